@@ -1,0 +1,155 @@
+#include "kernel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+
+#include "catalogue.h"
+#include "format.h"
+#include "text_services.h"
+
+namespace zdl::host {
+
+Kernel::Kernel()
+{
+    sink_ = [](const std::string &line) { std::cout << line << '\n'; };
+    install();
+}
+
+Kernel::~Kernel() { tables_.close_all(); }
+
+void Kernel::log(const std::string &line) { sink_(line); }
+
+size_t Kernel::live_pools() const { return pools_.size(); }
+
+void Kernel::begin_statement(const std::string &statement)
+{
+    statement_ = statement;
+    parse_ = ParseResult{};
+    exited_ = false;
+    exit_code_ = 0;
+    proc_pool_ = std::make_unique<Pool>(0);
+}
+
+namespace {
+
+Pool *as_pool(zdl_pool *p) { return reinterpret_cast<Pool *>(p); }
+
+}  // namespace
+
+void Kernel::install()
+{
+    zdl_kernel &k = record_;
+    k.version = ZDL_HOST_API_VERSION;
+    k.size = sizeof(zdl_kernel);
+    k.ctx = this;
+
+    k.xinit = [](void *) {};
+    k.himodcn = [](void *) {};
+    k.proc_alloc = [](void *ctx, uint64_t size) -> void * {
+        Kernel *kn = self(ctx);
+        if (!kn->proc_pool_) kn->proc_pool_ = std::make_unique<Pool>(0);
+        return kn->proc_pool_->allocate(size);
+    };
+    k.xsparse = [](void *ctx, const zdl_grammar *grammar, int) -> const zdl_statement_options * {
+        Kernel *kn = self(ctx);
+        kn->parse_ = parse_statement(*grammar, kn->statement_);
+        if (!kn->parse_.message.empty()) kn->log(kn->parse_.message);
+        return &kn->parse_.options;
+    };
+    k.xexit = [](void *ctx, int32_t code) {
+        Kernel *kn = self(ctx);
+        kn->exited_ = true;
+        kn->exit_code_ = code;
+    };
+
+    k.pool_create = [](void *ctx, zdl_pool **pool, uint64_t) -> int32_t {
+        Kernel *kn = self(ctx);
+        kn->pools_.push_back(std::make_unique<Pool>(kn->pool_limit_));
+        *pool = reinterpret_cast<zdl_pool *>(kn->pools_.back().get());
+        return 0;
+    };
+    k.pool_alloc = [](void *, zdl_pool *pool, uint64_t size, int32_t) -> void * {
+        return pool ? as_pool(pool)->allocate(size) : nullptr;
+    };
+    k.pool_free = [](void *, zdl_pool *pool, void *block, uint64_t size, int32_t) {
+        if (pool && block) as_pool(pool)->release(block, size);
+    };
+    k.pool_info = [](void *, zdl_pool *pool, uint64_t stats[3]) -> int32_t {
+        if (!pool) return 1;
+        stats[0] = as_pool(pool)->total_bytes();
+        stats[1] = as_pool(pool)->free_bytes();
+        stats[2] = as_pool(pool)->extents();
+        return 0;
+    };
+    k.pool_delete = [](void *ctx, zdl_pool *pool) {
+        Kernel *kn = self(ctx);
+        auto &v = kn->pools_;
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [pool](const std::unique_ptr<Pool> &p) {
+                                   return reinterpret_cast<zdl_pool *>(p.get()) == pool;
+                               }),
+                v.end());
+    };
+
+    k.vlog = [](void *ctx, const char *format, va_list args) {
+        self(ctx)->log(format_string(format, args));
+    };
+    k.vformat = [](void *, char *buffer, uint64_t max, const char *format, va_list args) -> int32_t {
+        return format_into(buffer, max, format, args);
+    };
+    k.message_text = [](void *, char *buffer, uint64_t max, int32_t set, int32_t number,
+                        const zdl_msg_arg *args, int32_t count) -> int32_t {
+        if (!buffer || max == 0) return 0;
+        std::string text = message_text(set, number, args, count);
+        size_t n = std::min<size_t>(text.size(), max - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+        return static_cast<int32_t>(n);
+    };
+    k.clock = [](void *) -> double {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    };
+
+    k.str_compare = [](void *, const char *a, int64_t la, const char *b, int64_t lb) -> int32_t {
+        return text_compare(a, la, b, lb);
+    };
+    k.str_upper = [](void *, char *text, int64_t length) { text_upper(text, length); };
+    k.text_to_integer = [](void *, const char *text, int64_t length, int64_t *value) -> int32_t {
+        return text_to_integer(text, length, value);
+    };
+    k.text_to_number = [](void *, const char *text, int64_t length, double *value) -> int32_t {
+        return text_to_number(text, length, value);
+    };
+
+    k.table_open = [](void *ctx, const char lib[8], const char *name, int64_t len, int32_t mode,
+                      zdl_table **t) -> int32_t { return self(ctx)->tables_.open(lib, name, len, mode, t); };
+    k.table_find = [](void *ctx, zdl_table *t, const char *c, int64_t len, int32_t *pos) -> int32_t {
+        return self(ctx)->tables_.find(t, c, len, pos);
+    };
+    k.table_select = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.select(t); };
+    k.table_read = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.read(t); };
+    k.table_get_number = [](void *ctx, zdl_table *t, int32_t pos, double *v) -> int32_t {
+        return self(ctx)->tables_.get_number(t, pos, v);
+    };
+    k.table_get_text = [](void *ctx, zdl_table *t, int32_t pos, int64_t n, char *b) -> int32_t {
+        return self(ctx)->tables_.get_text(t, pos, n, b);
+    };
+    k.table_put_number = [](void *ctx, zdl_table *t, int32_t pos, double v) -> int32_t {
+        return self(ctx)->tables_.put_number(t, pos, v);
+    };
+    k.table_put_text = [](void *ctx, zdl_table *t, int32_t pos, const char *s, int64_t n) -> int32_t {
+        return self(ctx)->tables_.put_text(t, pos, s, n);
+    };
+    k.table_delete_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.delete_row(t); };
+    k.table_write_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.write_row(t); };
+    k.table_close = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.close(t); };
+    k.table_error = [](void *ctx, zdl_table *t) -> const char * { return self(ctx)->tables_.error(t); };
+
+    std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
+    control_block_.kernel = &record_;
+}
+
+}  // namespace zdl::host

@@ -1,0 +1,64 @@
+// The host kernel of one runner: the services record handed to the module,
+// the pools it creates, the log, the clock, the statement being executed and
+// the table store of the mapped libraries.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_api.h"
+#include "parser.h"
+#include "pool.h"
+#include "table_store.h"
+
+namespace zdl::host {
+
+class Kernel {
+public:
+    Kernel();
+    ~Kernel();
+    Kernel(const Kernel &) = delete;
+    Kernel &operator=(const Kernel &) = delete;
+
+    const zdl_kernel *record() const { return &record_; }
+    zdl_control_block *control_block() { return &control_block_; }
+
+    // Where log lines go; by default standard output.
+    void set_log_sink(std::function<void(const std::string &)> sink) { sink_ = std::move(sink); }
+    // The most bytes one pool may hold; 0 for no limit. Applies to pools made afterwards.
+    void set_pool_limit(uint64_t bytes) { pool_limit_ = bytes; }
+
+    TableStore &tables() { return tables_; }
+
+    // Set before the procedure entry runs; reset by begin_statement.
+    void begin_statement(const std::string &statement);
+    bool exited() const { return exited_; }
+    int exit_code() const { return exit_code_; }
+    const std::string &parse_message() const { return parse_.message; }
+    // Pools the module made and did not delete (0 after a clean run).
+    size_t live_pools() const;
+
+    void log(const std::string &line);
+
+private:
+    static Kernel *self(void *ctx) { return static_cast<Kernel *>(ctx); }
+    void install();
+
+    zdl_kernel record_{};
+    zdl_control_block control_block_{};
+    std::function<void(const std::string &)> sink_;
+    uint64_t pool_limit_ = 0;
+    std::vector<std::unique_ptr<Pool>> pools_;
+    std::unique_ptr<Pool> proc_pool_;
+    std::string statement_;
+    ParseResult parse_;
+    bool exited_ = false;
+    int exit_code_ = 0;
+    TableStore tables_;
+};
+
+}  // namespace zdl::host

@@ -1,0 +1,109 @@
+#include "runner.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace zdl::host {
+
+namespace {
+
+void *open_library(const std::string &path, std::string &error)
+{
+#if defined(_WIN32)
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (!h) error = "cannot load " + path;
+    return reinterpret_cast<void *>(h);
+#else
+    // RTLD_LOCAL keeps the module's symbols to itself: a test process may hold
+    // module code of its own as well.
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char *e = dlerror();
+        error = e ? e : ("cannot load " + path);
+    }
+    return h;
+#endif
+}
+
+void *find_symbol(void *handle, const char *name)
+{
+#if defined(_WIN32)
+    return reinterpret_cast<void *>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+void close_library(void *handle)
+{
+#if defined(_WIN32)
+    FreeLibrary(reinterpret_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
+#endif
+}
+
+template <typename T>
+T read_word(const unsigned char *base, size_t offset)
+{
+    T value;
+    std::memcpy(&value, base + offset, sizeof(T));
+    return value;
+}
+
+}  // namespace
+
+Module::~Module()
+{
+    if (handle_) close_library(handle_);
+}
+
+std::unique_ptr<Module> Module::load(const std::string &path, Kernel &kernel, std::string &error)
+{
+    std::unique_ptr<Module> m(new Module());
+    m->handle_ = open_library(path, error);
+    if (!m->handle_) return nullptr;
+
+    auto mcn_main = reinterpret_cast<zdl_mcn_main_fn>(find_symbol(m->handle_, "mcn_main"));
+    if (!mcn_main) {
+        error = path + " does not export mcn_main";
+        return nullptr;
+    }
+    auto *info = static_cast<const unsigned char *>(mcn_main(kernel.control_block(), nullptr));
+    if (!info || std::memcmp(info, ZDL_IMAGE_KEY, sizeof(ZDL_IMAGE_KEY)) != 0) {
+        error = path + ": mcn_main did not return an image-information record";
+        return nullptr;
+    }
+    // The image record leads to the procedure list, whose first word is the
+    // procedure record; the name and the entry sit at fixed offsets in it.
+    auto *pcns = read_word<const unsigned char *>(info, ZDL_IMAGE_PCNS_OFFSET);
+    const unsigned char *pcn = pcns ? read_word<const unsigned char *>(pcns, 0) : nullptr;
+    if (!pcn) {
+        error = path + ": the module lists no procedure";
+        return nullptr;
+    }
+    std::memcpy(m->name_, pcn + ZDL_PROC_NAME_OFFSET, 8);
+    m->name_[8] = 0;
+    m->entry_ = read_word<zdl_entry_fn>(pcn, ZDL_PROC_ENTRY_OFFSET);
+    if (!m->entry_) {
+        error = path + ": the procedure record has no entry";
+        return nullptr;
+    }
+    return m;
+}
+
+int Module::execute(Kernel &kernel, const std::string &statement)
+{
+    kernel.begin_statement(statement);
+    entry_();
+    int code = kernel.exited() ? kernel.exit_code() : 0;
+    kernel.tables().close_all();
+    return code;
+}
+
+}  // namespace zdl::host

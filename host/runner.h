@@ -1,0 +1,31 @@
+// Loads the procedure module and executes procedure statements, as the
+// host would: mcn_main once per load, then the procedure entry found through
+// the image-information record for each statement.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kernel.h"
+
+namespace zdl::host {
+
+class Module {
+public:
+    ~Module();
+    // Loads the shared library at path; on failure returns null and sets error.
+    static std::unique_ptr<Module> load(const std::string &path, Kernel &kernel, std::string &error);
+
+    // Executes one statement; returns the procedure's return code.
+    int execute(Kernel &kernel, const std::string &statement);
+
+    const char *procedure_name() const { return name_; }
+
+private:
+    Module() = default;
+    void *handle_ = nullptr;
+    zdl_entry_fn entry_ = nullptr;
+    char name_[9] = {};
+};
+
+}  // namespace zdl::host

@@ -1,0 +1,62 @@
+// The table store: a library is one SQLite database file, a table a SQL
+// table, a missing value NULL. Table and column names are matched without
+// regard to case against the database's own catalogue and always quoted as
+// identifiers; values are bound as parameters. Nothing from a statement,
+// table or command line is spliced into SQL.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_api.h"
+
+struct sqlite3;
+
+namespace zdl::host {
+
+class Library;
+
+// Maps library names (1 to 8 of letters, digits, underscore; compared
+// without regard to case) to database files.
+class TableStore {
+public:
+    TableStore();
+    ~TableStore();
+
+    // False when the name is not a valid library name.
+    bool map_library(const std::string &name, const std::string &path);
+
+    // The services of the kernel record (see host_api.h).
+    int open(const char lib[8], const char *name, int64_t name_length, int mode, zdl_table **table);
+    int find(zdl_table *table, const char *column, int64_t length, int32_t *position);
+    int select(zdl_table *table);
+    int read(zdl_table *table);
+    int get_number(zdl_table *table, int32_t position, double *value);
+    int get_text(zdl_table *table, int32_t position, int64_t n, char *buffer);
+    int put_number(zdl_table *table, int32_t position, double value);
+    int put_text(zdl_table *table, int32_t position, const char *text, int64_t length);
+    int delete_row(zdl_table *table);
+    int write_row(zdl_table *table);
+    int close(zdl_table *table);
+    // The table's last error; for a null table, the store's last error (of an
+    // open or a close, when there is no table left to ask).
+    const char *error(zdl_table *table);
+
+    // Closes every database connection.
+    void close_all();
+
+private:
+    // The connected library named by an open's 8-byte field, or null with
+    // last_error_ set.
+    Library *connect_library(const char lib[8]);
+
+    std::map<std::string, std::string> paths_;  // upper-cased name -> file
+    std::map<std::string, std::unique_ptr<Library>> open_;
+    std::vector<std::unique_ptr<Library>> retired_;  // remapped while tables were open
+    std::string last_error_;
+};
+
+}  // namespace zdl::host

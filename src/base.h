@@ -1,0 +1,83 @@
+/*
+ * Memory, the module's globals, the assertion and the fatal stop.
+ *
+ * Every record lives in a host pool and every block a pool hands out is
+ * zero-filled: constructors rely on that and set only what is not 0.
+ */
+#ifndef ZDL_BASE_H
+#define ZDL_BASE_H
+
+#include <cstdint>
+
+#include "host/host.h"
+
+#ifdef __FILE_NAME__
+#define ZDL_FILE __FILE_NAME__
+#else
+#define ZDL_FILE __FILE__
+#endif
+
+/* Process-wide state of the one run in progress. */
+extern int32_t rc;                /* the procedure's return code */
+extern int32_t trace;             /* VERBOSITY; gates every trace line */
+extern int32_t dump;              /* 1 when VERBOSITY is 2; gates record dumps */
+extern int16_t base_malloc_trace; /* MEMTRACE; logs every allocation and free */
+extern int32_t terminate_flg;     /* set by a fatal message; the drivers then stop */
+
+struct workflow_manager;
+struct request;
+extern workflow_manager *all_wm;  /* the run's manager, for the fatal stop */
+extern request *global_request;   /* the run's request */
+
+/* Return codes. */
+enum {
+    RC_WARNING = 4,
+    RC_FATAL = 1012,
+    RC_NO_MEMORY = 1016,
+    RC_TABLE = 1020,
+    RC_PARSE = 3000
+};
+
+void *base_malloc(pool_handle pool, uint64_t size, const char *file, int line);
+void base_free(pool_handle pool, void *block, uint64_t size, const char *file, int line);
+
+#define BASE_MALLOC(pool, size) base_malloc((pool), (size), ZDL_FILE, __LINE__)
+#define BASE_FREE(pool, block, size) base_free((pool), (block), (size), ZDL_FILE, __LINE__)
+/* A zero-filled record of type T from the pool. */
+#define BASE_NEW(pool, T) static_cast<T *>(base_malloc((pool), sizeof(T), ZDL_FILE, __LINE__))
+
+/* Boxes for hash-map values that are numbers rather than records. */
+struct double_object {
+    double value;
+};
+struct size_object {
+    uintptr_t value;
+};
+double_object *double_object_new(pool_handle pool, double x);
+size_object *size_object_new(pool_handle pool, uintptr_t value);
+
+void set_base_malloc_trace(void *options, int value);
+void base_print_mem_usage(const char *label, int number);
+uint64_t base_trace_pool_stats(pool_handle pool);
+double base_trace_pool_bytes_free(pool_handle pool);
+
+/*
+ * Nothing when condition is nonzero; otherwise logs the failed condition and
+ * ends the run through the fatal stop with a return code of at least 1012.
+ */
+void assert_fn(int condition, const char *text, const char *file, int line);
+#define ZDL_ASSERT(cond) assert_fn((cond) ? 1 : 0, #cond, ZDL_FILE, __LINE__)
+
+/* The fatal stop: writes the stored messages, frees the run and exits with rc. */
+[[noreturn]] void terminate();
+
+/* The run's two pools, known from their creation on, so that a stop before
+ * the run driver has taken over can still give them back. */
+void base_register_run_pool(pool_handle pool);
+void base_forget_run_pools();
+void base_delete_run_pools();
+
+/* rc = max(rc, code). */
+void base_raise_rc(int32_t code);
+
+#endif

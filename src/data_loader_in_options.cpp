@@ -1,0 +1,280 @@
+/* GLOBAL_SETTING, DATA_LVL, ATTRIBUTE_KEYS, STORE_CATEGORY and their validation. */
+#include <cstring>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "error_handler.h"
+#include "hash_map.h"
+#include "options.h"
+#include "request.h"
+
+static const io_table_info imp_global_setting_template = {
+    "GLOBAL_SETTING", 2, {"SPEC_NM", "SPEC_VALUE"}, imp_global_setting, {0}};
+static const io_table_info imp_data_lvl_template = {
+    "DATA_LVL", 3, {"DATA_LVL_ID", "PROD_LVL", "GEO_LVL"}, imp_data_lvl, {0}};
+static const io_table_info imp_attributes_template = {
+    "ATTRIBUTE_KEYS", 3, {"ATTR_SK", "ATTR_NM", "ATTR_TYPE"}, imp_attributes, {0}};
+static const io_table_info imp_store_cats_template = {
+    "STORE_CATEGORY", 2, {"STORE_CATEGORY_ID", "STORE_CATEGORY_NM"}, imp_store_cats, {0}};
+
+io_table_info *init_imp_global_setting(io_table_info *info) { *info = imp_global_setting_template; return info; }
+io_table_info *init_imp_data_lvl(io_table_info *info) { *info = imp_data_lvl_template; return info; }
+io_table_info *init_imp_attributes(io_table_info *info) { *info = imp_attributes_template; return info; }
+io_table_info *init_imp_store_cats(io_table_info *info) { *info = imp_store_cats_template; return info; }
+
+double qenatof(const char *text)
+{
+    int64_t length = wzstlen(text);
+    if (length == 0) return -1.0;
+    double value = -1.0;
+    if (wzifmn(text, length, &value) != 0) return -1.0;
+    return value;
+}
+
+enum setting_kind { KIND_INT, KIND_REAL, KIND_TEXT };
+
+struct global_setting_key {
+    const char *key;
+    setting_kind kind;
+    size_t offset; /* of the field in options */
+};
+
+#define INT_KEY(k, f) {k, KIND_INT, offsetof(options, f)}
+#define REAL_KEY(k, f) {k, KIND_REAL, offsetof(options, f)}
+#define TEXT_KEY(k, f) {k, KIND_TEXT, offsetof(options, f)}
+
+static const global_setting_key global_setting_keys[] = {
+    INT_KEY("ALLOCATION_PROD_LVL", style_level),
+    INT_KEY("USE_PROFILE_ATTRIBUTES", use_profile_attrs),
+    INT_KEY("ALLOW_STORE_CATEGORY", allow_store_cat),
+    INT_KEY("ALLOW_MULTI_STYLE_PACK_REC", allow_multi_style_pack_rec),
+    INT_KEY("ALLOW_NEAR_MATCH", allow_near_match),
+    INT_KEY("GEO_PROD_LOW_DATA_LVL_SIZE", low_data_lvl_id),
+    INT_KEY("SIZE_TRANSLATION_PROD_LVL", size_trans_prod_lvl),
+    INT_KEY("DEFAULT_STORE_CATEGORY", default_store_cat),
+    INT_KEY("ENFORCE_TOTAL_QTY_METHOD", enforce_total_qty_method),
+    INT_KEY("NUM_OF_MESSAGES_PER_TYPE", max_msgs),
+    INT_KEY("MILP_HEURISTICS", milp_heuristics),
+    INT_KEY("MISMATCH_RATE_DEFAULT", mismatch_rate_default),
+    INT_KEY("CORRECT_OPT_MISMATCH", correct_opt_mismatch),
+    REAL_KEY("MAX_TIME_OPTIMIZE", max_time_optimize),
+    REAL_KEY("MAX_OPT_GAP", rel_obj_gap),
+    REAL_KEY("MISMATCH_PENALTY_FACTOR", mismatch_penalty_factor),
+    REAL_KEY("HANDLING_COST_FACTOR", handling_cost_factor),
+    REAL_KEY("OVER_PENALTY_FACTOR", over_penalty_factor),
+    REAL_KEY("UNDER_PENALTY_FACTOR", under_penalty_factor),
+    REAL_KEY("PACK_INCLUDE_SKU_THRESHOLD", include_sku_threshold),
+    INT_KEY("REC_PACKS_CONTAIN_ALL_SKUS", rec_packs_contain_all_skus),
+    INT_KEY("ADJUST_ORDER_QTY_MIN_FLG", adjust_order_qty_min),
+    INT_KEY("ADJUST_ORDER_QTY_MAX_FLG", adjust_order_qty_max),
+    INT_KEY("ENFORCE_FAIR_SHARING", enforce_fair_sharing),
+    INT_KEY("FORCE_ALLOCATION_QTY", force_allocation_qty),
+    INT_KEY("ALLOW_UNREQUESTED_SKUS", allow_unrequested_skus),
+    INT_KEY("ENFORCE_ORDER_CONSTR_BY_COST", enforce_order_constr_by_cost),
+    INT_KEY("ALLOW_ADDITIONAL_REPAIR_STEP", allow_additional_repair_step),
+    INT_KEY("ENFORCE_CONSTRAINTS_IN_PACK_REC", enforce_constraints_in_pack_rec),
+    INT_KEY("ALLOW_UNITS_FOR_ZERO_NEED", allow_units_for_zero_need),
+    INT_KEY("MUST_MEET_SKU_MIN", must_meet_sku_min),
+    INT_KEY("DEDUPE_MULTIPLE_BULK_PACKS", dedupe_multiple_bulk_packs),
+    INT_KEY("DISPLAY_ALL_WARNING_MSGS", display_all_warning_msgs),
+    INT_KEY("ALLOW_ADDITIONAL_CONFIGS", allow_additional_configs),
+    INT_KEY("IGNORE_DC_IN_REPAIR", ignore_dc_in_repair),
+    INT_KEY("PREFER_BULK_PACKS", prefer_bulk_packs),
+    INT_KEY("FORCE_MIN_SKU_STORE_PACK", force_min_sku_store_packs),
+    TEXT_KEY("SRC_SIZE_CD_ATTR", src_size_attr),
+    TEXT_KEY("VENDOR_ATTR", vendor_attr),
+};
+
+void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
+{
+    options *o = static_cast<options *>(context);
+    char *key = io_get_string(handle, info, 0, o->pool, 33);
+    char *value = io_get_string(handle, info, 1, o->pool, 101);
+    wzstrup(key, wzstlen(key));
+    char *base = reinterpret_cast<char *>(o);
+    for (const global_setting_key &k : global_setting_keys) {
+        if (!string_equals(key, k.key)) continue;
+        switch (k.kind) {
+        case KIND_INT: {
+            if (trace) xpslog("Global Setting %s = %s", key, value);
+            double real = 0.0;
+            int64_t integer = 0;
+            /* An unconvertible value leaves the field as it was. */
+            if (wzrlchr(value, wzstlen(value), 0, &real, &integer) == 0) {
+                int32_t v = integer > 2147483647LL ? 2147483647
+                            : integer < -2147483647LL ? -2147483647
+                                                      : static_cast<int32_t>(integer);
+                std::memcpy(base + k.offset, &v, sizeof(v));
+            }
+            break;
+        }
+        case KIND_REAL: {
+            double *field = reinterpret_cast<double *>(base + k.offset);
+            /* MAX_TIME_OPTIMIZE only fills a time the statement did not give,
+             * and only the first usable row counts. */
+            if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) break;
+            if (trace) xpslog("Global Setting %s = %s", key, value);
+            *field = qenatof(value);
+            break;
+        }
+        case KIND_TEXT:
+            std::memcpy(base + k.offset, &value, sizeof(value));
+            break;
+        }
+        return;
+    }
+}
+
+void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
+{
+    options *o = static_cast<options *>(context);
+    int id = io_get_int(handle, info, 0);
+    int prod_lvl = io_get_int(handle, info, 1);
+    int geo_lvl = io_get_int(handle, info, 2);
+    if (id == o->low_data_lvl_id) {
+        o->sku_level = prod_lvl;
+        o->store_level = geo_lvl;
+    }
+}
+
+void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
+{
+    options *o = static_cast<options *>(context);
+    int sk = io_get_int(handle, info, 0);
+    char *name = io_get_string(handle, info, 1, o->request->pool, 41);
+    wzstrup(name, wzstlen(name));
+    ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
+}
+
+void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
+{
+    options *o = static_cast<options *>(context);
+    int id = io_get_int(handle, info, 0);
+    char *name = io_get_string(handle, info, 1, o->request->pool, 41);
+    ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
+}
+
+/* ---- validation ---- */
+
+static error_handler *log_of(options *o) { return o->request->error_handler; }
+
+static void warn_default(options *o, int set, const char *key, int value)
+{
+    char buffer[ERROR_TEXT_SIZE];
+    int n = xpmstr(buffer, sizeof(buffer), set, 171, {key, "GLOBAL_SETTING", value});
+    log_new_error(log_of(o), 171, MSG_WARNING, buffer, n);
+}
+
+static void warn_missing(options *o, const char *key)
+{
+    log_message(log_of(o), 160, MSG_WARNING, {key, "GLOBAL_SETTING"});
+}
+
+static void fatal_missing(options *o, const char *key, const char *table)
+{
+    log_message(log_of(o), 166, MSG_FATAL, {key, table});
+}
+
+static bool in(int v, int lo, int hi) { return v >= lo && v <= hi; }
+
+/* A flag that accepts -1, 0 and 1; anything else becomes `dflt` with 171
+ * carrying `shown` (which is not always the value stored). */
+static void check_flag(options *o, int32_t *field, const char *key, int dflt, int set, int shown)
+{
+    if (!in(*field, -1, 1)) {
+        *field = dflt;
+        warn_default(o, set, key, shown);
+    }
+}
+
+/* -1, 0 or 1 accepted; anything else becomes -1 with 160. */
+static void check_optional_flag(options *o, int32_t *field, const char *key)
+{
+    if (!in(*field, -1, 1)) {
+        *field = -1;
+        warn_missing(o, key);
+    }
+}
+
+/* -1.0 (not given) or 0.0 and more accepted; anything else becomes -1.0 with 160. */
+static void check_factor(options *o, double *field, const char *key)
+{
+    if (!(*field == -1.0 || *field >= 0.0)) {
+        *field = -1.0;
+        warn_missing(o, key);
+    }
+}
+
+void validate_options(options *o)
+{
+    if (o->max_msgs < 0) o->max_msgs = 20;
+    if (!in(o->display_all_warning_msgs, 0, 1)) {
+        o->display_all_warning_msgs = 1;
+        warn_default(o, 147, "DISPLAY_ALL_WARNING_MSGS", 1);
+    }
+    if (!in(o->allow_store_cat, 0, 1)) o->allow_store_cat = 0;
+    if (o->default_store_cat < -1) {
+        o->default_store_cat = -1;
+        warn_default(o, MESSAGE_SET, "DEFAULT_STORE_CATEGORY", -1);
+    }
+    if (!in(o->enforce_total_qty_method, 0, 1)) {
+        o->enforce_total_qty_method = 0;
+        warn_default(o, MESSAGE_SET, "ENFORCE_TOTAL_QTY_METHOD", 0);
+    }
+    if (o->low_data_lvl_id == -1) fatal_missing(o, "GEO_PROD_LOW_DATA_LVL_SIZE", "GLOBAL_SETTING");
+    if (!in(o->mismatch_rate_default, 0, 2)) {
+        o->mismatch_rate_default = 1;
+        warn_default(o, MESSAGE_SET, "MISMATCH_RATE_DEFAULT", 1);
+    }
+    if (o->size_trans_prod_lvl == -1) fatal_missing(o, "SIZE_TRANSLATION_PROD_LVL", "GLOBAL_SETTING");
+    if (o->style_level == -1) fatal_missing(o, "ALLOCATION_PROD_LVL", "GLOBAL_SETTING");
+    if (!in(o->rec_packs_contain_all_skus, 0, 1)) {
+        o->rec_packs_contain_all_skus = 0;
+        warn_default(o, MESSAGE_SET, "REC_PACKS_CONTAIN_ALL_SKUS", 0);
+    }
+    if (wzstlen(o->src_size_attr) == 0) fatal_missing(o, "SRC_SIZE_CD_ATTR", "GLOBAL_SETTING");
+    if (wzstlen(o->vendor_attr) == 0) {
+        o->vendor_attr = nullptr;
+        warn_missing(o, "VENDOR_ATTR");
+    }
+    check_flag(o, &o->enforce_fair_sharing, "ENFORCE_FAIR_SHARING", 1, MESSAGE_SET, 1);
+    check_flag(o, &o->force_allocation_qty, "FORCE_ALLOCATION_QTY", 0, MESSAGE_SET, 0);
+    check_flag(o, &o->allow_unrequested_skus, "ALLOW_UNREQUESTED_SKUS", 1, MESSAGE_SET, 1);
+    check_flag(o, &o->enforce_order_constr_by_cost, "ENFORCE_ORDER_CONSTR_BY_COST", 1, 147, 1);
+    check_flag(o, &o->allow_additional_repair_step, "ALLOW_ADDITIONAL_REPAIR_STEP", 1, 147, 1);
+    check_flag(o, &o->enforce_constraints_in_pack_rec, "ENFORCE_CONSTRAINTS_IN_PACK_REC", 0, 147, 1);
+    check_flag(o, &o->allow_units_for_zero_need, "ALLOW_UNITS_FOR_ZERO_NEED", 1, 147, 1);
+    /* Without units for a zero need there can be no units of an unrequested SKU either. */
+    if (o->allow_units_for_zero_need == 0) o->allow_unrequested_skus = 0;
+    check_flag(o, &o->must_meet_sku_min, "MUST_MEET_SKU_MIN", 0, 147, 0);
+    check_flag(o, &o->dedupe_multiple_bulk_packs, "DEDUPE_MULTIPLE_BULK_PACKS", 0, 147, 0);
+    check_flag(o, &o->prefer_bulk_packs, "PREFER_BULK_PACKS", 0, MESSAGE_SET, 0);
+    check_flag(o, &o->force_min_sku_store_packs, "FORCE_MIN_SKU_STORE_PACK", 1, MESSAGE_SET, 0);
+    check_optional_flag(o, &o->allow_near_match, "ALLOW_NEAR_MATCH");
+    check_factor(o, &o->handling_cost_factor, "HANDLING_COST_FACTOR");
+    check_factor(o, &o->mismatch_penalty_factor, "MISMATCH_PENALTY_FACTOR");
+    check_factor(o, &o->over_penalty_factor, "OVER_PENALTY_FACTOR");
+    check_factor(o, &o->under_penalty_factor, "UNDER_PENALTY_FACTOR");
+    check_optional_flag(o, &o->use_profile_attrs, "USE_PROFILE_ATTRIBUTES");
+    if (!in(o->allow_multi_style_pack_rec, 0, 1)) {
+        o->allow_multi_style_pack_rec = -1;
+        warn_missing(o, "ALLOW_MULTI_STYLE_PACK_REC");
+    }
+    check_optional_flag(o, &o->adjust_order_qty_min, "ADJUST_ORDER_QTY_MIN_FLG");
+    check_optional_flag(o, &o->adjust_order_qty_max, "ADJUST_ORDER_QTY_MAX_FLG");
+    if (!in(o->allow_additional_configs, 0, 1)) {
+        bool was_absent = o->allow_additional_configs == -1;
+        o->allow_additional_configs = 0;
+        if (!was_absent) warn_missing(o, "ALLOW_ADDITIONAL_CONFIGS");
+    }
+    if (!in(o->correct_opt_mismatch, 0, 1)) o->correct_opt_mismatch = 0;
+    if (!(o->include_sku_threshold == -1.0 ||
+          (o->include_sku_threshold >= 0.0 && o->include_sku_threshold <= 1.0))) {
+        o->include_sku_threshold = -1.0;
+        warn_missing(o, "PACK_INCLUDE_SKU_THRESHOLD");
+    }
+    if (!(o->max_time_optimize >= 0.0)) o->max_time_optimize = 30.0;
+    if (!(o->rel_obj_gap > 0.0)) o->rel_obj_gap = 0.05;
+    if (o->sku_level == -1) fatal_missing(o, "PROD_LVL", "DATA_LVL");
+    if (o->store_level == -1) fatal_missing(o, "GEO_LVL", "DATA_LVL");
+}

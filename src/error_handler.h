@@ -1,0 +1,46 @@
+/*
+ * The request's message log: every numbered message the user must see is
+ * written to the host log when logged, counted per number, limited, kept
+ * for RES_MESSAGE unless suppressed, and turned into the return code.
+ */
+#ifndef ZDL_ERROR_HANDLER_H
+#define ZDL_ERROR_HANDLER_H
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "array_list.h"
+#include "error.h"
+#include "host/host.h"
+
+struct request;
+
+/* Every message number the module logs lies below this. */
+#define MAX_MESSAGE_NUMBER 700
+/* The catalogue set of the module's messages. */
+#define MESSAGE_SET 959
+
+struct error_handler {
+    struct request *request;
+    ARRAY_LIST_FIELDS(errors);
+    ARRAY_LIST_FIELDS(msg_counts);
+    ARRAY_LIST_FIELDS(suppressed_msgs);
+};
+
+error_handler *error_handler_new(struct request *r);
+void log_new_error(error_handler *h, int number, int fatal, const char *text, int length);
+void log_new_detailed_error(error_handler *h, int number, struct product *p, struct geo *g,
+                            struct delivery *d, int fatal, const char *text, int length);
+error *error_handler_get_error(error_handler *h, int number, struct product *p, struct geo *g,
+                               struct delivery *d);
+void error_handler_add_error(error_handler *h, error *e);
+
+/* Fetches the catalogue text of `number` (set 959) with its arguments and
+ * logs it; the form every reader and step uses. */
+void log_message(error_handler *h, int number, int fatal, std::initializer_list<msg_arg> args = {});
+void log_detailed_message(error_handler *h, int number, struct product *p, struct geo *g,
+                          struct delivery *d, int fatal, std::initializer_list<msg_arg> args = {});
+
+enum { MSG_WARNING = 0, MSG_FATAL = 1 };
+
+#endif

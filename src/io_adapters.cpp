@@ -1,0 +1,144 @@
+#include "io_adapters.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base.h"
+#include "workflow_manager.h"
+
+/* Opening a table or finding a column failed: the run cannot go on with
+ * what it has, so it ends at once with 1020. The pools of the run are given
+ * back first; nothing else of the run is written. */
+[[noreturn]] static void io_fail(workflow_manager *wm)
+{
+    base_raise_rc(RC_TABLE);
+    rc = RC_TABLE;
+    if (all_wm == wm) {
+        all_wm = nullptr;
+        global_request = nullptr;
+    }
+    workflow_manager_delete_pools(wm);
+    xexit(RC_TABLE, 0);
+}
+
+static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
+{
+    zdl_table *handle = nullptr;
+    if (xoopen(wm->libref, info->table_name, wzstlen(info->table_name), mode, &handle) != 0 || !handle) {
+        xpslog("ERROR: Data file lib=%s8 name=%s cannot be opened", wm->libref, info->table_name);
+        io_fail(wm);
+    }
+    for (int i = 0; i < info->column_count; ++i) {
+        int32_t position = 0;
+        const char *name = info->column_names[i];
+        if (xvfind(handle, name, wzstlen(name), &position, 0) != 0) {
+            xpslog("ERROR: Data file lib=%s8 name=%s does not contain field '%s'", wm->libref,
+                   info->table_name, name);
+            xoclose(handle, 0);
+            io_fail(wm);
+        }
+        info->column_positions[i] = position;
+    }
+    xvsele(handle);
+    return handle;
+}
+
+/* A store that fails to read or write is not the end of the table and not
+ * a success: the run stops with 1020 and says what the store reported. */
+[[noreturn]] static void io_store_failed(workflow_manager *wm, io_table_info *info, const char *what,
+                                         const char *detail)
+{
+    xpslog("ERROR: Data file lib=%s8 name=%s could not be %s: %s", wm->libref, info->table_name, what,
+           detail ? detail : "");
+    io_fail(wm);
+}
+
+void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
+{
+    double start = wzdtgmt(0);
+    zdl_table *handle = io_open(wm, info, ZDL_OPEN_INPUT);
+    int32_t count = 0;
+    for (;;) {
+        int status = host_table_read(handle);
+        if (status == ZDL_READ_ERROR) {
+            xpslog("ERROR: Data file lib=%s8 name=%s could not be read past row %d: %s", wm->libref,
+                   info->table_name, count, host_table_error(handle));
+            xoclose(handle, 0);
+            io_fail(wm);
+        }
+        if (status != ZDL_ROW) break;
+        info->row_function(context, handle, info);
+        ++count;
+    }
+    if (rows) *rows = count;
+    xoclose(handle, 0);
+    if (trace) xpslog("TRACE: Time for importing table %s = %f", info->table_name, wzdtgmt(0) - start);
+}
+
+void io_export_table(void *context, workflow_manager *wm, io_table_info *info)
+{
+    double start = wzdtgmt(0);
+    zdl_table *handle = io_open(wm, info, ZDL_OPEN_OUTPUT);
+    info->row_function(context, handle, info);
+    if (xoclose(handle, 0) != 0) io_store_failed(wm, info, "written", host_table_error(handle));
+    if (trace) xpslog("TRACE: Time for exporting table %s = %f", info->table_name, wzdtgmt(0) - start);
+}
+
+double io_get_double(zdl_table *handle, io_table_info *info, int index)
+{
+    double value = 1.0;
+    xvget1f(handle, info->column_positions[index], &value);
+    return value;
+}
+
+int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
+{
+    double v = io_get_double(handle, info, index);
+    if (std::isnan(v)) return -1;
+    /* Values beyond the 32-bit range are held at its ends instead of overflowing. */
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
+    xvget1c(handle, info->column_positions[index], n, buffer);
+    int end = n;
+    while (end > 0 && buffer[end - 1] == ' ') --end;
+    buffer[end] = 0;
+    return buffer;
+}
+
+void io_set_double(zdl_table *handle, io_table_info *info, int index, double value)
+{
+    host_table_put_number(handle, info->column_positions[index], value);
+}
+
+void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value)
+{
+    io_set_double(handle, info, index, static_cast<double>(value));
+}
+
+void io_set_string(zdl_table *handle, io_table_info *info, int index, const char *text)
+{
+    host_table_put_text(handle, info->column_positions[index], text ? text : "", wzstlen(text));
+}
+
+void io_empty_table(zdl_table *handle)
+{
+    while (host_table_read(handle) == ZDL_ROW) xodel(handle);
+}
+
+void io_write_row(zdl_table *handle)
+{
+    /* A failed append is caught when the table is closed: its writes are
+     * rolled back together and the run ends with 1020. */
+    host_table_write(handle);
+}
+
+int string_equals(const char *a, const char *b)
+{
+    return wzstcom(a, wzstlen(a), b, wzstlen(b)) == 0 ? 1 : 0;
+}

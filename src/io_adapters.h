@@ -1,0 +1,44 @@
+/*
+ * The table exchange layer: every input and result table passes through a
+ * descriptor (table name, the columns the module uses, the row function)
+ * and the host's table services.
+ */
+#ifndef ZDL_IO_ADAPTERS_H
+#define ZDL_IO_ADAPTERS_H
+
+#include <cstdint>
+
+#include "host/host.h"
+
+struct workflow_manager;
+struct io_table_info;
+
+#define IO_MAX_COLUMNS 32
+
+typedef void (*io_row_function)(void *context, zdl_table *handle, io_table_info *info);
+
+struct io_table_info {
+    const char *table_name;
+    int32_t column_count;
+    const char *column_names[IO_MAX_COLUMNS];
+    io_row_function row_function;
+    int32_t column_positions[IO_MAX_COLUMNS];
+};
+
+void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows);
+void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
+
+int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
+double io_get_double(zdl_table *handle, io_table_info *info, int index);
+/* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
+char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n);
+void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
+void io_set_double(zdl_table *handle, io_table_info *info, int index, double value);
+void io_set_string(zdl_table *handle, io_table_info *info, int index, const char *text);
+void io_empty_table(zdl_table *handle);
+void io_write_row(zdl_table *handle);
+
+/* 1 when the texts are equal, the shorter padded with blanks; case matters. */
+int string_equals(const char *a, const char *b);
+
+#endif

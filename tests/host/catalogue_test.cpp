@@ -1,0 +1,103 @@
+#include "catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zdl::host {
+namespace {
+
+zdl_msg_arg T(const char *text) { return {ZDL_ARG_TEXT, text, 0, 0.0}; }
+zdl_msg_arg N(int64_t value) { return {ZDL_ARG_INT, nullptr, value, 0.0}; }
+zdl_msg_arg R(double value) { return {ZDL_ARG_DOUBLE, nullptr, 0, value}; }
+
+std::string M(int number, std::vector<zdl_msg_arg> args)
+{
+    return message_text(959, number, args.data(), static_cast<int>(args.size()));
+}
+
+TEST(Catalogue, ArgumentsAreInsertedByPosition)
+{
+    EXPECT_EQ(M(492, {N(171), N(20)}),
+              "Message 171 was logged 20 times; further messages with this number are not shown.");
+    EXPECT_EQ(M(171, {T("SCENARIO_CD"), T("REQUEST"), N(0)}),
+              "SCENARIO_CD in table REQUEST is missing or not valid; the value 0 is used.");
+    EXPECT_EQ(M(690, {T("XYZ"), N(7)}),
+              "Request 7 has the unknown request type XYZ (valid types: PSS, PLK, LKD, LDO, OPT, "
+              "LDRO, RECO, REC, LDR); the run stops.");
+}
+
+TEST(Catalogue, ArgumentKindsAreWrittenReadably)
+{
+    struct Case {
+        zdl_msg_arg arg;
+        const char *text;
+    };
+    const Case cases[] = {
+        {R(2.5), "2.5"},        {R(20.0), "20"},         {R(0.1 + 0.2), "0.3"},
+        {R(-0.125), "-0.125"},  {R(1234567.0), "1234567"}, {R(1e20), "1e+20"},
+        {N(-9000000000), "-9000000000"}, {N(0), "0"},
+        {T(""), ""},            {T(nullptr), ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(M(400, {c.arg}), std::string("Delivery ") + c.text +
+                                       " appears more than once in REQ_DELIVERY; the run stops.");
+    }
+}
+
+TEST(Catalogue, InsertionIsOnePass)
+{
+    EXPECT_EQ(M(171, {T("{2}"), T("%d %s"), T("{1}")}),
+              "{2} in table %d %s is missing or not valid; the value {1} is used.");
+}
+
+TEST(Catalogue, MissingArgumentsAreEmpty)
+{
+    EXPECT_EQ(M(171, {T("SCENARIO_CD")}), "SCENARIO_CD in table  is missing or not valid; the value  is used.");
+    EXPECT_EQ(message_text(959, 166, nullptr, 3), " in table  is required but is missing or not valid; the run stops.");
+}
+
+TEST(Catalogue, NumberWithoutEntryNamesEverything)
+{
+    EXPECT_EQ(message_template(959, 123), nullptr);
+    EXPECT_EQ(M(123, {T("a"), N(5), R(2.5)}), "Message 959-123: arguments: a, 5, 2.5");
+    EXPECT_EQ(M(123, {}), "Message 959-123: no arguments");
+    zdl_msg_arg arg = T("{1}");
+    EXPECT_EQ(message_text(958, 492, &arg, 1), "Message 958-492: arguments: {1}");
+}
+
+// Each message the module raises has its text, and the text uses every
+// argument the module passes, so no id is lost from what the planner reads.
+TEST(Catalogue, EntriesUseAllTheirArguments)
+{
+    const std::pair<int, int> uses[] = {
+        {492, 2}, {171, 3}, {160, 2}, {166, 2}, {400, 1}, {690, 2}, {691, 0},
+    };
+    for (auto [number, count] : uses) {
+        SCOPED_TRACE(number);
+        ASSERT_NE(message_template(959, number), nullptr);
+        std::vector<zdl_msg_arg> args;
+        std::vector<std::string> marks;
+        for (int i = 0; i < count; ++i) marks.push_back("<arg" + std::to_string(i + 1) + ">");
+        for (const std::string &m : marks) args.push_back(T(m.c_str()));
+        std::string text = M(number, args);
+        for (const std::string &m : marks) EXPECT_NE(text.find(m), std::string::npos) << text;
+        EXPECT_EQ(text.find('{'), std::string::npos) << text;
+    }
+}
+
+TEST(Catalogue, EachEntryIsUnique)
+{
+    std::set<std::pair<int, int>> seen;
+    for (const MessageEntry &e : message_entries()) {
+        EXPECT_TRUE(seen.insert({e.set, e.number}).second) << e.set << "-" << e.number;
+        EXPECT_NE(e.text, nullptr);
+        EXPECT_EQ(message_template(e.set, e.number), e.text);
+    }
+}
+
+}  // namespace
+}  // namespace zdl::host

@@ -1,0 +1,143 @@
+#include "text_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace zdl::host {
+namespace {
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(TextServices, CompareRightPadsWithBlanks)
+{
+    struct Case {
+        const char *a;
+        int64_t la;
+        const char *b;
+        int64_t lb;
+        int expected;
+    };
+    const Case cases[] = {
+        {"S", 1, "S  ", 3, 0},
+        {"S  ", 3, "S", 1, 0},
+        {nullptr, 0, "", 0, 0},
+        {nullptr, 5, "   ", 3, 0},   // null is empty whatever its length
+        {"", 0, "  ", 2, 0},
+        {"a", 1, "A", 1, 1},        // case-sensitive
+        {"A", 1, "a", 1, -1},
+        {"ab", 2, "abc", 3, -1},    // 'c' sorts after the padding blank
+        {"ab\t", 3, "ab", 2, -1},   // a tab sorts before a blank
+        {"PSS", -1, "PSS   ", 6, 0},  // to the NUL when length < 0
+        {"PSSX", 3, "PSS", 3, 0},   // only length bytes count
+        {"\xe9", 1, "z", 1, 1},     // bytes compare unsigned
+        {"abc", 3, nullptr, 0, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(sign(text_compare(c.a, c.la, c.b, c.lb)), c.expected)
+            << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
+    }
+}
+
+TEST(TextServices, UpperTouchesOnlyAsciiLettersWithinLength)
+{
+    char text[] = "ab1_z\xe9yz";
+    text_upper(text, 7);
+    EXPECT_STREQ(text, "AB1_Z\xe9Yz");
+    char whole[] = "req type";
+    text_upper(whole, -1);
+    EXPECT_STREQ(whole, "REQ TYPE");
+}
+
+TEST(TextServices, TextToInteger)
+{
+    struct Case {
+        const char *text;
+        int64_t length;  // -1: to the NUL
+        bool converts;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"12", -1, true, 12},
+        {" -3 ", -1, true, -3},
+        {"+7", -1, true, 7},
+        {"4.0", -1, true, 4},
+        {"4.", -1, true, 4},
+        {"\t 0009 \t", -1, true, 9},
+        {"9223372036854775807", -1, true, INT64_MAX},
+        {"-9223372036854775808", -1, true, INT64_MIN},
+        {"12345", 3, true, 123},        // only length bytes
+        {"42\0\0\0", 5, true, 42},      // a NUL ends a fixed field
+        {"", -1, false, 0},
+        {"   ", -1, false, 0},
+        {"1.5", -1, false, 0},
+        {"1e3", -1, false, 0},
+        {"12a", -1, false, 0},
+        {"- 3", -1, false, 0},
+        {"+", -1, false, 0},
+        {".0", -1, false, 0},
+        {"1 2", -1, false, 0},
+        {"9223372036854775808", -1, false, 0},
+        {"-9223372036854775809", -1, false, 0},
+        {"99999999999999999999999", -1, false, 0},
+    };
+    for (const Case &c : cases) {
+        int64_t value = -12345;
+        int r = text_to_integer(c.text, c.length, &value);
+        EXPECT_EQ(r == 0, c.converts) << '"' << c.text << '"';
+        if (c.converts) EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        else EXPECT_EQ(value, -12345) << "a failed conversion leaves the value: " << c.text;
+    }
+    int64_t value = 0;
+    EXPECT_NE(text_to_integer(nullptr, 4, &value), 0);
+}
+
+TEST(TextServices, TextToNumber)
+{
+    struct Case {
+        const char *text;
+        int64_t length;
+        bool converts;
+        double value;
+    };
+    const Case cases[] = {
+        {"1.5", -1, true, 1.5},
+        {"-.5", -1, true, -0.5},
+        {"2e3", -1, true, 2000},
+        {" 7 ", -1, true, 7},
+        {"+3.", -1, true, 3},
+        {"1.25E-2", -1, true, 0.0125},
+        {"6e+1", -1, true, 60},
+        {"0.1", -1, true, 0.1},
+        {"1e-400", -1, true, 0.0},   // too small to hold is zero
+        {"2.5xx", 3, true, 2.5},
+        {"", -1, false, 0},
+        {".", -1, false, 0},
+        {"-", -1, false, 0},
+        {"nan", -1, false, 0},
+        {"inf", -1, false, 0},
+        {"-infinity", -1, false, 0},
+        {"1,5", -1, false, 0},
+        {"0x10", -1, false, 0},
+        {"1e", -1, false, 0},
+        {"1e+", -1, false, 0},
+        {"e5", -1, false, 0},
+        {"1e400", -1, false, 0},     // not finite
+        {"1.5 x", -1, false, 0},
+        {"- 1", -1, false, 0},
+    };
+    for (const Case &c : cases) {
+        double value = -99.0;
+        int r = text_to_number(c.text, c.length, &value);
+        EXPECT_EQ(r == 0, c.converts) << '"' << c.text << '"';
+        if (c.converts) EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+        else EXPECT_EQ(value, -99.0) << c.text;
+    }
+    double value = 0;
+    EXPECT_NE(text_to_number(nullptr, 3, &value), 0);
+}
+
+}  // namespace
+}  // namespace zdl::host

@@ -1,0 +1,115 @@
+#include "module_runner.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <sqlite3.h>
+
+#include "test_host.h"
+
+namespace zdl::test {
+
+bool RunResult::logged(const std::string &text) const { return find(text) >= 0; }
+
+int RunResult::count(const std::string &text) const
+{
+    int n = 0;
+    for (const auto &line : log)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+int RunResult::find(const std::string &text) const
+{
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+std::string RunResult::joined() const
+{
+    std::string s;
+    for (const auto &line : log) s += line + "\n";
+    return s;
+}
+
+ModuleRunner &ModuleRunner::shared()
+{
+    static ModuleRunner runner;
+    return runner;
+}
+
+ModuleRunner::ModuleRunner()
+{
+    kernel_.set_log_sink([this](const std::string &line) { log_.push_back(line); });
+    std::string error;
+    module_ = host::Module::load(ZDL_MODULE_PATH, kernel_, error);
+    if (!module_) throw std::runtime_error("cannot load the module: " + error);
+}
+
+void ModuleRunner::map(const std::string &name, const std::string &path)
+{
+    if (!kernel_.tables().map_library(name, path)) throw std::runtime_error("bad library name " + name);
+}
+
+RunResult ModuleRunner::run(const std::string &statement)
+{
+    log_.clear();
+    RunResult r;
+    r.rc = module_->execute(kernel_, statement);
+    r.log = log_;
+    r.live_pools = kernel_.live_pools();
+    return r;
+}
+
+void exec(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+    char *err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("SQL failed: " + message);
+}
+
+std::vector<std::string> query(const std::string &path, const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + path);
+    sqlite3_stmt *st = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::string m = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error("query failed: " + m);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            if (i) row += "|";
+            const unsigned char *t = sqlite3_column_text(st, i);
+            row += t ? reinterpret_cast<const char *>(t) : "NULL";
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string make_library(const std::string &name, const std::string &sql)
+{
+    std::string path = scratch_path(name + ".db");
+    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/db/schema.sql");
+    std::stringstream schema;
+    schema << in.rdbuf();
+    exec(path, schema.str());
+    if (!sql.empty()) exec(path, sql);
+    return path;
+}
+
+}  // namespace zdl::test

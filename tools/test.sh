@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite; then checks that the
+# module still compiles and links as a Windows x86-64 DLL.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/build.sh
+(cd build && ctest --output-on-failure -j"$(nproc)")
+tools/build-windows-dll.sh
