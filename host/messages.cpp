@@ -20,10 +20,10 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 171, "{1} in table {2} is missing or not valid; the value {3} is used."},
     {kPlanner, 400, "Delivery {1} appears more than once in REQ_DELIVERY; the run stops."},
     {kPlanner, 492, "Message {1} was logged {2} times; further messages with this number are not shown."},
-    {kPlanner, 690,
+    {kPlanner, 301,
      "Request {2} has the unknown request type {1} (valid types: PSS, PLK, LKD, LDO, OPT, LDRO, "
      "RECO, REC, LDR); the run stops."},
-    {kPlanner, 691, "Table REQUEST has no rows; there is no request to run."},
+    {kPlanner, 302, "Table REQUEST has no rows; there is no request to run."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

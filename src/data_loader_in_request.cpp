@@ -131,7 +131,7 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
         r->req_type = matched;
     } else {
         /* An unknown type must not quietly run as a size-set lookup. */
-        log_message(r->error_handler, 690, MSG_FATAL, {type, request_id});
+        log_message(r->error_handler, 301, MSG_FATAL, {type, request_id});
     }
 
     const int *flags = run_flags[r->req_type];

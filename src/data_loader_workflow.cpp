@@ -32,7 +32,7 @@ void import_request_data(request *r, workflow_manager *wm)
     if (rows == 0) {
         /* Without a request row there is nothing to plan; running on as a
          * size-set lookup would report a success that never happened. */
-        log_message(r->error_handler, 691, MSG_FATAL);
+        log_message(r->error_handler, 302, MSG_FATAL);
     }
     check_terminate();
     io_import_table(r, wm, init_imp_req_output_tables(&info), &rows);

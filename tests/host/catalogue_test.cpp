@@ -25,7 +25,7 @@ TEST(Catalogue, ArgumentsAreInsertedByPosition)
               "Message 171 was logged 20 times; further messages with this number are not shown.");
     EXPECT_EQ(M(171, {T("SCENARIO_CD"), T("REQUEST"), N(0)}),
               "SCENARIO_CD in table REQUEST is missing or not valid; the value 0 is used.");
-    EXPECT_EQ(M(690, {T("XYZ"), N(7)}),
+    EXPECT_EQ(M(301, {T("XYZ"), N(7)}),
               "Request 7 has the unknown request type XYZ (valid types: PSS, PLK, LKD, LDO, OPT, "
               "LDRO, RECO, REC, LDR); the run stops.");
 }
@@ -74,7 +74,7 @@ TEST(Catalogue, NumberWithoutEntryNamesEverything)
 TEST(Catalogue, EntriesUseAllTheirArguments)
 {
     const std::pair<int, int> uses[] = {
-        {492, 2}, {171, 3}, {160, 2}, {166, 2}, {400, 1}, {690, 2}, {691, 0},
+        {492, 2}, {171, 3}, {160, 2}, {166, 2}, {400, 1}, {301, 2}, {302, 0},
     };
     for (auto [number, count] : uses) {
         SCOPED_TRACE(number);

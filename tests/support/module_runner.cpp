@@ -91,6 +91,14 @@ std::vector<std::string> query(const std::string &path, const std::string &sql)
         std::string row;
         for (int i = 0; i < sqlite3_column_count(st); ++i) {
             if (i) row += "|";
+            if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+                // Numbers are stored as reals; whole ones read back as integers.
+                double v = sqlite3_column_double(st, i);
+                if (v == static_cast<double>(static_cast<long long>(v))) {
+                    row += std::to_string(static_cast<long long>(v));
+                    continue;
+                }
+            }
             const unsigned char *t = sqlite3_column_text(st, i);
             row += t ? reinterpret_cast<const char *>(t) : "NULL";
         }

@@ -1,0 +1,166 @@
+// A request through the run frame: option tables, REQUEST, the table layer's
+// failures, the message table and the fatal stop.
+#include <gtest/gtest.h>
+
+#include "module_runner.h"
+
+using zdl::test::make_library;
+using zdl::test::ModuleRunner;
+using zdl::test::query;
+using zdl::test::RunResult;
+
+namespace {
+
+ModuleRunner &runner() { return ModuleRunner::shared(); }
+
+// The settings every run needs, with one request of the given type.
+std::string base_settings(const std::string &type = "OPT")
+{
+    return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
+           "('ALLOCATION_PROD_LVL','3'),('SRC_SIZE_CD_ATTR','SIZE_CD'),('VENDOR_ATTR','VENDOR'),"
+           "('ENFORCE_TOTAL_QTY_METHOD','0'),('MISMATCH_RATE_DEFAULT','1'),('ALLOW_MULTI_STYLE_PACK_REC','0');"
+           "INSERT INTO DATA_LVL VALUES (1, 4, 3);"
+           "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
+           " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
+           " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
+           " VALUES (77, '" + type + "', 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 1);";
+}
+
+RunResult run_on(const std::string &name, const std::string &path, const std::string &options = "")
+{
+    runner().map(name, path);
+    return runner().run("PROC ZANDREL LIB=" + name + " " + options + ";");
+}
+
+}  // namespace
+
+TEST(RunFrame, MissingTableOrColumnEndsWith1020AndLeavesMessagesAlone)
+{
+    std::string lib = make_library("missing", base_settings() + "DROP TABLE DATA_LVL;");
+    RunResult r = run_on("miss", lib);
+    EXPECT_EQ(r.rc, 1020);
+    EXPECT_TRUE(r.logged("ERROR: Data file lib=miss name=DATA_LVL cannot be opened")) << r.joined();
+    EXPECT_EQ(r.live_pools, 0u);
+
+    // Two listed columns missing: only the first in the descriptor's order is named.
+    lib = make_library("missingcol", base_settings() +
+                                          "DROP TABLE REQUEST; CREATE TABLE REQUEST (REQUEST_ID, SCENARIO_CD);");
+    r = run_on("mcol", lib);
+    EXPECT_EQ(r.rc, 1020);
+    EXPECT_TRUE(r.logged("ERROR: Data file lib=mcol name=REQUEST does not contain field 'REQUEST_TYPE'"))
+        << r.joined();
+    EXPECT_EQ(r.count("does not contain field"), 1);
+    EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE"), std::vector<std::string>{"0"});
+}
+
+TEST(RunFrame, MissingRequiredSettingStopsWithItsWarningsInTheMessageTable)
+{
+    std::string lib = make_library(
+        "nolowlevel", base_settings() + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM IN "
+                                        "('GEO_PROD_LOW_DATA_LVL_SIZE','ENFORCE_TOTAL_QTY_METHOD','VENDOR_ATTR');");
+    RunResult r = run_on("nolow", lib);
+    EXPECT_EQ(r.rc, 1012);
+    auto rows = query(lib, "SELECT REQUEST_ID, DELIVERY_ID, PROD_ID, GEO_ID, MESSAGE_SK FROM RES_MESSAGE ORDER BY rowid");
+    // Validation goes on to the end: the warnings around the fatal message are kept in order.
+    const std::vector<std::string> expected = {"0|-1|||171", "0|-1|||166", "0|-1|||160", "0|-1|||166", "0|-1|||166"};
+    EXPECT_EQ(rows, expected) << r.joined();
+    EXPECT_TRUE(r.logged("GEO_PROD_LOW_DATA_LVL_SIZE in table GLOBAL_SETTING is required")) << r.joined();
+    // The stop comes right after validation: REQUEST is never read.
+    EXPECT_FALSE(r.logged("REQUEST = ")) << r.joined();
+}
+
+TEST(RunFrame, MessageTableIsAppendedRunAfterRun)
+{
+    std::string lib = make_library("twice", base_settings() + "UPDATE REQUEST SET SCENARIO_CD = 9;");
+    RunResult first = run_on("twice", lib);
+    RunResult second = run_on("twice", lib);
+    EXPECT_EQ(first.rc, 1012);
+    EXPECT_EQ(second.rc, 1012);
+    // One warning (SCENARIO_CD) per run, both runs kept.
+    EXPECT_EQ(query(lib, "SELECT REQUEST_ID, MESSAGE_SK, count(*) FROM RES_MESSAGE GROUP BY 1, 2"),
+              std::vector<std::string>{"77|171|2"});
+}
+
+TEST(RunFrame, RepeatedWarningsAreCappedWithANote)
+{
+    std::string rows = "DELETE FROM REQUEST;";
+    for (int i = 0; i < 25; ++i)
+        rows += "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
+                " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
+                " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
+                " VALUES (5, 'OPT', 7, 0, 0, 0, 0, 1, 1, 1, 1, 0, 1);";
+    std::string lib = make_library("capped", base_settings() + rows);
+    RunResult r = run_on("capped", lib);
+    EXPECT_EQ(query(lib, "SELECT MESSAGE_SK, count(*) FROM RES_MESSAGE GROUP BY 1 ORDER BY 1"),
+              (std::vector<std::string>{"171|20", "492|1"}));
+    auto note = query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 492");
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_NE(note[0].find("171"), std::string::npos) << note[0];
+    EXPECT_NE(note[0].find("20"), std::string::npos) << note[0];
+    EXPECT_EQ(r.count("SCENARIO_CD in table REQUEST"), 20);
+}
+
+TEST(RunFrame, RequestTypeMustBeKnownAndPresent)
+{
+    struct Case {
+        const char *name;
+        std::string sql;
+        int message;
+    };
+    const Case cases[] = {
+        {"badtype", "UPDATE REQUEST SET REQUEST_TYPE = 'OPTX';", 301},
+        {"norows", "DELETE FROM REQUEST;", 302},
+    };
+    for (const Case &c : cases) {
+        std::string lib = make_library(c.name, base_settings() + c.sql);
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(r.rc, 1012) << c.name;
+        auto rows = query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE");
+        ASSERT_EQ(rows.size(), 1u) << c.name << "\n" << r.joined();
+        EXPECT_EQ(rows[0], std::to_string(c.message));
+        // The run stops before any table after REQUEST is read.
+        EXPECT_FALSE(r.logged("REQ_OUTPUT_TABLES")) << r.joined();
+    }
+}
+
+TEST(RunFrame, SuppressedWarningsStayInTheLogOnly)
+{
+    std::string lib = make_library(
+        "suppress", base_settings() +
+                        "INSERT INTO GLOBAL_SETTING VALUES ('DISPLAY_ALL_WARNING_MSGS', '0');"
+                        "INSERT INTO ZDL_SUPPRESS_MESSAGE VALUES (171), (171);"
+                        "UPDATE REQUEST SET SCENARIO_CD = 9;");
+    RunResult r = run_on("suppress", lib);
+    EXPECT_TRUE(r.logged("SCENARIO_CD in table REQUEST")) << r.joined();
+    EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 171"), std::vector<std::string>{"0"});
+}
+
+TEST(RunFrame, VerbosityGatesTraceLines)
+{
+    std::string lib = make_library("verbose", base_settings());
+    RunResult loud = run_on("verbose", lib, "V=1");
+    EXPECT_TRUE(loud.logged("Starting workflow"));
+    EXPECT_TRUE(loud.logged("TRACE: Time for importing table GLOBAL_SETTING = "));
+    EXPECT_TRUE(loud.logged("TRACE: Time for importing table REQ_OUTPUT_TABLES = "));
+    EXPECT_TRUE(loud.logged("Global Setting GEO_PROD_LOW_DATA_LVL_SIZE = 1"));
+    EXPECT_TRUE(loud.logged("TRACE: Time for exporting table RES_MESSAGE = "));
+    RunResult quiet = run_on("verbose", lib, "V=0");
+    EXPECT_FALSE(quiet.logged("Starting workflow"));
+    EXPECT_FALSE(quiet.logged("TRACE:"));
+    EXPECT_FALSE(quiet.logged("Global Setting"));
+    // Either way the run says where it stopped.
+    EXPECT_TRUE(quiet.logged("is not available in this build")) << quiet.joined();
+    EXPECT_EQ(quiet.rc, 1012);
+}
+
+TEST(RunFrame, DumpWritesTheRequestDuringTheStop)
+{
+    std::string lib = make_library("dumped", base_settings());
+    RunResult r = run_on("dumped", lib, "V=2");
+    // Once after the message table is written, once by the stop itself.
+    int titles = 0;
+    for (const std::string &line : r.log) titles += line == "REQUEST: ";
+    EXPECT_EQ(titles, 2) << r.joined();
+    EXPECT_TRUE(r.logged("    REQUEST: id: 77"));
+    EXPECT_TRUE(r.logged("        OPTIONS: run_opt: 1"));
+}
