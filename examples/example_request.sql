@@ -25,6 +25,8 @@ INSERT INTO STORE_CATEGORY (STORE_CATEGORY_ID, STORE_CATEGORY_NM) VALUES (1, 'CO
 INSERT INTO REQUEST VALUES (1001, 'OPT', 0, 0, 1, 1, 1, 1.5, 0, 0, 0, 0, 1, 0, 0, 1);
 
 -- Product hierarchy: company > department > style > SKU (one per size)
+-- Each style is also its own child, so that rows given at the style level
+-- (REQ_PROD_GEO) reach the style itself.
 INSERT INTO T_PRODUCT_DM (PROD_HIER_SK, PROD_ID, PROD_LVL) VALUES
   (1, 'COMPANY', 1),
   (10, 'WOMENS_TOPS', 2),
@@ -43,8 +45,10 @@ INSERT INTO T_PROD_HIER_ASSOC_DM (PROD_HIER_SK, PARENT_PROD_HIER_SK, PROD_LVL, P
   (10, 1, 2, 1),
   (100, 10, 3, 2),
   (100, 1, 3, 1),
+  (100, 100, 3, 3),
   (101, 10, 3, 2),
   (101, 1, 3, 1),
+  (101, 101, 3, 3),
   (1001, 100, 4, 3),
   (1001, 10, 4, 2),
   (1001, 1, 4, 1),
@@ -74,6 +78,7 @@ INSERT INTO T_PROD_HIER_ASSOC_DM (PROD_HIER_SK, PARENT_PROD_HIER_SK, PROD_LVL, P
   (1014, 1, 4, 1);
 
 -- Geography: chain > region > store; two DCs (facility type 2)
+-- Each store is also its own child, for rows given at the store level.
 INSERT INTO T_GEOGRAPHY_DM (GEO_HIER_SK, GEO_ID, GEO_LVL, FACILITY_TYPE) VALUES
   (1, 'CHAIN', 1, 0),
   (2, 'EAST', 2, 0),
@@ -93,20 +98,28 @@ INSERT INTO T_GEO_HIER_ASSOC_DM (GEO_HIER_SK, PARENT_GEO_HIER_SK, GEO_LVL, PAREN
   (3, 1, 2, 1),
   (200, 2, 3, 2),
   (200, 1, 3, 1),
+  (200, 200, 3, 3),
   (201, 2, 3, 2),
   (201, 1, 3, 1),
+  (201, 201, 3, 3),
   (202, 2, 3, 2),
   (202, 1, 3, 1),
+  (202, 202, 3, 3),
   (203, 2, 3, 2),
   (203, 1, 3, 1),
+  (203, 203, 3, 3),
   (204, 3, 3, 2),
   (204, 1, 3, 1),
+  (204, 204, 3, 3),
   (205, 3, 3, 2),
   (205, 1, 3, 1),
+  (205, 205, 3, 3),
   (206, 3, 3, 2),
   (206, 1, 3, 1),
+  (206, 206, 3, 3),
   (207, 3, 3, 2),
-  (207, 1, 3, 1);
+  (207, 1, 3, 1),
+  (207, 207, 3, 3);
 
 -- Sizes: source size codes translate one to one at department level
 INSERT INTO T_SIZE_TRANSLATION (PROD_HIER_SK, SRC_SIZE_CD, STD_SIZE_CD) VALUES
@@ -388,3 +401,6 @@ INSERT INTO REQ_PACK_GEO_COST (DELIVERY_ID, PACK_ID, GEO_HIER_SK, INNER_PACK_HAN
   (2, 'BK_TEE_VNECK_M', 1, 0.35, 0.60, 25),
   (2, 'BK_TEE_VNECK_L', 1, 0.35, 0.60, 25),
   (2, 'BK_TEE_VNECK_XL', 1, 0.35, 0.60, 25);
+
+-- Mismatch penalties per unit over and under the need, for every product at every store
+INSERT INTO ZANDREL_PROD_GEO_SETTING (PROD_HIER_SK, GEO_HIER_SK, OVER_PENALTY, UNDER_PENALTY) VALUES (1, 1, 1.0, 1.5);

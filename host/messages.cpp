@@ -16,14 +16,274 @@ constexpr int kSettings = 147; // notes on settings that change how the solve be
 
 constexpr MessageEntry kMessages[] = {
     {kPlanner, 160, "{1} in table {2} is missing or not valid; it is ignored and the default or global setting applies."},
+    {kPlanner, 162, "{1} in table {2} for product {3} at {4} is below -1; it is treated as not given (-1)."},
+    {kPlanner, 164,
+     "{1} of pack {3} at {4} in delivery {5} in table {2} is negative; it is treated as not given and the "
+     "default applies."},
     {kPlanner, 166, "{1} in table {2} is required but is missing or not valid; the run stops."},
+    {kPlanner, 169,
+     "Pack {2} at {3} in delivery {4} has no maximum number of outers; with scenario {1} the number it may order "
+     "is not limited."},
+    {kPlanner, 170,
+     "REQ_PACK_GEO_CONSTR has no rows, so scenario {1} cannot limit pack {2}; the run plans with scenario 0 and "
+     "offers the pack at every DC."},
     {kPlanner, 171, "{1} in table {2} is missing or not valid; the value {3} is used."},
+    {kPlanner, 174, "{1} of SKU {2} at store {3} in delivery {4} is not given; the default {5} is used."},
+    {kPlanner, 175, "{1} of style {2} at store {3} is not given; the default {4} is used."},
+    {kPlanner, 176, "{1} of style {2} is not given; the default {3} is used."},
+    {kPlanner, 177,
+     "{1} in table {2} for product {3} at {4} in delivery {5} is below {6}; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 178,
+     "{1} in table {2} for pack type {3} at {4} in delivery {5} is below -1 (lowest allowed {6}, or -1 for "
+     "none); the row is not applied and the run stops."},
+    {kPlanner, 179,
+     "{1} in table {2} for product {3} in delivery {4} is below -1 (lowest allowed {5}, or -1 for none); the row "
+     "is not applied and the run stops."},
+    {kPlanner, 180,
+     "{1} in table {2} for product {3} at {4} is below {5}; the row is not applied and the run stops."},
+    {kPlanner, 330,
+     "Pack {1} has {2} inners per outer, so the order of it for store {3} in delivery {4} cannot be "
+     "counted in outers; its inners are kept loose and the run stops."},
+    {kPlanner, 360,
+     "Store {1} in delivery {2} was assigned to DC {3} and is now assigned to DC {4} by a later REQ_DC_STORE "
+     "row; DC {4} serves it."},
+    {kPlanner, 361,
+     "{2} in table {1} is at the store or SKU level of DATA_LVL but has no store, style or SKU behind it; the "
+     "row is not applied to it and the run stops."},
+    {kPlanner, 362,
+     "SKU {1} belongs to no style, so it cannot be planned at store {2} in delivery {3}; the run stops."},
+    {kPlanner, 370,
+     "Geography node {2} reached through table {1} is at the store level {3} but is not a store (it is the top node); "
+     "the row is not applied to it and the run stops."},
+    {kPlanner, 371,
+     "Product {2} reached through table {1} is at the style level {3} but is not a style (the style level is also the "
+     "SKU level); the row is not applied to it and the run stops."},
+    {kPlanner, 372,
+     "Profile {2} in table {1} is not in table PROFILE; the row is not applied and the run stops."},
+    {kPlanner, 373,
+     "Style {2} at store {3} in delivery {4} requests only source size {1}, whose code is too large to name a "
+     "single-size profile; the style gets no profile there and the run stops."},
     {kPlanner, 400, "Delivery {1} appears more than once in REQ_DELIVERY; the run stops."},
+    {kPlanner, 410,
+     "PACK_PROD gives a negative NUMBER_OF_UNITS for inner pack {1}; the row is not applied and the run stops."},
+    {kPlanner, 417, "Geography node {2} in table {1} is not a known DC; the row is not applied and the run stops."},
+    {kPlanner, 422, "Product {1} in pack {2} is not a SKU; the pack's contents read so far are dropped."},
+    {kPlanner, 424,
+     "No pack can be planned: the request names none and the default pack definitions give none; the run stops."},
+    {kPlanner, 425,
+     "Store {1} has no DC in delivery {2} (REQ_DC_STORE, PROD_DC_STORE); nothing could be shipped to it and the "
+     "run stops."},
+    {kPlanner, 427, "Pack {1} holds no SKU; the run stops."},
+    {kPlanner, 428,
+     "Style {1} at store {2} in delivery {3} has no requested size (no REQ_PROD_SIZE row reaches it), so no profile "
+     "can be looked up or applied for it; the run stops."},
+    {kPlanner, 430,
+     "Style {1} at store {2} in delivery {3} asks for source size {4}, which the chosen profile cluster does not "
+     "hold; the run stops."},
+    {kPlanner, 431,
+     "Style {1} at store {2} in delivery {3} requests fewer sizes in {4} than its profile cluster holds; only the "
+     "requested sizes are planned, their shares scaled up to the whole need."},
+    {kPlanner, 434,
+     "The mismatch cost rates of product {1} at store {2} in delivery {3} ease as the mismatch grows "
+     "(under rates must not rise towards an exact fit, over rates must not fall away from it); "
+     "the cost ranges stop at that setting and the run stops."},
+    {kPlanner, 441, "{1} of pack {2} is missing or below 1; the run stops."},
+    {kPlanner, 442, "Pack {1} at {2} in delivery {3} may order at most 0 outers; it will not be ordered there."},
+    {kPlanner, 443,
+     "{1} in table {2} for pack {3} at {4} in delivery {5} is below -1; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 444, "{1} in table {2} for pack {3} is below 1; it is treated as not given."},
+    {kPlanner, 445, "In table {1}, {2} is above {3}; the row is not applied and the run stops."},
+    {kPlanner, 446,
+     "Table {1} names style {2} at store {3} in delivery {4}, which REQ_PROD_GEO does not plan; the row is ignored."},
+    {kPlanner, 447,
+     "Pack {1} in delivery {2} has both a minimum and a maximum number of outers; with scenario 0 they are kept "
+     "as given."},
+    {kPlanner, 449,
+     "The maximum number of outers of pack {1} at {2} in delivery {3} is below its minimum; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 450,
+     "Style {1} at store {2} in delivery {3} has no size profile to split its need by; the run stops."},
+    {kPlanner, 464,
+     "REQ_PROFILE_CLUSTER_CONTRIB names cluster {2} of profile {1} for product {3} in delivery {4}, but there is no "
+     "such profile or cluster; the row is ignored."},
+    {kPlanner, 465,
+     "Product {2} in table {1} is neither a style nor a SKU; the row is not applied and the run stops."},
+    {kPlanner, 466, "Product {2} in table {1} is not at the SKU level; the row is not applied and the run stops."},
+    {kPlanner, 473,
+     "With scenario 2 the limit of pack {1} in delivery {2} must be given for the top of the geography (the "
+     "vendor); the row is not applied and the run stops."},
+    {kPlanner, 490, "Store {1} belongs to no store category."},
     {kPlanner, 492, "Message {1} was logged {2} times; further messages with this number are not shown."},
     {kPlanner, 301,
      "Request {2} has the unknown request type {1} (valid types: PSS, PLK, LKD, LDO, OPT, LDRO, "
      "RECO, REC, LDR); the run stops."},
     {kPlanner, 302, "Table REQUEST has no rows; there is no request to run."},
+    {kPlanner, 494, "Pack {2} has no {1}; its handling costs come from the defaults."},
+    {kPlanner, 497, "{1} of pack {2} at store {3} in delivery {4} is not given; the default 0.1 is used."},
+    {kPlanner, 498, "{1} of pack {2} at DC {3} in delivery {4} is not given; the default 0 is used."},
+    {kPlanner, 502,
+     "SKU {2} of pack {1} is requested by no store of the DC in delivery {3}; the stores get it as an "
+     "unrequested SKU."},
+    {kPlanner, 507,
+     "Product {2} in table {1} is at the SKU level but is not a SKU; the row is not applied and the run stops."},
+    {kPlanner, 508,
+     "PACK_PROD names, for pack {1}, a product key that is not in the product hierarchy; the run stops."},
+    {kPlanner, 517,
+     "Product {2} of pack {3} in table {1} is not a known SKU; the row is not applied and the run stops."},
+    {kPlanner, 519,
+     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; it is not used as a share "
+     "(in the library it is kept as -1, in REQ_PROFILE_CLUSTER_CONTRIB the run stops)."},
+    {kPlanner, 525,
+     "Table {1} names pack {2} (pack type {3}), which is not a known pack; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 526,
+     "Geography node {1} in REQ_PACK_GEO_CONSTR is not in the geography hierarchy; the row is not applied and "
+     "the run stops."},
+    {kPlanner, 527, "Store {1} has no need in delivery {3}, so its DC {2} from REQ_DC_STORE is not applied."},
+    {kPlanner, 528,
+     "Pack {1} must be ordered at DC {2} in delivery {3}, but no store of that DC takes the delivery; the run "
+     "stops."},
+    {kPlanner, 529,
+     "{1} in table {2} for product {3} at {4} in delivery {5} is missing; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 530, "{1} in table {2} for product {3} at {4} is above 1; the row is not applied and the run stops."},
+    {kPlanner, 532, "Pack type {1} limited at store {2} in delivery {3} is the type of no pack; the run stops."},
+    {kPlanner, 558,
+     "The request recommends packs but has no pack recommendation settings for delivery {1} and names no pack; "
+     "the run stops."},
+    {kPlanner, 565, "Pack {1} has no pack type while pack type limits are given; the limits do not apply to it."},
+    {kPlanner, 572, "Stored size needs cannot be used when packs are only recommended; they are ignored."},
+    {kPlanner, 593,
+     "Source size {1} in REQ_PROFILE_CLUSTER_CONTRIB has no STD_SIZE_CD and no standard size in T_SIZE_TRANSLATION "
+     "for the row's product; the row is not applied and the run stops."},
+    {kPlanner, 596, "Pack type {1} in REQ_PACK_TYPE_CONSTR is not above 0; the row is not applied."},
+    {kPlanner, 597,
+     "Pack {1} (pack type {2}) at {3} in delivery {4} has a limit already; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 611, "Geography key {2} in table {1} is not a DC; the row is not applied and the run stops."},
+    {kPlanner, 618, "Style {2} in table {1} has no delivery {3}; the row is not applied and the run stops."},
+    {kPlanner, 627, "Store {1} has no need in delivery {2}, so its SKU minimum cannot be set; the run stops."},
+    {kPlanner, 642,
+     "REQ_PROD_GEO_PROFILE chooses profile {1} without a cluster for style {2} at store {3} in delivery {4}, but no "
+     "profile has that id and it is not the single-size profile of the one size requested there; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 643,
+     "Cluster {2} of profile {1} has no share for a size the store requests; its need cannot be split over the "
+     "sizes and the run stops."},
+    {kPlanner, 648,
+     "Cluster {1} of profile {2}, chosen for style {3} in delivery {4}, holds no size; the run stops."},
+    {kPlanner, 649, "The clusters of profile {1} do not hold the same sizes; the profile is not used."},
+    {kPlanner, 650,
+     "Profile {1} has no average cluster; cluster {2}, which serves the most stores, stands for it although it "
+     "holds more than one size."},
+    {kPlanner, 651, "Profile {1} has no cluster that could stand for all stores; the profile is not used."},
+    {kPlanner, 652,
+     "REQ_PROD_GEO_PROFILE chooses cluster {2} of profile {1} for product {3} in delivery {4}, but the profile has no "
+     "such cluster; the row is not applied and the run stops."},
+    {kPlanner, 654, "Pack {1} holds two SKUs of the same size; the run stops."},
+    {kPlanner, 680,
+     "The virtual SKU made for style {2} and source size {3} is named {1}, which is already the id "
+     "of product {4}; it is planned under its own key, and lookups by the id {1} still find product {4}."},
+    {kPlanner, 681,
+     "Pack {1} at store {2} in delivery {3}: the solve tried to take away more inners of the pack "
+     "than the store's order holds; the run stops."},
+    {kPlanner, 687,
+     "Source size {1} of style {2} has no translation to a standard size in T_SIZE_TRANSLATION; "
+     "the row that uses it is not applied and the run stops."},
+    {kPlanner, 161,
+     "{1} in table {2} for product {3} at {4} in delivery {5} is missing or not valid; it is treated as not given "
+     "(-1)."},
+    {kPlanner, 167,
+     "{1} in table {2} for product {3} at {4} in delivery {5} is missing or negative; the row is not applied and "
+     "the run stops."},
+    {kPlanner, 173,
+     "Product {2} in table {1} (at {3}) is not a SKU; stock can only be booked on SKUs. The row is not applied and "
+     "the run stops."},
+    {kPlanner, 184,
+     "Every pack constraint fixes an exact quantity, so the order minimums and maximums of REQ_ORDER_QTY_CONSTR "
+     "are not applied."},
+    {kPlanner, 350,
+     "Product key {1} appears more than once in T_PRODUCT_DM (as {2}, and before as {3}); the later row is not "
+     "added and the run stops."},
+    {kPlanner, 351,
+     "Geography key {1} appears more than once in T_GEOGRAPHY_DM (as {2}, and before as {3}); the later row is not "
+     "added and the run stops."},
+    {kPlanner, 352,
+     "{1} in table {2} for product {3} at {4} is missing or not a usable number of units; the row adds no stock."},
+    {kPlanner, 353,
+     "Geography node {2} named through table {1} is at the store level {3} but is not a store (it is the top node); "
+     "the row is not applied to it and the run stops."},
+    {kPlanner, 402,
+     "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
+     "row is not applied and the run stops."},
+    {kPlanner, 403,
+     "Geography node {2} is not at the store level {1}; this request type needs REQ_PROD_GEO rows at the store "
+     "level. The row is not applied and the run stops."},
+    {kPlanner, 405, "Product {2} in table {1} is not in the product hierarchy; the row is not applied and the run stops."},
+    {kPlanner, 409,
+     "Product {2} in table {1} is not in the product hierarchy (styles must also be named in {3}); the row is not "
+     "applied and the run stops."},
+    {kPlanner, 411,
+     "Product key {1} in T_PROD_HIER_ASSOC_DM is not in T_PRODUCT_DM; the link is not made and the run stops."},
+    {kPlanner, 412,
+     "Geography node {2} in table {1} is not in the geography hierarchy; the row is not applied and the run stops."},
+    {kPlanner, 416, "Product {2} in table {1} is not a known style; the row is not applied and the run stops."},
+    {kPlanner, 419, "Delivery {2} in table {1} is not in REQ_DELIVERY; the row is not applied and the run stops."},
+    {kPlanner, 432,
+     "Style {2} has no SKU of source size {1} (size attribute {4}) requested for delivery {3}; the size is not "
+     "planned and the run stops."},
+    {kPlanner, 440, "Product {2} in table {1} is not at the style level; the row is not applied and the run stops."},
+    {kPlanner, 468, "Geography node {2} in table {1} is not a store; the row is not applied and the run stops."},
+    {kPlanner, 470,
+     "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED is missing for style {1} at store {2} in delivery {3}; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 472,
+     "The store order maximum is below the minimum for store {1}, product {2}, delivery {3} in REQ_PROD_GEO; the "
+     "row is not applied and the run stops."},
+    {kPlanner, 475,
+     "Style {1}: the requested size that stands for standard size {2} falls on a SKU already requested as size "
+     "{3}; the SKU keeps size {3}."},
+    {kPlanner, 483,
+     "Style {2} has no value for the requested attribute {1}; it is scored as UNDEFINED."},
+    {kPlanner, 489, "Attribute {1} requested for product {2} is not in ATTRIBUTE_KEYS; the row is ignored."},
+    {kPlanner, 500,
+     "The store order limits of product {1} at {2} in delivery {3} do not admit its summary need; the need stays as "
+     "given."},
+    {kPlanner, 520,
+     "Geography node {2} in table {1} is not a known store; the row is not applied and the run stops."},
+    {kPlanner, 521,
+     "SKU {2} in table {1} is not a known SKU-level product; the row is not applied and the run stops."},
+    {kPlanner, 522,
+     "Source size {1} does not match SKU {2}: the size stands for standard size {3}, the SKU for {4}; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 523,
+     "Store {2} has no REQ_PROD_GEO row for style {3} in delivery {4}, needed by table {1}; the row is not applied "
+     "and the run stops."},
+    {kPlanner, 524,
+     "Store {2} does not carry style {3} in delivery {4} (no REQ_PROD_GEO row), needed by table {1}; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 608,
+     "Product key {2} in table {1} is not a style; the row is not applied and the run stops."},
+    {kPlanner, 609,
+     "Product key {2} in table {1} is at the SKU level but is not a SKU; the row is not applied and the run stops."},
+    {kPlanner, 610, "Geography key {2} in table {1} is not a store; the row is not applied and the run stops."},
+    {kPlanner, 612, "Product key {2} in table {1} is not in T_PRODUCT_DM; the row is not applied and the run stops."},
+    {kPlanner, 613,
+     "Geography key {2} in table {1} is not in T_GEOGRAPHY_DM; the row is not applied and the run stops."},
+    {kPlanner, 614, "A SKU with stock has no style (check {1}); the row is not applied and the run stops."},
+    {kPlanner, 623,
+     "Stock was given in REQ_INVENTORY, so {1} is switched on for the style; its stock now counts against its need."},
+    {kPlanner, 641,
+     "Style {1}, standard size {2} (source size {5}) at {3} in delivery {4} has more than one need row in "
+     "REQ_STORE_SIZE_NEED; the needs are added up."},
+    {kPlanner, 686,
+     "Style {2} has no SKU of standard size {1} (size attribute {4}) requested for delivery {3}; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 688,
+     "The summed store needs {1} of style {2} in delivery {3} exceed its order maximum; the maximum is lifted."},
+    {kPlanner, 689, "Cluster {2} of profile {1} holds no size; the profile is not used."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

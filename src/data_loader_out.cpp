@@ -1,8 +1,11 @@
 #include "data_loader_out.h"
 
 #include "base.h"
+#include "delivery.h"
 #include "error_handler.h"
+#include "geo.h"
 #include "options.h"
+#include "product.h"
 #include "request.h"
 #include "workflow_manager.h"
 #include "workflow_steps.h"
@@ -26,12 +29,13 @@ void exp_res_message(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     for (int i = 0; i < h->errors_size; ++i) {
         error *e = GET_ARRAY_LIST(h->errors, error *, i);
+        struct delivery *d = error_get_delivery(e);
+        struct product *p = error_get_product(e);
+        struct geo *g = error_get_geo(e);
         io_set_int(handle, info, 0, r->id);
-        /* Deliveries, products and geographies join the message table as the
-         * model grows; until then a message concerns none of them. */
-        io_set_int(handle, info, 1, -1);
-        io_set_string(handle, info, 2, "");
-        io_set_string(handle, info, 3, "");
+        io_set_int(handle, info, 1, d ? d->id : -1);
+        io_set_string(handle, info, 2, p ? p->id : "");
+        io_set_string(handle, info, 3, g ? g->id : "");
         io_set_int(handle, info, 4, error_get_sk(e));
         io_set_string(handle, info, 5, error_get_text(e));
         io_write_row(handle);

@@ -14,6 +14,7 @@ void call(void *fn) { (*static_cast<const std::function<void()> *>(fn))(); }
 TestHost::TestHost()
 {
     kernel_.set_log_sink([this](const std::string &line) { log_.push_back(line); });
+    previous_ = Exported_HQHandle;
     Exported_HQHandle = kernel_.record();
     reset_module_globals();
 }
@@ -22,7 +23,7 @@ TestHost::~TestHost()
 {
     for (zdl_pool *p : pools_) xmpoold(p);
     reset_module_globals();
-    Exported_HQHandle = nullptr;
+    Exported_HQHandle = previous_;
 }
 
 bool TestHost::logged(const std::string &text) const { return count_logged(text) > 0; }

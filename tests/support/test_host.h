@@ -40,6 +40,9 @@ private:
     host::Kernel kernel_;
     std::vector<std::string> log_;
     std::vector<zdl_pool *> pools_;
+    // The kernel the module reached before this host; restored on destruction
+    // so that nested hosts in one test leave the outer one working.
+    const zdl_kernel *previous_ = nullptr;
 };
 
 // Path of a fresh, empty file under the build tree's test scratch folder.

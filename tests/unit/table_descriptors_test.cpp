@@ -37,6 +37,19 @@ typedef io_table_info *(*descriptor_fn)(io_table_info *);
 const descriptor_fn descriptors[] = {
     init_imp_global_setting, init_imp_data_lvl,      init_imp_attributes,          init_imp_store_cats,
     init_imp_request,        init_imp_req_output_tables, init_imp_suppress_message, init_exp_res_message,
+    init_imp_delivery,       init_imp_size_translation, init_imp_products,          init_imp_product_hierarchy,
+    init_imp_geos,           init_imp_geography_hierarchy, init_imp_product_attr,   init_imp_requested_product_attr,
+    init_imp_profile_relevant_attr, init_imp_store_cat, init_imp_prod_geo,          init_imp_req_prod_size,
+    init_imp_store_size_need, init_imp_inventory,     init_imp_inventory_fact,      init_imp_future_receipts,
+    init_imp_dc_store,       init_imp_pack,           init_imp_pack_hier,           init_imp_prod_dc_store,
+    init_imp_pack_dm_create, init_imp_pack_dm,        init_imp_pack_prod_create,    init_imp_pack_prod,
+    init_imp_pack_pack_group, init_imp_pack_group_setting, init_imp_sku_store_min,  init_imp_pack_type_constr,
+    init_imp_pack_geo_constr, init_imp_order_qty_constr, init_imp_pack_geo_cost,    init_imp_prod_geo_mismatch,
+    init_imp_zandrel_prod_geo_setting, init_imp_prod_geo_cost, init_imp_prod_geo_cost_rate,
+    init_imp_zandrel_prod_geo_cost_rate,
+    init_imp_profiles,       init_imp_profile_attrs,  init_imp_profile_cluster,     init_imp_profile_cluster_contrib,
+    init_imp_prod_geo_profile, init_imp_req_profile_cluster_contrib, init_imp_profile_score,
+    init_imp_profile_score_setting,
 };
 
 }  // namespace

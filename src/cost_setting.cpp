@@ -1,0 +1,53 @@
+#include "cost_setting.h"
+
+#include "base.h"
+#include "delivery.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_sku_delivery.h"
+
+cost_setting *cost_setting_new(struct request *r, struct store_sku_delivery *sskud, double from_mismatch_pct,
+                               double apply_rate)
+{
+    cost_setting *cs = BASE_NEW(r->pool, cost_setting);
+    cs->store_sku_delivery = sskud;
+    cs->from_mismatch_pct = from_mismatch_pct;
+    cs->apply_rate = apply_rate;
+    return cs;
+}
+
+void cost_setting_dump(cost_setting *cs)
+{
+    if (!dump || !cs) return;
+    store_sku_delivery *sskud = cs->store_sku_delivery;
+    xpslog("COST SETTING: ");
+    if (sskud) {
+        xpslog("    COST SETTING: store: %s", store_get_geo_id(sskud->store));
+        xpslog("    COST SETTING: sku: %s", sskud->sku ? sku_get_product_id(sskud->sku) : "");
+        xpslog("    COST SETTING: delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
+    }
+    xpslog("    COST SETTING: from_mismatch_pct: %.3f", cs->from_mismatch_pct);
+    xpslog("    COST SETTING: apply_rate: %.3f", cs->apply_rate);
+}
+
+const void *cost_key_fn(const void *element)
+{
+    return &static_cast<const cost_setting *>(element)->from_mismatch_pct;
+}
+
+int cost_sort_key_fn(const void *a, const void *b)
+{
+    double x = *static_cast<const double *>(a);
+    double y = *static_cast<const double *>(b);
+    if (x < y) return -1;
+    if (x == y) return 0;
+    /* Greater, or not comparable: a key that is not a number sorts after
+     * every other, so it never takes the place of a real breakpoint. */
+    return 1;
+}
+
+int cost_sort_elem_fn(const void *a, const void *b)
+{
+    return cost_sort_key_fn(cost_key_fn(a), cost_key_fn(b));
+}

@@ -1,0 +1,514 @@
+/*
+ * The limits on quantities: SKU minimums at stores (REQ_SKU_STORE_MIN),
+ * pack-type limits at stores (REQ_PACK_TYPE_CONSTR), outers of a pack at a
+ * DC or the vendor (REQ_PACK_GEO_CONSTR, which also decides which packs the
+ * DCs and stores can receive) and style and SKU order limits
+ * (REQ_ORDER_QTY_CONSTR).
+ */
+#include "base.h"
+#include "data_loader_in.h"
+#include "dc.h"
+#include "dc_delivery.h"
+#include "delivery.h"
+#include "error_handler.h"
+#include "geo.h"
+#include "options.h"
+#include "pack.h"
+#include "pack_sku.h"
+#include "pack_type_constraint.h"
+#include "product.h"
+#include "request.h"
+#include "sku.h"
+#include "sku_delivery.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_sku.h"
+#include "store_sku_delivery.h"
+#include "style.h"
+#include "style_delivery.h"
+#include "vendor.h"
+#include "workflow_steps.h"
+
+#define ID_WIDTH 33
+
+/* A node at the store level without its store, or a product at the SKU or
+ * style level without its record: the hierarchy does not fit DATA_LVL. */
+#define MSG_LEVEL_WITHOUT_RECORD 361
+
+static void check_terminate()
+{
+    if (terminate_flg) terminate();
+}
+
+static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
+{
+    return io_get_string(handle, info, index, r->pool, ID_WIDTH);
+}
+
+static void free_id(request *r, char *id)
+{
+    if (id) BASE_FREE(r->pool, id, ID_WIDTH + 1);
+}
+
+enum { SM_DELIVERY_ID, SM_PROD_ID, SM_GEO_ID, SM_ORDER_MIN };
+enum { TC_DELIVERY_ID, TC_GEO_HIER_SK, TC_PACK_TYPE, TC_PACK_TYPE_MIN, TC_PACK_TYPE_MAX };
+enum { GC_DELIVERY_ID, GC_PACK_ID, GC_GEO_ID, GC_NUM_PACK_MIN, GC_NUM_PACK_MAX, GC_PACK_TYPE };
+enum { OQ_DELIVERY_ID, OQ_PROD_ID, OQ_ORDER_MIN, OQ_ORDER_MAX };
+
+static const io_table_info imp_sku_store_min_template = {
+    "REQ_SKU_STORE_MIN", 4, {"DELIVERY_ID", "PROD_ID", "GEO_ID", "ORDER_MIN"}, imp_sku_store_min, {0}};
+static const io_table_info imp_pack_type_constr_template = {
+    "REQ_PACK_TYPE_CONSTR", 5, {"DELIVERY_ID", "GEO_HIER_SK", "PACK_TYPE", "PACK_TYPE_MIN", "PACK_TYPE_MAX"},
+    imp_pack_type_constr, {0}};
+static const io_table_info imp_pack_geo_constr_template = {
+    "REQ_PACK_GEO_CONSTR", 6, {"DELIVERY_ID", "PACK_ID", "GEO_ID", "NUM_PACK_MIN", "NUM_PACK_MAX", "PACK_TYPE"},
+    imp_pack_geo_constr, {0}};
+static const io_table_info imp_order_qty_constr_template = {
+    "REQ_ORDER_QTY_CONSTR", 4, {"DELIVERY_ID", "PROD_ID", "ORDER_MIN", "ORDER_MAX"}, imp_order_qty_constr, {0}};
+
+io_table_info *init_imp_sku_store_min(io_table_info *info) { *info = imp_sku_store_min_template; return info; }
+io_table_info *init_imp_pack_type_constr(io_table_info *info) { *info = imp_pack_type_constr_template; return info; }
+io_table_info *init_imp_pack_geo_constr(io_table_info *info) { *info = imp_pack_geo_constr_template; return info; }
+io_table_info *init_imp_order_qty_constr(io_table_info *info) { *info = imp_order_qty_constr_template; return info; }
+
+/* The store of a store-level node; a hierarchy that does not fit DATA_LVL is
+ * the user's to mend, so it is reported rather than asserted. */
+static store *store_at(request *r, geo *n, const char *table)
+{
+    store *s = request_get_store(r, n);
+    if (!s) log_message(r->error_handler, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {table, n->id});
+    return s;
+}
+
+/* ---- REQ_SKU_STORE_MIN ---- */
+
+void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, SM_DELIVERY_ID);
+    int32_t order_min = io_get_int(handle, info, SM_ORDER_MIN);
+    if (order_min == -1) return;
+    char *prod_id = read_id(handle, info, SM_PROD_ID, r);
+    char *geo_id = read_id(handle, info, SM_GEO_ID, r);
+    product *prod = nullptr;
+    geo *g = nullptr;
+    delivery *d = nullptr;
+
+    if (!(prod = request_get_product(r, prod_id))) {
+        log_message(h, 405, MSG_FATAL, {"REQ_SKU_STORE_MIN", prod_id});
+    } else if (!(g = request_get_geo(r, geo_id))) {
+        log_message(h, 412, MSG_FATAL, {"REQ_SKU_STORE_MIN", geo_id});
+    } else if (!(d = request_get_delivery(r, delivery_id))) {
+        log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", delivery_id});
+    } else if (order_min < 0) {
+        log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
+                             {"ORDER_MIN", "REQ_SKU_STORE_MIN", prod_id, delivery_id, 0});
+    } else {
+        int lp = product_get_level(prod);
+        int lg = geo_get_level(g);
+        /* Only a row for one SKU at one store may make a record of its own;
+         * a row for a style or region sets what the needs already made. */
+        int exact = lp == o->sku_level && lg == o->store_level;
+        for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+            product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+            if (product_get_level(c) != o->sku_level) continue;
+            sku *k = request_get_sku(r, c);
+            if (!k) {
+                log_message(h, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {"REQ_SKU_STORE_MIN", c->id});
+                continue;
+            }
+            int in_virtual = k->virtual_sku != nullptr;
+            if (in_virtual) k = k->virtual_sku;
+            for (int32_t gi = 0; gi < g->children_size; ++gi) {
+                geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+                if (geo_get_level(n) != o->store_level) continue;
+                store *s = store_at(r, n, "REQ_SKU_STORE_MIN");
+                if (!s) continue;
+                store_delivery *sd = store_get_delivery(s, d);
+                if (!sd) {
+                    if (exact) log_detailed_message(h, 627, prod, g, d, MSG_FATAL, {geo_id, delivery_id});
+                    continue;
+                }
+                store_sku_delivery *x =
+                    static_cast<store_sku_delivery *>(GET_HASH_MAP(sd->store_sku_delivs_by_sku, k));
+                if (!x) {
+                    if (!exact) continue;
+                    reconcile_pack_skus_at_stores(r, k, sd);
+                    x = static_cast<store_sku_delivery *>(GET_HASH_MAP(sd->store_sku_delivs_by_sku, k));
+                    if (!x) continue;
+                }
+                if (lp == o->sku_level && in_virtual && x->order_min_geo_lvl == lg && x->order_min != -1 &&
+                    x->order_min_prod_lvl == o->sku_level) {
+                    /* The actual SKUs of one virtual SKU add up. */
+                    x->order_min += order_min;
+                } else if (lp > x->order_min_prod_lvl || (lp == x->order_min_prod_lvl && lg > x->order_min_geo_lvl)) {
+                    x->order_min = order_min;
+                    x->order_min_prod_lvl = lp;
+                    x->order_min_geo_lvl = lg;
+                }
+            }
+        }
+    }
+    free_id(r, prod_id);
+    free_id(r, geo_id);
+}
+
+/* ---- REQ_PACK_TYPE_CONSTR ---- */
+
+void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, TC_DELIVERY_ID);
+    int32_t geo_sk = io_get_int(handle, info, TC_GEO_HIER_SK);
+    int32_t type = io_get_int(handle, info, TC_PACK_TYPE);
+    int32_t min = io_get_int(handle, info, TC_PACK_TYPE_MIN);
+    int32_t max = io_get_int(handle, info, TC_PACK_TYPE_MAX);
+
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(h, 419, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", delivery_id});
+        return;
+    }
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(h, 613, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", geo_sk});
+        return;
+    }
+    if (type <= 0) {
+        log_detailed_message(h, 596, nullptr, g, d, MSG_WARNING, {type});
+        return;
+    }
+    int bad = 0;
+    if (min < -1) {
+        log_detailed_message(h, 178, nullptr, g, d, MSG_FATAL,
+                             {"PACK_TYPE_MIN", "REQ_PACK_TYPE_CONSTR", type, g->id, delivery_id, 0});
+        bad = 1;
+    }
+    if (max < -1) {
+        log_detailed_message(h, 178, nullptr, g, d, MSG_FATAL,
+                             {"PACK_TYPE_MAX", "REQ_PACK_TYPE_CONSTR", type, g->id, delivery_id, 0});
+        bad = 1;
+    }
+    if (bad) return;
+    if (min > 0 && max != -1 && max < min) {
+        log_detailed_message(h, 445, nullptr, g, d, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", "PACK_TYPE_MIN", "PACK_TYPE_MAX"});
+        return;
+    }
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) != o->store_level) continue;
+        store *s = store_at(r, n, "REQ_PACK_TYPE_CONSTR");
+        if (!s) continue;
+        store_delivery *sd = store_get_delivery(s, d);
+        if (!sd) continue;
+        pack_type_constraint *c = store_deliv_get_pack_type_constr(sd, type);
+        if (c)
+            pack_type_constraint_set_min_max(c, min, max);
+        else
+            store_deliv_add_pack_type_constr(sd, type, min, max);
+    }
+}
+
+/* ---- REQ_PACK_GEO_CONSTR ---- */
+
+/* The pack at the DC in the delivery: stocked, offered and listed. */
+static void offer_pack_at_dc_delivery(dc *x, pack *p, delivery *d, dc_delivery *dcd)
+{
+    dc_pack_delivery *dpd = dc_get_pack_delivery(x, p, d);
+    if (!dpd) dpd = dc_add_pack_delivery(x, p, d);
+    ZDL_ASSERT(dpd != 0);
+    dc_delivery_add_pack(dcd, p);
+    dc_delivery_add_dc_pack_delivery(dcd, dpd);
+}
+
+static void pack_take_delivery(pack *p, delivery *d)
+{
+    if (pack_get_delivery(p, d)) return;
+    pack_delivery *pack_deliv = pack_add_delivery(p, d);
+    ZDL_ASSERT(pack_deliv != 0);
+}
+
+void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, GC_DELIVERY_ID);
+    int32_t min = io_get_int(handle, info, GC_NUM_PACK_MIN);
+    int32_t max = io_get_int(handle, info, GC_NUM_PACK_MAX);
+    int32_t type = io_get_int(handle, info, GC_PACK_TYPE);
+    int32_t scenario = o->scenario_cd;
+    char *pack_id = read_id(handle, info, GC_PACK_ID, r);
+    char *geo_id = read_id(handle, info, GC_GEO_ID, r);
+    delivery *d = nullptr;
+    geo *g = nullptr;
+    pack *p = nullptr;
+
+    if (!(d = request_get_delivery(r, delivery_id))) {
+        log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", delivery_id});
+        goto done;
+    }
+    if (!(g = request_get_geo(r, geo_id))) {
+        log_message(h, 526, MSG_FATAL, {geo_id});
+        goto done;
+    }
+    if (type < 0) type = -1;
+    p = request_get_pack(r, pack_id, type);
+    if (!p && type == -1) {
+        /* No type given: the constraint means the pack in its master type. */
+        for (int32_t i = 0; i < r->packs_size && !p; ++i) {
+            pack *q = GET_ARRAY_LIST(r->packs, pack *, i);
+            if (string_equals(q->id, pack_id) && q->pack_type == q->default_pack_type) p = q;
+        }
+        if (p && trace)
+            xpslog("Constraint on pack %s type %d will be treated like a constraint on Pack Type %d which is the "
+                   "default pack type for this pack",
+                   pack_id, -1, p->pack_type);
+    }
+    if (!p) {
+        log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", pack_id, type});
+        goto done;
+    }
+
+    if (min < -1) {
+        log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
+                             {"NUM_PACK_MIN", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+        if (max < -1)
+            log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
+                                 {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+        goto done;
+    }
+    if (max < -1) {
+        log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
+                             {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+        goto done;
+    }
+    if (scenario == 0 && min >= 0 && max >= 0) {
+        if (max < min) {
+            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            goto done;
+        }
+        log_detailed_message(h, 447, nullptr, g, d, MSG_WARNING, {pack_id, delivery_id});
+    } else if (scenario == 1 || scenario == 2) {
+        if (min >= 0 && max >= 0 && max < min) {
+            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            goto done;
+        }
+        if (max == -1) log_detailed_message(h, 169, nullptr, g, d, MSG_WARNING, {scenario, pack_id, geo_id, delivery_id});
+    }
+
+    /* Decided before the placement checks: a row they refuse still says
+     * whether the limits were exact. */
+    if (min < max)
+        o->exact_pack_constr_flg = 0;
+    else if (min == max && min > 0 && o->exact_pack_constr_flg != 0)
+        o->exact_pack_constr_flg = 1;
+
+    if (max == 0) log_detailed_message(h, 442, nullptr, g, d, MSG_WARNING, {pack_id, geo_id, delivery_id});
+
+    if (scenario == 2) {
+        if (geo_get_level(g) != 1) {
+            log_detailed_message(h, 473, nullptr, g, d, MSG_FATAL, {pack_id, delivery_id});
+            goto done;
+        }
+        vendor *v = request_get_vendor(r);
+        if (vendor_get_order_in(v, p, d)) {
+            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, delivery_id});
+            goto done;
+        }
+        vendor_add_order_in(v, p, d, min, max, 0);
+        pack_take_delivery(p, d);
+        for (int32_t i = 0; i < r->dcs_size; ++i) {
+            dc *x = GET_ARRAY_LIST(r->dcs, dc *, i);
+            ZDL_ASSERT(x != 0);
+            if (!dc_get_pack(x, p)) dc_add_pack(x, p);
+            dc_delivery *dcd = dc_get_delivery(x, d);
+            if (dcd) offer_pack_at_dc_delivery(x, p, d, dcd);
+        }
+    } else {
+        dc *x = geo_get_type(g) == GEO_TYPE_DC ? request_get_dc(r, g) : nullptr;
+        if (!x) {
+            log_detailed_message(h, 417, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", geo_id});
+            goto done;
+        }
+        if (!dc_get_pack(x, p)) dc_add_pack(x, p);
+        dc_delivery *dcd = dc_get_delivery(x, d);
+        if (!dcd) {
+            /* No store of the DC takes this delivery: a limit that asks for
+             * outers cannot be met, one that does not is moot. */
+            if (min > 0) log_detailed_message(h, 528, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            goto done;
+        }
+        if (dc_deliv_get_dc_order_in(dcd, p)) {
+            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, delivery_id});
+            goto done;
+        }
+        dc_delivery_add_order_in(dcd, p, min, max, 0);
+        pack_take_delivery(p, d);
+        offer_pack_at_dc_delivery(x, p, d, dcd);
+    }
+    if (type >= 1 && !request_get_pack_type(r, type)) request_add_pack_type(r, type);
+done:
+    free_id(r, pack_id);
+    free_id(r, geo_id);
+}
+
+void read_pack_constr_data(request *r, workflow_manager *wm)
+{
+    options *o = r->options;
+    io_table_info info;
+    int32_t rows = 0;
+    io_import_table(r, wm, init_imp_pack_geo_constr(&info), &rows);
+    check_terminate();
+
+    if (rows == 0) {
+        if (o->scenario_cd == 1 || o->scenario_cd == 2) {
+            for (int32_t i = 0; i < r->packs_size; ++i) {
+                pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
+                log_message(r->error_handler, 170, MSG_WARNING, {o->scenario_cd, pack_get_id(p)});
+            }
+            o->scenario_cd = 0;
+            o->exact_pack_constr_flg = 0;
+        }
+        assign_packs_to_dcs(r);
+    }
+    check_terminate();
+
+    for (int32_t di = 0; di < r->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        for (int32_t pi = 0; pi < r->packs_size; ++pi) {
+            pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
+            for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+                dc *x = GET_ARRAY_LIST(r->dcs, dc *, ci);
+                if (!dc_get_pack_delivery(x, p, d)) continue;
+                dc_delivery *dc_del = dc_get_delivery(x, d);
+                ZDL_ASSERT(dc_del != 0);
+                for (int32_t si = 0; si < dc_del->store_deliveries_size; ++si)
+                    assign_packs_to_stores(r, p, GET_ARRAY_LIST(dc_del->store_deliveries, store_delivery *, si));
+                for (int32_t ki = 0; ki < p->pack_skus_size; ++ki) {
+                    sku *k = GET_ARRAY_LIST(p->pack_skus, pack_sku *, ki)->sku;
+                    int requested = 0;
+                    for (int32_t si = 0; si < dc_del->store_deliveries_size; ++si) {
+                        store_delivery *sd = GET_ARRAY_LIST(dc_del->store_deliveries, store_delivery *, si);
+                        if (reconcile_pack_skus_at_stores(r, k, sd)) requested = 1;
+                    }
+                    if (requested) continue;
+                    /* Name the SKUs the vendor knows: the actual SKUs that a
+                     * virtual SKU stands for in this pack. */
+                    if (k->is_virtual_sku) {
+                        for (int32_t ai = 0; ai < p->actual_pack_skus_size; ++ai) {
+                            sku *a = GET_ARRAY_LIST(p->actual_pack_skus, pack_sku *, ai)->sku;
+                            if (a->virtual_sku != k) continue;
+                            log_detailed_message(r->error_handler, 502, a->product, x->geo, d, MSG_WARNING,
+                                                 {pack_get_id(p), sku_get_product_id(a), d->id});
+                        }
+                    } else if (!k->virtual_sku) {
+                        log_detailed_message(r->error_handler, 502, k->product, x->geo, d, MSG_WARNING,
+                                             {pack_get_id(p), sku_get_product_id(k), d->id});
+                    }
+                }
+            }
+        }
+    }
+
+    /* Recommending requests file their store SKUs by subsetting attribute
+     * here; that step comes with the pack recommendation and is not in this
+     * build, so the run stops rather than recommend on half a model. */
+    if (o->run_rec) step_not_built("pack recommendation constraint data (read_pack_constraint_data_for_packrec)");
+}
+
+/* ---- REQ_ORDER_QTY_CONSTR ---- */
+
+/* A virtual SKU's limit is the sum of its actual SKUs' rows. */
+static int32_t add_up_limit(int32_t stored, int32_t row)
+{
+    if (stored == -1) return row;
+    if (row > 0) return stored + row;
+    return stored;
+}
+
+void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, OQ_DELIVERY_ID);
+    int32_t min = io_get_int(handle, info, OQ_ORDER_MIN);
+    int32_t max = io_get_int(handle, info, OQ_ORDER_MAX);
+    /* Exact pack limits already fix every quantity. */
+    if (o->exact_pack_constr_flg == 1 || (min == -1 && max == -1)) return;
+    char *prod_id = read_id(handle, info, OQ_PROD_ID, r);
+    product *prod = nullptr;
+    delivery *d = nullptr;
+    int bad = 0;
+
+    if (!(prod = request_get_product(r, prod_id))) {
+        log_message(h, 405, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
+        goto done;
+    }
+    if (!(d = request_get_delivery(r, delivery_id))) {
+        log_message(h, 419, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", delivery_id});
+        goto done;
+    }
+    if (min < -1) {
+        log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
+                             {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+        bad = 1;
+    }
+    if (max < -1) {
+        log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
+                             {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+        bad = 1;
+    }
+    if (bad) goto done;
+    if (min == 0 && max == -1) goto done;
+    if (min != -1 && max != -1 && min > max) {
+        log_detailed_message(h, 445, prod, nullptr, d, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", "ORDER_MIN", "ORDER_MAX"});
+        goto done;
+    }
+
+    if (product_get_level(prod) == o->style_level) {
+        style *st = request_get_style(r, prod);
+        if (!st) {
+            log_message(h, 416, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
+            goto done;
+        }
+        style_delivery *sdl = style_get_delivery(st, d);
+        if (!sdl) {
+            log_message(h, 618, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id, delivery_id});
+            goto done;
+        }
+        style_delivery_set_order_min(sdl, min);
+        style_delivery_set_order_max(sdl, max);
+        style_delivery_set_order_min_adj_mismatch(sdl, min);
+        style_delivery_set_order_max_adj_mismatch(sdl, max);
+    } else if (product_get_level(prod) == o->sku_level) {
+        sku *k = request_get_sku(r, prod);
+        if (!k) {
+            log_message(h, 507, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
+            goto done;
+        }
+        if (k->virtual_sku) k = k->virtual_sku;
+        sku_delivery *sku_del = sku_get_delivery(k, d);
+        if (!sku_del) sku_del = sku_add_delivery(k, d);
+        ZDL_ASSERT(sku_del != 0);
+        int32_t new_min = min;
+        int32_t new_max = max;
+        if (k->is_virtual_sku) {
+            new_min = add_up_limit(sku_delivery_get_order_min(sku_del), min);
+            new_max = add_up_limit(sku_delivery_get_order_max(sku_del), max);
+        }
+        sku_delivery_set_order_min(sku_del, new_min);
+        sku_delivery_set_order_max(sku_del, new_max);
+        sku_delivery_set_order_min_adj_mismatch(sku_del, new_min);
+        sku_delivery_set_order_max_adj_mismatch(sku_del, new_max);
+    } else {
+        log_detailed_message(h, 465, prod, nullptr, d, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
+    }
+done:
+    free_id(r, prod_id);
+}

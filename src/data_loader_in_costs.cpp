@@ -1,0 +1,420 @@
+/*
+ * What a solution costs: handling and opening costs of packs
+ * (REQ_PACK_GEO_COST), the maximum over and under penalties of store SKUs
+ * (REQ_PROD_GEO_MISMATCH, with ZANDREL_PROD_GEO_SETTING filling the gaps),
+ * the markdown and lost-sale costs of store styles (REQ_PROD_GEO_COST) and
+ * the mismatch breakpoints of store SKUs (REQ_PROD_GEO_COST_RATE, then
+ * ZANDREL_PROD_GEO_COST_RATE).
+ */
+#include <cmath>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "dc.h"
+#include "dc_pack_delivery.h"
+#include "delivery.h"
+#include "error_handler.h"
+#include "geo.h"
+#include "options.h"
+#include "pack.h"
+#include "product.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_pack_delivery.h"
+#include "store_sku.h"
+#include "store_sku_delivery.h"
+#include "store_style.h"
+#include "store_style_delivery.h"
+#include "style.h"
+
+#define ID_WIDTH 33
+#define MSG_LEVEL_WITHOUT_RECORD 361
+
+enum { PC_DELIVERY_ID, PC_PACK_ID, PC_GEO_HIER_SK, PC_INNER_COST, PC_OUTER_COST, PC_OPENING_COST };
+enum { MM_DELIVERY_ID, MM_PROD_HIER_SK, MM_GEO_HIER_SK, MM_OVER_PENALTY, MM_UNDER_PENALTY };
+enum { ZS_PROD_HIER_SK, ZS_GEO_HIER_SK, ZS_OVER_PENALTY, ZS_UNDER_PENALTY };
+enum { GC_DELIVERY_ID, GC_PROD_HIER_SK, GC_GEO_HIER_SK, GC_MARKDN_COST, GC_LOST_SALE_COST };
+enum { CR_DELIVERY_ID, CR_PROD_HIER_SK, CR_GEO_HIER_SK, CR_FROM_MISMATCH_PCT, CR_COST_APPLY_PCT, CR_LAST_SKU };
+
+static const io_table_info imp_pack_geo_cost_template = {
+    "REQ_PACK_GEO_COST", 6,
+    {"DELIVERY_ID", "PACK_ID", "GEO_HIER_SK", "INNER_PACK_HANDLE_COST", "OUTER_PACK_HANDLE_COST", "OPENING_COST"},
+    imp_pack_geo_cost, {0}};
+static const io_table_info imp_prod_geo_mismatch_template = {
+    "REQ_PROD_GEO_MISMATCH", 5, {"DELIVERY_ID", "PROD_HIER_SK", "GEO_HIER_SK", "OVER_PENALTY", "UNDER_PENALTY"},
+    imp_prod_geo_mismatch, {0}};
+static const io_table_info imp_zandrel_prod_geo_setting_template = {
+    "ZANDREL_PROD_GEO_SETTING", 4, {"PROD_HIER_SK", "GEO_HIER_SK", "OVER_PENALTY", "UNDER_PENALTY"},
+    imp_zandrel_prod_geo_setting, {0}};
+static const io_table_info imp_prod_geo_cost_template = {
+    "REQ_PROD_GEO_COST", 5, {"DELIVERY_ID", "PROD_HIER_SK", "GEO_HIER_SK", "MARKDN_COST", "LOST_SALE_COST"},
+    imp_prod_geo_cost, {0}};
+#define COST_RATE_COLUMNS \
+    {"DELIVERY_ID", "PROD_HIER_SK", "GEO_HIER_SK", "FROM_MISMATCH_PCT", "COST_APPLY_PCT", "LAST_SKU"}
+static const io_table_info imp_prod_geo_cost_rate_template = {
+    "REQ_PROD_GEO_COST_RATE", 6, COST_RATE_COLUMNS, imp_prod_geo_cost_rate, {0}};
+static const io_table_info imp_zandrel_prod_geo_cost_rate_template = {
+    "ZANDREL_PROD_GEO_COST_RATE", 6, COST_RATE_COLUMNS, imp_zandrel_prod_geo_cost_rate, {0}};
+
+io_table_info *init_imp_pack_geo_cost(io_table_info *info) { *info = imp_pack_geo_cost_template; return info; }
+io_table_info *init_imp_prod_geo_mismatch(io_table_info *info) { *info = imp_prod_geo_mismatch_template; return info; }
+io_table_info *init_imp_zandrel_prod_geo_setting(io_table_info *info)
+{
+    *info = imp_zandrel_prod_geo_setting_template;
+    return info;
+}
+io_table_info *init_imp_prod_geo_cost(io_table_info *info) { *info = imp_prod_geo_cost_template; return info; }
+io_table_info *init_imp_prod_geo_cost_rate(io_table_info *info) { *info = imp_prod_geo_cost_rate_template; return info; }
+io_table_info *init_imp_zandrel_prod_geo_cost_rate(io_table_info *info)
+{
+    *info = imp_zandrel_prod_geo_cost_rate_template;
+    return info;
+}
+
+/* The planning SKU of a SKU-level product: its virtual SKU when it has one. */
+static sku *planning_sku(request *r, product *p, const char *table)
+{
+    sku *k = request_get_sku(r, p);
+    if (!k) {
+        log_message(r->error_handler, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {table, p->id});
+        return nullptr;
+    }
+    return k->virtual_sku ? k->virtual_sku : k;
+}
+
+static store *store_at(request *r, geo *n, const char *table)
+{
+    store *s = request_get_store(r, n);
+    if (!s) log_message(r->error_handler, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {table, n->id});
+    return s;
+}
+
+static store_sku_delivery *store_sku_delivery_of(store *s, sku *k, delivery *d)
+{
+    store_sku *ss = store_get_sku(s, k);
+    return ss ? store_sku_get_delivery(ss, d) : nullptr;
+}
+
+/* ---- REQ_PACK_GEO_COST ---- */
+
+/* A cost must be 0 or more; -1 and a missing cell leave it unset. */
+static double pack_cost(request *r, double v, const char *column, const char *pack_id, geo *g, delivery *d)
+{
+    if (std::isnan(v)) return -1.0;
+    if (v != -1.0 && v < 0.0) {
+        log_detailed_message(r->error_handler, 164, nullptr, g, d, MSG_WARNING,
+                             {column, "REQ_PACK_GEO_COST", pack_id, g->id, d->id});
+        return -1.0;
+    }
+    return v;
+}
+
+static void set_store_handling_costs(request *r, geo *g, pack *p, delivery *d, double outer, double inner)
+{
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) != r->options->store_level) continue;
+        store *s = store_at(r, n, "REQ_PACK_GEO_COST");
+        if (!s) continue;
+        store_delivery *sd = store_get_delivery(s, d);
+        if (!sd) continue;
+        store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
+        if (spd) store_pack_delivery_set_costs(spd, outer, inner);
+    }
+}
+
+static void set_opening_cost(dc *x, pack *p, delivery *d, double opening)
+{
+    dc_pack_delivery *dpd = dc_get_pack_delivery(x, p, d);
+    if (dpd) dc_pack_delivery_set_opening_cost(dpd, opening);
+}
+
+void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, PC_DELIVERY_ID);
+    int32_t geo_sk = io_get_int(handle, info, PC_GEO_HIER_SK);
+    double inner = io_get_double(handle, info, PC_INNER_COST);
+    double outer = io_get_double(handle, info, PC_OUTER_COST);
+    double opening = io_get_double(handle, info, PC_OPENING_COST);
+    char *pack_id = io_get_string(handle, info, PC_PACK_ID, r->pool, ID_WIDTH);
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    delivery *d = nullptr;
+    int any = 0;
+    dc *x = nullptr;
+
+    if (!g) {
+        log_message(h, 613, MSG_FATAL, {"REQ_PACK_GEO_COST", geo_sk});
+        goto done;
+    }
+    if (!(d = request_get_delivery(r, delivery_id))) {
+        log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_COST", delivery_id});
+        goto done;
+    }
+    opening = pack_cost(r, opening, "OPENING_COST", pack_id, g, d);
+    inner = pack_cost(r, inner, "INNER_PACK_HANDLE_COST", pack_id, g, d);
+    outer = pack_cost(r, outer, "OUTER_PACK_HANDLE_COST", pack_id, g, d);
+
+    if (geo_get_type(g) == GEO_TYPE_DC && geo_get_level(g) != 1) {
+        x = request_get_dc(r, g);
+        if (!x) {
+            log_message(h, 417, MSG_FATAL, {"REQ_PACK_GEO_COST", g->id});
+            goto done;
+        }
+    }
+    /* A pack id stands for every pack of that id, whatever its type. */
+    for (int32_t i = 0; i < r->packs_size; ++i) {
+        pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
+        if (!string_equals(p->id, pack_id)) continue;
+        any = 1;
+        if (geo_get_level(g) == 1) {
+            for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+                dc *each = GET_ARRAY_LIST(r->dcs, dc *, ci);
+                ZDL_ASSERT(each != 0);
+                set_opening_cost(each, p, d, opening);
+            }
+            set_store_handling_costs(r, g, p, d, outer, inner);
+        } else if (x) {
+            set_opening_cost(x, p, d, opening);
+        } else {
+            set_store_handling_costs(r, g, p, d, outer, inner);
+        }
+    }
+    if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", pack_id, 0});
+done:
+    BASE_FREE(r->pool, pack_id, ID_WIDTH + 1);
+}
+
+/* ---- REQ_PROD_GEO_MISMATCH and ZANDREL_PROD_GEO_SETTING ---- */
+
+static double penalty_value(double v) { return std::isnan(v) || v < 0.0 ? -1.0 : v; }
+
+/* A missing or negative value is reported and left unset. */
+static double checked_cost(request *r, double v, const char *column, const char *table, product *p, geo *g,
+                           delivery *d)
+{
+    if (!std::isnan(v) && v >= 0.0) return v;
+    log_detailed_message(r->error_handler, 161, p, g, d, MSG_WARNING, {column, table, p->id, g->id, d->id});
+    return -1.0;
+}
+
+void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, MM_DELIVERY_ID);
+    int32_t prod_sk = io_get_int(handle, info, MM_PROD_HIER_SK);
+    int32_t geo_sk = io_get_int(handle, info, MM_GEO_HIER_SK);
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(h, 613, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", geo_sk});
+        return;
+    }
+    product *prod = request_get_product_by_sk(r, prod_sk);
+    if (!prod) {
+        log_message(h, 612, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", prod_sk});
+        return;
+    }
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(h, 419, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", delivery_id});
+        return;
+    }
+    double over = checked_cost(r, io_get_double(handle, info, MM_OVER_PENALTY), "OVER_PENALTY",
+                               "REQ_PROD_GEO_MISMATCH", prod, g, d);
+    double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
+                                "REQ_PROD_GEO_MISMATCH", prod, g, d);
+
+    for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+        product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+        if (product_get_level(c) != o->sku_level) continue;
+        for (int32_t gi = 0; gi < g->children_size; ++gi) {
+            geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+            if (geo_get_level(n) != o->store_level) continue;
+            store *s = store_at(r, n, "REQ_PROD_GEO_MISMATCH");
+            sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
+            if (!s || !k) continue;
+            store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+            if (x) store_sku_deliv_set_penalty(x, over, under);
+        }
+    }
+}
+
+void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    product *prod = request_get_product_by_sk(r, io_get_int(handle, info, ZS_PROD_HIER_SK));
+    geo *g = request_get_geo_by_sk(r, io_get_int(handle, info, ZS_GEO_HIER_SK));
+    if (!prod || !g) return;
+    double over_read = io_get_double(handle, info, ZS_OVER_PENALTY);
+    double under_read = io_get_double(handle, info, ZS_UNDER_PENALTY);
+    if (std::isnan(over_read) && std::isnan(under_read)) return;
+    double over = penalty_value(over_read);
+    double under = penalty_value(under_read);
+
+    for (int32_t di = 0; di < r->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+            product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+            if (product_get_level(c) != o->sku_level) continue;
+            for (int32_t gi = 0; gi < g->children_size; ++gi) {
+                geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+                if (geo_get_level(n) != o->store_level) continue;
+                store *s = store_at(r, n, "ZANDREL_PROD_GEO_SETTING");
+                sku *k = planning_sku(r, c, "ZANDREL_PROD_GEO_SETTING");
+                if (!s || !k) continue;
+                store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+                if (!x) continue;
+                /* Defaults only: what the request gave stays. */
+                if (store_sku_deliv_get_max_over_penalty(x) == -1.0) store_sku_deliv_set_max_over_penalty(x, over);
+                if (store_sku_deliv_get_max_under_penalty(x) == -1.0) store_sku_deliv_set_max_under_penalty(x, under);
+            }
+        }
+    }
+}
+
+/* ---- REQ_PROD_GEO_COST ---- */
+
+void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *h = r->error_handler;
+    int32_t delivery_id = io_get_int(handle, info, GC_DELIVERY_ID);
+    int32_t prod_sk = io_get_int(handle, info, GC_PROD_HIER_SK);
+    int32_t geo_sk = io_get_int(handle, info, GC_GEO_HIER_SK);
+    product *prod = request_get_product_by_sk(r, prod_sk);
+    if (!prod) {
+        log_message(h, 612, MSG_FATAL, {"REQ_PROD_GEO_COST", prod_sk});
+        return;
+    }
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(h, 613, MSG_FATAL, {"REQ_PROD_GEO_COST", geo_sk});
+        return;
+    }
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(h, 419, MSG_FATAL, {"REQ_PROD_GEO_COST", delivery_id});
+        return;
+    }
+    double markdown = checked_cost(r, io_get_double(handle, info, GC_MARKDN_COST), "MARKDN_COST",
+                                   "REQ_PROD_GEO_COST", prod, g, d);
+    double lost_sale = checked_cost(r, io_get_double(handle, info, GC_LOST_SALE_COST), "LOST_SALE_COST",
+                                    "REQ_PROD_GEO_COST", prod, g, d);
+
+    for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+        product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+        if (product_get_level(c) != o->style_level) continue;
+        for (int32_t gi = 0; gi < g->children_size; ++gi) {
+            geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+            if (geo_get_level(n) != o->store_level) continue;
+            store *s = store_at(r, n, "REQ_PROD_GEO_COST");
+            style *st = request_get_style(r, c);
+            if (!st) log_message(h, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {"REQ_PROD_GEO_COST", c->id});
+            if (!s || !st) continue;
+            store_style *sst = store_get_style(s, st);
+            store_style_delivery *ssd = sst ? store_style_get_delivery(sst, d) : nullptr;
+            if (ssd) store_style_delivery_set_costs(ssd, markdown, lost_sale);
+        }
+    }
+}
+
+/* ---- REQ_PROD_GEO_COST_RATE and ZANDREL_PROD_GEO_COST_RATE ---- */
+
+/*
+ * One breakpoint row. The request's own table reports every bad value; the
+ * defaults table skips rows without values and reports ranges with its own
+ * message, without a delivery (its rows are defaults for all of them).
+ */
+static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, int defaults)
+{
+    error_handler *h = r->error_handler;
+    const char *table = info->table_name;
+    int32_t delivery_id = io_get_int(handle, info, CR_DELIVERY_ID);
+    int32_t prod_sk = io_get_int(handle, info, CR_PROD_HIER_SK);
+    int32_t geo_sk = io_get_int(handle, info, CR_GEO_HIER_SK);
+    double from = io_get_double(handle, info, CR_FROM_MISMATCH_PCT);
+    double apply = io_get_double(handle, info, CR_COST_APPLY_PCT);
+    int32_t last = io_get_int(handle, info, CR_LAST_SKU);
+
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(h, 419, MSG_FATAL, {table, delivery_id});
+        return;
+    }
+    product *prod = request_get_product_by_sk(r, prod_sk);
+    if (!prod) {
+        log_message(h, 612, MSG_FATAL, {table, prod_sk});
+        return;
+    }
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(h, 613, MSG_FATAL, {table, geo_sk});
+        return;
+    }
+
+    if (!defaults) {
+        if (std::isnan(from)) {
+            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"FROM_MISMATCH_PCT", table, prod->id, g->id, delivery_id});
+            return;
+        }
+        if (std::isnan(apply)) {
+            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id, delivery_id});
+            return;
+        }
+        if (from < -1.0) {
+            log_detailed_message(h, 177, prod, g, d, MSG_FATAL,
+                                 {"FROM_MISMATCH_PCT", table, prod->id, g->id, delivery_id, -1});
+            return;
+        }
+        if (apply > 1.0) {
+            log_detailed_message(h, 530, prod, g, d, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id});
+            return;
+        }
+        if (apply < 0.0) {
+            log_detailed_message(h, 177, prod, g, d, MSG_FATAL,
+                                 {"COST_APPLY_PCT", table, prod->id, g->id, delivery_id, 0});
+            return;
+        }
+    } else {
+        if (std::isnan(from) || std::isnan(apply)) return;
+        if (from < -1.0) {
+            log_detailed_message(h, 180, prod, g, nullptr, MSG_FATAL, {"FROM_MISMATCH_PCT", table, prod->id, g->id, -1});
+            return;
+        }
+        if (apply > 1.0) {
+            log_detailed_message(h, 530, prod, g, nullptr, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id});
+            return;
+        }
+        if (apply < 0.0) {
+            log_detailed_message(h, 180, prod, g, nullptr, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id, 0});
+            return;
+        }
+    }
+
+    /* One store SKU delivery per row: a store and a SKU, nothing wider. */
+    store *s = request_get_store(r, g);
+    sku *k = request_get_sku(r, prod);
+    if (!s || !k) return;
+    if (k->virtual_sku) k = k->virtual_sku;
+    store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+    if (!x || x->breakpoints_are_set) return;
+    store_sku_deliv_add_cost_setting(x, from, apply);
+    if (last == 1) x->breakpoints_are_set = 1;
+}
+
+void imp_prod_geo_cost_rate(void *context, zdl_table *handle, io_table_info *info)
+{
+    cost_rate_row(static_cast<request *>(context), handle, info, 0);
+}
+
+void imp_zandrel_prod_geo_cost_rate(void *context, zdl_table *handle, io_table_info *info)
+{
+    cost_rate_row(static_cast<request *>(context), handle, info, 1);
+}

@@ -1,0 +1,350 @@
+/*
+ * The skeleton of the plan: products and geographies with their hierarchy
+ * links, size translations, deliveries, product attributes, the attributes
+ * a style is scored on and the store categories of stores.
+ *
+ * Products must exist before their hierarchy rows, the hierarchy before the
+ * translations, and the translations before PRODUCT_ATTRIBUTES, which
+ * translates each SKU's source size as it reads it.
+ */
+#include <cmath>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "error_handler.h"
+#include "geo.h"
+#include "options.h"
+#include "product.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "style.h"
+
+/* Our own numbers for input faults that would otherwise end the run
+ * through an internal check. */
+#define MSG_REPEATED_PROD_HIER_SK 350
+#define MSG_REPEATED_GEO_HIER_SK 351
+
+/* Widths of the character cells, as the tables define them. */
+#define ID_WIDTH 33
+#define ATTR_WIDTH 41
+
+static void free_text(request *r, char *text, int width)
+{
+    BASE_FREE(r->pool, text, static_cast<uint64_t>(width) + 1);
+}
+
+static const io_table_info imp_delivery_template = {
+    "REQ_DELIVERY", 3, {"DELIVERY_ID", "DELIVERY_DT", "PREPACK_ELIGIBILITY_CHECK_FLG"}, imp_delivery, {0}};
+static const io_table_info imp_size_translation_template = {
+    "T_SIZE_TRANSLATION", 3, {"PROD_HIER_SK", "SRC_SIZE_CD", "STD_SIZE_CD"}, imp_size_translation, {0}};
+static const io_table_info imp_products_template = {
+    "T_PRODUCT_DM", 3, {"PROD_HIER_SK", "PROD_ID", "PROD_LVL"}, imp_products, {0}};
+static const io_table_info imp_product_hierarchy_template = {
+    "T_PROD_HIER_ASSOC_DM",
+    4,
+    {"PROD_HIER_SK", "PARENT_PROD_HIER_SK", "PROD_LVL", "PARENT_PROD_LVL"},
+    imp_product_hierarchy,
+    {0}};
+static const io_table_info imp_geos_template = {
+    "T_GEOGRAPHY_DM", 4, {"GEO_HIER_SK", "GEO_ID", "GEO_LVL", "FACILITY_TYPE"}, imp_geos, {0}};
+static const io_table_info imp_geography_hierarchy_template = {
+    "T_GEO_HIER_ASSOC_DM",
+    4,
+    {"GEO_HIER_SK", "PARENT_GEO_HIER_SK", "GEO_LVL", "PARENT_GEO_LVL"},
+    imp_geography_hierarchy,
+    {0}};
+static const io_table_info imp_product_attr_template = {
+    "PRODUCT_ATTRIBUTES",
+    4,
+    {"PROD_HIER_SK", "PROD_ATTR_SK", "PROD_ATTR_VALUE", "IS_STD_SIZE"},
+    imp_product_attr,
+    {0}};
+static const io_table_info imp_requested_product_attr_template = {
+    "REQ_PROD_ATTR",
+    4,
+    {"PROD_ID", "PROD_ATTR_NM", "PROD_ATTR_VALUE", "PRIORITY"},
+    imp_requested_product_attr,
+    {0}};
+static const io_table_info imp_profile_relevant_attr_template = {
+    "PROFILE_RELEVANT_ATTR", 3, {"PROD_HIER_SK", "PROD_ATTR_SK", "PRIORITY"}, imp_profile_relevant_attr, {0}};
+static const io_table_info imp_store_cat_template = {
+    "STORE_CATEGORY_MBR", 2, {"GEO_HIER_SK", "STORE_CATEGORY_ID"}, imp_store_cat, {0}};
+
+io_table_info *init_imp_delivery(io_table_info *info) { *info = imp_delivery_template; return info; }
+io_table_info *init_imp_size_translation(io_table_info *info) { *info = imp_size_translation_template; return info; }
+io_table_info *init_imp_products(io_table_info *info) { *info = imp_products_template; return info; }
+io_table_info *init_imp_product_hierarchy(io_table_info *info) { *info = imp_product_hierarchy_template; return info; }
+io_table_info *init_imp_geos(io_table_info *info) { *info = imp_geos_template; return info; }
+io_table_info *init_imp_geography_hierarchy(io_table_info *info) { *info = imp_geography_hierarchy_template; return info; }
+io_table_info *init_imp_product_attr(io_table_info *info) { *info = imp_product_attr_template; return info; }
+io_table_info *init_imp_requested_product_attr(io_table_info *info) { *info = imp_requested_product_attr_template; return info; }
+io_table_info *init_imp_profile_relevant_attr(io_table_info *info) { *info = imp_profile_relevant_attr_template; return info; }
+io_table_info *init_imp_store_cat(io_table_info *info) { *info = imp_store_cat_template; return info; }
+
+int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
+{
+    double v = io_get_double(handle, info, index);
+    /* A size code is a whole number; a missing cell, a fraction or a value
+     * beyond 64 bits names no size, and must never reach a cast. */
+    if (!std::isfinite(v) || v != std::trunc(v)) return -1;
+    if (v >= 9223372036854775807.0 || v < -9223372036854775807.0) return -1;
+    return static_cast<int64_t>(v);
+}
+
+void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int id = io_get_int(handle, info, 0);
+    int date = io_get_int(handle, info, 1);
+    int flag = io_get_int(handle, info, 2);
+    if (flag == -1) {
+        flag = 0;
+    } else if (flag != 0 && flag != 1) {
+        flag = 0;
+        log_message(r->error_handler, 171, MSG_WARNING, {"PREPACK_ELIGIBILITY_CHECK_FLG", "REQ_DELIVERY", 0});
+    }
+    /* A repeated id is refused there with its own fatal message. */
+    request_add_delivery(r, id, date, flag);
+}
+
+void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    int64_t src = imp_get_size_cd(handle, info, 1);
+    int64_t std_size = imp_get_size_cd(handle, info, 2);
+    product *p = request_get_product_by_sk(r, sk);
+    if (!p) {
+        log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
+        return;
+    }
+    request_add_size_translation(r, p, src, std_size);
+}
+
+void imp_products(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    int level = io_get_int(handle, info, 2);
+    product *known = request_get_product_by_sk(r, sk);
+    if (known) {
+        /* Every later table finds products by this key; a second node under
+         * it would make those lookups depend on row order. */
+        log_message(r->error_handler, MSG_REPEATED_PROD_HIER_SK, MSG_FATAL, {sk, id, known->id});
+    } else {
+        request_add_product(r, id, sk, level);
+    }
+    free_text(r, id, ID_WIDTH);
+}
+
+void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    int sk = io_get_int(handle, info, 0);
+    int parent_sk = io_get_int(handle, info, 1);
+    int level = io_get_int(handle, info, 2);
+    int parent_level = io_get_int(handle, info, 3);
+
+    product *child = request_get_product_by_sk(r, sk);
+    if (!child) {
+        log_message(r->error_handler, 411, MSG_FATAL, {sk});
+        return;
+    }
+    product *ancestor = request_get_product_by_sk(r, parent_sk);
+    if (!ancestor) {
+        log_message(r->error_handler, 411, MSG_FATAL, {parent_sk});
+        return;
+    }
+    int direct = level - parent_level == 1;
+    if (direct) product_set_parent(child, ancestor);
+    product_add_parent(child, ancestor);
+    product_add_child(ancestor, child);
+
+    if (level == o->sku_level && direct) {
+        sku *k = request_get_sku(r, child);
+        if (!k) {
+            log_message(r->error_handler, 609, MSG_FATAL, {"PRODUCT_HIER_ASSOC_DM", sk});
+            return;
+        }
+        style *st = request_get_style(r, product_get_parent(child));
+        if (!st) {
+            log_message(r->error_handler, 608, MSG_FATAL, {"PRODUCT_HIER_ASSOC_DM", parent_sk});
+            return;
+        }
+        sku_set_style(k, st);
+        style_add_sku(st, k);
+    }
+}
+
+void imp_geos(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    int level = io_get_int(handle, info, 2);
+    int facility_type = io_get_int(handle, info, 3);
+    geo *known = request_get_geo_by_sk(r, sk);
+    if (known) {
+        log_message(r->error_handler, MSG_REPEATED_GEO_HIER_SK, MSG_FATAL, {sk, id, known->id});
+    } else {
+        request_add_geo(r, id, sk, level, facility_type);
+        if (level == 1) r->options->top_geo_sk = sk;
+    }
+    free_text(r, id, ID_WIDTH);
+}
+
+void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    int parent_sk = io_get_int(handle, info, 1);
+    geo *node = request_get_geo_by_sk(r, sk);
+    if (!node) {
+        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", sk});
+        return;
+    }
+    geo *ancestor = request_get_geo_by_sk(r, parent_sk);
+    if (!ancestor) {
+        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", parent_sk});
+        return;
+    }
+    geo_add_parent(node, ancestor);
+    geo_add_child(ancestor, node);
+}
+
+void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    int attr_sk = io_get_int(handle, info, 1);
+    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    int is_std_size = io_get_int(handle, info, 3);
+
+    if (attr_sk == request_get_size_attribute(r)) {
+        sku *k = request_get_sku_by_sk(r, sk);
+        if (k) {
+            /* A text that is not a whole number leaves the SKU without a
+             * source size rather than with an invented one. */
+            double real = 0.0;
+            int64_t n = -1;
+            wzrlchr(value, wzstlen(value), 0, &real, &n);
+            sku_set_attr_src_size(k, n);
+            if (is_std_size == 1) {
+                sku_set_std_size(k, n);
+                k->is_std_size = 1;
+            } else {
+                sku_translate_src_size_cd(k);
+            }
+        }
+        free_text(r, value, ATTR_WIDTH);
+        return;
+    }
+    wzstrup(value, wzstlen(value));
+    if (attr_sk == request_get_vendor_attribute(r)) {
+        sku *k = request_get_sku_by_sk(r, sk);
+        if (k) {
+            sku_set_vendor(k, value);
+            return;
+        }
+    } else {
+        product *p = request_get_product_by_sk(r, sk);
+        if (p) {
+            product_add_attribute(p, attr_sk, value);
+            return;
+        }
+    }
+    free_text(r, value, ATTR_WIDTH);
+}
+
+void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    error_handler *log = r->error_handler;
+    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
+    char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
+    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    int priority = io_get_int(handle, info, 3);
+
+    product *p = request_get_product(r, prod_id);
+    style *st = nullptr;
+    int attr_sk = 0;
+    if (!p) {
+        log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", prod_id, "REQ_PROD_GEO"});
+    } else if (product_get_level(p) != r->options->style_level) {
+        log_detailed_message(log, 440, p, nullptr, nullptr, MSG_FATAL, {"REQ_PROD_ATTR", p->id});
+    } else if (!(st = request_get_style(r, p))) {
+        log_message(log, 416, MSG_FATAL, {"REQ_PROD_ATTR", prod_id});
+    } else {
+        wzstrup(name, wzstlen(name));
+        wzstrup(value, wzstlen(value));
+        attr_sk = request_get_attr_sk(r, name);
+        if (attr_sk == 0) log_detailed_message(log, 489, p, nullptr, nullptr, MSG_WARNING, {name, p->id});
+    }
+    if (st && attr_sk != 0) {
+        if (value[0] == 0) {
+            /* No value given: the style's own, from the nearest node up
+             * the hierarchy that has one. */
+            free_text(r, value, ATTR_WIDTH);
+            value = product_get_attribute_value(p, attr_sk);
+            if (string_equals(value, "UNDEFINED")) {
+                product *sp = style_get_product(st);
+                log_detailed_message(log, 483, sp, nullptr, nullptr, MSG_WARNING, {name, sp->id});
+            }
+        }
+        /* The entry keeps the name and value texts. */
+        style_add_attribute(st, attr_sk, name, value, priority);
+    } else {
+        free_text(r, name, ATTR_WIDTH);
+        free_text(r, value, ATTR_WIDTH);
+    }
+    free_text(r, prod_id, ID_WIDTH);
+}
+
+void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    int attr_sk = io_get_int(handle, info, 1);
+    int priority = io_get_int(handle, info, 2);
+
+    product *p = request_get_product_by_sk(r, sk);
+    if (!p) return;
+    if (attr_sk == 0) {
+        xpslog("ERROR: Error in table PROFILE_RELEVANT_ATTR.  ATTR_SK is missing.");
+        return;
+    }
+    if (priority == 0) {
+        xpslog("ERROR: Error in table PROFILE_RELEVANT_ATTR. PRIORITY is missing.");
+        return;
+    }
+    style *st = request_get_style(r, p);
+    if (!st) {
+        log_message(r->error_handler, 608, MSG_FATAL, {"PROFILE_RELEVANT_ATTR", sk});
+        return;
+    }
+    char *value = product_get_attribute_value(p, attr_sk);
+    const char *name = request_get_attr_nm_by_sk(r, attr_sk);
+    if (name && string_equals(value, "UNDEFINED")) {
+        product *sp = style_get_product(st);
+        log_detailed_message(r->error_handler, 483, sp, nullptr, nullptr, MSG_WARNING, {name, sp->id});
+    }
+    style_add_attribute(st, attr_sk, nullptr, value, priority);
+}
+
+void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int sk = io_get_int(handle, info, 0);
+    int category = io_get_int(handle, info, 1);
+    geo *g = request_get_geo_by_sk(r, sk);
+    if (!g) return;
+    store *s = request_get_store(r, g);
+    if (!s) {
+        log_message(r->error_handler, 610, MSG_FATAL, {"STORE_CATEGORY_MBR", sk});
+        return;
+    }
+    store_add_store_cat(s, category);
+}

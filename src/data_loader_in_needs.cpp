@@ -1,0 +1,664 @@
+/*
+ * Store-level demand: the store-style deliveries with their limits and
+ * summary needs (REQ_PROD_GEO), the sizes each of them requests
+ * (REQ_PROD_SIZE), SKU needs given directly (REQ_STORE_SIZE_NEED), stock on
+ * hand and on order (REQ_INVENTORY, or INVENTORY_FACT and FUTURE_RECEIPTS),
+ * and the SKU lists that every later step walks.
+ */
+#include <cmath>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "delivery.h"
+#include "error_handler.h"
+#include "geo.h"
+#include "options.h"
+#include "product.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_sku.h"
+#include "store_sku_delivery.h"
+#include "store_style.h"
+#include "store_style_delivery.h"
+#include "style.h"
+#include "style_delivery.h"
+
+/* Our own numbers for input faults that would otherwise end the run
+ * through an internal check or count a missing value as a number. */
+#define MSG_STOCK_UNITS_NOT_USABLE 352
+#define MSG_STORE_LEVEL_NOT_A_STORE 353
+
+/* Identifies which inventory table found a SKU without a style (614). */
+enum { CHECK_INVENTORY = 1, CHECK_INVENTORY_FACT = 2, CHECK_FUTURE_RECEIPTS = 3 };
+
+#define ID_WIDTH 33
+
+/* A store-SKU need this small counts as none. */
+#define NEED_EPSILON 1e-7
+
+static void free_text(request *r, char *text)
+{
+    BASE_FREE(r->pool, text, static_cast<uint64_t>(ID_WIDTH) + 1);
+}
+
+static const io_table_info imp_prod_geo_template = {
+    "REQ_PROD_GEO",
+    6,
+    {"DELIVERY_ID", "PROD_HIER_SK", "GEO_HIER_SK", "STORE_SUMMARY_NEED_QTY", "STORE_ORDER_MIN", "STORE_ORDER_MAX"},
+    imp_prod_geo,
+    {0}};
+static const io_table_info imp_req_prod_size_template = {
+    "REQ_PROD_SIZE", 4, {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SRC_SIZE_CD"}, imp_req_prod_size, {0}};
+static const io_table_info imp_store_size_need_template = {
+    "REQ_STORE_SIZE_NEED",
+    6,
+    {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SRC_SIZE_CD", "SKU_PROD_ID", "SIZE_NEED_QTY"},
+    imp_store_size_need,
+    {0}};
+static const io_table_info imp_inventory_template = {
+    "REQ_INVENTORY", 4, {"PROD_ID", "GEO_ID", "RECEIPT_DT", "UNITS"}, imp_inventory, {0}};
+static const io_table_info imp_inventory_fact_template = {
+    "INVENTORY_FACT", 3, {"PROD_HIER_SK", "GEO_HIER_SK", "CLOSE_INV_UNITS"}, imp_inventory_fact, {0}};
+static const io_table_info imp_future_receipts_template = {
+    "FUTURE_RECEIPTS",
+    4,
+    {"PROD_HIER_SK", "GEO_HIER_SK", "RECEIPT_DT", "RECEIPT_UNITS"},
+    imp_future_receipts,
+    {0}};
+
+io_table_info *init_imp_prod_geo(io_table_info *info) { *info = imp_prod_geo_template; return info; }
+io_table_info *init_imp_req_prod_size(io_table_info *info) { *info = imp_req_prod_size_template; return info; }
+io_table_info *init_imp_store_size_need(io_table_info *info) { *info = imp_store_size_need_template; return info; }
+io_table_info *init_imp_inventory(io_table_info *info) { *info = imp_inventory_template; return info; }
+io_table_info *init_imp_inventory_fact(io_table_info *info) { *info = imp_inventory_fact_template; return info; }
+io_table_info *init_imp_future_receipts(io_table_info *info) { *info = imp_future_receipts_template; return info; }
+
+static int is_apply_type(int req_type)
+{
+    return req_type == REQ_LKD || req_type == REQ_LDO || req_type == REQ_LDRO || req_type == REQ_LDR;
+}
+
+/* ---- REQ_PROD_GEO ---- */
+
+void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    int delivery_id = io_get_int(handle, info, 0);
+    int prod_sk = io_get_int(handle, info, 1);
+    int geo_sk = io_get_int(handle, info, 2);
+    double need = io_get_double(handle, info, 3);
+    int order_min = io_get_int(handle, info, 4);
+    int order_max = io_get_int(handle, info, 5);
+    if (std::isnan(need)) need = -1.0;
+
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO", delivery_id});
+        return;
+    }
+    product *p = request_get_product_by_sk(r, prod_sk);
+    if (!p) {
+        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO", prod_sk});
+        return;
+    }
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO", geo_sk});
+        return;
+    }
+
+    if (o->run_opt || o->run_rec) {
+        if (order_min < -1) {
+            order_min = -1;
+            log_detailed_message(log, 161, p, g, d, MSG_WARNING,
+                                 {"STORE_ORDER_MIN", "REQ_PROD_GEO", p->id, g->id, d->id});
+        }
+        if (order_max < -1) {
+            order_max = -1;
+            log_detailed_message(log, 161, p, g, d, MSG_WARNING,
+                                 {"STORE_ORDER_MAX", "REQ_PROD_GEO", p->id, g->id, d->id});
+        }
+        if (order_max != -1 && order_max < order_min) {
+            log_detailed_message(log, 472, p, g, d, MSG_FATAL, {g->id, p->id, d->id});
+            return;
+        }
+    } else if (o->run_lkd) {
+        /* Profile apply spreads this need over sizes; a missing one reads
+         * -1.0 and is no more usable than a negative one. */
+        if (need < 0.0) {
+            log_detailed_message(log, 167, p, g, d, MSG_FATAL,
+                                 {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
+            return;
+        }
+    }
+    if (o->run_ldo) {
+        if (order_min != -1 && order_min > need)
+            log_detailed_message(log, 500, p, g, d, MSG_WARNING, {p->id, g->id, d->id});
+        if (order_max != -1 && order_max < need)
+            log_detailed_message(log, 500, p, g, d, MSG_WARNING, {p->id, g->id, d->id});
+    }
+    if (is_apply_type(r->req_type)) {
+        if (product_get_level(p) != o->style_level) {
+            log_detailed_message(log, 402, p, g, d, MSG_FATAL, {o->style_level, p->id});
+            return;
+        }
+        if (geo_get_level(g) != o->store_level) {
+            log_detailed_message(log, 403, p, g, d, MSG_FATAL, {o->store_level, g->id});
+            return;
+        }
+    }
+
+    for (int32_t i = 0; i < p->children_size; ++i) {
+        product *pc = GET_ARRAY_LIST(p->children, product *, i);
+        if (product_get_level(pc) != o->style_level) continue;
+        style *st = request_get_style(r, pc);
+        ZDL_ASSERT(st != 0);
+        for (int32_t j = 0; j < g->children_size; ++j) {
+            geo *gc = GET_ARRAY_LIST(g->children, geo *, j);
+            if (geo_get_level(gc) != o->store_level) continue;
+            store *s = request_get_store(r, gc);
+            if (!s) {
+                /* A store level that is also the top level makes a node
+                 * that stands for no store; no store-level record can
+                 * hang on it. */
+                log_detailed_message(log, MSG_STORE_LEVEL_NOT_A_STORE, p, gc, d, MSG_FATAL,
+                                     {"REQ_PROD_GEO", gc->id, o->store_level});
+                continue;
+            }
+            store_style *ss = store_add_style(s, st);
+            store_style_delivery *ssd = store_style_get_delivery(ss, d);
+            if (!ssd) ssd = store_style_add_delivery(ss, d);
+            if (o->run_lkd) store_style_delivery_set_need(ssd, need);
+            store_style_delivery_set_minmax(ssd, order_min, order_max);
+            store_style_delivery_set_minmax_adj_mismatch(ssd, order_min, order_max);
+            store_delivery *sd = store_add_delivery(s, d);
+            store_deliv_add_style(sd, ssd);
+            if (!style_get_delivery(st, d)) style_add_delivery(st, d);
+        }
+    }
+}
+
+/* ---- REQ_PROD_SIZE ---- */
+
+void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    int delivery_id = io_get_int(handle, info, 0);
+    char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
+    int64_t size_cd = imp_get_size_cd(handle, info, 3);
+
+    delivery *d = request_get_delivery(r, delivery_id);
+    product *p = nullptr;
+    geo *g = nullptr;
+    if (!d) {
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_SIZE", delivery_id});
+    } else if (!(p = request_get_product(r, prod_id))) {
+        log_detailed_message(log, 405, nullptr, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", prod_id});
+    } else if (!(g = request_get_geo(r, geo_id))) {
+        log_detailed_message(log, 412, p, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", geo_id});
+    } else if (product_get_level(p) == o->sku_level) {
+        log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_PROD_SIZE", p->id});
+        g = nullptr;
+    }
+    free_text(r, prod_id);
+    free_text(r, geo_id);
+    if (!g) return;
+
+    int prod_level = product_get_level(p);
+    int geo_level = geo_get_level(g);
+    for (int32_t i = 0; i < p->children_size; ++i) {
+        product *pc = GET_ARRAY_LIST(p->children, product *, i);
+        if (product_get_level(pc) != o->style_level) continue;
+        style *st = request_get_style(r, pc);
+        if (!st) continue;
+        for (int32_t j = 0; j < g->children_size; ++j) {
+            geo *gc = GET_ARRAY_LIST(g->children, geo *, j);
+            if (geo_get_level(gc) != o->store_level) continue;
+            /* REQ_PROD_GEO makes the store-style deliveries; sizes for a
+             * pair it did not name have nothing to attach to. */
+            store *s = request_get_store(r, gc);
+            if (!s) continue;
+            store_style *ss = store_get_style(s, st);
+            if (!ss || !store_get_delivery(s, d)) continue;
+            store_style_delivery *ssd = store_style_get_delivery(ss, d);
+            if (!ssd) continue;
+            /* The most specific rows win: the product level first, then
+             * the geography level; rows of equal levels add up. */
+            int more_specific = prod_level > ssd->requested_size_prod_lvl ||
+                                (prod_level == ssd->requested_size_prod_lvl &&
+                                 geo_level > ssd->requested_size_geo_lvl);
+            if (more_specific) {
+                ssd->requested_sizes_size = 0;
+                ADD_ARRAY_LIST(ssd->requested_sizes, &size_cd);
+                ssd->requested_size_prod_lvl = prod_level;
+                ssd->requested_size_geo_lvl = geo_level;
+            } else if (prod_level == ssd->requested_size_prod_lvl && geo_level == ssd->requested_size_geo_lvl) {
+                ADD_ARRAY_LIST(ssd->requested_sizes, &size_cd);
+            }
+        }
+    }
+}
+
+/* ---- REQ_STORE_SIZE_NEED ---- */
+
+/* Writes "<style id> size <code>" into the virtual SKU's id, within the
+ * room its buffer is known to have. */
+void imp_rename_virtual_sku(sku *k, style *st, int64_t size_cd)
+{
+    request *r = k->request;
+    product *node = k->product;
+    char *id = node->id;
+    /* The id map keys the node by this very buffer: take the entry out
+     * before the text changes and put it back under the new text, unless
+     * an input product already holds that id. */
+    int mapped = GET_HASH_MAP(r->products_by_id, id) == node;
+    if (mapped) REMOVE_HASH_MAP(r->products_by_id, id);
+    int64_t room = wzstlen(id) + 1;
+    if (room < PRODUCT_ID_LENGTH + 1) room = PRODUCT_ID_LENGTH + 1;
+    xpsstr(id, static_cast<uint64_t>(room), "%s size %lld", style_get_prod_id(st), static_cast<long long>(size_cd));
+    if (mapped && !GET_HASH_MAP(r->products_by_id, id)) ADD_HASH_MAP(r->products_by_id, id, node);
+}
+
+/* Registers the store-SKU delivery with the store delivery and the
+ * store-style delivery, and points it at the latter. */
+static void attach_store_sku_delivery(store_delivery *sd, store_style_delivery *ssd, store_sku_delivery *sskud)
+{
+    store_deliv_add_sku(sd, sskud);
+    store_style_delivery_add_sku(ssd, sskud);
+    sskud->store_style_delivery = ssd;
+}
+
+static void log_skus_of_style(style *st)
+{
+    xpslog("DEBUG: SKUs for Style %s:", style_get_prod_id(st));
+    for (int32_t i = 0; i < st->actual_skus_size; ++i) sku_dump_debug(GET_ARRAY_LIST(st->actual_skus, sku *, i));
+}
+
+/* The SKU of the row's size, checked against SKU_PROD_ID when given; null
+ * after a fatal message. */
+static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, int64_t size_cd,
+                             product *sku_p, const char *sku_prod_id)
+{
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    sku *k;
+    if (o->use_std_size_cd == 0) {
+        k = style_get_sku_by_src_size(st, size_cd);
+        if (!k) {
+            log_detailed_message(log, 432, p, g, d, MSG_FATAL,
+                                 {static_cast<long long>(size_cd), p->id, d->id, o->src_size_attr});
+            log_skus_of_style(st);
+            return nullptr;
+        }
+        sku_set_req_src_size(k, size_cd);
+        if (sku_p) {
+            int64_t attr_std = request_get_size_translation(r, sku_p, k->attr_src_size_cd);
+            int64_t row_std = request_get_size_translation(r, sku_p, size_cd);
+            if (attr_std != row_std) {
+                log_detailed_message(log, 522, p, g, d, MSG_FATAL,
+                                     {static_cast<long long>(size_cd), sku_prod_id, static_cast<long long>(row_std),
+                                      static_cast<long long>(attr_std)});
+                return nullptr;
+            }
+        }
+        return k;
+    }
+    k = style_get_sku_by_std_size(st, size_cd, 0);
+    if (!k) {
+        log_detailed_message(log, 686, p, g, d, MSG_FATAL,
+                             {static_cast<long long>(size_cd), p->id, d->id, o->src_size_attr});
+        return nullptr;
+    }
+    sku_set_req_src_size(k, size_cd);
+    if (sku_p && k->is_std_size == 0) {
+        int64_t translated = request_get_size_translation(r, sku_p, k->attr_src_size_cd);
+        if (translated != size_cd) {
+            log_detailed_message(log, 522, p, g, d, MSG_FATAL,
+                                 {static_cast<long long>(size_cd), sku_prod_id, static_cast<long long>(size_cd),
+                                  static_cast<long long>(translated)});
+            return nullptr;
+        }
+    }
+    return k;
+}
+
+void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    int delivery_id = io_get_int(handle, info, 0);
+    char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
+    int64_t size_cd = imp_get_size_cd(handle, info, 3);
+    char *sku_prod_id = io_get_string(handle, info, 4, r->pool, ID_WIDTH);
+    double qty = io_get_double(handle, info, 5);
+
+    /* Every check ends the row; the texts are freed once at the end. */
+    do {
+        /* A missing quantity is no need at all, and an endless one cannot
+         * be planned; neither may reach the sums below. */
+        if (!std::isfinite(qty)) {
+            log_message(log, 470, MSG_FATAL, {prod_id, geo_id, delivery_id});
+            break;
+        }
+        delivery *d = request_get_delivery(r, delivery_id);
+        if (!d) {
+            log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
+            break;
+        }
+        product *p = request_get_product(r, prod_id);
+        product *sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
+        geo *g = request_get_geo(r, geo_id);
+        if (!p) {
+            log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            break;
+        }
+        if (!g) {
+            log_message(log, 520, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
+            break;
+        }
+        if (sku_prod_id[0] && !sku_p) {
+            log_message(log, 521, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
+            break;
+        }
+        if (product_get_level(p) != o->style_level) {
+            log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            break;
+        }
+        if (sku_p && product_get_level(sku_p) != o->sku_level) {
+            log_detailed_message(log, 521, sku_p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
+            break;
+        }
+        store *s = geo_get_level(g) == o->store_level ? request_get_store(r, g) : nullptr;
+        if (!s) {
+            log_detailed_message(log, 520, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
+            break;
+        }
+        style *st = request_get_style(r, p);
+        if (!st) {
+            log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            break;
+        }
+
+        sku *k = find_sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
+        if (!k) break;
+
+        store_sku *ssku = store_add_sku(s, k);
+        ZDL_ASSERT(ssku != 0);
+        store_delivery *sd = store_get_delivery(s, d);
+        if (!sd) {
+            log_message(log, 523, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
+            break;
+        }
+        store_style *ss = store_get_style(s, st);
+        store_style_delivery *ssd = ss ? store_style_get_delivery(ss, d) : nullptr;
+        if (!ssd) {
+            log_message(log, 524, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
+            break;
+        }
+        if (!style_get_delivery(st, d)) style_add_delivery(st, d);
+
+        store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
+        if (!sskud) {
+            sskud = store_sku_add_delivery(ssku, d);
+            store_sku_deliv_set_need(sskud, qty);
+        } else {
+            double old_need = store_sku_deliv_get_need(sskud);
+            if (old_need > 0.0)
+                log_detailed_message(log, 641, p, g, d, MSG_WARNING,
+                                     {p->id, static_cast<long long>(k->std_size_cd), g->id, d->id,
+                                      static_cast<long long>(k->req_src_size_cd)});
+            store_sku_deliv_set_need(sskud, old_need + qty);
+        }
+        double sku_need = store_sku_deliv_get_need(sskud);
+        store_sku_deliv_set_requested(sskud, sku_need >= NEED_EPSILON || o->allow_units_for_zero_need != 0);
+        attach_store_sku_delivery(sd, ssd, sskud);
+
+        if (qty > 0.0) store_style_delivery_set_need(ssd, store_style_delivery_get_need(ssd) + qty);
+        store_style_delivery_set_requested(
+            ssd, o->allow_units_for_zero_need != 0 || store_style_delivery_get_need(ssd) > NEED_EPSILON);
+
+        if (k->is_virtual_sku) {
+            imp_rename_virtual_sku(k, st, size_cd);
+            for (int32_t i = 0; i < k->actual_skus_size; ++i) {
+                sku *a = GET_ARRAY_LIST(k->actual_skus, sku *, i);
+                store_sku *ssa = store_add_sku(s, a);
+                ZDL_ASSERT(ssa != 0);
+                store_sku_delivery *sa = store_sku_get_delivery(ssa, d);
+                if (!sa) sa = store_sku_add_delivery(ssa, d);
+                ZDL_ASSERT(sa != 0);
+                attach_store_sku_delivery(sd, ssd, sa);
+            }
+        }
+    } while (0);
+
+    free_text(r, prod_id);
+    free_text(r, geo_id);
+    free_text(r, sku_prod_id);
+}
+
+/* ---- stock ---- */
+
+/* Stock counts whole units, truncated toward zero. A missing or unusable
+ * cell gives 0 and a warning naming the row: counted as a number it would
+ * book stock nobody reported. */
+static int stock_units(request *r, double units, const char *table, const char *column, product *p, geo *g,
+                       int32_t *out)
+{
+    if (!std::isfinite(units) || units >= 2147483648.0 || units <= -2147483649.0) {
+        log_detailed_message(r->error_handler, MSG_STOCK_UNITS_NOT_USABLE, p, g, nullptr, MSG_WARNING,
+                             {column, table, p->id, g->id});
+        return 0;
+    }
+    *out = static_cast<int32_t>(units);
+    return 1;
+}
+
+/* From `from` on in date order, the first delivery at which the store SKU
+ * has a record; null when none has. */
+static store_sku_delivery *first_store_sku_delivery_from(request *r, store_sku *ssku, delivery *from)
+{
+    for (delivery *d = from; d; d = request_get_next_delivery(r, d)) {
+        store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
+        if (sskud) return sskud;
+    }
+    return nullptr;
+}
+
+/* The SKU that carries the stock: the virtual SKU when the row's SKU has one. */
+static sku *stock_sku(sku *k) { return k->virtual_sku ? k->virtual_sku : k; }
+
+void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    error_handler *log = r->error_handler;
+    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
+    char *geo_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    int receipt_dt = io_get_int(handle, info, 2);
+    double units_value = io_get_double(handle, info, 3);
+    product *p = request_get_product(r, prod_id);
+    geo *g = request_get_geo(r, geo_id);
+    free_text(r, prod_id);
+    free_text(r, geo_id);
+    if (!p || !g) return;
+
+    sku *row_sku = request_get_sku(r, p);
+    if (!row_sku) {
+        log_detailed_message(log, 173, p, g, nullptr, MSG_FATAL, {"REQ_INVENTORY", p->id, g->id});
+        return;
+    }
+    sku *k = stock_sku(row_sku);
+    style *st = sku_get_style(k);
+    if (!st) {
+        log_message(log, 614, MSG_FATAL, {CHECK_INVENTORY});
+        return;
+    }
+    store *s = request_get_store(r, g);
+    if (!s) {
+        log_detailed_message(log, 468, p, g, nullptr, MSG_FATAL, {"REQ_INVENTORY", g->id});
+        return;
+    }
+    store_sku *ssku = store_get_sku(s, k);
+    if (!ssku) return;
+    int32_t units = 0;
+    if (!stock_units(r, units_value, "REQ_INVENTORY", "UNITS", p, g, &units)) return;
+
+    delivery *first = request_get_first_delivery(r);
+    if (!first) return;
+    int on_order = receipt_dt > first->date;
+    delivery *from = on_order ? request_get_next_delivery_by_date(r, receipt_dt) : first;
+    store_sku_delivery *sskud = first_store_sku_delivery_from(r, ssku, from);
+    if (!sskud) return;
+
+    if (on_order) {
+        store_sku_deliv_set_on_order_amt(sskud, units);
+        if (style_get_on_order_flg(st) == 0 || style_get_on_order_flg(st) == -1) {
+            style_set_on_order_flg(st, 1);
+            style_set_stored_flg(st, 1);
+            log_detailed_message(log, 623, p, nullptr, nullptr, MSG_WARNING, {"USE_ON_ORDER_INV_FLG"});
+        }
+    } else {
+        store_sku_deliv_set_on_hand_amt(sskud, units);
+        if (style_get_on_hand_flg(st) == 0 || style_get_on_hand_flg(st) == -1) {
+            style_set_on_hand_flg(st, 1);
+            style_set_stored_flg(st, 1);
+            log_detailed_message(log, 623, p, nullptr, nullptr, MSG_WARNING, {"USE_ON_HAND_INV_FLG"});
+        }
+    }
+}
+
+/* The store SKU of an INVENTORY_FACT or FUTURE_RECEIPTS row, or null when
+ * the row adds nothing (after its message, when it has one). */
+static store_sku *stock_fact_store_sku(request *r, int prod_sk, int geo_sk, const char *table, int check,
+                                       int on_order, product **p_out, geo **g_out)
+{
+    error_handler *log = r->error_handler;
+    product *p = request_get_product_by_sk(r, prod_sk);
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!p || !g) return nullptr;
+    sku *row_sku = request_get_sku(r, p);
+    if (!row_sku) {
+        log_detailed_message(log, 173, p, g, nullptr, MSG_FATAL, {table, p->id, g->id});
+        return nullptr;
+    }
+    sku *k = stock_sku(row_sku);
+    style *st = sku_get_style(k);
+    if (!st) {
+        log_message(log, 614, MSG_FATAL, {check});
+        return nullptr;
+    }
+    int use = on_order ? style_get_on_order_flg(st) : style_get_on_hand_flg(st);
+    if (use == 0) return nullptr;
+    store *s = request_get_store(r, g);
+    if (!s) {
+        log_detailed_message(log, 468, p, g, nullptr, MSG_FATAL, {table, g->id});
+        return nullptr;
+    }
+    *p_out = p;
+    *g_out = g;
+    return store_get_sku(s, k);
+}
+
+void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int prod_sk = io_get_int(handle, info, 0);
+    int geo_sk = io_get_int(handle, info, 1);
+    double units_value = io_get_double(handle, info, 2);
+    product *p = nullptr;
+    geo *g = nullptr;
+    store_sku *ssku =
+        stock_fact_store_sku(r, prod_sk, geo_sk, "PACK_INVENTORY_FACT", CHECK_INVENTORY_FACT, 0, &p, &g);
+    if (!ssku) return;
+    int32_t units = 0;
+    if (!stock_units(r, units_value, "INVENTORY_FACT", "CLOSE_INV_UNITS", p, g, &units)) return;
+    store_sku_delivery *sskud = first_store_sku_delivery_from(r, ssku, request_get_first_delivery(r));
+    if (sskud) store_sku_deliv_set_on_hand_amt(sskud, units);
+}
+
+void imp_future_receipts(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int prod_sk = io_get_int(handle, info, 0);
+    int geo_sk = io_get_int(handle, info, 1);
+    int receipt_dt = io_get_int(handle, info, 2);
+    double units_value = io_get_double(handle, info, 3);
+    product *p = nullptr;
+    geo *g = nullptr;
+    store_sku *ssku =
+        stock_fact_store_sku(r, prod_sk, geo_sk, "PACK_FUTURE_RECEIPT", CHECK_FUTURE_RECEIPTS, 1, &p, &g);
+    if (!ssku) return;
+    int32_t units = 0;
+    if (!stock_units(r, units_value, "FUTURE_RECEIPTS", "RECEIPT_UNITS", p, g, &units)) return;
+    store_sku_delivery *sskud =
+        first_store_sku_delivery_from(r, ssku, request_get_next_delivery_by_date(r, receipt_dt));
+    if (sskud) store_sku_deliv_set_on_order_amt(sskud, units);
+}
+
+/* ---- the SKU lists ---- */
+
+static void list_store_sku_delivery(store_sku *ssku, store_delivery *sd, store_style_delivery *ssd, sku *key,
+                                    store_sku_delivery *sskud)
+{
+    ADD_ARRAY_LIST(sd->store_sku_delivs, sskud);
+    ADD_ARRAY_LIST(ssd->store_sku_delivs, sskud);
+    ADD_ARRAY_LIST(ssku->store_sku_delivs, sskud);
+    ADD_HASH_MAP(sd->store_sku_delivs_by_sku, key, sskud);
+}
+
+void populate_sku_array_lists(request *r)
+{
+    for (int32_t i = 0; i < r->styles_size; ++i) {
+        style *st = GET_ARRAY_LIST(r->styles, style *, i);
+        for (int32_t j = 0; j < st->actual_skus_size; ++j) {
+            sku *k = GET_ARRAY_LIST(st->actual_skus, sku *, j);
+            if (!k->virtual_sku)
+                ADD_ARRAY_LIST(st->skus, k);
+            else if (INDEX_ARRAY_LIST(st->skus, k->virtual_sku) < 0)
+                ADD_ARRAY_LIST(st->skus, k->virtual_sku);
+        }
+
+        int multi_vendor = style_get_has_multi_vendor_skus(st) == 1;
+        for (int32_t di = 0; di < r->deliveries_size; ++di) {
+            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+            for (int32_t si = 0; si < r->stores_size; ++si) {
+                store *s = GET_ARRAY_LIST(r->stores, store *, si);
+                store_delivery *sd = store_get_delivery(s, d);
+                if (!sd) continue;
+                store_style_delivery *ssd = store_deliv_get_style(sd, st);
+                if (!ssd) continue;
+                if (multi_vendor) {
+                    /* A size shared by several vendors is planned once,
+                     * through its virtual SKU. */
+                    for (int32_t j = 0; j < st->actual_skus_size; ++j) {
+                        sku *a = GET_ARRAY_LIST(st->actual_skus, sku *, j);
+                        sku *k = a->virtual_sku ? a->virtual_sku : a;
+                        store_sku *ssku = store_get_sku(s, k);
+                        if (!ssku) continue;
+                        store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
+                        if (!sskud || INDEX_ARRAY_LIST(sd->store_sku_delivs, sskud) >= 0) continue;
+                        list_store_sku_delivery(ssku, sd, ssd, k, sskud);
+                    }
+                } else {
+                    for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
+                        store_sku_delivery *sskud =
+                            GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+                        sku *k = sskud->sku;
+                        if (sku_get_style(k) != st) continue;
+                        store_sku *ssku = store_get_sku(s, k);
+                        ZDL_ASSERT(ssku != 0);
+                        list_store_sku_delivery(ssku, sd, ssd, k, sskud);
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,726 @@
+/*
+ * The size profile tables: the profile library (PROFILE, PROFILE_ATTR,
+ * PROFILE_CLUSTER, PROFILE_CLUSTER_CONTRIB), the lookup weights per style
+ * and store (REQ_PROFILE_SCORE, then PROFILE_SCORE_SETTING for what the
+ * request left open), profiles chosen in advance (REQ_PROD_GEO_PROFILE) and
+ * request-specific shares (REQ_PROFILE_CLUSTER_CONTRIB); and the two model
+ * steps that complete the plans: the size-set check after loading and the
+ * plan for a SKU a store did not request.
+ *
+ * The library tables come before the request tables: a profile chosen in
+ * advance or a request share names library profiles and clusters, and a
+ * single-size profile may only be made where the library has none.
+ */
+#include <cmath>
+#include <cstdint>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "delivery.h"
+#include "error_handler.h"
+#include "geo.h"
+#include "options.h"
+#include "product.h"
+#include "profile.h"
+#include "profile_cluster.h"
+#include "profile_cluster_size.h"
+#include "profile_plan.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_style.h"
+#include "store_style_delivery.h"
+#include "style.h"
+
+/* Our own numbers for input faults that would otherwise end the run
+ * through an internal check. */
+#define MSG_PROFILE_STORE_LEVEL_NOT_A_STORE 370
+#define MSG_PROFILE_STYLE_LEVEL_NOT_A_STYLE 371
+#define MSG_PROFILE_UNKNOWN 372
+#define MSG_SINGLE_SIZE_OUT_OF_RANGE 373
+
+/* The place of the check behind message 614 (the inventory readers use
+ * 1 to 3). */
+#define CHECK_PROFILE_TOP_PRODUCT 10
+
+/* Widths of the character cells, as the tables define them. */
+#define ID_WIDTH 33
+#define ATTR_WIDTH 41
+
+/* The product that takes the profiles of unknown products. */
+#define TOP_PRODUCT_SK 1
+
+static void free_text(request *r, char *text, int width)
+{
+    BASE_FREE(r->pool, text, static_cast<uint64_t>(width) + 1);
+}
+
+/* ---- descriptors ---- */
+
+enum { PS_PROD_HIER_SK, PS_GEO_HIER_SK, PS_SIZE_SET, PS_ATTR, PS_DATE, PS_HIER, PS_CLASSIFIED, PS_MIN_SCORE };
+#define PROFILE_SCORE_COLUMNS                                                                            \
+    {"PROD_HIER_SK", "GEO_HIER_SK", "SIZE_SET_MATCH_SCORE", "ATTR_MATCH_SCORE", "DATE_MATCH_SCORE",       \
+     "HIER_MISMATCH_PENALTY", "CLASSIFIED_STORE_PENALTY", "MIN_SCORE"}
+
+static const io_table_info imp_profile_score_template = {
+    "REQ_PROFILE_SCORE", 8, PROFILE_SCORE_COLUMNS, imp_profile_score, {0}};
+static const io_table_info imp_profile_score_setting_template = {
+    "PROFILE_SCORE_SETTING", 8, PROFILE_SCORE_COLUMNS, imp_profile_score_setting, {0}};
+
+enum { PR_PROFILE_ID, PR_PROD_HIER_SK, PR_PROFILE_NM, PR_START_DT, PR_END_DT, PR_PUBLISHED_DT, PR_STORE_CATEGORY_ID };
+static const io_table_info imp_profiles_template = {
+    "PROFILE",
+    7,
+    {"PROFILE_ID", "PROD_HIER_SK", "PROFILE_NM", "START_DT", "END_DT", "PUBLISHED_DT", "STORE_CATEGORY_ID"},
+    imp_profiles,
+    {0}};
+static const io_table_info imp_profile_attrs_template = {
+    "PROFILE_ATTR", 4, {"PROFILE_ID", "ATTR_SK", "ATTR_VALUE", "LOGICAL_GROUP_ID"}, imp_profile_attrs, {0}};
+static const io_table_info imp_profile_cluster_template = {
+    "PROFILE_CLUSTER", 4, {"PROFILE_ID", "CLUSTER_ID", "GEO_HIER_SK", "CLASSIFIED_FLG"}, imp_profile_cluster, {0}};
+static const io_table_info imp_profile_cluster_contrib_template = {
+    "PROFILE_CLUSTER_CONTRIB",
+    4,
+    {"PROFILE_ID", "CLUSTER_ID", "STD_SIZE_CD", "CONTRIB_PCT"},
+    imp_profile_cluster_contrib,
+    {0}};
+
+enum {
+    PG_DELIVERY_ID, PG_PROD_HIER_SK, PG_PROD_ID, PG_GEO_HIER_SK, PG_GEO_ID, PG_PROFILE_ID, PG_CLUSTER_ID,
+    PG_TOTAL_SCORE, PG_STORE_CATEGORY, PG_NEAR_MATCH_FLG, PG_START_DT, PG_END_DT
+};
+static const io_table_info imp_prod_geo_profile_template = {
+    "REQ_PROD_GEO_PROFILE",
+    12,
+    {"DELIVERY_ID", "PROD_HIER_SK", "PROD_ID", "GEO_HIER_SK", "GEO_ID", "PROFILE_ID", "CLUSTER_ID", "TOTAL_SCORE",
+     "STORE_CATEGORY", "NEAR_MATCH_FLG", "START_DT", "END_DT"},
+    imp_prod_geo_profile,
+    {0}};
+
+enum { RC_DELIVERY_ID, RC_PROD_HIER_SK, RC_PROFILE_ID, RC_CLUSTER_ID, RC_SRC_SIZE_CD, RC_STD_SIZE_CD, RC_CONTRIB_PCT };
+static const io_table_info imp_req_profile_cluster_contrib_template = {
+    "REQ_PROFILE_CLUSTER_CONTRIB",
+    7,
+    {"DELIVERY_ID", "PROD_HIER_SK", "PROFILE_ID", "CLUSTER_ID", "SRC_SIZE_CD", "STD_SIZE_CD", "CONTRIB_PCT"},
+    imp_req_profile_cluster_contrib,
+    {0}};
+
+io_table_info *init_imp_profile_score(io_table_info *info) { *info = imp_profile_score_template; return info; }
+io_table_info *init_imp_profile_score_setting(io_table_info *info) { *info = imp_profile_score_setting_template; return info; }
+io_table_info *init_imp_profiles(io_table_info *info) { *info = imp_profiles_template; return info; }
+io_table_info *init_imp_profile_attrs(io_table_info *info) { *info = imp_profile_attrs_template; return info; }
+io_table_info *init_imp_profile_cluster(io_table_info *info) { *info = imp_profile_cluster_template; return info; }
+io_table_info *init_imp_profile_cluster_contrib(io_table_info *info) { *info = imp_profile_cluster_contrib_template; return info; }
+io_table_info *init_imp_prod_geo_profile(io_table_info *info) { *info = imp_prod_geo_profile_template; return info; }
+io_table_info *init_imp_req_profile_cluster_contrib(io_table_info *info) { *info = imp_req_profile_cluster_contrib_template; return info; }
+
+/* ---- shared pieces ---- */
+
+/* The store behind a store-level node below a row's node; a store level
+ * that is also the top level makes a node that stands for no store. */
+static store *descendant_store(request *r, const char *table, geo *gc)
+{
+    store *s = request_get_store(r, gc);
+    if (!s)
+        log_detailed_message(r->error_handler, MSG_PROFILE_STORE_LEVEL_NOT_A_STORE, nullptr, gc, nullptr, MSG_FATAL,
+                             {table, gc->id, r->options->store_level});
+    return s;
+}
+
+/* The style behind a style-level node; a style level that is also the SKU
+ * level makes nodes that stand for SKUs. */
+static style *descendant_style(request *r, const char *table, product *pc)
+{
+    style *st = request_get_style(r, pc);
+    if (!st)
+        log_detailed_message(r->error_handler, MSG_PROFILE_STYLE_LEVEL_NOT_A_STYLE, pc, nullptr, nullptr, MSG_FATAL,
+                             {table, pc->id, r->options->style_level});
+    return st;
+}
+
+/* The library profile a PROFILE_ATTR, PROFILE_CLUSTER or
+ * PROFILE_CLUSTER_CONTRIB row names; a row for a profile PROFILE did not
+ * list cannot be placed, and the library is then not what the planner
+ * thinks it is. */
+static profile *library_profile(request *r, const char *table, int profile_id)
+{
+    profile *p = request_get_profile_by_id(r, profile_id);
+    if (!p) log_message(r->error_handler, MSG_PROFILE_UNKNOWN, MSG_FATAL, {table, profile_id});
+    return p;
+}
+
+static profile_cluster *take_cluster(profile *p, int cluster_id)
+{
+    profile_cluster *pc = profile_get_cluster(p, cluster_id);
+    if (!pc) pc = profile_add_cluster(p, cluster_id);
+    ZDL_ASSERT(pc != 0);
+    return pc;
+}
+
+static int is_lookup_type(int t)
+{
+    return t == REQ_PLK || t == REQ_LKD || t == REQ_LDO || t == REQ_LDRO || t == REQ_LDR;
+}
+
+/* ---- REQ_PROFILE_SCORE ---- */
+
+void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    int prod_sk = io_get_int(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_int(handle, info, PS_GEO_HIER_SK);
+
+    product *p = request_get_product_by_sk(r, prod_sk);
+    if (!p) {
+        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_SCORE", prod_sk});
+        return;
+    }
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) {
+        log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", geo_sk});
+        return;
+    }
+
+    /* The weights in the order they are checked; -1 means "not given"
+     * further on, so anything below it is no weight at all. */
+    struct weight {
+        int column;
+        const char *name;
+        int value;
+    } weights[] = {
+        {PS_SIZE_SET, "SIZE_SET_MATCH_SCORE", 0}, {PS_DATE, "DATE_MATCH_SCORE", 0},
+        {PS_ATTR, "ATTR_MATCH_SCORE", 0},         {PS_HIER, "HIER_MISMATCH_PENALTY", 0},
+        {PS_CLASSIFIED, "CLASSIFIED_STORE_PENALTY", 0},
+    };
+    for (weight &w : weights) {
+        w.value = io_get_int(handle, info, w.column);
+        if (w.value < -1) {
+            w.value = -1;
+            log_detailed_message(log, 162, p, g, nullptr, MSG_WARNING, {w.name, "REQ_PROFILE_SCORE", p->id, g->id});
+        }
+    }
+    int min_score = io_get_int(handle, info, PS_MIN_SCORE);
+
+    for (int32_t i = 0; i < p->children_size; ++i) {
+        product *pc = GET_ARRAY_LIST(p->children, product *, i);
+        if (product_get_level(pc) != o->style_level) continue;
+        style *st = descendant_style(r, "REQ_PROFILE_SCORE", pc);
+        if (!st) return;
+        for (int32_t j = 0; j < g->children_size; ++j) {
+            geo *gc = GET_ARRAY_LIST(g->children, geo *, j);
+            if (geo_get_level(gc) != o->store_level) continue;
+            store *s = descendant_store(r, "REQ_PROFILE_SCORE", gc);
+            if (!s) return;
+            /* Weights belong to the pairs REQ_PROD_GEO planned; others get none. */
+            store_style *ss = store_get_style(s, st);
+            if (ss)
+                store_style_set_scores(ss, weights[0].value, weights[1].value, weights[2].value, weights[3].value,
+                                       weights[4].value, min_score);
+        }
+    }
+}
+
+/* ---- PROFILE_SCORE_SETTING ---- */
+
+void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    int prod_sk = io_get_int(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_int(handle, info, PS_GEO_HIER_SK);
+    int v[PS_MIN_SCORE + 1];
+    for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
+        v[c] = io_get_int(handle, info, c);
+        if (c != PS_MIN_SCORE && v[c] < 0) v[c] = -1;
+    }
+
+    product *p = request_get_product_by_sk(r, prod_sk);
+    if (!p) {
+        log_message(log, 612, MSG_FATAL, {"PROFILE_SCORE_SETTING", prod_sk});
+        return;
+    }
+    /* The settings are shared across requests; a place this request does
+     * not know is none of its business. */
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    if (!g) return;
+
+    for (int32_t i = 0; i < p->children_size; ++i) {
+        product *pc = GET_ARRAY_LIST(p->children, product *, i);
+        if (product_get_level(pc) != o->style_level) continue;
+        for (int32_t j = 0; j < g->children_size; ++j) {
+            geo *gc = GET_ARRAY_LIST(g->children, geo *, j);
+            if (geo_get_level(gc) != o->store_level) continue;
+            store *s = request_get_store(r, gc);
+            if (!s) {
+                log_message(log, 613, MSG_FATAL, {"PROFILE_SCORE_SETTING", geo_sk});
+                return;
+            }
+            style *st = request_get_style(r, pc);
+            if (!st) {
+                log_message(log, 612, MSG_FATAL, {"PROFILE_SCORE_SETTING", prod_sk});
+                return;
+            }
+            store_style *ss = store_get_style(s, st);
+            if (!ss) continue;
+            /* Only what the request left open: its own weights stand. */
+            if (store_style_get_sizeset_score(ss) == -1) store_style_set_sizeset_score(ss, v[PS_SIZE_SET]);
+            if (store_style_get_date_score(ss) == -1) store_style_set_date_score(ss, v[PS_DATE]);
+            if (store_style_get_attr_score(ss) == -1) store_style_set_attr_score(ss, v[PS_ATTR]);
+            if (store_style_get_hier_penalty(ss) == -1) store_style_set_hier_penalty(ss, v[PS_HIER]);
+            if (store_style_get_classified_penalty(ss) == -1) store_style_set_classified_penalty(ss, v[PS_CLASSIFIED]);
+            if (store_style_get_min_score(ss) == STORE_STYLE_NO_MIN_SCORE)
+                store_style_set_min_score(ss, v[PS_MIN_SCORE]);
+        }
+    }
+}
+
+/* ---- PROFILE ---- */
+
+void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int profile_id = io_get_int(handle, info, PR_PROFILE_ID);
+    int prod_sk = io_get_int(handle, info, PR_PROD_HIER_SK);
+    int start_dt = io_get_int(handle, info, PR_START_DT);
+    int end_dt = io_get_int(handle, info, PR_END_DT);
+    int published_dt = io_get_int(handle, info, PR_PUBLISHED_DT);
+    int store_cat_id = io_get_int(handle, info, PR_STORE_CATEGORY_ID);
+
+    int eligible = 1;
+    product *p = request_get_product_by_sk(r, prod_sk);
+    if (!p) {
+        /* The library holds profiles of products this request does not
+         * plan. They are kept (a REQ_PROD_GEO_PROFILE row may still name
+         * them) on the top product, where the lookup never chooses them. */
+        p = request_get_product_by_sk(r, TOP_PRODUCT_SK);
+        eligible = 0;
+        if (!p) {
+            log_message(r->error_handler, 614, MSG_FATAL, {CHECK_PROFILE_TOP_PRODUCT});
+            return;
+        }
+    }
+    profile *pr = product_add_profile(p, profile_id, start_dt, end_dt, published_dt, store_cat_id);
+    profile_set_eligible(pr, eligible);
+    request_add_profile(r, pr);
+}
+
+/* ---- PROFILE_ATTR ---- */
+
+void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int profile_id = io_get_int(handle, info, 0);
+    int attr_sk = io_get_int(handle, info, 1);
+    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    int group_id = io_get_int(handle, info, 3);
+
+    profile *p = library_profile(r, "PROFILE_ATTR", profile_id);
+    if (!p) {
+        free_text(r, value, ATTR_WIDTH);
+        return;
+    }
+    /* Product attribute values are kept upper-case; so are the
+     * requirements they are compared with. The profile keeps the text. */
+    wzstrup(value, wzstlen(value));
+    profile_add_attribute(p, attr_sk, value, group_id);
+}
+
+/* ---- PROFILE_CLUSTER ---- */
+
+void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int profile_id = io_get_int(handle, info, 0);
+    int cluster_id = io_get_int(handle, info, 1);
+    int geo_sk = io_get_int(handle, info, 2);
+    int classified = io_get_int(handle, info, 3);
+
+    profile *p = library_profile(r, "PROFILE_CLUSTER", profile_id);
+    if (!p) return;
+    profile_cluster *pc = take_cluster(p, cluster_id);
+
+    /* The library lists every store of the chain; this request plans some. */
+    geo *g = request_get_geo_by_sk(r, geo_sk);
+    store *s = g ? request_get_store(r, g) : nullptr;
+    if (!s) return;
+
+    if (classified == -1) {
+        classified = 0;
+    } else if (classified != 0 && classified != 1) {
+        classified = 0;
+        log_message(r->error_handler, 171, MSG_WARNING, {"CLASSIFIED_FLG", "PROFILE_CLUSTER", 0});
+    }
+    profile_cluster_add_store(pc, s, classified);
+}
+
+/* ---- PROFILE_CLUSTER_CONTRIB ---- */
+
+void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    int profile_id = io_get_int(handle, info, 0);
+    int cluster_id = io_get_int(handle, info, 1);
+    int64_t size_cd = imp_get_size_cd(handle, info, 2);
+    double share = io_get_double(handle, info, 3);
+
+    /* A missing share is no number: it must not take part in any sum. */
+    if (std::isnan(share) || share < 0.0) {
+        log_message(r->error_handler, 519, MSG_WARNING, {profile_id, cluster_id, static_cast<long long>(size_cd)});
+        share = -1.0;
+    }
+    profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
+    if (!p) return;
+    profile_cluster *pc = take_cluster(p, cluster_id);
+    profile_cluster_add_size(pc, size_cd, share);
+}
+
+/* ---- REQ_PROD_GEO_PROFILE ---- */
+
+/* What one REQ_PROD_GEO_PROFILE row says, read once for all its pairs. */
+struct prod_geo_profile_row {
+    delivery *d;
+    product *p;     /* the row's product */
+    geo *g;
+    char *prod_id;  /* as given; message arguments only */
+    char *geo_id;
+    int profile_id;
+    int cluster_id;
+    int total_score;
+    int store_cat_id;
+    int near_match;
+    int start_dt;
+    int end_dt;
+    int spread;               /* 1 when the row is above style or store level */
+    profile_cluster *cluster; /* spread form: the cluster found for the first pair */
+    int per_store_cluster;    /* spread form: the store's own cluster of a library profile */
+};
+
+/* A user profile of the row's product, made when it has none: profiles
+ * named only by the request stand outside the lookup. */
+static profile *take_user_profile(prod_geo_profile_row *row, product *owner)
+{
+    request *r = owner->request;
+    profile *p = request_get_profile(r, row->profile_id, owner);
+    if (!p) {
+        p = product_add_profile(owner, row->profile_id, row->start_dt, row->end_dt, 0, row->store_cat_id);
+        profile_set_eligible(p, 0);
+        profile_set_is_user_profile(p, 1);
+    }
+    return p;
+}
+
+/* Steps for one style, store and store-style delivery; 0 ends the row. */
+static int apply_prod_geo_profile(request *r, prod_geo_profile_row *row, style *st, store *s,
+                                  store_style_delivery *ssd)
+{
+    error_handler *log = r->error_handler;
+    product *owner = row->p;
+    profile *p = nullptr;
+    profile_cluster *pc = nullptr;
+
+    if (row->cluster && !row->per_store_cluster) {
+        pc = row->cluster;
+        p = pc->profile;
+    } else {
+        p = request_get_profile_by_id(r, row->profile_id);
+        if (row->cluster_id == -1 && p) {
+            int flag = 0;
+            pc = profile_get_store_cluster(p, s, &flag);
+            if (row->spread) row->per_store_cluster = 1;
+        } else if (row->cluster_id == -1) {
+            /* Without a cluster only the single-size profile of the one
+             * size the delivery asks for can be meant. */
+            int n = store_style_delivery_get_num_requested_sizes(ssd);
+            int64_t size_cd = store_style_delivery_get_single_requested_size(ssd);
+            if (n != 1 || size_cd == -1 || static_cast<int64_t>(row->profile_id) != -size_cd) {
+                log_detailed_message(log, 642, st->product, s->geo, row->d, MSG_FATAL,
+                                     {row->profile_id, st->product->id, s->geo->id, row->d->id});
+                return 0;
+            }
+            p = request_get_profile(r, row->profile_id, owner);
+        } else if (!p) {
+            p = request_get_profile(r, row->profile_id, owner);
+        }
+
+        if (!p) {
+            p = take_user_profile(row, owner);
+        } else if (profile_get_is_user_profile(p) && p->product != owner) {
+            p = take_user_profile(row, owner);
+        }
+        ZDL_ASSERT(p != 0);
+
+        if (!pc) {
+            pc = profile_get_cluster(p, row->cluster_id);
+            if (!pc) {
+                if (!profile_get_is_user_profile(p)) {
+                    log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, row->prod_id, row->d->id});
+                    return 0;
+                }
+                pc = profile_add_cluster(p, row->cluster_id);
+            }
+        }
+        ZDL_ASSERT(pc != 0);
+        if (row->spread) row->cluster = pc;
+    }
+
+    if (row->spread) {
+        profile_cluster_add_store(pc, s, 0);
+    } else {
+        int flag = 0;
+        profile_get_store_cluster(pc->profile, s, &flag);
+        if (flag == -1 && profile_get_is_user_profile(pc->profile)) profile_cluster_add_store(pc, s, 0);
+    }
+
+    /* A choice made in advance replaces whatever plan the store had. */
+    if (ssd->profile_plans_size > 0) store_style_delivery_remove_profile_plans(ssd);
+    profile_plan *plan = profile_plan_new(ssd);
+    profile_plan_set_cluster(plan, pc);
+    profile_plan_set_near_match(plan, row->near_match);
+    profile_plan_set_score(plan, row->total_score);
+    store_style_delivery_add_profile(ssd, plan);
+    return 1;
+}
+
+static store_style_delivery *pair_delivery(store *s, style *st, delivery *d)
+{
+    store_style *ss = (s && st) ? store_get_style(s, st) : nullptr;
+    return ss ? store_style_get_delivery(ss, d) : nullptr;
+}
+
+void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    prod_geo_profile_row row{};
+    int delivery_id = io_get_int(handle, info, PG_DELIVERY_ID);
+    int prod_sk = io_get_int(handle, info, PG_PROD_HIER_SK);
+    row.prod_id = io_get_string(handle, info, PG_PROD_ID, r->pool, ID_WIDTH);
+    int geo_sk = io_get_int(handle, info, PG_GEO_HIER_SK);
+    row.geo_id = io_get_string(handle, info, PG_GEO_ID, r->pool, ID_WIDTH);
+    row.profile_id = io_get_int(handle, info, PG_PROFILE_ID);
+    row.cluster_id = io_get_int(handle, info, PG_CLUSTER_ID);
+    row.total_score = io_get_int(handle, info, PG_TOTAL_SCORE);
+    char *store_cat = io_get_string(handle, info, PG_STORE_CATEGORY, r->pool, ATTR_WIDTH);
+    row.near_match = io_get_int(handle, info, PG_NEAR_MATCH_FLG);
+    row.start_dt = io_get_int(handle, info, PG_START_DT);
+    row.end_dt = io_get_int(handle, info, PG_END_DT);
+
+    row.d = request_get_delivery(r, delivery_id);
+    if (!row.d) {
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", delivery_id});
+    } else if (!(row.g = request_get_geo_by_sk(r, geo_sk))) {
+        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", geo_sk});
+    } else if (!(row.p = request_get_product_by_sk(r, prod_sk))) {
+        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", prod_sk});
+    } else {
+        row.store_cat_id = request_get_store_cat_by_name(r, store_cat);
+        /* A profile chosen for a delivery holds at least for that delivery. */
+        if (row.start_dt == -1) row.start_dt = row.d->date;
+        if (row.end_dt == -1) row.end_dt = row.d->date;
+        if (row.total_score == -1) row.total_score = 0;
+
+        if (product_get_level(row.p) == o->style_level && geo_get_level(row.g) == o->store_level) {
+            style *st = request_get_style(r, row.p);
+            store *s = request_get_store(r, row.g);
+            store_style_delivery *ssd = pair_delivery(s, st, row.d);
+            if (!ssd) {
+                log_detailed_message(log, 446, row.p, row.g, row.d, MSG_WARNING,
+                                     {"REQ_PROD_GEO_PROFILE", row.prod_id, row.geo_id, delivery_id});
+            } else {
+                apply_prod_geo_profile(r, &row, st, s, ssd);
+            }
+        } else {
+            row.spread = 1;
+            int go_on = 1;
+            for (int32_t i = 0; go_on && i < row.p->children_size; ++i) {
+                product *pc = GET_ARRAY_LIST(row.p->children, product *, i);
+                if (product_get_level(pc) != o->style_level) continue;
+                style *st = descendant_style(r, "REQ_PROD_GEO_PROFILE", pc);
+                if (!st) break;
+                for (int32_t j = 0; go_on && j < row.g->children_size; ++j) {
+                    geo *gc = GET_ARRAY_LIST(row.g->children, geo *, j);
+                    if (geo_get_level(gc) != o->store_level) continue;
+                    store *s = descendant_store(r, "REQ_PROD_GEO_PROFILE", gc);
+                    if (!s) {
+                        go_on = 0;
+                        break;
+                    }
+                    store_style_delivery *ssd = pair_delivery(s, st, row.d);
+                    if (!ssd) continue;
+                    go_on = apply_prod_geo_profile(r, &row, st, s, ssd);
+                }
+            }
+        }
+    }
+    free_text(r, row.prod_id, ID_WIDTH);
+    free_text(r, row.geo_id, ID_WIDTH);
+    free_text(r, store_cat, ATTR_WIDTH);
+}
+
+/* ---- REQ_PROFILE_CLUSTER_CONTRIB ---- */
+
+void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info *info)
+{
+    request *r = static_cast<request *>(context);
+    error_handler *log = r->error_handler;
+    int delivery_id = io_get_int(handle, info, RC_DELIVERY_ID);
+    int prod_sk = io_get_int(handle, info, RC_PROD_HIER_SK);
+    int profile_id = io_get_int(handle, info, RC_PROFILE_ID);
+    int cluster_id = io_get_int(handle, info, RC_CLUSTER_ID);
+    int64_t src_size_cd = imp_get_size_cd(handle, info, RC_SRC_SIZE_CD);
+    int64_t std_size_cd = imp_get_size_cd(handle, info, RC_STD_SIZE_CD);
+    double share = io_get_double(handle, info, RC_CONTRIB_PCT);
+
+    delivery *d = request_get_delivery(r, delivery_id);
+    if (!d) {
+        log_message(log, 419, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", delivery_id});
+        return;
+    }
+    product *p = request_get_product_by_sk(r, prod_sk);
+    if (!p) {
+        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", prod_sk});
+        return;
+    }
+    int64_t size_cd = std_size_cd;
+    if (size_cd == -1) {
+        size_cd = request_get_size_translation(r, p, src_size_cd);
+        if (size_cd == -1) {
+            log_detailed_message(log, 593, p, nullptr, d, MSG_FATAL, {static_cast<long long>(src_size_cd)});
+            return;
+        }
+    }
+    profile *pr = request_get_profile_by_id(r, profile_id);
+    if (!pr) pr = request_get_profile(r, profile_id, p);
+    profile_cluster *pc = pr ? profile_get_cluster(pr, cluster_id) : nullptr;
+    if (!pc) {
+        log_detailed_message(log, 464, p, nullptr, d, MSG_WARNING, {profile_id, cluster_id, p->id, delivery_id});
+        return;
+    }
+    /* The library's share of a size stands; the request only fills gaps. */
+    if (profile_cluster_get_size(pc, size_cd)) return;
+    /* A missing share would be added as no number at all and spoil every
+     * sum over the cluster; it is refused like one out of range. */
+    if (std::isnan(share) || share < 0.0 || share > 1.0) {
+        log_detailed_message(log, 519, p, nullptr, d, MSG_FATAL,
+                             {profile_id, cluster_id, static_cast<long long>(src_size_cd)});
+        return;
+    }
+    profile_cluster_add_size(pc, size_cd, share);
+}
+
+/* ---- the size-set check ---- */
+
+/* The table the requested sizes came from, for the planner's message. */
+static const char *size_table_word(request *r)
+{
+    int t = r->req_type;
+    if (request_use_adapter(r) != 0 && (t == REQ_OPT || t == REQ_RECO || t == REQ_REC)) return "REQ_STORE_SIZE_NEED";
+    return "REQ_PROD_SIZE";
+}
+
+static void validate_size_set(request *r, delivery *d, store *s, style *st, store_style_delivery *ssd,
+                              delivery *first, delivery *last)
+{
+    options *o = r->options;
+    error_handler *log = r->error_handler;
+    product *sp = st->product;
+
+    if (ssd->store_sku_delivs_size == 0 && is_lookup_type(r->req_type)) {
+        log_detailed_message(log, 428, sp, s->geo, d, MSG_FATAL, {sp->id, s->geo->id, d->id});
+        return;
+    }
+    int n = store_style_delivery_get_num_requested_sizes(ssd);
+    int64_t size_cd = n == 1 ? store_style_delivery_get_single_requested_size(ssd) : -1;
+    profile_plan *plan = store_style_delivery_get_profile_plan(ssd, 0);
+
+    if (!plan && n == 1 && size_cd != -1) {
+        /* The profile of a single size is named by the negated size; a code
+         * that has no negative within the ids cannot be named. */
+        if (size_cd > INT32_MAX || size_cd < -INT32_MAX) {
+            log_detailed_message(log, MSG_SINGLE_SIZE_OUT_OF_RANGE, sp, s->geo, d, MSG_FATAL,
+                                 {static_cast<long long>(size_cd), sp->id, s->geo->id, d->id});
+            return;
+        }
+        int profile_id = -static_cast<int>(size_cd);
+        profile *p = request_get_profile(r, profile_id, sp);
+        if (!p) {
+            p = request_create_profile(r, sp, profile_id, first->date, last->date, first->date, -1);
+            profile_set_eligible(p, 0);
+        }
+        profile_cluster *pc = take_cluster(p, o->average_cluster_id);
+        profile_cluster_add_store(pc, s, 0);
+        plan = profile_plan_new(ssd);
+        profile_plan_set_cluster(plan, pc);
+        store_style_delivery_add_profile(ssd, plan);
+    }
+    if (!plan) return;
+    profile_cluster *pc = profile_plan_get_cluster(plan);
+    ZDL_ASSERT(pc != 0);
+
+    int c = pc->size_pcts_size;
+    if (c == 0 && n == 1 && size_cd != -1 && static_cast<int64_t>(pc->profile->id) == -size_cd) {
+        int64_t std_size_cd = o->use_std_size_cd != 0 ? size_cd : request_get_size_translation(r, sp, size_cd);
+        profile_cluster_add_size(pc, std_size_cd, 1.0);
+        c = 1;
+    }
+    if (n < c)
+        log_detailed_message(log, 431, sp, s->geo, d, MSG_WARNING, {sp->id, s->geo->id, d->id, size_table_word(r)});
+}
+
+void validate_size_sets(request *r)
+{
+    delivery *first = request_get_first_delivery(r);
+    delivery *last = request_get_last_delivery(r);
+    for (int32_t i = 0; i < r->deliveries_size; ++i) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, i);
+        for (int32_t j = 0; j < r->stores_size; ++j) {
+            store *s = GET_ARRAY_LIST(r->stores, store *, j);
+            if (!store_get_delivery(s, d)) continue;
+            for (int32_t k = 0; k < r->styles_size; ++k) {
+                style *st = GET_ARRAY_LIST(r->styles, style *, k);
+                store_style_delivery *ssd = pair_delivery(s, st, d);
+                if (ssd) validate_size_set(r, d, s, st, ssd, first, last);
+            }
+        }
+    }
+}
+
+/* ---- the plan of an unrequested SKU ---- */
+
+profile_plan *create_profile_for_unrequested_prod(request *r, store_style_delivery *ssd, sku *k)
+{
+    profile_plan *plan = store_style_delivery_get_profile_plan(ssd, 0);
+    profile_cluster *pc = profile_plan_get_cluster(plan);
+    profile *p = pc ? pc->profile : nullptr;
+    product *sp = ssd->style->product;
+
+    /* Profile -1 gathers the SKUs nobody asked for; it is never a
+     * candidate of the lookup, hence not in the request's library. */
+    if (!p) {
+        p = request_get_profile(r, -1, sp);
+        if (!p) {
+            p = product_add_profile(sp, -1, 0, 0, 0, 0);
+            profile_set_eligible(p, 0);
+        }
+    }
+    ZDL_ASSERT(p != 0);
+    if (!pc) pc = take_cluster(p, 0);
+    profile_cluster_add_store(pc, ssd->store, 0);
+
+    /* A share of 0 keeps the SKU out of profile apply's split, and the
+     * mark keeps it out of the cluster's count of requested sizes. */
+    if (!profile_cluster_get_size(pc, k->std_size_cd)) {
+        profile_cluster_size *pcs = profile_cluster_add_size(pc, k->std_size_cd, 0.0);
+        profile_cluster_size_set_requested(pcs, pc, 0);
+    }
+    if (plan) return plan;
+    plan = profile_plan_new(ssd);
+    profile_plan_set_cluster(plan, pc);
+    store_style_delivery_add_profile(ssd, plan);
+    return plan;
+}

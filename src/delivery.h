@@ -1,0 +1,28 @@
+/*
+ * One delivery date of the plan. Everything needed, ordered and shipped is
+ * planned per delivery; the delivery owns the optimization units it is
+ * split into for solving.
+ */
+#ifndef ZDL_DELIVERY_H
+#define ZDL_DELIVERY_H
+
+#include <cstdint>
+
+#include "array_list.h"
+
+struct request;
+struct optimization_unit;
+
+struct delivery {
+    struct request *request;
+    int32_t id;
+    int32_t date;                  /* the host's date value, in days */
+    int32_t eligibility_check_flg; /* 1: the heuristic prefers prepacks over bulk packs */
+    ARRAY_LIST_FIELDS(optimization_units);
+};
+
+/* Only request_add_delivery makes deliveries. */
+delivery *delivery_new(struct request *r, int id, int date, int eligibility_check_flg);
+void delivery_dump(delivery *d);
+
+#endif

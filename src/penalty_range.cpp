@@ -1,0 +1,64 @@
+#include "penalty_range.h"
+
+#include "base.h"
+#include "delivery.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_sku_delivery.h"
+
+penalty_range *penalty_range_new(struct request *r, struct store_sku_delivery *sskud, int type, double from_qty,
+                                 double to_qty, double cost)
+{
+    penalty_range *pr = BASE_NEW(r->pool, penalty_range);
+    pr->store_sku_delivery = sskud;
+    pr->type = type;
+    pr->from_qty = from_qty;
+    pr->to_qty = to_qty;
+    pr->cost = cost;
+    return pr;
+}
+
+void penalty_range_delete(penalty_range *pr)
+{
+    if (!pr) return;
+    /* Ranges come from the pool of the request their store belongs to. */
+    request *r = global_request;
+    if (pr->store_sku_delivery && pr->store_sku_delivery->store) r = pr->store_sku_delivery->store->request;
+    BASE_FREE(r->pool, pr, sizeof(penalty_range));
+}
+
+void penalty_range_dump(penalty_range *pr)
+{
+    if (!dump || !pr) return;
+    store_sku_delivery *sskud = pr->store_sku_delivery;
+    xpslog("PENALTY_RANGE: ");
+    if (sskud) {
+        xpslog("    PENALTY_RANGE: store: %s", store_get_geo_id(sskud->store));
+        xpslog("    PENALTY_RANGE: sku: %s", sskud->sku ? sku_get_product_id(sskud->sku) : "");
+        xpslog("    PENALTY_RANGE: delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
+    }
+    xpslog("    PENALTY_RANGE: from_qty: %.3f", pr->from_qty);
+    xpslog("    PENALTY_RANGE: to_qty: %.3f", pr->to_qty);
+    xpslog("    PENALTY_RANGE: cost: %.3f", pr->cost);
+    xpslog("    PENALTY_RANGE: type: %d", pr->type);
+}
+
+/* Both lists order their pieces by where they start; a start that is not a
+ * number sorts after every other. */
+static int compare_qty(const void *a, const void *b)
+{
+    double x = *static_cast<const double *>(a);
+    double y = *static_cast<const double *>(b);
+    if (x < y) return -1;
+    if (x == y) return 0;
+    return 1;
+}
+
+const void *open_key_fn(const void *element) { return &static_cast<const penalty_range *>(element)->from_qty; }
+int open_sort_key_fn(const void *a, const void *b) { return compare_qty(a, b); }
+int open_sort_elem_fn(const void *a, const void *b) { return open_sort_key_fn(open_key_fn(a), open_key_fn(b)); }
+
+const void *upen_key_fn(const void *element) { return &static_cast<const penalty_range *>(element)->from_qty; }
+int upen_sort_key_fn(const void *a, const void *b) { return compare_qty(a, b); }
+int upen_sort_elem_fn(const void *a, const void *b) { return upen_sort_key_fn(upen_key_fn(a), upen_key_fn(b)); }

@@ -1,0 +1,43 @@
+/*
+ * One piece of a store SKU's over or under cost: from_qty to to_qty units of
+ * mismatch (to_qty -1.0: no end) cost `cost` each. The solvers price a
+ * quantity by walking the pieces in order of from_qty.
+ */
+#ifndef ZDL_PENALTY_RANGE_H
+#define ZDL_PENALTY_RANGE_H
+
+#include <cstdint>
+
+struct request;
+struct store_sku_delivery;
+
+enum { PENALTY_RANGE_UNDER = -1, PENALTY_RANGE_OVER = 1 };
+
+/* The to_qty of a piece that never ends. */
+#define PENALTY_RANGE_OPEN (-1.0)
+
+struct penalty_range {
+    struct store_sku_delivery *store_sku_delivery; /* the owner */
+    int32_t type;   /* -1 under, 1 over */
+    double from_qty;
+    double to_qty;  /* -1.0 open */
+    double cost;    /* per unit of mismatch inside the piece */
+};
+
+penalty_range *penalty_range_new(struct request *r, struct store_sku_delivery *sskud, int type, double from_qty,
+                                 double to_qty, double cost);
+/* Frees the range; null is ignored. */
+void penalty_range_delete(penalty_range *pr);
+void penalty_range_dump(penalty_range *pr);
+
+/* Ordering of the over (open_*) and under (upen_*) lists by from_qty: the
+ * key of an entry, two keys compared (-1, 0, 1; 1 also when they cannot be
+ * compared), two entries compared. */
+const void *open_key_fn(const void *element);
+int open_sort_key_fn(const void *a, const void *b);
+int open_sort_elem_fn(const void *a, const void *b);
+const void *upen_key_fn(const void *element);
+int upen_sort_key_fn(const void *a, const void *b);
+int upen_sort_elem_fn(const void *a, const void *b);
+
+#endif

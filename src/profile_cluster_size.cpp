@@ -1,0 +1,41 @@
+/* The share of one standard size in a profile cluster. */
+#include "profile_cluster_size.h"
+
+#include "base.h"
+#include "profile_cluster.h"
+
+profile_cluster_size *profile_cluster_size_new(pool_handle pool, int64_t size_cd, double contrib_pct)
+{
+    profile_cluster_size *pcs = BASE_NEW(pool, profile_cluster_size);
+    pcs->size = size_cd;
+    pcs->contrib_pct = contrib_pct;
+    pcs->requested = 1;
+    return pcs;
+}
+
+void profile_cluster_size_set_requested(profile_cluster_size *pcs, profile_cluster *pc, int requested)
+{
+    pcs->requested = requested;
+    /* The cluster counts its requested sizes so that the size-set check
+     * need not walk the shares; an unrequested size leaves that count. */
+    if (requested == 0) pc->num_requested_sizes -= 1;
+}
+
+double profile_cluster_size_get_contrib_pct(profile_cluster_size *pcs, double factor)
+{
+    return factor * pcs->contrib_pct;
+}
+
+double profile_cluster_size_get_inverse(profile_cluster_size *pcs, int flag, double factor)
+{
+    double share = factor * pcs->contrib_pct;
+    if (flag && share != 1.0) return 1.0 - share;
+    return 1.0;
+}
+
+void profile_cluster_size_dump(profile_cluster_size *pcs)
+{
+    xpslog("PROFILE_CLUSTER_SIZE: ");
+    xpslog("    PROFILE_CLUSTER_SIZE: size: %lld", static_cast<long long>(pcs->size));
+    xpslog("    PROFILE_CLUSTER_SIZE: contrib_pct: %.3f", pcs->contrib_pct);
+}

@@ -1,0 +1,30 @@
+/* One attribute value, requested for a style or required by a profile. */
+#include "request_attribute.h"
+
+#include "base.h"
+#include "request.h"
+
+request_attribute *request_attribute_new(request *r, int sk, char *name, char *value, int priority)
+{
+    request_attribute *a = BASE_NEW(r->pool, request_attribute);
+    a->sk = sk;
+    a->name = name;
+    a->value = value;
+    a->priority = priority;
+    return a;
+}
+
+char *req_attr_get_value(request_attribute *a) { return a->value; }
+void req_attr_set_value(request_attribute *a, char *value) { a->value = value; }
+int req_attr_get_priority(request_attribute *a) { return a->priority; }
+
+void request_attribute_dump(request_attribute *a)
+{
+    if (!dump) return;
+    /* Several records may carry the same sk; the address tells them apart. */
+    xpslog("    REQUEST_ATTRIBUTE %d: ", static_cast<int>(reinterpret_cast<uintptr_t>(a) & 0x7fffffff));
+    xpslog("        REQUEST_ATTRIBUTE: name: %s", a->name ? a->name : "");
+    xpslog("        REQUEST_ATTRIBUTE: sk: %d", a->sk);
+    xpslog("        REQUEST_ATTRIBUTE: value: %s", a->value ? a->value : "");
+    xpslog("        REQUEST_ATTRIBUTE: priority: %d", a->priority);
+}

@@ -1,0 +1,27 @@
+/*
+ * One attribute value: a style's requested attribute (with its name and
+ * priority) or a profile's attribute requirement (no name, priority 0).
+ */
+#ifndef ZDL_REQUEST_ATTRIBUTE_H
+#define ZDL_REQUEST_ATTRIBUTE_H
+
+#include <cstdint>
+
+struct request;
+
+struct request_attribute {
+    int32_t sk;       /* the attribute's sk */
+    char *name;       /* the attribute's name, or null */
+    char *value;
+    int32_t priority;
+};
+
+/* Keeps the given texts; it does not copy them. */
+request_attribute *request_attribute_new(struct request *r, int sk, char *name, char *value, int priority);
+char *req_attr_get_value(request_attribute *a);
+void req_attr_set_value(request_attribute *a, char *value);
+int req_attr_get_priority(request_attribute *a);
+
+void request_attribute_dump(request_attribute *a);
+
+#endif

@@ -1,0 +1,44 @@
+#include "store_pack_delivery.h"
+
+#include "base.h"
+#include "delivery.h"
+#include "pack.h"
+#include "request.h"
+#include "store.h"
+
+store_pack_delivery *store_pack_delivery_new(struct store *s, struct pack *p, struct delivery *d)
+{
+    store_pack_delivery *spd = BASE_NEW(s->request->pool, store_pack_delivery);
+    spd->store = s;
+    spd->pack = p;
+    spd->delivery = d;
+    spd->outer_handle_cost = -1.0;
+    spd->inner_handle_cost = -1.0;
+    return spd;
+}
+
+void store_pack_delivery_set_costs(store_pack_delivery *spd, double outer, double inner)
+{
+    spd->outer_handle_cost = outer;
+    spd->inner_handle_cost = inner;
+}
+
+double store_pack_delivery_get_inner_cost(const store_pack_delivery *spd) { return spd->inner_handle_cost; }
+double store_pack_delivery_get_outer_cost(const store_pack_delivery *spd) { return spd->outer_handle_cost; }
+
+void store_pack_delivery_delete(store_pack_delivery *spd)
+{
+    if (!spd) return;
+    BASE_FREE(spd->store->request->pool, spd, sizeof(store_pack_delivery));
+}
+
+void store_pack_delivery_dump(store_pack_delivery *spd)
+{
+    if (!dump) return;
+    xpslog("STORE_PACK_DELIVERY: ");
+    xpslog("    STORE_PACK_DELIVERY: store: %s", store_get_geo_id(spd->store));
+    xpslog("    STORE_PACK_DELIVERY: pack: %s", spd->pack ? pack_get_id(spd->pack) : "");
+    xpslog("    STORE_PACK_DELIVERY: delivery: %d", spd->delivery ? spd->delivery->id : -1);
+    xpslog("    STORE_PACK_DELIVERY: outer_handle_cost: %.3f", spd->outer_handle_cost);
+    xpslog("    STORE_PACK_DELIVERY: inner_handle_cost: %.3f", spd->inner_handle_cost);
+}

@@ -1,0 +1,37 @@
+/*
+ * A SKU carried by a store. It owns the store's SKU deliveries of that SKU:
+ * records made for a virtual SKU and for an actual SKU are kept apart, so a
+ * reader asking for one kind never finds the other.
+ */
+#ifndef ZDL_STORE_SKU_H
+#define ZDL_STORE_SKU_H
+
+#include <cstdint>
+
+#include "array_list.h"
+
+struct store;
+struct sku;
+struct delivery;
+struct store_sku_delivery;
+
+struct store_sku {
+    struct store *store;
+    struct sku *sku;
+    ARRAY_LIST_FIELDS(store_sku_delivs);         /* every delivery of the SKU here (need readers fill it) */
+    ARRAY_LIST_FIELDS(actual_store_sku_delivs);  /* made for a non-virtual SKU */
+    ARRAY_LIST_FIELDS(virtual_store_sku_delivs); /* made for a virtual SKU */
+};
+
+/* Only store_add_sku makes these. */
+store_sku *store_sku_new(struct store *s, struct sku *k);
+/* A new store SKU delivery for the delivery, or null when there is one already. */
+store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d);
+store_sku_delivery *store_sku_get_delivery(store_sku *ss, struct delivery *d);
+/* A delivery for a SKU the input did not request: need 0, not requested,
+ * priced at the full penalty both ways. The store SKU must not have one. */
+store_sku_delivery *store_sku_add_unrequested_delivery(store_sku *ss, struct delivery *d);
+
+void store_sku_dump(store_sku *ss);
+
+#endif

@@ -1,0 +1,344 @@
+#include "store_sku_delivery.h"
+
+#include "base.h"
+#include "cost_setting.h"
+#include "delivery.h"
+#include "error_handler.h"
+#include "options.h"
+#include "pack.h"
+#include "penalty_range.h"
+#include "product.h"
+#include "request.h"
+#include "sku.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_order_out.h"
+#include "store_sku.h"
+
+/* Message: cost-setting rates of a store SKU do not fall steadily towards an exact fit. */
+#define MSG_RATES_NOT_MONOTONE 434
+
+/* A quantity this close to the need is an exact fit. */
+static const double EXACT_FIT = 0.00001;
+
+static request *owner_request(const store_sku_delivery *sskud)
+{
+    return sskud->store ? sskud->store->request : global_request;
+}
+
+/* The three lists exist only in runs that price quantities (optimizing or
+ * recommending); the loaders of other runs never fill them. A caller that
+ * adds to them anyway gets them made on first use. */
+static void make_lists(store_sku_delivery *sskud, pool_handle pool)
+{
+    if (!sskud->cost_settings) NEW_ARRAY_LIST(sskud->cost_settings, 1, cost_setting *, 0, pool);
+    if (!sskud->over_penalties) NEW_ARRAY_LIST(sskud->over_penalties, 1, penalty_range *, 0, pool);
+    if (!sskud->under_penalties) NEW_ARRAY_LIST(sskud->under_penalties, 1, penalty_range *, 0, pool);
+}
+
+store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery *d)
+{
+    request *r = ss->store->request;
+    store_sku_delivery *sskud = BASE_NEW(r->pool, store_sku_delivery);
+    sskud->store = ss->store;
+    sskud->sku = ss->sku;
+    sskud->delivery = d;
+    sskud->max_over_penalty = -1.0;
+    sskud->max_under_penalty = -1.0;
+    sskud->requested = 1;
+    sskud->order_min = -1;
+    sskud->order_min_prod_lvl = -1;
+    sskud->order_min_geo_lvl = -1;
+    if (r->options->run_opt || r->options->run_rec) make_lists(sskud, r->pool);
+    return sskud;
+}
+
+void store_sku_deliv_add_cost_setting(store_sku_delivery *sskud, double from_mismatch_pct, double apply_rate)
+{
+    request *r = owner_request(sskud);
+    make_lists(sskud, r->pool);
+    cost_setting *cs = cost_setting_new(r, sskud, from_mismatch_pct, apply_rate);
+    ADD_ORDERED_ARRAY(sskud->cost_settings, cs, cost_sort_key_fn, cost_key_fn);
+}
+
+void store_sku_deliv_add_over_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr)
+{
+    make_lists(sskud, owner_request(sskud)->pool);
+    ADD_ORDERED_ARRAY(sskud->over_penalties, pr, open_sort_key_fn, open_key_fn);
+}
+
+void store_sku_deliv_add_under_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr)
+{
+    make_lists(sskud, owner_request(sskud)->pool);
+    ADD_ORDERED_ARRAY(sskud->under_penalties, pr, upen_sort_key_fn, upen_key_fn);
+}
+
+static void add_under(store_sku_delivery *sskud, double from, double to, double cost)
+{
+    store_sku_deliv_add_under_penalty_range(
+        sskud, penalty_range_new(owner_request(sskud), sskud, PENALTY_RANGE_UNDER, from, to, cost));
+}
+
+static void add_over(store_sku_delivery *sskud, double from, double to, double cost)
+{
+    store_sku_deliv_add_over_penalty_range(
+        sskud, penalty_range_new(owner_request(sskud), sskud, PENALTY_RANGE_OVER, from, to, cost));
+}
+
+static void clear_ranges(store_sku_delivery *sskud)
+{
+    for (int32_t i = 0; i < sskud->over_penalties_size; ++i)
+        penalty_range_delete(GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i));
+    sskud->over_penalties_size = 0;
+    for (int32_t i = 0; i < sskud->under_penalties_size; ++i)
+        penalty_range_delete(GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i));
+    sskud->under_penalties_size = 0;
+}
+
+/* Logs that the rates are not monotone, unless the SKU is a virtual one
+ * with no actual SKU to name; returns 1 when the build must stop. */
+static int report_rates_not_monotone(store_sku_delivery *sskud)
+{
+    sku *k = sskud->sku;
+    sku *named = k;
+    if (k->is_virtual_sku) {
+        if (k->actual_skus_size == 0) return 0;
+        named = GET_ARRAY_LIST(k->actual_skus, sku *, 0);
+    }
+    request *r = owner_request(sskud);
+    log_detailed_message(r->error_handler, MSG_RATES_NOT_MONOTONE, k->product, sskud->store->geo,
+                         sskud->delivery, MSG_FATAL,
+                         {sku_get_product_id(named), store_get_geo_id(sskud->store),
+                          sskud->delivery ? sskud->delivery->id : -1});
+    return 1;
+}
+
+void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under_scale, double over_scale)
+{
+    request *r = owner_request(sskud);
+    int mode = request_get_mismatch_rate_default_setting(r);
+    make_lists(sskud, r->pool);
+
+    if (sskud->max_over_penalty == -1.0) sskud->max_over_penalty = 1.0;
+    if (sskud->max_under_penalty == -1.0) sskud->max_under_penalty = 1.0;
+
+    clear_ranges(sskud);
+
+    double N = sskud->need;
+    double U = sskud->max_under_penalty;
+    double O = sskud->max_over_penalty;
+
+    if (sskud->cost_settings_size == 0) {
+        if (N <= 0) {
+            add_under(sskud, 0.0, PENALTY_RANGE_OPEN, U);
+            add_over(sskud, 0.0, PENALTY_RANGE_OPEN, O);
+        } else if (mode == 1 || mode == 2) {
+            /* The default breakpoints: the rate grows linearly with the
+             * mismatch in 25 % (mode 1) or 10 % (mode 2) steps on both
+             * sides. They stay with the record, so a later build reuses
+             * them whatever scales it is given. */
+            int step = mode == 1 ? 25 : 10;
+            for (int i = -100; i < 0; i += step)
+                store_sku_deliv_add_cost_setting(sskud, under_scale * i / 100, -i / 100.0);
+            for (int i = 0; i < 100; i += step)
+                store_sku_deliv_add_cost_setting(sskud, i / 100.0 * over_scale, (i + step) / 100.0);
+            store_sku_deliv_calc_penalty_ranges(sskud, under_scale, over_scale);
+        } else {
+            add_under(sskud, 0.0, N, U);
+            add_over(sskud, 0.0, PENALTY_RANGE_OPEN, O);
+        }
+        return;
+    }
+
+    if (N <= 0) {
+        add_under(sskud, 0.0, PENALTY_RANGE_OPEN, U);
+        add_over(sskud, 0.0, PENALTY_RANGE_OPEN, O);
+        return;
+    }
+
+    /* Walk the breakpoints upwards. The pending piece starts at p units of
+     * mismatch and costs c; each breakpoint closes it and opens the next.
+     * Under pieces are closed from the full shortage downwards, over pieces
+     * from the exact fit upwards. */
+    int under_side = 0;
+    double p = 0.0;
+    double c = 0.0;
+    double prev_f = 0.0;
+    double prev_r = 0.0;
+    double f = 0.0;
+    for (int32_t i = 0; i < sskud->cost_settings_size; ++i) {
+        cost_setting *cs = GET_ARRAY_LIST(sskud->cost_settings, cost_setting *, i);
+        f = cs->from_mismatch_pct;
+        double rate = cs->apply_rate;
+        if (i == 0) {
+            if (f == -1.0) {
+                under_side = 1;
+                p = N;
+                c = U;
+            } else if (f < 0) {
+                add_under(sskud, -f * N, N, U);
+                under_side = 1;
+                p = -f * N;
+                c = rate * U;
+            } else {
+                add_under(sskud, 0.0, N, U);
+                if (f * N != 0) add_over(sskud, 0.0, f * N, 0.0);
+                under_side = 0;
+                p = f * N;
+                c = rate * O;
+            }
+        } else {
+            /* The penalty must not ease as the mismatch grows: under rates
+             * must not rise towards an exact fit, over rates must not fall
+             * away from it. A step across the exact fit is not compared. */
+            if ((f < 0 && rate > prev_r) || (f >= 0 && prev_f > 0 && prev_r > rate)) {
+                if (report_rates_not_monotone(sskud)) return;
+            }
+            if (f < 0) {
+                add_under(sskud, -f * N, p, c);
+                under_side = 1;
+                p = -f * N;
+                c = rate * U;
+            } else if (f == 0) {
+                if (p != 0) add_under(sskud, 0.0, p, c);
+                under_side = 0;
+                p = 0.0;
+                c = rate * O;
+            } else {
+                if (under_side) {
+                    add_under(sskud, 0.0, p, c);
+                    p = 0.0;
+                    c = 0.0;
+                }
+                add_over(sskud, p, f * N, c);
+                under_side = 0;
+                p = f * N;
+                c = rate * O;
+            }
+        }
+        prev_f = f;
+        prev_r = rate;
+    }
+    if (f < 0) {
+        add_under(sskud, 0.0, p, c);
+        p = 0.0;
+        c = O;
+    }
+    add_over(sskud, p, PENALTY_RANGE_OPEN, c);
+}
+
+double store_sku_deliv_calc_cost(const store_sku_delivery *sskud, int qty, double need, double mismatch_factor,
+                                 double over_factor, double under_factor)
+{
+    double shortfall = need - qty;
+    double over = qty - need;
+    if (over < EXACT_FIT && shortfall < EXACT_FIT) return 0.0;
+
+    /* One piece a side is a straight line at the maximum penalties; the
+     * pieces themselves are not read. */
+    if (sskud->over_penalties_size == 1 && sskud->under_penalties_size == 1) {
+        if (over > 0) return ((sskud->max_over_penalty * mismatch_factor) * over_factor) * over;
+        return shortfall * ((sskud->max_under_penalty * mismatch_factor) * under_factor);
+    }
+
+    double cost = 0.0;
+    if (over > 0) {
+        for (int32_t i = 0; i < sskud->over_penalties_size; ++i) {
+            const penalty_range *pr = GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i);
+            double length = (pr->to_qty != PENALTY_RANGE_OPEN && over > pr->to_qty) ? pr->to_qty - pr->from_qty
+                                                                                     : over - pr->from_qty;
+            if (length <= 0) break;
+            cost += (mismatch_factor * over_factor) * (length * pr->cost);
+        }
+    } else {
+        /* An open under piece exists only for a need of 0 or less, where
+         * nothing can be short; its end of -1 ends the walk. */
+        for (int32_t i = 0; i < sskud->under_penalties_size; ++i) {
+            const penalty_range *pr = GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i);
+            double length = shortfall > pr->to_qty ? pr->to_qty - pr->from_qty : shortfall - pr->from_qty;
+            if (length <= 0) break;
+            cost += (mismatch_factor * under_factor) * (length * pr->cost);
+        }
+    }
+    return cost;
+}
+
+void store_sku_deliv_update_current_mismatch(store_sku_delivery *sskud, int qty)
+{
+    options *o = global_request->options;
+    sskud->optimal_qty = qty;
+    sskud->current_mismatch_cost = store_sku_deliv_calc_cost(sskud, qty, sskud->need, o->mismatch_penalty_factor,
+                                                             o->over_penalty_factor, o->under_penalty_factor);
+}
+
+int store_sku_deliv_get_order_qty(const store_sku_delivery *sskud, struct store_delivery *sd)
+{
+    int qty = 0;
+    for (int32_t i = 0; i < sd->store_orders_out_size; ++i) {
+        store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i);
+        qty += store_order_out_get_num_inners(o) * pack_get_qty_by_sku(o->pack, sskud->sku);
+    }
+    return qty;
+}
+
+void store_sku_deliv_set_need(store_sku_delivery *sskud, double need) { sskud->need = need; }
+double store_sku_deliv_get_need(const store_sku_delivery *sskud) { return sskud->need; }
+void store_sku_deliv_set_gross_need(store_sku_delivery *sskud, double gross_need) { sskud->gross_need = gross_need; }
+double store_sku_deliv_get_gross_need(const store_sku_delivery *sskud) { return sskud->gross_need; }
+void store_sku_deliv_set_on_hand_amt(store_sku_delivery *sskud, int n) { sskud->on_hand_amt += n; }
+void store_sku_deliv_set_on_order_amt(store_sku_delivery *sskud, int n) { sskud->on_order_amt += n; }
+
+void store_sku_deliv_set_penalty(store_sku_delivery *sskud, double over, double under)
+{
+    sskud->max_over_penalty = over;
+    sskud->max_under_penalty = under;
+}
+
+void store_sku_deliv_set_max_over_penalty(store_sku_delivery *sskud, double v) { sskud->max_over_penalty = v; }
+void store_sku_deliv_set_max_under_penalty(store_sku_delivery *sskud, double v) { sskud->max_under_penalty = v; }
+double store_sku_deliv_get_max_over_penalty(const store_sku_delivery *sskud) { return sskud->max_over_penalty; }
+double store_sku_deliv_get_max_under_penalty(const store_sku_delivery *sskud) { return sskud->max_under_penalty; }
+void store_sku_deliv_set_mismatch(store_sku_delivery *sskud, double mismatch) { sskud->mismatch = mismatch; }
+double store_sku_deliv_get_mismatch(const store_sku_delivery *sskud) { return sskud->optimal_qty - sskud->need; }
+void store_sku_deliv_set_optimal_qty(store_sku_delivery *sskud, double qty) { sskud->optimal_qty = qty; }
+double store_sku_deliv_get_optimal_qty(const store_sku_delivery *sskud) { return sskud->optimal_qty; }
+struct sku *store_sku_deliv_get_sku(const store_sku_delivery *sskud) { return sskud->sku; }
+struct style *store_sku_deliv_get_style(const store_sku_delivery *sskud) { return sku_get_style(sskud->sku); }
+int64_t store_sku_deliv_get_std_size(const store_sku_delivery *sskud) { return sku_get_std_size(sskud->sku); }
+void store_sku_deliv_set_requested(store_sku_delivery *sskud, int requested) { sskud->requested = requested; }
+int store_sku_deliv_get_requested(const store_sku_delivery *sskud) { return sskud->requested; }
+void store_sku_deliv_set_order_min(store_sku_delivery *sskud, int order_min) { sskud->order_min = order_min; }
+int store_sku_deliv_get_order_min(const store_sku_delivery *sskud) { return sskud->order_min; }
+
+#define SSKUD_LINE "            STORE_SKU_DELIVERY: "
+
+void store_sku_deliv_dump(store_sku_delivery *sskud)
+{
+    xpslog("        STORE_SKU_DELIVERY: ");
+    xpslog(SSKUD_LINE "store: %s", store_get_geo_id(sskud->store));
+    xpslog(SSKUD_LINE "sku: %s", sskud->sku ? sku_get_product_id(sskud->sku) : "");
+    xpslog(SSKUD_LINE "delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
+    xpslog(SSKUD_LINE "requested: %d", sskud->requested);
+    xpslog(SSKUD_LINE "breakpoints_are_set: %d", sskud->breakpoints_are_set);
+    xpslog(SSKUD_LINE "need: %.3f", sskud->need);
+    xpslog(SSKUD_LINE "gross_need: %.3f", sskud->gross_need);
+    xpslog(SSKUD_LINE "optimal_qty: %.3f", sskud->optimal_qty);
+    xpslog(SSKUD_LINE "mismatch: %.3f", sskud->mismatch);
+    xpslog(SSKUD_LINE "current_mismatch_cost: %.3f", sskud->current_mismatch_cost);
+    xpslog(SSKUD_LINE "on_order_amt: %d", sskud->on_order_amt);
+    xpslog(SSKUD_LINE "on_hand_amt: %d", sskud->on_hand_amt);
+    xpslog(SSKUD_LINE "max_over_penalty: %.3f", sskud->max_over_penalty);
+    xpslog(SSKUD_LINE "max_under_penalty: %.3f", sskud->max_under_penalty);
+    xpslog(SSKUD_LINE "cost_settings: (%d) ", sskud->cost_settings_size);
+    for (int32_t i = 0; i < sskud->cost_settings_size; ++i)
+        cost_setting_dump(GET_ARRAY_LIST(sskud->cost_settings, cost_setting *, i));
+    xpslog(SSKUD_LINE "order_min: %d", sskud->order_min);
+    xpslog(SSKUD_LINE "order_min_prod_lvl: %d", sskud->order_min_prod_lvl);
+    xpslog(SSKUD_LINE "order_min_geo_lvl: %d", sskud->order_min_geo_lvl);
+    xpslog(SSKUD_LINE "over_penalties: (%d) ", sskud->over_penalties_size);
+    for (int32_t i = 0; i < sskud->over_penalties_size; ++i)
+        penalty_range_dump(GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i));
+    xpslog(SSKUD_LINE "under_penalties: (%d) ", sskud->under_penalties_size);
+    for (int32_t i = 0; i < sskud->under_penalties_size; ++i)
+        penalty_range_dump(GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i));
+}

@@ -1,0 +1,319 @@
+// "OPT" requests through the loaded module with faults in the pack, DC-store
+// and cost tables: the messages in RES_MESSAGE, in the order the rows and
+// steps produced them, and where the run stops.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
+
+using zdl::test::make_library;
+using zdl::test::ModuleRunner;
+using zdl::test::query;
+using zdl::test::RunResult;
+
+namespace {
+
+// A chain with one region, stores S30 and S31 and DCs DC40 and DC41; one
+// style with three SKUs of sizes 1, 2 and 3; delivery 7 with a need of 5
+// units per SKU and store. Packs P1 (S and M, 4 inners, type 1) and P2 (L,
+// 6 inners, type 2); both stores take DC40.
+std::string opt_request(int scenario = 0)
+{
+    return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
+           "('ALLOCATION_PROD_LVL','3'),('SRC_SIZE_CD_ATTR','SIZE_CD'),('VENDOR_ATTR','VENDOR'),"
+           "('ENFORCE_TOTAL_QTY_METHOD','0'),('MISMATCH_RATE_DEFAULT','1'),('ALLOW_MULTI_STYLE_PACK_REC','0'),"
+           "('NUM_OF_MESSAGES_PER_TYPE','100');"
+           "INSERT INTO DATA_LVL VALUES (1, 4, 3);"
+           "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
+           " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
+           " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
+           " VALUES (77, 'OPT', " + std::to_string(scenario) + ", 0, 0, 0, 0, 1, 1, 1, 1, 0, 1);"
+           "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C');"
+           "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),"
+           " (100,'A-S',4),(101,'A-M',4),(102,'A-L',4);"
+           "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (2,1,2,1),(10,2,3,2),(10,1,3,1),(10,10,3,3),"
+           " (100,10,4,3),(101,10,4,3),(102,10,4,3),(100,2,4,2),(101,2,4,2),(102,2,4,2),"
+           " (100,1,4,1),(101,1,4,1),(102,1,4,1),(100,100,4,4),(101,101,4,4),(102,102,4,4);"
+           "INSERT INTO T_GEOGRAPHY_DM VALUES (1,'CHAIN',1,1),(2,'EAST',2,1),(30,'S30',3,1),(31,'S31',3,1),"
+           " (40,'DC40',2,2),(41,'DC41',2,2);"
+           "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (2,1,2,1),(30,2,3,2),(31,2,3,2),(30,1,3,1),(31,1,3,1),"
+           " (30,30,3,3),(31,31,3,3);"
+           "INSERT INTO T_SIZE_TRANSLATION VALUES (2,1,91),(2,2,92),(2,3,93);"
+           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100,5,'1',0),(101,5,'2',0),(102,5,'3',0);"
+           "INSERT INTO REQ_DELIVERY VALUES (7, 20000, 0);"
+           "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,15,-1,-1),(7,10,31,15,-1,-1);"
+           "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S30',1,'',5),(7,'STYLE-A','S30',2,'',5),"
+           " (7,'STYLE-A','S30',3,'',5),(7,'STYLE-A','S31',1,'',5),(7,'STYLE-A','S31',2,'',5),"
+           " (7,'STYLE-A','S31',3,'',5);"
+           "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC40'),(7,'S31','DC40');"
+           "INSERT INTO REQ_PACK VALUES ('P1','A-S',2),('P1','A-M',2),('P2','A-L',4);"
+           "INSERT INTO REQ_PACK_HIER VALUES ('P1',4,1),('P2',6,2);"
+           // Costs and penalties given, so that a run that is right says nothing about them.
+           "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,5),(7,'P2',1,0.2,0.3,5);"
+           "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (7,1,1,2,3);";
+}
+
+ModuleRunner &runner() { return ModuleRunner::shared(); }
+
+RunResult run_on(const std::string &name, const std::string &path)
+{
+    runner().map(name, path);
+    return runner().run("PROC ZANDREL LIB=" + name + ";");
+}
+
+std::vector<std::string> messages(const std::string &lib)
+{
+    return query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE ORDER BY rowid");
+}
+
+// The message numbers among `wanted`, in table order.
+std::vector<std::string> only(const std::vector<std::string> &all, const std::vector<std::string> &wanted)
+{
+    std::vector<std::string> out;
+    for (const std::string &m : all)
+        for (const std::string &w : wanted)
+            if (m == w) out.push_back(m);
+    return out;
+}
+
+}  // namespace
+
+TEST(ImportPacks, ACleanRequestGetsThroughTheImport)
+{
+    std::string lib = make_library("pkclean", opt_request());
+    RunResult r = run_on("pkclean", lib);
+    // The import has nothing to say; the run stops at the first solve step.
+    EXPECT_EQ(messages(lib), std::vector<std::string>{}) << r.joined();
+    EXPECT_EQ(r.rc, 1012);
+    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_FALSE(r.logged("Performing data validation")) << "trace is off";
+}
+
+TEST(ImportPacks, UnitsBelowOneAreWarnedThenRefusedAtValidation)
+{
+    struct Case {
+        const char *name;
+        const char *units;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"units0", "0", {"444", "441"}},
+        {"unitsneg", "-3", {"444", "441"}},
+        {"unitsnul", "NULL", {"441"}},
+    };
+    for (const Case &c : cases) {
+        std::string lib = make_library(
+            c.name, opt_request() + "UPDATE REQ_PACK SET NUM_OF_UNITS = " + c.units + " WHERE PROD_ID = 'A-M';");
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(r.rc, 1012) << c.name;
+        EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
+        auto text = query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 441");
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_NE(text[0].find("NUM_OF_UNITS of pack P1"), std::string::npos) << text[0];
+        // The run stops at the validation: no pack reaches a DC.
+        EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    }
+}
+
+TEST(ImportPacks, InnersBelowOneAreRefusedToo)
+{
+    std::string lib =
+        make_library("inners0", opt_request() + "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 0 WHERE PACK_ID = 'P2';");
+    RunResult r = run_on("inners0", lib);
+    EXPECT_EQ(r.rc, 1012);
+    EXPECT_EQ(messages(lib), (std::vector<std::string>{"444", "441"})) << r.joined();
+    EXPECT_EQ(query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 441"),
+              std::vector<std::string>{"NUM_OF_INNERS of pack P2 is missing or below 1; the run stops."});
+}
+
+TEST(ImportPacks, PackHierarchyWithoutContentsStopsWith427)
+{
+    std::string lib = make_library("hier427", opt_request() + "INSERT INTO REQ_PACK_HIER VALUES ('P9',2,3);");
+    RunResult r = run_on("hier427", lib);
+    EXPECT_EQ(r.rc, 1012);
+    EXPECT_EQ(messages(lib), std::vector<std::string>{"427"}) << r.joined();
+    EXPECT_EQ(query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE"),
+              std::vector<std::string>{"Pack P9 holds no SKU; the run stops."});
+}
+
+TEST(ImportPacks, MissingGroupsAndCostsGetDefaultsWithWarnings)
+{
+    // P1 alone, no cost rows, no groups: each store's costs and the DC's
+    // opening cost are defaulted; the missing groups are said once each.
+    std::string lib = make_library("dflcost", opt_request() +
+                                                  "DELETE FROM REQ_PACK WHERE PACK_ID = 'P2';"
+                                                  "DELETE FROM REQ_PACK_HIER WHERE PACK_ID = 'P2';"
+                                                  "DELETE FROM REQ_PACK_GEO_COST;");
+    RunResult r = run_on("dflcost", lib);
+    EXPECT_EQ(r.rc, 1012) << r.joined();
+    auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, DELIVERY_ID, MESSAGE_TEXT FROM RES_MESSAGE "
+                           "WHERE MESSAGE_SK IN (494, 497, 498) ORDER BY rowid");
+    const std::vector<std::string> expected = {
+        "494||-1|Pack P1 has no INNER_PACK_GROUP; its handling costs come from the defaults.",
+        "497|S30|7|INNER_PACK_HANDLE_COST of pack P1 at store S30 in delivery 7 is not given; the default 0.1 is used.",
+        "494||-1|Pack P1 has no OUTER_PACK_GROUP; its handling costs come from the defaults.",
+        "497|S30|7|OUTER_PACK_HANDLE_COST of pack P1 at store S30 in delivery 7 is not given; the default 0.1 is used.",
+        "497|S31|7|INNER_PACK_HANDLE_COST of pack P1 at store S31 in delivery 7 is not given; the default 0.1 is used.",
+        "497|S31|7|OUTER_PACK_HANDLE_COST of pack P1 at store S31 in delivery 7 is not given; the default 0.1 is used.",
+        "498|DC40|7|OPENING_COST of pack P1 at DC DC40 in delivery 7 is not given; the default 0 is used.",
+    };
+    EXPECT_EQ(rows, expected) << r.joined();
+    EXPECT_EQ(messages(lib).size(), 7u) << r.joined();
+    // The import went through to the solve step.
+    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+}
+
+TEST(ImportPacks, GroupSettingsFillCostsBeforeTheDefaults)
+{
+    // Outers of P1 and P2 are in group 5, their inners in group 6; the
+    // region's settings reach the stores directly under it, the DC's row
+    // its opening costs. Without the inner group's setting the inner costs
+    // take the default, with 497 but without 494: the packs have a group.
+    struct Case {
+        const char *name;
+        const char *settings;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"grpall", "(5,2,-1,0.7),(6,2,-1,0.4),(5,40,2.5,-1)", {}},
+        {"grpnoin", "(5,2,-1,0.7),(5,40,2.5,-1)", {"497", "497", "497", "497"}},
+        {"grpnodc", "(5,2,-1,0.7),(6,2,-1,0.4)", {"498", "498"}},
+        // A setting for the chain reaches no store: they are not directly under it.
+        {"grptop", "(5,1,-1,0.7),(6,1,-1,0.4),(5,40,2.5,-1)", {"497", "497", "497", "497", "497", "497", "497", "497"}},
+    };
+    for (const Case &c : cases) {
+        std::string lib = make_library(c.name, opt_request() +
+                                                   "DELETE FROM REQ_PACK_GEO_COST;"
+                                                   "INSERT INTO PACK_DM VALUES (900,901,4,'P1',1,1,1),(910,911,6,'P2',2,1,1);"
+                                                   "INSERT INTO PACK_PACK_GROUP VALUES (900,5),(901,6),(910,5),(911,6);"
+                                                   "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES " +
+                                                   std::string(c.settings) + ";");
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(only(messages(lib), {"494", "497", "498"}), c.expected) << c.name << "\n" << r.joined();
+        EXPECT_TRUE(r.logged("is not available in this build")) << c.name << "\n" << r.joined();
+    }
+}
+
+TEST(ImportPacks, EmptyPackLimitsWithScenarioOneWarnOncePerPack)
+{
+    std::string lib = make_library("scen1", opt_request(1) + "INSERT INTO REQ_PACK_HIER VALUES ('P1',2,3);");
+    RunResult r = run_on("scen1", lib);
+    // P1 type 1, P2 type 2, and P1 again as type 3: three packs.
+    auto rows = query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 170 ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 3u) << r.joined();
+    EXPECT_NE(rows[0].find("scenario 1 cannot limit pack P1"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[1].find("pack P2"), std::string::npos) << rows[1];
+    EXPECT_NE(rows[2].find("pack P1"), std::string::npos) << rows[2];
+    // The packs are still offered: the import reaches the solve step.
+    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_EQ(r.rc, 1012);
+}
+
+TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
+{
+    std::string lib = make_library("nodc", opt_request() + "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'S31';");
+    RunResult r = run_on("nodc", lib);
+    EXPECT_EQ(r.rc, 1012);
+    auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, DELIVERY_ID FROM RES_MESSAGE ORDER BY rowid");
+    EXPECT_EQ(rows, std::vector<std::string>{"425|S31|7"}) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+
+    // PROD_DC_STORE gives the store its default DC and the run goes on.
+    lib = make_library("dfltdc", opt_request() +
+                                     "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'S31';"
+                                     "INSERT INTO PROD_DC_STORE VALUES (1,31,41),(2,31,40);");
+    r = run_on("dfltdc", lib);
+    EXPECT_EQ(only(messages(lib), {"425"}), std::vector<std::string>{}) << r.joined();
+    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+}
+
+TEST(ImportPacks, SecondDcRowForAStoreReplacesTheFirst)
+{
+    std::string lib = make_library("dctwice", opt_request() + "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC41');");
+    RunResult r = run_on("dctwice", lib);
+    auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, MESSAGE_TEXT FROM RES_MESSAGE ORDER BY rowid");
+    ASSERT_GE(rows.size(), 1u) << r.joined();
+    EXPECT_EQ(rows[0], "360|S30|Store S30 in delivery 7 was assigned to DC DC40 and is now assigned to DC DC41 "
+                       "by a later REQ_DC_STORE row; DC DC41 serves it.");
+    // DC41 now serves S30 and opens P1 and P2 for it; DC40 keeps S31 only.
+    EXPECT_EQ(rows.size(), 1u) << r.joined();
+}
+
+TEST(ImportPacks, BadRowsOfPackTablesAreReportedInRowOrder)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // Unknown store, unknown DC, unknown delivery, a region as the store,
+        // a store as the DC; the table is read to its end, then the run stops.
+        {"baddc",
+         "INSERT INTO REQ_DC_STORE VALUES (7,'S99','DC40'),(7,'S30','DC99'),(8,'S30','DC40'),(7,'EAST','DC40'),"
+         " (7,'S30','S31');",
+         {"412", "417", "419", "520", "417"}},
+        // An unknown product; a style in a pack: dropped with 422, refused with 517.
+        {"badpack", "INSERT INTO REQ_PACK VALUES ('P3','NOPE',1),('P3','STYLE-A',1);", {"517", "422", "517"}},
+    };
+    for (const Case &c : cases) {
+        std::string lib = make_library(c.name, opt_request() + c.sql);
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(r.rc, 1012) << c.name;
+        EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
+        EXPECT_FALSE(r.logged("is not available in this build")) << c.name << "\n" << r.joined();
+    }
+}
+
+TEST(ImportPacks, PackLimitsAndOrderLimits)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        std::vector<std::string> expected;
+        bool stops_in_import;
+    };
+    const Case cases[] = {
+        // Exact outers for every pack: the order limits are set aside, once said.
+        {"exactlim",
+         "INSERT INTO REQ_PACK_GEO_CONSTR VALUES (7,'P1','DC40',2,2,1),(7,'P2','DC40',1,1,2);"
+         "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (7,'STYLE-A',1,100),(7,'NOPE',1,2);",
+         {"447", "447", "184"}, false},
+        // One range: the order limits apply, and a bad one stops the run.
+        {"rangelim",
+         "INSERT INTO REQ_PACK_GEO_CONSTR VALUES (7,'P1','DC40',2,2,1),(7,'P2','DC40',1,3,2);"
+         "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (7,'NOPE',1,2);",
+         {"447", "447", "405"}, true},
+        // A DC that serves no store in the delivery cannot order outers.
+        {"nodcdel", "INSERT INTO REQ_PACK_GEO_CONSTR VALUES (7,'P1','DC41',0,2,1),(7,'P2','DC41',1,2,2);",
+         {"447", "447", "528"}, true},
+    };
+    for (const Case &c : cases) {
+        std::string lib = make_library(c.name, opt_request() + c.sql);
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(r.rc, 1012) << c.name;
+        EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
+        EXPECT_EQ(r.logged("is not available in this build"), !c.stops_in_import) << c.name << "\n" << r.joined();
+    }
+}
+
+TEST(ImportPacks, PackSkuThatNoStoreAsksForIsSaidAndPlannedUnrequested)
+{
+    // P3 holds size 4, which no store asks for: each store gets it as an
+    // unrequested SKU, priced by the request's penalties like the others.
+    std::string lib = make_library(
+        "unreq", opt_request() +
+                     "INSERT INTO T_PRODUCT_DM VALUES (103,'A-XL',4);"
+                     "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (103,10,4,3),(103,2,4,2),(103,1,4,1),(103,103,4,4);"
+                     "INSERT INTO T_SIZE_TRANSLATION VALUES (2,4,94);"
+                     "INSERT INTO PRODUCT_ATTRIBUTES VALUES (103,5,'4',0);"
+                     "INSERT INTO REQ_PACK VALUES ('P3','A-XL',1);"
+                     "INSERT INTO REQ_PACK_HIER VALUES ('P3',2,3);"
+                     "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P3',1,0.2,0.3,5);");
+    RunResult r = run_on("unreq", lib);
+    auto rows = query(lib, "SELECT MESSAGE_SK, PROD_ID, GEO_ID, DELIVERY_ID FROM RES_MESSAGE ORDER BY rowid");
+    EXPECT_EQ(rows, std::vector<std::string>{"502|A-XL|DC40|7"}) << r.joined();
+    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+}

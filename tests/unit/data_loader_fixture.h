@@ -1,0 +1,130 @@
+// A request whose tables come from a small library: the readers run in
+// process, through the table layer, one table at a time, and the test looks
+// at the model and the stored messages afterwards.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base.h"
+#include "data_loader_in.h"
+#include "error.h"
+#include "error_handler.h"
+#include "module_runner.h"
+#include "options.h"
+#include "request.h"
+#include "test_host.h"
+#include "workflow_manager.h"
+
+namespace zdl::test {
+
+typedef io_table_info *(*loader_descriptor_fn)(io_table_info *);
+
+// Products: 1 top, 2 department, 10 and 11 styles, 100-102 SKUs of style
+// 10 (101 and 102 share a size from two vendors), 110 a SKU of style 11.
+// Geography: 1 chain, 2 region, 30 and 31 stores, 40 a DC. Every style
+// and store is its own child, so rows at those levels reach them.
+inline const char *loader_model_sql()
+{
+    return "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C'), (7, 'COLOR', 'C');"
+           "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),(11,'STYLE-B',3),"
+           " (100,'A-S',4),(101,'A-M-V1',4),(102,'A-M-V2',4),(110,'B-S',4);"
+           "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (2,1,2,1),(10,2,3,2),(11,2,3,2),(10,1,3,1),(11,1,3,1),"
+           " (10,10,3,3),(11,11,3,3),"
+           " (100,10,4,3),(101,10,4,3),(102,10,4,3),(110,11,4,3),(100,2,4,2),(101,2,4,2),(102,2,4,2),(110,2,4,2);"
+           "INSERT INTO T_GEOGRAPHY_DM VALUES (1,'CHAIN',1,1),(2,'EAST',2,1),(30,'S30',3,1),(31,'S31',3,1),"
+           " (40,'DC40',2,2);"
+           "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (2,1,2,1),(30,2,3,2),(31,2,3,2),(30,1,3,1),(31,1,3,1),"
+           " (30,30,3,3),(31,31,3,3);"
+           "INSERT INTO T_SIZE_TRANSLATION VALUES (2,1,91),(2,2,92),(2,3,92),(2,4,94);"
+           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100,5,'1',0),(101,5,'2',0),(102,5,'3',0),(110,5,'1',0),"
+           " (101,6,'v1',0),(102,6,'v2',0),(2,7,'red',0);"
+           "INSERT INTO REQ_DELIVERY VALUES (7, 20000, 0), (8, 20010, 1);";
+}
+
+class Loader {
+public:
+    explicit Loader(const std::string &name, const std::string &sql)
+    {
+        path_ = make_library(name, sql);
+        host.kernel().tables().map_library("UT", path_);
+        wm = new_workflow_manager();
+        r = wm->request;
+        std::memcpy(wm->libref, "UT      ", 8);
+        options *o = r->options;
+        o->size_trans_prod_lvl = 2;
+        o->style_level = 3;
+        o->sku_level = 4;
+        o->store_level = 3;
+        o->use_std_size_cd = 0;
+        o->max_msgs = 100;
+        std::strcpy(size_attr_, "SIZE_CD");
+        std::strcpy(vendor_attr_, "VENDOR");
+        o->src_size_attr = size_attr_;
+        o->vendor_attr = vendor_attr_;
+        io_table_info info;
+        io_import_table(o, wm, init_imp_attributes(&info), nullptr);
+    }
+    ~Loader() { workflow_manager_delete_pools(wm); }
+
+    // Sets the run flags and type code of a request type.
+    void type(int code)
+    {
+        static const int flags[REQ_TYPE_COUNT][6] = {
+            {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0}, {0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 1, 0},
+            {0, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 1}, {0, 1, 1, 0, 0, 1},
+        };
+        options *o = r->options;
+        r->req_type = code;
+        o->run_pss = flags[code][0];
+        o->run_plk = flags[code][1];
+        o->run_lkd = flags[code][2];
+        o->run_ldo = flags[code][3];
+        o->run_opt = flags[code][4];
+        o->run_rec = flags[code][5];
+    }
+
+    // Reads one table; returns its row count.
+    int load(loader_descriptor_fn init)
+    {
+        io_table_info info;
+        int32_t rows = 0;
+        io_import_table(r, wm, init(&info), &rows);
+        return rows;
+    }
+    void load_all(std::initializer_list<loader_descriptor_fn> inits)
+    {
+        for (loader_descriptor_fn f : inits) load(f);
+    }
+    // The hierarchy, translations, attributes and deliveries.
+    void load_model()
+    {
+        load_all({init_imp_products, init_imp_product_hierarchy, init_imp_geos, init_imp_geography_hierarchy,
+                  init_imp_size_translation, init_imp_product_attr, init_imp_delivery});
+    }
+
+    // Numbers of the stored messages, in the order they were logged.
+    std::vector<int> messages() const
+    {
+        std::vector<int> numbers;
+        error_handler *h = r->error_handler;
+        for (int i = 0; i < h->errors_size; ++i) numbers.push_back(GET_ARRAY_LIST(h->errors, error *, i)->sk);
+        return numbers;
+    }
+    std::string message_text(int i) const
+    {
+        return GET_ARRAY_LIST(r->error_handler->errors, error *, i)->text;
+    }
+
+    TestHost host;
+    workflow_manager *wm = nullptr;
+    request *r = nullptr;
+
+private:
+    std::string path_;
+    char size_attr_[16];
+    char vendor_attr_[16];
+};
+
+}  // namespace zdl::test

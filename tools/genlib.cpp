@@ -1,0 +1,274 @@
+// zandrel-genlib: writes a synthetic planning library of any size, for load
+// benchmarks and large end-to-end runs.
+//
+//   zandrel-genlib --out PATH [--schema db/schema.sql] [--type OPT]
+//                  [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]
+//
+// The library holds one request over a product hierarchy (company >
+// department > style > SKU, one SKU per size), a geography (chain > region >
+// store, plus DCs), the deliveries, store needs by style and by size, the
+// DC that serves each store, and per style one prepack and one bulk pack per
+// SKU with their handling costs. Numbers are deterministic: the same
+// arguments always give the same library.
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Args {
+    std::string out;
+    std::string schema = "db/schema.sql";
+    std::string type = "OPT";
+    int stores = 2000;
+    int styles = 50;
+    int sizes = 8;
+    int deliveries = 4;
+    int dcs = 4;
+};
+
+[[noreturn]] void fail(const std::string &message)
+{
+    std::cerr << "zandrel-genlib: " << message << "\n";
+    std::exit(2);
+}
+
+class Db {
+public:
+    explicit Db(const std::string &path)
+    {
+        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) fail("cannot create " + path);
+    }
+    ~Db() { sqlite3_close(db_); }
+    void exec(const std::string &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string m = err ? err : "?";
+            sqlite3_free(err);
+            fail("SQL failed: " + m);
+        }
+    }
+    sqlite3 *handle() { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// One prepared INSERT; values are bound by position, texts and numbers.
+class Insert {
+public:
+    Insert(Db &db, const std::string &table, const std::vector<std::string> &columns)
+    {
+        std::string sql = "INSERT INTO \"" + table + "\" (";
+        std::string marks;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? ", \"" : "\"") + columns[i] + "\"";
+            marks += i ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
+            fail("cannot prepare insert into " + table + ": " + sqlite3_errmsg(db.handle()));
+    }
+    ~Insert() { sqlite3_finalize(st_); }
+    Insert &num(double v)
+    {
+        sqlite3_bind_double(st_, ++n_, v);
+        return *this;
+    }
+    Insert &text(const std::string &v)
+    {
+        sqlite3_bind_text(st_, ++n_, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    void row()
+    {
+        if (sqlite3_step(st_) != SQLITE_DONE) fail("insert failed");
+        sqlite3_reset(st_);
+        n_ = 0;
+    }
+
+private:
+    sqlite3_stmt *st_ = nullptr;
+    int n_ = 0;
+};
+
+int int_arg(const char *v, const char *name)
+{
+    char *end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (!end || *end || n < 1 || n > 1000000) fail(std::string(name) + " needs a count from 1 to 1000000");
+    return static_cast<int>(n);
+}
+
+Args parse(int argc, char **argv)
+{
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string k = argv[i];
+        if (i + 1 >= argc) fail("missing value after " + k);
+        const char *v = argv[++i];
+        if (k == "--out") a.out = v;
+        else if (k == "--schema") a.schema = v;
+        else if (k == "--type") a.type = v;
+        else if (k == "--stores") a.stores = int_arg(v, "--stores");
+        else if (k == "--styles") a.styles = int_arg(v, "--styles");
+        else if (k == "--sizes") a.sizes = int_arg(v, "--sizes");
+        else if (k == "--deliveries") a.deliveries = int_arg(v, "--deliveries");
+        else if (k == "--dcs") a.dcs = int_arg(v, "--dcs");
+        else fail("unknown option " + k);
+    }
+    if (a.out.empty()) fail("--out PATH is required");
+    return a;
+}
+
+std::string id(const char *prefix, int n)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s%05d", prefix, n);
+    return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Args a = parse(argc, argv);
+    std::ifstream in(a.schema);
+    if (!in) fail("cannot read the schema " + a.schema);
+    std::stringstream schema;
+    schema << in.rdbuf();
+    std::remove(a.out.c_str());
+    Db db(a.out);
+    db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+    db.exec(schema.str());
+    db.exec("BEGIN");
+
+    {
+        Insert gs(db, "GLOBAL_SETTING", {"SPEC_NM", "SPEC_VALUE"});
+        const char *settings[][2] = {
+            {"GEO_PROD_LOW_DATA_LVL_SIZE", "1"}, {"SIZE_TRANSLATION_PROD_LVL", "2"}, {"ALLOCATION_PROD_LVL", "3"},
+            {"SRC_SIZE_CD_ATTR", "SIZE_CD"},     {"VENDOR_ATTR", "VENDOR"},          {"ENFORCE_TOTAL_QTY_METHOD", "0"},
+            {"MISMATCH_RATE_DEFAULT", "1"},      {"ALLOW_MULTI_STYLE_PACK_REC", "0"}, {"MAX_TIME_OPTIMIZE", "60"},
+        };
+        for (auto &s : settings) gs.text(s[0]).text(s[1]).row();
+        db.exec("INSERT INTO DATA_LVL VALUES (1, 4, 3);"
+                "INSERT INTO ATTRIBUTE_KEYS VALUES (1, 'SIZE_CD', 'N'), (2, 'VENDOR', 'C');"
+                "INSERT INTO STORE_CATEGORY VALUES (1, 'CORE');");
+        Insert rq(db, "REQUEST", {"REQUEST_ID", "REQUEST_TYPE", "SCENARIO_CD", "OPT_ALGORITHM_CD",
+                                  "MISMATCH_PENALTY_FACTOR", "HANDLING_COST_FACTOR", "OVER_PENALTY_FACTOR",
+                                  "UNDER_PENALTY_FACTOR", "OPT_GEO_RESULT_CD", "USE_ADAPTER_FLG",
+                                  "USE_PROFILE_ATTR_FLG", "ALLOW_NEAR_MATCH_FLG", "USE_GROSS_NEEDS_FLG",
+                                  "USE_STD_SIZE_CD_FLG", "ADJUST_ORDER_QTY_MIN_FLG", "ADJUST_ORDER_QTY_MAX_FLG"});
+        rq.num(1).text(a.type).num(0).num(0).num(1).num(1).num(1).num(1.5).num(0).num(0).num(0).num(0).num(1)
+            .num(0).num(0).num(1).row();
+    }
+
+    // Products: sks 1 (company), 10 (department), 1000 + style, 100000 + style * 100 + size.
+    Insert product(db, "T_PRODUCT_DM", {"PROD_HIER_SK", "PROD_ID", "PROD_LVL"});
+    Insert passoc(db, "T_PROD_HIER_ASSOC_DM", {"PROD_HIER_SK", "PARENT_PROD_HIER_SK", "PROD_LVL", "PARENT_PROD_LVL"});
+    Insert attr(db, "PRODUCT_ATTRIBUTES", {"PROD_HIER_SK", "PROD_ATTR_SK", "PROD_ATTR_VALUE", "IS_STD_SIZE"});
+    product.num(1).text("COMPANY").num(1).row();
+    product.num(10).text("DEPARTMENT").num(2).row();
+    passoc.num(10).num(1).num(2).num(1).row();
+    for (int s = 0; s < a.styles; ++s) {
+        int style_sk = 1000 + s;
+        product.num(style_sk).text(id("STYLE", s)).num(3).row();
+        passoc.num(style_sk).num(10).num(3).num(2).row();
+        passoc.num(style_sk).num(1).num(3).num(1).row();
+        for (int z = 0; z < a.sizes; ++z) {
+            int sku_sk = 100000 + s * 100 + z;
+            product.num(sku_sk).text(id("STYLE", s) + "_SZ" + std::to_string(z + 1)).num(4).row();
+            passoc.num(sku_sk).num(style_sk).num(4).num(3).row();
+            passoc.num(sku_sk).num(10).num(4).num(2).row();
+            passoc.num(sku_sk).num(1).num(4).num(1).row();
+            attr.num(sku_sk).num(1).text(std::to_string(z + 1)).num(1).row();
+            attr.num(sku_sk).num(2).text("VENDOR_A").num(0).row();
+        }
+    }
+    {
+        Insert tr(db, "T_SIZE_TRANSLATION", {"PROD_HIER_SK", "SRC_SIZE_CD", "STD_SIZE_CD"});
+        for (int z = 1; z <= a.sizes; ++z) tr.num(10).num(z).num(z).row();
+    }
+
+    // Geography: 1 chain, 2 and 3 regions, 50.. DCs (facility type 2), 10000.. stores.
+    Insert geo(db, "T_GEOGRAPHY_DM", {"GEO_HIER_SK", "GEO_ID", "GEO_LVL", "FACILITY_TYPE"});
+    Insert gassoc(db, "T_GEO_HIER_ASSOC_DM", {"GEO_HIER_SK", "PARENT_GEO_HIER_SK", "GEO_LVL", "PARENT_GEO_LVL"});
+    geo.num(1).text("CHAIN").num(1).num(0).row();
+    geo.num(2).text("REGION_A").num(2).num(0).row();
+    geo.num(3).text("REGION_B").num(2).num(0).row();
+    gassoc.num(2).num(1).num(2).num(1).row();
+    gassoc.num(3).num(1).num(2).num(1).row();
+    for (int d = 0; d < a.dcs; ++d) geo.num(50 + d).text(id("DC", d)).num(2).num(2).row();
+    for (int t = 0; t < a.stores; ++t) {
+        int sk = 10000 + t;
+        geo.num(sk).text(id("STORE", t)).num(3).num(1).row();
+        gassoc.num(sk).num(2 + t % 2).num(3).num(2).row();
+        gassoc.num(sk).num(1).num(3).num(1).row();
+    }
+
+    Insert delivery(db, "REQ_DELIVERY", {"DELIVERY_ID", "DELIVERY_DT", "PREPACK_ELIGIBILITY_CHECK_FLG"});
+    for (int d = 1; d <= a.deliveries; ++d) delivery.num(d).num(24503 + 28 * (d - 1)).num(1).row();
+
+    // Needs: a size curve per style, scaled per store and delivery.
+    Insert pg(db, "REQ_PROD_GEO", {"DELIVERY_ID", "PROD_HIER_SK", "GEO_HIER_SK", "STORE_SUMMARY_NEED_QTY",
+                                   "STORE_ORDER_MIN", "STORE_ORDER_MAX"});
+    Insert ssn(db, "REQ_STORE_SIZE_NEED",
+               {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SRC_SIZE_CD", "SKU_PROD_ID", "SIZE_NEED_QTY"});
+    Insert dcs(db, "REQ_DC_STORE", {"DELIVERY_ID", "GEO_ID", "DC_GEO_ID"});
+    std::vector<double> curve(a.sizes);
+    double total_weight = 0;
+    for (int z = 0; z < a.sizes; ++z) {
+        double x = (z - (a.sizes - 1) / 2.0) / (a.sizes / 3.0 + 0.5);
+        curve[z] = std::exp(-x * x);
+        total_weight += curve[z];
+    }
+    for (int d = 1; d <= a.deliveries; ++d) {
+        for (int t = 0; t < a.stores; ++t) {
+            dcs.num(d).text(id("STORE", t)).text(id("DC", t % a.dcs)).row();
+            for (int s = 0; s < a.styles; ++s) {
+                double scale = 1.0 + 0.25 * ((t * 7 + s * 3 + d) % 5);
+                double total = std::round(24 * scale);
+                pg.num(d).num(1000 + s).num(10000 + t).num(total).num(6).num(240).row();
+                for (int z = 0; z < a.sizes; ++z) {
+                    double need = std::round(total * curve[z] / total_weight * 10) / 10;
+                    ssn.num(d).text(id("STYLE", s)).text(id("STORE", t)).num(z + 1)
+                        .text(id("STYLE", s) + "_SZ" + std::to_string(z + 1)).num(need).row();
+                }
+            }
+        }
+    }
+
+    // Packs: per style one prepack following the curve and one bulk pack per SKU.
+    Insert pack(db, "REQ_PACK", {"PACK_ID", "PROD_ID", "NUM_OF_UNITS"});
+    Insert hier(db, "REQ_PACK_HIER", {"PACK_ID", "NUM_OF_INNERS", "PACK_TYPE"});
+    Insert cost(db, "REQ_PACK_GEO_COST", {"DELIVERY_ID", "PACK_ID", "GEO_HIER_SK", "INNER_PACK_HANDLE_COST",
+                                          "OUTER_PACK_HANDLE_COST", "OPENING_COST"});
+    for (int s = 0; s < a.styles; ++s) {
+        std::string pp = "PP_" + id("STYLE", s);
+        for (int z = 0; z < a.sizes; ++z) {
+            std::string sku = id("STYLE", s) + "_SZ" + std::to_string(z + 1);
+            int units = std::max(1, static_cast<int>(std::lround(curve[z] / total_weight * 12)));
+            pack.text(pp).text(sku).num(units).row();
+            std::string bk = "BK_" + sku;
+            pack.text(bk).text(sku).num(1).row();
+            hier.text(bk).num(6).num(2).row();
+            for (int d = 1; d <= a.deliveries; ++d) cost.num(d).text(bk).num(1).num(0.35).num(0.6).num(25).row();
+        }
+        hier.text(pp).num(4).num(1).row();
+        for (int d = 1; d <= a.deliveries; ++d) cost.num(d).text(pp).num(1).num(0.35).num(0.6).num(25).row();
+    }
+
+    db.exec("COMMIT");
+    std::cout << "wrote " << a.out << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes
+              << " sizes, " << a.deliveries << " deliveries, "
+              << static_cast<long long>(a.stores) * a.styles * a.sizes * a.deliveries << " size needs\n";
+    return 0;
+}
