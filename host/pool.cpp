@@ -4,8 +4,7 @@
 // records a run makes cost a compare and an add each. Every size is rounded
 // up to 16 bytes, which keeps each block 16-byte aligned because extents are.
 // A released block goes to a free list: small blocks by size class, larger
-// ones to one list where a block records its own size in its first bytes
-// while it is free. A block handed out again is cleared, because the module
+// ones to a map by size for best fit. A block handed out again is cleared, because the module
 // relies on every block being zero-filled.
 //
 // Fresh extents are zero-filled when made and the bump region is never
@@ -13,6 +12,7 @@
 #include "pool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,16 +22,11 @@ namespace {
 
 constexpr uint64_t kAlign = 16;
 constexpr uint64_t kExtentBytes = 64 * 1024;
+constexpr uint64_t kMaxExtentBytes = 4 * 1024 * 1024;
 // Blocks up to this size are reused only by exact size class; bigger ones
 // are reused best-fit from one list and split.
 constexpr uint64_t kSmallLimit = 1024;
 constexpr size_t kSmallClasses = kSmallLimit / kAlign + 1;
-
-// 16 bytes at 16-byte alignment: an array of these is aligned memory that
-// std::make_unique value-initialises (zero-fills) for us.
-struct alignas(kAlign) Chunk {
-    unsigned char bytes[kAlign];
-};
 
 uint64_t round_up(uint64_t size)
 {
@@ -42,12 +37,20 @@ uint64_t round_up(uint64_t size)
 
 }  // namespace
 
+// Extents come from calloc: a large one is mapped from the system already
+// zero, so a pool of gigabytes is not cleared byte by byte.
 struct Pool::Extent {
-    std::unique_ptr<Chunk[]> chunks;
+    char *memory;
     uint64_t bytes;
 
-    explicit Extent(uint64_t n) : chunks(std::make_unique<Chunk[]>(n / kAlign)), bytes(n) {}
-    char *begin() { return reinterpret_cast<char *>(chunks.get()); }
+    explicit Extent(uint64_t n) : memory(static_cast<char *>(std::calloc(n / kAlign, kAlign))), bytes(n)
+    {
+        if (!memory) throw std::bad_alloc();
+    }
+    ~Extent() { std::free(memory); }
+    Extent(const Extent &) = delete;
+    Extent &operator=(const Extent &) = delete;
+    char *begin() { return memory; }
 };
 
 Pool::Pool(uint64_t limit) : free_lists_(kSmallClasses), limit_(limit) {}
@@ -91,7 +94,11 @@ void *Pool::allocate(uint64_t size)
 
     // A new extent: a block bigger than a standard extent gets one of its own
     // size; otherwise the extent is standard, or what is left under the limit.
-    uint64_t bytes = std::max(n, kExtentBytes);
+    // Extents grow with the pool (64 KiB doubling to 4 MiB), so a small pool
+    // stays small and a large one needs few extents.
+    uint64_t standard = kExtentBytes;
+    while (standard < kMaxExtentBytes && standard < total_ / 4) standard *= 2;
+    uint64_t bytes = std::max(n, standard);
     if (limit_ != 0) {
         if (total_ >= limit_ || limit_ - total_ < n) return nullptr;
         bytes = std::min(bytes, limit_ - total_);
@@ -101,7 +108,9 @@ void *Pool::allocate(uint64_t size)
     std::unique_ptr<Extent> extent;
     try {
         extent = std::make_unique<Extent>(bytes);
-        extents_.reserve(extents_.size() + 1);
+        // Grow the extent list geometrically: reserving one more place each
+        // time would copy the whole list for every extent a large run adds.
+        if (extents_.size() == extents_.capacity()) extents_.reserve(std::max<size_t>(16, extents_.capacity() * 2));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -123,22 +132,12 @@ void *Pool::allocate(uint64_t size)
 
 void *Pool::take_large(uint64_t n)
 {
-    size_t best = large_free_.size();
-    uint64_t best_bytes = UINT64_MAX;
-    for (size_t i = 0; i < large_free_.size(); ++i) {
-        uint64_t have;
-        std::memcpy(&have, large_free_[i], sizeof have);
-        if (have < n || have >= best_bytes) continue;
-        best = i;
-        best_bytes = have;
-        if (have == n) break;
-    }
-    if (best == large_free_.size()) return nullptr;
-
-    char *block = static_cast<char *>(large_free_[best]);
-    large_free_[best] = large_free_.back();
-    large_free_.pop_back();
-    if (best_bytes > n) keep_free(block + n, best_bytes - n);
+    auto it = large_free_.lower_bound(n);
+    if (it == large_free_.end()) return nullptr;
+    uint64_t have = it->first;
+    char *block = it->second;
+    large_free_.erase(it);
+    if (have > n) keep_free(block + n, have - n);
     std::memset(block, 0, n);
     used_ += n;
     return block;
@@ -159,8 +158,7 @@ void Pool::keep_free(char *block, uint64_t n)
     if (n <= kSmallLimit) {
         free_lists_[n / kAlign].push_back(block);
     } else {
-        std::memcpy(block, &n, sizeof n);
-        large_free_.push_back(block);
+        large_free_.emplace(n, block);
     }
 }
 

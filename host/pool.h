@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,9 @@ private:
     std::vector<std::unique_ptr<Extent>> extents_;
     // Freed blocks by rounded size class, reused (and cleared) first.
     std::vector<std::vector<void *>> free_lists_;
-    std::vector<void *> large_free_;
+    // Released large blocks by size, so that best fit is a logarithmic lookup:
+    // a run frees many grown list arrays and must not scan them all per request.
+    std::multimap<uint64_t, char *> large_free_;
     uint64_t limit_;
     uint64_t total_ = 0;
     uint64_t used_ = 0;

@@ -157,6 +157,8 @@ int main(int argc, char **argv)
             {"GEO_PROD_LOW_DATA_LVL_SIZE", "1"}, {"SIZE_TRANSLATION_PROD_LVL", "2"}, {"ALLOCATION_PROD_LVL", "3"},
             {"SRC_SIZE_CD_ATTR", "SIZE_CD"},     {"VENDOR_ATTR", "VENDOR"},          {"ENFORCE_TOTAL_QTY_METHOD", "0"},
             {"MISMATCH_RATE_DEFAULT", "1"},      {"ALLOW_MULTI_STYLE_PACK_REC", "0"}, {"MAX_TIME_OPTIMIZE", "60"},
+            {"HANDLING_COST_FACTOR", "1"},       {"MISMATCH_PENALTY_FACTOR", "1"},  {"OVER_PENALTY_FACTOR", "1"},
+            {"UNDER_PENALTY_FACTOR", "1.5"},
         };
         for (auto &s : settings) gs.text(s[0]).text(s[1]).row();
         db.exec("INSERT INTO DATA_LVL VALUES (1, 4, 3);"
@@ -183,6 +185,8 @@ int main(int argc, char **argv)
         product.num(style_sk).text(id("STYLE", s)).num(3).row();
         passoc.num(style_sk).num(10).num(3).num(2).row();
         passoc.num(style_sk).num(1).num(3).num(1).row();
+        // A style is its own child, so that rows given at the style level reach it.
+        passoc.num(style_sk).num(style_sk).num(3).num(3).row();
         for (int z = 0; z < a.sizes; ++z) {
             int sku_sk = 100000 + s * 100 + z;
             product.num(sku_sk).text(id("STYLE", s) + "_SZ" + std::to_string(z + 1)).num(4).row();
@@ -212,6 +216,7 @@ int main(int argc, char **argv)
         geo.num(sk).text(id("STORE", t)).num(3).num(1).row();
         gassoc.num(sk).num(2 + t % 2).num(3).num(2).row();
         gassoc.num(sk).num(1).num(3).num(1).row();
+        gassoc.num(sk).num(sk).num(3).num(3).row();
     }
 
     Insert delivery(db, "REQ_DELIVERY", {"DELIVERY_ID", "DELIVERY_DT", "PREPACK_ELIGIBILITY_CHECK_FLG"});
@@ -266,6 +271,9 @@ int main(int argc, char **argv)
         for (int d = 1; d <= a.deliveries; ++d) cost.num(d).text(pp).num(1).num(0.35).num(0.6).num(25).row();
     }
 
+    // Over and under penalties for every product and store, set once at the top.
+    db.exec("INSERT INTO ZANDREL_PROD_GEO_SETTING (PROD_HIER_SK, GEO_HIER_SK, OVER_PENALTY, UNDER_PENALTY)"
+            " VALUES (1, 1, 1.0, 1.5);");
     db.exec("COMMIT");
     std::cout << "wrote " << a.out << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes
               << " sizes, " << a.deliveries << " deliveries, "

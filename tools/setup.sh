@@ -6,7 +6,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-  cmake ninja-build g++ pkg-config \
+  cmake ninja-build g++ pkg-config time \
   libsqlite3-dev sqlite3 \
   coinor-libcbc-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \

@@ -15,6 +15,7 @@
 #include "error.h"
 #include "error_handler.h"
 #include "geo.h"
+#include "import_fixture.h"
 #include "module_runner.h"
 #include "options.h"
 #include "product.h"
@@ -765,4 +766,82 @@ TEST(ImportProfiles, UnrequestedSkuJoinsTheClusterOfTheStoresPlan)
     create_profile_for_unrequested_prod(u.r, a31, request_get_sku_by_sk(u.r, 100));
     EXPECT_EQ(share(avg, 93), 1.0);
     EXPECT_EQ(profile_cluster_get_size(avg, 93)->requested, 1);
+}
+
+// ---- through the loaded module ----
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+bool has_row(const Rows &rows, const std::string &row)
+{
+    for (const std::string &r : rows)
+        if (r == row) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ImportProfilesRun, StyleWithoutRequestedSizesStopsALookupAfterTheSizeSetCheck)
+{
+    using namespace zdl::test::import;
+    std::string lib = zdl::test::make_library(
+        "imp_prof_428",
+        request_sql("PLK") + "INSERT INTO REQ_PROD_GEO VALUES (7,11,31,5,NULL,NULL),(8,11,31,5,NULL,NULL);");
+    zdl::test::RunResult r = run_on("ip428", lib, "V=1");
+    EXPECT_EQ(r.rc, 1012);
+    // One per store-style delivery, by delivery; the run stops before the
+    // score tables.
+    EXPECT_EQ(messages_among(lib, {428, 431}), (std::vector<int>{428, 428})) << r.joined();
+    Rows rows = message_rows(lib);
+    EXPECT_TRUE(has_row(rows, "428|7|STYLE-B|S31")) << r.joined();
+    EXPECT_TRUE(has_row(rows, "428|8|STYLE-B|S31")) << r.joined();
+    EXPECT_TRUE(r.logged("Time for importing table REQ_PROFILE_CLUSTER_CONTRIB")) << r.joined();
+    EXPECT_FALSE(r.logged("Time for importing table REQ_PROFILE_SCORE")) << r.joined();
+}
+
+TEST(ImportProfilesRun, ClusterWithMoreSizesThanRequestedWarnsAndTheRunGoesOn)
+{
+    using namespace zdl::test::import;
+    std::string lib = zdl::test::make_library(
+        "imp_prof_431", request_sql("PLK") +
+                            "INSERT INTO REQ_PROD_GEO VALUES (7,10,31,5,NULL,NULL);"
+                            "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S31',1);"
+                            "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
+                            "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,0.5),(5,1,92,0.5);"
+                            "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
+                            " (7,10,'STYLE-A',31,'S31',5,1,NULL,NULL,0,NULL,NULL);");
+    zdl::test::RunResult r = run_on("ip431", lib, "V=1");
+    EXPECT_EQ(messages_among(lib, {428, 431}), std::vector<int>{431}) << r.joined();
+    EXPECT_TRUE(has_row(message_rows(lib), "431|7|STYLE-A|S31")) << r.joined();
+    EXPECT_EQ(message_texts(lib, 431),
+              Rows{"Style STYLE-A at store S31 in delivery 7 requests fewer sizes in REQ_PROD_SIZE than its profile "
+                   "cluster holds; only the requested sizes are planned, their shares scaled up to the whole need."});
+    // A warning: the import reads on to the score tables.
+    EXPECT_TRUE(r.logged("Time for importing table PROFILE_SCORE_SETTING")) << r.joined();
+}
+
+TEST(ImportProfilesRun, ProfileTableMessagesArriveInRowOrderUntilTheStop)
+{
+    using namespace zdl::test::import;
+    std::string lib = zdl::test::make_library(
+        "imp_prof_order", request_sql("PLK") +
+                              "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL);"
+                              "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',1);"
+                              "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
+                              "INSERT INTO PROFILE_CLUSTER VALUES (5,1,30,2);"
+                              "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,NULL);"
+                              "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
+                              " (7,11,'STYLE-B',30,'S30',5,1,NULL,NULL,0,NULL,NULL),"
+                              " (9,10,'STYLE-A',30,'S30',5,1,NULL,NULL,0,NULL,NULL);"
+                              "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (7,10,66,1,1,NULL,0.5);");
+    zdl::test::RunResult r = run_on("iporder", lib, "V=1");
+    EXPECT_EQ(r.rc, 1012);
+    // The fatal 419 stops the run at the check after its table: the request
+    // shares (464) are never read.
+    EXPECT_EQ(messages_among(lib, {171, 519, 446, 419, 464}), (std::vector<int>{171, 519, 446, 419})) << r.joined();
+    EXPECT_TRUE(has_row(message_rows(lib), "446|7|STYLE-B|S30")) << r.joined();
+    EXPECT_TRUE(r.logged("Time for importing table REQ_PROD_GEO_PROFILE")) << r.joined();
+    EXPECT_FALSE(r.logged("Time for importing table REQ_PROFILE_CLUSTER_CONTRIB")) << r.joined();
 }

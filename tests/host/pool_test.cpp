@@ -78,9 +78,12 @@ TEST(Pool, SmallBlocksArePackedIntoExtents)
     Pool pool;
     const uint64_t count = 1000000;
     for (uint64_t i = 0; i < count; ++i) ASSERT_NE(pool.allocate(24), nullptr);
-    // 24 rounds to 32: 2048 blocks per 64 KiB extent.
-    EXPECT_EQ(pool.extents(), (count + 2047) / 2048);
+    // 24 rounds to 32, and the blocks are packed: nothing is lost between
+    // them but the tail of an extent, and extents grow with the pool, so a
+    // million records take a few dozen extents rather than thousands.
     EXPECT_EQ(pool.live_bytes(), count * 32);
+    EXPECT_LE(pool.total_bytes(), count * 32 + 4 * 1024 * 1024);
+    EXPECT_LT(pool.extents(), 40u);
 }
 
 TEST(Pool, LimitStopsGrowthAndFreedBlocksStillServe)
