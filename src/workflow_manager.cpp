@@ -1,6 +1,8 @@
 #include "workflow_manager.h"
 
 #include "base.h"
+#include "delivery.h"
+#include "delivery_type.h"
 #include "data_loader_out.h"
 #include "data_loader_workflow.h"
 #include "options.h"
@@ -44,6 +46,85 @@ static void check_terminate()
     if (terminate_flg) terminate();
 }
 
+/* Deletes the units of a delivery and empties its list, so that nothing
+ * (a dump, the next delivery's carry-over) reaches a deleted unit. */
+static void delete_delivery_units(delivery *d)
+{
+    for (int32_t i = 0; i < d->optimization_units_size; ++i)
+        optimization_unit_delete(GET_ARRAY_LIST(d->optimization_units, optimization_unit *, i));
+    d->optimization_units_size = 0;
+}
+
+static void carry_over(request *r, delivery *d, int algo)
+{
+    update_sku_mismatch(r, d, algo);
+    adjust_store_order_min_max_for_mismatch(r, d);
+    adjust_total_order_min_max_for_mismatch(r, d);
+}
+
+/* Deliveries grouped into delivery types: every delivery is applied and
+ * priced before any recommendation; recommendation runs per type; then each
+ * delivery is optimized in date order, its units deleted right after their
+ * solve. */
+static void run_delivery_types_path(request *r, int algo)
+{
+    options *o = r->options;
+    for (int32_t i = 0; i < r->deliveries_size; ++i) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, i);
+        if (o->run_lkd) run_profile_apply(r, d);
+        populate_mismatch_costs(r, d);
+    }
+    int solved = 0;
+    for (int32_t i = 0; i < r->delivery_types_size; ++i)
+        run_pack_rec(r, GET_ARRAY_LIST(r->delivery_types, delivery_type *, i), &solved);
+    if (!o->run_opt) return;
+    delivery *first = request_get_first_delivery(r);
+    for (delivery *d = first; d; d = request_get_next_delivery(r, d)) {
+        if (o->run_lkd && d != first) run_profile_apply(r, d);
+        adjust_constraints_prior_to_optimization(r, d, algo);
+        populate_mismatch_costs(r, d);
+        calc_request_optimization_units(r, d, algo);
+        check_terminate();
+        for (int32_t u = 0; u < d->optimization_units_size; ++u) {
+            optimization_unit *unit = GET_ARRAY_LIST(d->optimization_units, optimization_unit *, u);
+            run_optimization(r, unit, algo);
+            optimization_unit_delete(unit);
+        }
+        d->optimization_units_size = 0;
+        is_delivery_result_feasible(r, d);
+        check_terminate();
+        carry_over(r, d, algo);
+    }
+}
+
+/* Every other request that applies, optimizes or recommends: each delivery
+ * is finished (apply, costs, recommendation, optimization, carry-over)
+ * before the next one starts. */
+static void run_delivery_path(request *r, int algo)
+{
+    options *o = r->options;
+    for (delivery *d = request_get_first_delivery(r); d; d = request_get_next_delivery(r, d)) {
+        int solved = 0;
+        if (o->run_lkd) run_profile_apply(r, d);
+        if (o->run_opt || o->run_rec) populate_mismatch_costs(r, d);
+        if (o->run_rec) {
+            delivery_type *type = request_get_delivery_type_by_delivery(r, d);
+            if (type) run_pack_rec(r, type, &solved);
+        }
+        if (o->run_opt && !solved) {
+            adjust_constraints_prior_to_optimization(r, d, algo);
+            calc_request_optimization_units(r, d, algo);
+            check_terminate();
+            for (int32_t u = 0; u < d->optimization_units_size; ++u)
+                run_optimization(r, GET_ARRAY_LIST(d->optimization_units, optimization_unit *, u), algo);
+            is_delivery_result_feasible(r, d);
+            check_terminate();
+        }
+        delete_delivery_units(d);
+        carry_over(r, d, algo);
+    }
+}
+
 void run_workflow(workflow_manager *wm)
 {
     request *r = wm->request;
@@ -78,7 +159,6 @@ void run_workflow(workflow_manager *wm)
             run_delivery_types_path(r, algo);
         else
             run_delivery_path(r, algo);
-        check_terminate();
         if (trace) xpslog("TIME: Total time for Request Processing = %f", wzdtgmt(0) - t);
     }
 
