@@ -150,11 +150,20 @@ constexpr MessageEntry kMessages[] = {
      "stops."},
     {kPlanner, 530, "{1} in table {2} for product {3} at {4} is above 1; the row is not applied and the run stops."},
     {kPlanner, 532, "Pack type {1} limited at store {2} in delivery {3} is the type of no pack; the run stops."},
+    {kPlanner, 534,
+     "The request recommends packs but REQ_PACKREC_SETTING gives no settings for any delivery; the run stops."},
     {kPlanner, 558,
      "The request recommends packs but has no pack recommendation settings for delivery {1} and names no pack; "
      "the run stops."},
+    {kPlanner, 560, "Store {1} has no handling cost for an inner of {2} units; the default 0.1 is used."},
     {kPlanner, 565, "Pack {1} has no pack type while pack type limits are given; the limits do not apply to it."},
     {kPlanner, 572, "Stored size needs cannot be used when packs are only recommended; they are ignored."},
+    {kPlanner, 574,
+     "Style {1} has pack recommendation settings in delivery {2} but no inner size (REQ_PACKREC_INNER); the run "
+     "stops."},
+    {kPlanner, 588,
+     "Every inner size of style {1} in delivery {2} is larger than the largest outer; no pack can be recommended "
+     "and the run stops."},
     {kPlanner, 593,
      "Source size {1} in REQ_PROFILE_CLUSTER_CONTRIB has no STD_SIZE_CD and no standard size in T_SIZE_TRANSLATION "
      "for the row's product; the row is not applied and the run stops."},
@@ -165,6 +174,12 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 611, "Geography key {2} in table {1} is not a DC; the row is not applied and the run stops."},
     {kPlanner, 618, "Style {2} in table {1} has no delivery {3}; the row is not applied and the run stops."},
     {kPlanner, 627, "Store {1} has no need in delivery {2}, so its SKU minimum cannot be set; the run stops."},
+    {kPlanner, 628,
+     "No inner size in delivery {1} holds one unit of each of the {2} SKUs of a style; the recommended packs "
+     "cannot contain all SKUs."},
+    {kPlanner, 629,
+     "An inner of {1} units in delivery {2} cannot hold one unit of each of the {3} SKUs of style {4} at a "
+     "store."},
     {kPlanner, 642,
      "REQ_PROD_GEO_PROFILE chooses profile {1} without a cluster for style {2} at store {3} in delivery {4}, but no "
      "profile has that id and it is not the single-size profile of the one size requested there; the row is not "

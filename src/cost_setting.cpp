@@ -42,8 +42,10 @@ int cost_sort_key_fn(const void *a, const void *b)
     double y = *static_cast<const double *>(b);
     if (x < y) return -1;
     if (x == y) return 0;
-    /* Greater, or not comparable: a key that is not a number sorts after
-     * every other, so it never takes the place of a real breakpoint. */
+    /* Greater, or not comparable. A key that is not a number is never
+     * smaller than another, so the ordered insert puts a new entry with one
+     * in front of the first entry of the list; the range build relies on the
+     * readers never storing such a breakpoint. */
     return 1;
 }
 

@@ -202,6 +202,8 @@ void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *in
     int sk = io_get_int(handle, info, 0);
     int parent_sk = io_get_int(handle, info, 1);
     geo *node = request_get_geo_by_sk(r, sk);
+    /* 613 names its table first wherever else it is logged; the key alone
+     * would land in the table's place of the one text the catalogue has. */
     if (!node) {
         log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", sk});
         return;

@@ -396,7 +396,6 @@ struct prod_geo_profile_row {
     int end_dt;
     int spread;               /* 1 when the row is above style or store level */
     profile_cluster *cluster; /* spread form: the cluster found for the first pair */
-    int per_store_cluster;    /* spread form: the store's own cluster of a library profile */
 };
 
 /* A user profile of the row's product, made when it has none: profiles
@@ -419,53 +418,49 @@ static int apply_prod_geo_profile(request *r, prod_geo_profile_row *row, style *
 {
     error_handler *log = r->error_handler;
     product *owner = row->p;
-    profile *p = nullptr;
-    profile_cluster *pc = nullptr;
+    /* A spread row gives its later pairs the cluster of its first pair;
+     * only a library profile's own cluster of the store is found anew. */
+    profile_cluster *pc = row->cluster;
+    profile *p = request_get_profile_by_id(r, row->profile_id);
 
-    if (row->cluster && !row->per_store_cluster) {
-        pc = row->cluster;
-        p = pc->profile;
-    } else {
-        p = request_get_profile_by_id(r, row->profile_id);
-        if (row->cluster_id == -1 && p) {
-            int flag = 0;
-            pc = profile_get_store_cluster(p, s, &flag);
-            if (row->spread) row->per_store_cluster = 1;
-        } else if (row->cluster_id == -1) {
-            /* Without a cluster only the single-size profile of the one
-             * size the delivery asks for can be meant. */
-            int n = store_style_delivery_get_num_requested_sizes(ssd);
-            int64_t size_cd = store_style_delivery_get_single_requested_size(ssd);
-            if (n != 1 || size_cd == -1 || static_cast<int64_t>(row->profile_id) != -size_cd) {
-                log_detailed_message(log, 642, st->product, s->geo, row->d, MSG_FATAL,
-                                     {row->profile_id, st->product->id, s->geo->id, row->d->id});
+    if (row->cluster_id == -1 && p) {
+        int flag = 0;
+        pc = profile_get_store_cluster(p, s, &flag);
+    } else if (row->cluster_id == -1) {
+        /* Without a cluster only the single-size profile of the one size
+         * the delivery asks for can be meant; every pair of a spread row
+         * must ask for that size alone. */
+        int n = store_style_delivery_get_num_requested_sizes(ssd);
+        int64_t size_cd = store_style_delivery_get_single_requested_size(ssd);
+        if (n != 1 || size_cd == -1 || static_cast<int64_t>(row->profile_id) != -size_cd) {
+            log_detailed_message(log, 642, st->product, s->geo, row->d, MSG_FATAL,
+                                 {row->profile_id, st->product->id, s->geo->id, row->d->id});
+            return 0;
+        }
+        p = request_get_profile(r, row->profile_id, owner);
+    } else if (!p) {
+        p = request_get_profile(r, row->profile_id, owner);
+    }
+
+    if (!p) {
+        p = take_user_profile(row, owner);
+    } else if (profile_get_is_user_profile(p) && p->product != owner) {
+        p = take_user_profile(row, owner);
+    }
+    ZDL_ASSERT(p != 0);
+
+    if (!pc) {
+        pc = profile_get_cluster(p, row->cluster_id);
+        if (!pc) {
+            if (!profile_get_is_user_profile(p)) {
+                log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, row->prod_id, row->d->id});
                 return 0;
             }
-            p = request_get_profile(r, row->profile_id, owner);
-        } else if (!p) {
-            p = request_get_profile(r, row->profile_id, owner);
+            pc = profile_add_cluster(p, row->cluster_id);
         }
-
-        if (!p) {
-            p = take_user_profile(row, owner);
-        } else if (profile_get_is_user_profile(p) && p->product != owner) {
-            p = take_user_profile(row, owner);
-        }
-        ZDL_ASSERT(p != 0);
-
-        if (!pc) {
-            pc = profile_get_cluster(p, row->cluster_id);
-            if (!pc) {
-                if (!profile_get_is_user_profile(p)) {
-                    log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, row->prod_id, row->d->id});
-                    return 0;
-                }
-                pc = profile_add_cluster(p, row->cluster_id);
-            }
-        }
-        ZDL_ASSERT(pc != 0);
-        if (row->spread) row->cluster = pc;
     }
+    ZDL_ASSERT(pc != 0);
+    if (row->spread) row->cluster = pc;
 
     if (row->spread) {
         profile_cluster_add_store(pc, s, 0);

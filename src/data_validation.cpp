@@ -2,10 +2,9 @@
  * The pass after every table is read: it checks what the later steps
  * cannot do without, gives the settings the tables left open their fixed
  * defaults (each with a warning, so the planner sees what was assumed) and
- * drops SKUs that nothing uses.
- *
- * The checks of the pack recommendation settings (their inner sizes and
- * store inner costs) run with the pack recommendation.
+ * drops SKUs that nothing uses. For a recommending request it also trims
+ * the inner sizes that no outer could hold and gives every store an inner
+ * handling cost for each inner size that stays.
  */
 #include "base.h"
 #include "data_loader_in.h"
@@ -13,6 +12,9 @@
 #include "error_handler.h"
 #include "geo.h"
 #include "options.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
+#include "pack_rec_store_cost.h"
 #include "product.h"
 #include "profile.h"
 #include "profile_cluster.h"
@@ -358,6 +360,87 @@ static int check_store_styles(request *r)
     return 1;
 }
 
+/* ---- step 6: inner sizes and store inner costs of the pack recommendation ---- */
+
+/* The inner sizes of one style's settings in one delivery. */
+static void check_pack_rec_inners(request *r, style *st, delivery *d, pack_rec_delivery *prd)
+{
+    error_handler *h = r->error_handler;
+    if (prd->units_per_inner_size == 0) {
+        log_message(h, 574, MSG_FATAL, {style_get_prod_id(st), d->id});
+        check_terminate();
+    }
+    int max_units = pack_rec_delivery_get_max_units(prd);
+    int breaks = pack_rec_delivery_get_allow_breaks(prd) == 1;
+    /* An inner too large for any outer can only be recommended when one
+     * inner makes an outer; a broken pack or a configuration shared across
+     * styles needs several inners in one outer. */
+    int drops_large = breaks || (pack_rec_delivery_get_allow_multi_style_pack_rec(prd) == 1 &&
+                                 prd->use_shared_pack_configs == 1);
+    int all_skus = request_get_include_all_skus(r) == 1;
+    int fits = 0;
+    for (int32_t i = 0; i < prd->units_per_inner_size;) {
+        int u = GET_ARRAY_LIST(prd->units_per_inner, int32_t, i);
+        int too_large = u > max_units;
+        /* The next size moves into place i. */
+        if (too_large && drops_large)
+            pack_rec_delivery_remove_inner(prd, u);
+        else
+            ++i;
+        for (int32_t si = 0; si < r->stores_size; ++si) {
+            store *s = GET_ARRAY_LIST(r->stores, store *, si);
+            store_delivery *sd = store_get_delivery(s, d);
+            store_style_delivery *ssd = sd ? store_deliv_get_style(sd, st) : nullptr;
+            if (!ssd) continue;
+            pack_rec_store_cost *c = pack_rec_delivery_get_cost(prd, u, s);
+            if (c && too_large && breaks) {
+                pack_rec_delivery_remove_store_cost(prd, c);
+                continue;
+            }
+            if (!c || pack_rec_store_cost_get_inner_cost(c) == -1.0) {
+                log_detailed_message(h, 560, nullptr, s->geo, d, MSG_WARNING, {store_get_geo_id(s), u});
+                if (!c) c = pack_rec_delivery_add_cost(prd, s, u);
+                pack_rec_store_cost_set_inner_cost(c, 0.1);
+            }
+            if (!all_skus) continue;
+            if (ssd->store_sku_delivs_size > u)
+                log_detailed_message(h, 629, nullptr, nullptr, d, MSG_WARNING,
+                                     {u, d->id, ssd->store_sku_delivs_size, style_get_prod_id(st)});
+            else
+                fits = 1;
+        }
+        if (prd->units_per_inner_size == 0) {
+            log_detailed_message(h, 588, nullptr, nullptr, d, MSG_FATAL, {style_get_prod_id(st), d->id});
+            break;
+        }
+    }
+    /* Whether some inner size holds every SKU is asked per style and
+     * delivery: a fit for another style says nothing about this one. */
+    if (all_skus && !fits)
+        log_detailed_message(h, 628, nullptr, nullptr, d, MSG_WARNING, {d->id, st->skus_size});
+}
+
+static void check_pack_rec_settings(request *r)
+{
+    pack_rec *root = request_get_pack_rec(r);
+    if (!root || root->pack_rec_deliveries_size == 0) {
+        log_message(r->error_handler, 534, MSG_FATAL);
+        check_terminate();
+        return;
+    }
+    for (int32_t di = 0; di < r->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        for (int32_t ti = 0; ti < r->styles_size; ++ti) {
+            style *st = GET_ARRAY_LIST(r->styles, style *, ti);
+            if (!style_get_delivery(st, d)) continue;
+            pack_rec_delivery *prd = style_get_pack_rec_delivery(st, d);
+            if (!prd || pack_rec_delivery_get_num_pack_rec_max(prd) <= 0) continue;
+            check_pack_rec_inners(r, st, d, prd);
+        }
+    }
+    check_terminate();
+}
+
 void perform_data_validation(request *r)
 {
     options *o = r->options;
@@ -370,6 +453,8 @@ void perform_data_validation(request *r)
         check_terminate();
     }
     /* A missing or empty plan ends the pass at once; the stop follows. */
-    check_store_styles(r);
+    int go_on = check_store_styles(r);
     check_terminate();
+    if (!go_on) return;
+    if (o->run_rec) check_pack_rec_settings(r);
 }

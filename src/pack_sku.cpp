@@ -33,7 +33,7 @@ void pack_sku_set_count(pack_sku *e, int count)
     int previous = e->counted_units;
     p->units_per_inner -= previous;
     e->counted_units = 0;
-    if (counts && count > 0) {
+    if (counts) {
         p->units_per_inner += count;
         e->counted_units = count;
     }

@@ -44,8 +44,9 @@ void penalty_range_dump(penalty_range *pr)
     xpslog("    PENALTY_RANGE: type: %d", pr->type);
 }
 
-/* Both lists order their pieces by where they start; a start that is not a
- * number sorts after every other. */
+/* Both lists order their pieces by where they start. A start that is not a
+ * number compares as greater, so it is never smaller than another and does
+ * not keep its place at either end of the list. */
 static int compare_qty(const void *a, const void *b)
 {
     double x = *static_cast<const double *>(a);

@@ -334,21 +334,22 @@ char *request_get_common_vendor(request *r, sku **skus, int n)
         sku *a0 = GET_ARRAY_LIST(s->actual_skus, sku *, 0);
         if (v && vendor_equals(v, a0->vendor)) continue;
 
-        /* A virtual SKU can come from any of its actual SKUs' vendors: take
-         * the first that the later SKUs can come from too. With no vendor
-         * yet the candidates are A0's, A1's, ...; with one that A0 lacks,
-         * that vendor itself (unless s is the last SKU), then A1's, A2's, ... */
-        char *chosen = nullptr;
+        /* A virtual SKU can come from any of its actual SKUs' vendors: the
+         * first that the later SKUs can come from too is the pack's vendor,
+         * and the later SKUs are not looked at again. With no vendor yet the
+         * candidates are A0's, A1's, ...; with one that A0 lacks, that vendor
+         * itself (unless s is the last SKU), then A1's, A2's, ... */
         int32_t first = 0;
         if (v) {
-            if (i != n - 1 && vendor_candidate_fits(skus, n, i, v)) chosen = v;
+            if (i != n - 1 && vendor_candidate_fits(skus, n, i, v)) return v;
             first = 1;
         }
-        for (int32_t ci = first; ci < s->actual_skus_size && !chosen; ++ci) {
+        for (int32_t ci = first; ci < s->actual_skus_size; ++ci) {
             char *c = GET_ARRAY_LIST(s->actual_skus, sku *, ci)->vendor;
-            if (vendor_candidate_fits(skus, n, i, c)) chosen = c;
+            if (vendor_candidate_fits(skus, n, i, c)) return c;
         }
-        v = chosen;
+        /* No vendor serves this SKU and all after it: start afresh. */
+        v = nullptr;
     }
     return v;
 }

@@ -376,7 +376,7 @@ int store_deliv_violates_store_order_min(store_delivery *sd)
 {
     for (int i = 0; i < sd->store_style_delivs_size; ++i) {
         store_style_delivery *ssd = GET_ARRAY_LIST(sd->store_style_delivs, store_style_delivery *, i);
-        if (ssd->order_min > 0 && store_deliv_get_style_order_qty(sd, ssd->style) < ssd->order_min) return 1;
+        if (store_deliv_get_style_order_qty(sd, ssd->style) < ssd->order_min) return 1;
     }
     return 0;
 }
@@ -458,7 +458,7 @@ int store_deliv_calc_num_inners_to_meet_need(store_delivery *sd, struct pack *p,
         }
         /* A SKU with no units in the inner can never be over-filled by the
          * pack; it sets no bound (and must not be divided by). */
-        if (e->count <= 0) continue;
+        if (e->count == 0) continue;
         int v = sskud->need > 0 ? whole_units(sskud->need / e->count) : 0;
         if (!limited || v < result) result = v;
         limited = 1;

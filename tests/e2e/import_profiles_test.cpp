@@ -521,6 +521,48 @@ TEST(ImportProfiles, ChosenSingleSizeProfileNeedsTheOneRequestedSize)
     EXPECT_EQ(t.plan_of(30, 10, 7), nullptr);
 }
 
+TEST(ImportProfiles, SpreadSingleSizeProfileNeedsTheOneSizeAtEveryPair)
+{
+    // Style A below region EAST: store 30 (the first pair) asks only for
+    // size 3; what store 31 asks for decides whether it may share profile -3.
+    const struct {
+        const char *name;
+        const char *sizes31;
+        std::vector<int> messages;
+        bool plan31;
+    } cases[] = {
+        {"same single size", "(7,'STYLE-A','S31',3)", {}, true},
+        {"two sizes", "(7,'STYLE-A','S31',3),(7,'STYLE-A','S31',4)", {642}, false},
+        {"another single size", "(7,'STYLE-A','S31',4)", {642}, false},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileImport t("prof_pgp_spread_single" + std::to_string(i++),
+                        std::string(model_sql()) +
+                            "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL),(7,10,31,5,NULL,NULL);"
+                            "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',3)," +
+                            c.sizes31 +
+                            ";INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
+                            " (7,10,'STYLE-A',2,'EAST',-3,NULL,NULL,NULL,0,NULL,NULL);",
+                        REQ_PLK);
+        t.load_model();
+        t.load(init_imp_prod_geo_profile);
+        EXPECT_EQ(t.messages(), c.messages);
+        if (!c.messages.empty())
+            EXPECT_NE(t.text(0).find("profile -3 without a cluster for style STYLE-A at store S31 in delivery 7"),
+                      std::string::npos)
+                << t.text(0);
+        profile *single = request_get_profile(t.r, -3, t.product_of(10));
+        ASSERT_NE(single, nullptr);
+        profile_cluster *pc = profile_plan_get_cluster(t.plan_of(30, 10, 7));
+        ASSERT_NE(pc, nullptr);
+        EXPECT_EQ(pc->profile, single);
+        EXPECT_EQ(profile_plan_get_cluster(t.plan_of(31, 10, 7)), c.plan31 ? pc : nullptr);
+        EXPECT_EQ(profile_cluster_get_store(pc, 31) != nullptr, c.plan31);
+    }
+}
+
 TEST(ImportProfiles, ChosenLibraryProfileWithoutTheClusterIsFatal)
 {
     ProfileImport t("prof_pgp_nocl",

@@ -8,6 +8,9 @@
 #include "data_loader_fixture.h"
 #include "delivery.h"
 #include "geo.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
+#include "pack_rec_store_cost.h"
 #include "product.h"
 #include "profile.h"
 #include "profile_cluster.h"
@@ -82,6 +85,44 @@ profile_plan *plan_for(request *r, int geo_sk, profile_cluster *pc)
     profile_plan_set_cluster(plan, pc);
     store_style_delivery_add_profile(ssd, plan);
     return plan;
+}
+
+// Pack recommendation settings of STYLE-A in delivery 7: recommended-pack
+// maximum, largest outer, break packs, multi-style, shared configurations,
+// and the inner sizes in order.
+pack_rec_delivery *rec_settings(request *r, int rec_max, int outer_max, int breaks, int multi, int shared,
+                                std::vector<int> inners)
+{
+    style *a = request_get_style(r, request_get_product_by_sk(r, 10));
+    pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(r), request_get_delivery(r, 7));
+    pack_rec_delivery_set_options(prd, rec_max, -1, -1, outer_max, breaks, -1.0, -1.0, -1.0, multi, 0, shared, 0);
+    pack_rec_delivery_add_style(prd, a);
+    style_set_pack_rec_delivery(a, prd);
+    for (int u : inners) pack_rec_delivery_add_inner(prd, u);
+    return prd;
+}
+
+// A store's inner handling cost for u units; -9 when it has none.
+double rec_cost(request *r, pack_rec_delivery *prd, int geo_sk, int u)
+{
+    pack_rec_store_cost *c = pack_rec_delivery_get_cost(prd, u, store_of(r, geo_sk));
+    return c ? pack_rec_store_cost_get_inner_cost(c) : -9.0;
+}
+
+std::vector<int> inners_of(pack_rec_delivery *prd)
+{
+    std::vector<int> out;
+    for (int i = 0; i < prd->units_per_inner_size; ++i) out.push_back(GET_ARRAY_LIST(prd->units_per_inner, int32_t, i));
+    return out;
+}
+
+// The messages of the pack recommendation checks, in order.
+std::vector<int> rec_messages(const std::vector<int> &numbers)
+{
+    std::vector<int> out;
+    for (int x : numbers)
+        if (x == 534 || x == 560 || x == 574 || x == 588 || x == 628 || x == 629) out.push_back(x);
+    return out;
 }
 
 int count(const std::vector<int> &numbers, int number)
@@ -197,6 +238,8 @@ TEST(DataValidation, ApplySettingsOfStylesForProfileApply)
     style *b = request_get_style(r, request_get_product_by_sk(r, 11));
     style_set_options(a, 1, 1, 1, 1, 1, 1);
     style_set_round_type(b, 4);
+    // LDR recommends: settings without packs to recommend let the pass end.
+    rec_settings(r, 0, 8, 0, 0, 0, {});
     ASSERT_FALSE(t.host.run([&] { perform_data_validation(r); }));
     // Step 3's weights first (LDR looks profiles up); then B's five unset
     // settings; A's stored needs are of no use to a recommendation.
@@ -310,4 +353,125 @@ TEST(DataValidation, TheAdapterNeedsAPlanForEveryStoreStyle)
     t.wm = nullptr;
     EXPECT_EQ(t.host.count_logged("has no size profile to split its need by"), 1);
     EXPECT_TRUE(t.host.logged("Style STYLE-A at store S31 in delivery 7")) << "S30 has its plan";
+}
+
+TEST(DataValidation, InnerSizesTooLargeForAnOuterLeaveWithTheirStoreCosts)
+{
+    struct Cost {
+        int geo_sk, units;
+        double cost;
+    };
+    struct Case {
+        const char *name;
+        int breaks, multi, shared;
+        std::vector<int> sizes;
+        std::vector<Cost> given;
+        std::vector<int> expected;
+        std::vector<int> inners_after;
+        std::vector<Cost> after;  // -9: no record
+    };
+    const std::vector<Cost> all = {{30, 4, 0.3}, {30, 12, 0.2}, {31, 4, 0.5}, {31, 12, 0.2}};
+    const Case cases[] = {
+        // Broken packs: 12 goes, and so do the stores' costs of 12; S31 had no cost of 4.
+        {"rec_break", 1, 0, 0, {4, 12}, {{30, 4, 0.3}, {30, 12, 0.2}, {31, 12, 0.2}}, {560}, {4},
+         {{30, 4, 0.3}, {31, 4, 0.1}, {30, 12, -9}, {31, 12, -9}}},
+        // Shared configurations across styles: 12 goes, the stores keep their costs of it.
+        {"rec_shared", 0, 1, 1, {4, 12}, all, {}, {4}, {{30, 12, 0.2}, {31, 12, 0.2}}},
+        // One inner per outer: every inner size stays.
+        {"rec_unshared", 0, 1, 0, {4, 12}, all, {}, {4, 12}, {{30, 12, 0.2}, {31, 12, 0.2}}},
+        {"rec_single", 0, 0, 1, {4, 12}, all, {}, {4, 12}, {{30, 12, 0.2}}},
+        // A cost given as -1 is no cost, and a size without costs has none at
+        // any store: each is defaulted with the warning.
+        {"rec_unset", 1, 0, 0, {4, 8}, {{30, 4, -1.0}, {31, 4, 0.5}}, {560, 560, 560}, {4, 8},
+         {{30, 4, 0.1}, {31, 4, 0.5}, {30, 8, 0.1}, {31, 8, 0.1}}},
+    };
+    for (const Case &c : cases) {
+        Loader t(c.name, validation_model());
+        load_model(t, REQ_REC);
+        request *r = t.r;
+        pack_rec_delivery *prd = rec_settings(r, 2, 8, c.breaks, c.multi, c.shared, c.sizes);
+        for (const Cost &g : c.given)
+            pack_rec_store_cost_set_inner_cost(pack_rec_delivery_add_cost(prd, store_of(r, g.geo_sk), g.units), g.cost);
+        ASSERT_FALSE(t.host.run([&] { perform_data_validation(r); })) << c.name;
+        EXPECT_EQ(rec_messages(t.messages()), c.expected) << c.name;
+        EXPECT_EQ(inners_of(prd), c.inners_after) << c.name;
+        for (const Cost &g : c.after)
+            EXPECT_EQ(rec_cost(r, prd, g.geo_sk, g.units), g.cost) << c.name << " " << g.geo_sk << "/" << g.units;
+    }
+}
+
+TEST(DataValidation, PackRecommendationWithoutSettingsOrSizesStopsTheRun)
+{
+    struct Case {
+        const char *name;
+        int settings;  // 0: no root; 1: settings with the sizes below
+        int rec_max;
+        std::vector<int> inners;
+        const char *said;  // nullptr: the run goes on
+    };
+    const Case cases[] = {
+        {"rec_none", 0, 2, {}, "gives no settings for any delivery"},
+        {"rec_nosize", 1, 2, {}, "Style STYLE-A has pack recommendation settings in delivery 7 but no inner size"},
+        {"rec_allbig", 1, 2, {12, 16},
+         "Every inner size of style STYLE-A in delivery 7 is larger than the largest outer"},
+        // No packs to recommend: the sizes are not looked at.
+        {"rec_nomax", 1, 0, {}, nullptr},
+    };
+    for (const Case &c : cases) {
+        Loader t(c.name, validation_model());
+        load_model(t, REQ_REC);
+        request *r = t.r;
+        pack_rec_delivery *prd = c.settings ? rec_settings(r, c.rec_max, 8, 1, 0, 0, c.inners) : nullptr;
+        if (prd)
+            for (int geo_sk : {30, 31})
+                for (int u : c.inners)
+                    pack_rec_store_cost_set_inner_cost(pack_rec_delivery_add_cost(prd, store_of(r, geo_sk), u), 0.2);
+        bool stopped = t.host.run([&] { perform_data_validation(r); });
+        EXPECT_EQ(stopped, c.said != nullptr) << c.name;
+        if (!stopped) {
+            EXPECT_EQ(rec_messages(t.messages()), V({})) << c.name;
+            continue;
+        }
+        t.wm = nullptr;
+        EXPECT_EQ(t.host.exit_code(), 1012) << c.name;
+        EXPECT_EQ(t.host.count_logged(c.said), 1) << c.name;
+        // The stores' costs of the sizes that went went with them: no store got a default.
+        EXPECT_EQ(t.host.count_logged("has no handling cost for an inner"), 0) << c.name;
+    }
+}
+
+TEST(DataValidation, InnerSizesThatCannotHoldEverySkuOfAStore)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        std::vector<int> inners;
+        std::vector<int> expected;
+        const char *first;
+    };
+    const Case cases[] = {
+        // S30 plans two SKUs of STYLE-A, S31 one: 1 unit fits S31 only, 2 fit both.
+        {"all_fit", "", {1, 2}, {629},
+         "An inner of 1 units in delivery 7 cannot hold one unit of each of the 2 SKUs of style STYLE-A"},
+        // Both stores plan two SKUs: no inner size holds them all.
+        {"all_none", "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S31',2,'',1);", {1}, {629, 629, 628},
+         "An inner of 1 units"},
+    };
+    for (const Case &c : cases) {
+        Loader t(c.name, validation_model(c.sql));
+        load_model(t, REQ_REC);
+        request *r = t.r;
+        r->options->rec_packs_contain_all_skus = 1;
+        pack_rec_delivery *prd = rec_settings(r, 2, 8, 1, 0, 0, c.inners);
+        for (int geo_sk : {30, 31})
+            for (int u : c.inners)
+                pack_rec_store_cost_set_inner_cost(pack_rec_delivery_add_cost(prd, store_of(r, geo_sk), u), 0.2);
+        ASSERT_FALSE(t.host.run([&] { perform_data_validation(r); })) << c.name;
+        std::vector<int> numbers = t.messages();
+        EXPECT_EQ(rec_messages(numbers), c.expected) << c.name;
+        int at = 0;
+        while (at < static_cast<int>(numbers.size()) && numbers[at] != 629) ++at;
+        ASSERT_LT(at, static_cast<int>(numbers.size())) << c.name;
+        EXPECT_NE(t.message_text(at).find(c.first), std::string::npos) << t.message_text(at);
+    }
 }

@@ -95,6 +95,29 @@ TEST(Pack, SettingACountAgainReplacesItsUnits)
     }
 }
 
+/* Every count set on a counted entry goes into the inner as it is, also 0
+ * and below; the size key follows. */
+TEST(Pack, EveryCountIsSummedIntoTheInner)
+{
+    struct Case {
+        int count_a, count_b;
+        int units, size_key;
+    };
+    const Case cases[] = {
+        {2, 3, 5, 995}, {2, 0, 2, 998}, {2, -1, 1, 999}, {-2, 5, 3, 997}, {-1, -1, -2, 1002},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count_a << ", " << c.count_b);
+        PackModel m;
+        sku *a = m.add_sku("A");
+        sku *b = m.add_sku("B");
+        pack *p = m.add_pack("P", 4, {{a, c.count_a}, {b, c.count_b}});
+        EXPECT_EQ(p->units_per_inner, c.units);
+        EXPECT_EQ(p->size_key, c.size_key);
+        EXPECT_EQ(pack_get_qty(p), c.count_a + c.count_b);
+    }
+}
+
 TEST(Pack, RemovingSkusLeavesNoCountsBehind)
 {
     PackModel m;

@@ -490,6 +490,44 @@ TEST(Request, CommonVendorOfSkusNotInAnyPack)
     (void)b;
 }
 
+TEST(Request, CommonVendorIsSettledByTheFirstVirtualSkuThatFindsOne)
+{
+    StyleModel m;
+    request *r = m.r;
+    m.add_sku("A", 10, 2, 20, -1, "VA");
+    m.add_sku("B", 11, 2, 21, -1, "VB");
+    m.add_sku("E", 12, 7, 70, -1, "VC");
+    m.add_sku("F", 13, 7, 71, -1, "VD");
+    m.add_sku("G", 14, 7, 72, -1, "VA");
+    sku *q = m.add_sku("Q", 15, 8, 80, -1, "VA");
+    sku *v = request_create_virtual_sku(r, m.st, 0, 2); /* VA, VB */
+    sku *w = request_create_virtual_sku(r, m.st, 0, 7); /* VC, VD, VA */
+    /* A recommended pack of another vendor that holds Q. */
+    pack *p = request_add_pack(r, "PR1");
+    pack_set_source_flg(p, 1);
+    pack_add_sku(p, q);
+    p->vendor = const_cast<char *>("PV");
+
+    struct Case {
+        const char *what;
+        std::vector<sku *> skus;
+        const char *vendor;
+    } cases[] = {
+        /* VA, v's first candidate, is one of w's vendors: that settles it,
+         * although w alone, as the last SKU, would take VD. */
+        {"virtual then virtual", {v, w}, "VA"},
+        /* Q has VA: settled before Q's pack could name PV. */
+        {"virtual then actual in a pack", {v, q}, "VA"},
+        {"w's third candidate fits v", {w, v}, "VA"},
+        {"the pack names Q's vendor", {q}, "PV"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<sku *> skus = c.skus;
+        EXPECT_STREQ(request_get_common_vendor(r, skus.data(), static_cast<int>(skus.size())), c.vendor);
+    }
+}
+
 TEST(Request, CommonVendorTakesTheVendorOfAPackThatHoldsTheSku)
 {
     StyleModel m;

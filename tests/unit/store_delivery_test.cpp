@@ -60,6 +60,7 @@ TEST(StoreDelivery, NumInnersToMeetNeed)
         {"unrequested SKU not allowed", 3, 10.0, true, 0, 0, 0},
         {"unrequested SKU allowed", 3, 10.0, true, 0, 1, 2},
         {"SKU without units in the inner bounds nothing", 0, 10.0, true, 1, 1, 5},
+        {"a negative count bounds the inners below 0: none", -1, 10.0, true, 1, 1, 0},
         {"no need", 3, -4.0, true, 1, 1, 0},
         {"need not a number", 3, NAN, true, 1, 1, 0},
         {"fractions truncate", 3, 9.9, true, 1, 1, 2},
@@ -362,6 +363,33 @@ TEST(StoreDelivery, ViolationTests)
     pack_type_constraint_set_min_max(store_deliv_get_pack_type_constr(m.sd, 3), 6, -1);
     EXPECT_EQ(store_deliv_violates_specific_pack_type_min(m.sd, 3), 0);
     EXPECT_EQ(store_deliv_violates_specific_pack_type_max(m.sd, 3), 0);
+}
+
+/* A style ordered at `ordered` inners of one unit each against its order
+ * minimum: only the ordered quantity and the minimum are compared, so even a
+ * minimum that is not given (-1) is broken by an order taken below it. */
+TEST(StoreDelivery, ViolatesStoreOrderMin)
+{
+    struct Case {
+        int ordered, min;
+        int violates;
+    };
+    const Case cases[] = {
+        {6, 7, 1}, {6, 6, 0}, {0, -1, 0}, {0, 0, 0}, {-2, 0, 1}, {-2, -1, 1}, {-2, -2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ordered << " against " << c.min);
+        PackModel m;
+        sku *a = m.add_sku("A");
+        m.need(a, 10.0);
+        pack *p = m.add_pack("P", 50, {{a, 1}});
+        m.offer(p, 1.0, 3.0);
+        store_deliv_add_store_order_out(m.sd, p, 0, c.ordered, nullptr);
+        ASSERT_EQ(store_deliv_get_style_order_qty(m.sd, m.st), c.ordered);
+        store_style_delivery_set_minmax(m.ssd, c.min, -1);
+        EXPECT_EQ(store_deliv_violates_store_order_min(m.sd), c.violates);
+        EXPECT_EQ(store_deliv_violates_store_order_min_max(m.sd), c.violates);
+    }
 }
 
 TEST(StoreDelivery, AddPackQty)
