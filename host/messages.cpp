@@ -65,6 +65,8 @@ constexpr MessageEntry kMessages[] = {
      "Style {2} at store {3} in delivery {4} requests only source size {1}, whose code is too large to name a "
      "single-size profile; the style gets no profile there and the run stops."},
     {kPlanner, 400, "Delivery {1} appears more than once in REQ_DELIVERY; the run stops."},
+    {kPlanner, 404,
+     "The markdown or lost-sale cost of style {2} at store {3} in delivery {1} is missing (REQ_PROD_GEO_COST), so its size penalties cannot be set; the run stops."},
     {kPlanner, 410,
      "PACK_PROD gives a negative NUMBER_OF_UNITS for inner pack {1}; the row is not applied and the run stops."},
     {kPlanner, 417, "Geography node {2} in table {1} is not a known DC; the row is not applied and the run stops."},
@@ -123,6 +125,8 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 494, "Pack {2} has no {1}; its handling costs come from the defaults."},
     {kPlanner, 497, "{1} of pack {2} at store {3} in delivery {4} is not given; the default 0.1 is used."},
     {kPlanner, 498, "{1} of pack {2} at DC {3} in delivery {4} is not given; the default 0 is used."},
+    {kPlanner, 501,
+     "The sizes requested of style {1} cover {4} % of cluster {3} of profile {2}; the size penalties are weighted by the shares scaled to the requested sizes."},
     {kPlanner, 502,
      "SKU {2} of pack {1} is requested by no store of the DC in delivery {3}; the stores get it as an "
      "unrequested SKU."},
@@ -167,11 +171,23 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 593,
      "Source size {1} in REQ_PROFILE_CLUSTER_CONTRIB has no STD_SIZE_CD and no standard size in T_SIZE_TRANSLATION "
      "for the row's product; the row is not applied and the run stops."},
+    {kPlanner, 594,
+     "The minimum or maximum of style {1} at store {2} in delivery {3} is not a multiple of the pack contents; it is rounded to one."},
+    {kPlanner, 595,
+     "After rounding to pack contents, the minimum of style {1} at store {2} in delivery {3} is above its maximum; the run stops."},
     {kPlanner, 596, "Pack type {1} in REQ_PACK_TYPE_CONSTR is not above 0; the row is not applied."},
     {kPlanner, 597,
      "Pack {1} (pack type {2}) at {3} in delivery {4} has a limit already; the row is not applied and the run "
      "stops."},
+    {kPlanner, 606,
+     "The total minimum or maximum of {1} in delivery {2} is not a multiple of the outer contents; it is rounded to one."},
+    {kPlanner, 607,
+     "After rounding to outer contents, the total minimum of {1} in delivery {2} is above its maximum; the run stops."},
     {kPlanner, 611, "Geography key {2} in table {1} is not a DC; the row is not applied and the run stops."},
+    {kPlanner, 615,
+     "The total minimum or maximum of style {1}, size {2} in delivery {3} is not a multiple of the outer contents; it is rounded to one."},
+    {kPlanner, 616,
+     "After rounding to outer contents, the total minimum of style {1}, size {2} in delivery {3} is above its maximum; the run stops."},
     {kPlanner, 618, "Style {2} in table {1} has no delivery {3}; the row is not applied and the run stops."},
     {kPlanner, 627, "Store {1} has no need in delivery {2}, so its SKU minimum cannot be set; the run stops."},
     {kPlanner, 628,
@@ -180,6 +196,14 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 629,
      "An inner of {1} units in delivery {2} cannot hold one unit of each of the {3} SKUs of style {4} at a "
      "store."},
+    {kPlanner, 631,
+     "The store minimums of SKU {1} in delivery {2} add up to {3}, above the SKU's total maximum {4}; the run stops."},
+    {kPlanner, 633,
+     "The store SKU minimums of style {1} in delivery {2} add up to {3}, above the style's total maximum {4}; the run stops."},
+    {kPlanner, 634,
+     "The SKU minimums of style {1} at store {2} in delivery {3} raise its minimum to {4}, above its maximum {5}; the run stops."},
+    {kPlanner, 637,
+     "The store minimums of style {2}, size {3} in delivery {1} add up to {4}, above the total maximum {5} of that size; the run stops."},
     {kPlanner, 642,
      "REQ_PROD_GEO_PROFILE chooses profile {1} without a cluster for style {2} at store {3} in delivery {4}, but no "
      "profile has that id and it is not the single-size profile of the one size requested there; the row is not "
@@ -187,6 +211,14 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 643,
      "Cluster {2} of profile {1} has no share for a size the store requests; its need cannot be split over the "
      "sizes and the run stops."},
+    {kPlanner, 644,
+     "The minimum of SKU {1} at store {2} in delivery {3} is not a multiple of the pack contents; it is rounded up to one."},
+    {kPlanner, 645,
+     "The minimum of style {1} at store {2} in delivery {3} is below the sum of its SKU minimums; it is raised to that sum."},
+    {kPlanner, 646,
+     "The total minimum of style {1} in delivery {2} is below the sum of its store SKU minimums; it is raised to that sum."},
+    {kPlanner, 647,
+     "The total minimum of SKU {1} in delivery {2} is below the sum of its store minimums; it is raised to that sum."},
     {kPlanner, 648,
      "Cluster {1} of profile {2}, chosen for style {3} in delivery {4}, holds no size; the run stops."},
     {kPlanner, 649, "The clusters of profile {1} do not hold the same sizes; the profile is not used."},
@@ -207,6 +239,35 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 687,
      "Source size {1} of style {2} has no translation to a standard size in T_SIZE_TRANSLATION; "
      "the row that uses it is not applied and the run stops."},
+    {kPlanner, 395,
+     "Pack {1} at DC {2} in delivery {3}: the handling cost of its stores' orders sums below 0, so a handling "
+     "rate of the pack is missing or negative; the result tables stop here and the run stops."},
+    {kPlanner, 396,
+     "SKU {1} at store {2} in delivery {3}: the planned quantity is not a number of units that can be written; "
+     "the result tables stop here and the run stops."},
+    {kPlanner, 397,
+     "Geography {1} in delivery {2}: the handling cost {3} or the mismatch cost {4} of the orders is below 0, so a "
+     "cost or penalty in the input is negative or missing; the result tables stop here and the run stops."},
+    {kPlanner, 398,
+     "Pack {1} has {2} inners per outer, so its structure cannot be written; the result tables stop here and the "
+     "run stops."},
+    {kPlanner, 617,
+     "Size {2} of profile {1} has neither a SKU of the style nor a source size in T_SIZE_TRANSLATION, so its share "
+     "cannot be written; the run stops."},
+    {kPlanner, 655,
+     "Recommended pack {1} for style {3} in delivery {2} was not ordered by any DC; it is left out of the "
+     "results."},
+    {kPlanner, 656,
+     "Recommended multi-style pack {1} in delivery {2} was not ordered by any DC; it is left out of the results."},
+    {kPlanner, 657,
+     "Recommended pack {1} for style {3} in delivery type {2} was not ordered by any DC; it is left out of the "
+     "results."},
+    {kPlanner, 658,
+     "Recommended multi-style pack {1} in delivery type {2} was not ordered by any DC; it is left out of the "
+     "results."},
+    {kPlanner, 678,
+     "Recommended pack {1} holds fewer than one unit of SKU {2} per inner; the pack is written as it is."},
+    {kPlanner, 679, "Pack {1} holds fewer than one unit of SKU {2} per inner; the pack is written as it is."},
     {kPlanner, 161,
      "{1} in table {2} for product {3} at {4} in delivery {5} is missing or not valid; it is treated as not given "
      "(-1)."},
@@ -299,6 +360,152 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 688,
      "The summed store needs {1} of style {2} in delivery {3} exceed its order maximum; the maximum is lifted."},
     {kPlanner, 689, "Cluster {2} of profile {1} holds no size; the profile is not used."},
+    {kPlanner, 476,
+     "Style {1} has a store minimum in delivery {2}, but no pack its DC stocks holds the style; the run stops."},
+    {kPlanner, 477,
+     "{1} is requested at stores of DC {2} in delivery {3}, but no pack that DC stocks holds it; those stores get "
+     "none of it."},
+    {kPlanner, 513,
+     "The order-in maximum lets at most {3} units of style {1} come in for delivery {2}, below its store minimums "
+     "{4}; the run stops."},
+    {kPlanner, 514,
+     "The order-in minimum brings at least {3} units of style {1} in delivery {2}, above its store maximums {4}; "
+     "the run stops."},
+    {kPlanner, 535,
+     "The SKU minimums of style {1} in delivery {2} add up to {3}, above the style's total maximum {4}; the run "
+     "stops."},
+    {kPlanner, 536,
+     "The SKU maximums of style {1} in delivery {2} add up to {3}, below the style's total minimum {4}; the run "
+     "stops."},
+    {kPlanner, 537,
+     "The store minimums of style {1} add up to {2}, above the style's total maximum {3} in delivery {4}; the run "
+     "stops."},
+    {kPlanner, 538,
+     "The store maximums of style {1} add up to {2}, below the style's total minimum {3} in delivery {4}; the run "
+     "stops."},
+    {kPlanner, 539,
+     "The store minimums of style {1} add up to {2}, above its SKU maximums {3} in delivery {4}; the run stops."},
+    {kPlanner, 540,
+     "The store maximums of style {1} add up to {2}, below its SKU minimums {3} in delivery {4}; the run stops."},
+    {kPlanner, 541,
+     "The total maximum {1} of {2} in delivery {3} is below the {4} units the DC order-in minimums bring; the run "
+     "stops."},
+    {kPlanner, 542,
+     "The total minimum {1} of {2} in delivery {3} is above the {4} units the DC order-in maximums allow; the run "
+     "stops."},
+    {kPlanner, 543,
+     "Style {1} at store {2} in delivery {3} has minimum {4}, above the {5} units its pack type limits allow; the "
+     "run stops."},
+    {kPlanner, 544,
+     "Style {1} at store {2} in delivery {3} has maximum {4}, below the {5} units its pack type minimums force; the "
+     "run stops."},
+    {kPlanner, 545,
+     "Style {1} in delivery {2} has total minimum {3}, above the {4} units the stores' pack type limits allow; the "
+     "run stops."},
+    {kPlanner, 546,
+     "Style {1} in delivery {2} has total maximum {3}, below the {4} units the stores' pack type minimums force; "
+     "the run stops."},
+    {kPlanner, 547,
+     "SKU {1} in delivery {2} has total minimum {3}, above the {4} units the stores' pack type limits allow; the "
+     "run stops."},
+    {kPlanner, 548,
+     "SKU {1} in delivery {2} has total maximum {3}, below the {4} units the stores' pack type minimums force; the "
+     "run stops."},
+    {kPlanner, 549,
+     "The order-in minimums bring at least {4} inners of pack type {1} from {2} in delivery {3}, above the stores' "
+     "pack type maximums {5}; the run stops."},
+    {kPlanner, 550,
+     "The order-in maximums let at most {4} inners of pack type {1} come from {2} in delivery {3}, below the "
+     "stores' pack type minimums {5}; the run stops."},
+    {kPlanner, 552,
+     "{1} outers of pack {2} were ordered, below the order-in minimum {3} in delivery {4}."},
+    {kPlanner, 553,
+     "{1} inners of pack type {2} go to store {3} in delivery {4}, below its pack type minimum {5}."},
+    {kPlanner, 554, "{1} units of style {2} go to store {3} in delivery {4}, below its minimum {5}."},
+    {kPlanner, 555, "{1} units of {2} were ordered, below the total minimum {3} in delivery {4}."},
+    {kPlanner, 557,
+     "{1} has a total minimum in delivery {2}, but no DC may order a pack that holds it; the run stops."},
+    {kPlanner, 564,
+     "An order of {1} (outers at a DC, inners at a store) of pack {2} at {3} in delivery {4} is for a pack the DC "
+     "does not stock in that delivery."},
+    {kPlanner, 575,
+     "The orders of style {1} in delivery {2} cover less than half of its store needs; check its packs and limits."},
+    {kPlanner, 589,
+     "{1} outers of pack {2} were ordered in delivery {3}, above the order-in maximum {4} at {5}."},
+    {kPlanner, 590,
+     "{1} inners of pack type {2} go to store {4} in delivery {5}, above its pack type maximum {3}."},
+    {kPlanner, 591, "{1} units of style {2} go to store {4} in delivery {5}, above its maximum {3}."},
+    {kPlanner, 592, "{1} units of {2} were ordered, above the total maximum {3} in delivery {4}."},
+    {kPlanner, 598,
+     "The total maximum {1} of style {2}, size {3} in delivery {4} is below the {5} units the DC order-in minimums "
+     "bring; the run stops."},
+    {kPlanner, 599,
+     "Style {1}, size {2} has a total minimum in delivery {3}, but no DC may order a pack that holds it; the run "
+     "stops."},
+    {kPlanner, 600,
+     "The total minimum {1} of style {2}, size {3} in delivery {4} is above the {5} units the DC order-in maximums "
+     "allow; the run stops."},
+    {kPlanner, 601,
+     "Style {1}, size {2} in delivery {3} has total minimum {4}, above the {5} units the stores' pack type limits "
+     "allow; the run stops."},
+    {kPlanner, 602,
+     "Style {1}, size {2} in delivery {3} has total maximum {4}, below the {5} units the stores' pack type minimums "
+     "force; the run stops."},
+    {kPlanner, 603,
+     "{1} units of style {2}, size {3} were ordered, above the total maximum {4} in delivery {5}."},
+    {kPlanner, 604,
+     "{1} units of style {2}, size {3} were ordered, below the total minimum {4} in delivery {5}."},
+    {kPlanner, 605,
+     "Style {1}, size {2} is requested at stores of DC {3} in delivery {4}, but no pack that DC stocks holds it; "
+     "those stores get none of it."},
+    {kPlanner, 630,
+     "{1} units of SKU {2} go to store {3} in delivery {5}, below its minimum {4}."},
+    {kPlanner, 632,
+     "The store minimums of style {1} in delivery {2} add up to {3}, above its SKU maximums {4}; the run stops."},
+    {kPlanner, 635,
+     "At {1}, the order-in maximums let at most {4} units of {2} come in for delivery {3}, below its store SKU "
+     "minimums {5}; the run stops."},
+    {kPlanner, 636,
+     "SKU {1} at store {2} in delivery {3} has minimum {4}, above the {5} units its pack type limits allow; the run "
+     "stops."},
+    {kPlanner, 638,
+     "At {1}, the order-in maximums let at most {5} units of style {2}, size {3} come in for delivery {4}, below "
+     "its store minimums {6}; the run stops."},
+    {kPlanner, 639,
+     "Style {1}, size {2} at store {3} in delivery {4} has minimum {5}, above the {6} units its pack type limits "
+     "allow; the run stops."},
+    {kPlanner, 640,
+     "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}."},
+    {kPlanner, 660,
+     "The total minimum {1} of style {2} in delivery {3} is above the {4} units the DC order-in maximums allow; "
+     "recommended packs are expected to cover it."},
+    {kPlanner, 661,
+     "The total maximum {1} of style {2}, size {3} in delivery {4} is below the {5} units the DC order-in minimums "
+     "bring; recommended packs are expected to cover it."},
+    {kPlanner, 662,
+     "The total maximum {1} of SKU {2} in delivery {3} is below the {4} units the DC order-in minimums bring; "
+     "recommended packs are expected to cover it."},
+    {kPlanner, 663,
+     "Style {1}, size {2} has a total minimum in delivery {3}, but no DC may order a pack that holds it yet; "
+     "recommended packs are expected to cover it."},
+    {kPlanner, 664,
+     "SKU {1} has a total minimum in delivery {2}, but no DC may order a pack that holds it yet; recommended packs "
+     "are expected to cover it."},
+    {kPlanner, 665,
+     "The total minimum {1} of style {2}, size {3} in delivery {4} is above the {5} units the DC order-in maximums "
+     "allow; recommended packs are expected to cover it."},
+    {kPlanner, 666,
+     "The total minimum {1} of SKU {2} in delivery {3} is above the {4} units the DC order-in maximums allow; "
+     "recommended packs are expected to cover it."},
+    {kPlanner, 667,
+     "Style {1} has a total minimum in delivery {2}, but no DC may order a pack that holds it yet; recommended "
+     "packs are expected to cover it."},
+    {kPlanner, 698,
+     "{1} units of SKU {2} go to store {3} in delivery {5}, below its minimum {4}, which must be met; the run "
+     "stops."},
+    {kPlanner, 699,
+     "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}, which must be met; "
+     "the run stops."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

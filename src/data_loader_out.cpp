@@ -8,7 +8,6 @@
 #include "product.h"
 #include "request.h"
 #include "workflow_manager.h"
-#include "workflow_steps.h"
 
 static const io_table_info exp_res_message_template = {
     "RES_MESSAGE",
@@ -50,34 +49,41 @@ void export_res_message(workflow_manager *wm)
     if (dump) request_dump(r);
 }
 
-/* A result table whose writer is not built yet. */
+/* A result table with the run flag and output switch that choose it. */
 struct result_table {
     int run;
     int output_switch;
-    const char *name;
+    io_table_info *(*init)(io_table_info *info);
 };
 
 void export_response_data(request *r, workflow_manager *wm)
 {
     options *o = r->options;
     const result_table tables[] = {
-        {o->run_pss || o->run_plk, OUT_RES_PROD_GEO_PROFILE, "RES_PROD_GEO_PROFILE"},
-        {o->run_pss || o->run_plk, OUT_RES_PROFILE_CLUSTER_CONTRIB, "RES_PROFILE_CLUSTER_CONTRIB"},
-        {o->run_lkd, OUT_RES_STORE_SIZE_NEED, "RES_STORE_SIZE_NEED"},
-        {o->run_opt, OUT_RES_PACK_TOTAL, "RES_PACK_TOTAL"},
-        {o->run_opt, OUT_RES_PACK_GEO_QTY, "RES_PACK_GEO_QTY"},
-        {o->run_opt, OUT_RES_PROD_GEO_SIZE_QTY, "RES_PROD_GEO_SIZE_QTY"},
-        {o->run_opt, OUT_RES_OPT_OBJECTIVE_VALUE, "RES_OPT_OBJECTIVE_VALUE"},
-        {o->run_rec, OUT_RES_PACK, "RES_PACK"},
-        {o->run_rec, OUT_RES_PACK_HIER, "RES_PACK_HIER"},
-        {o->run_rec, OUT_RES_PACK_GEO_CONSTR, "RES_PACK_GEO_CONSTR"},
+        {o->run_pss || o->run_plk, OUT_RES_PROD_GEO_PROFILE, init_exp_res_prod_geo_profile},
+        {o->run_pss || o->run_plk, OUT_RES_PROFILE_CLUSTER_CONTRIB, init_exp_res_profile_cluster_contrib},
+        {o->run_lkd, OUT_RES_STORE_SIZE_NEED, init_exp_res_store_size_need},
+        {o->run_opt, OUT_RES_PACK_TOTAL, init_exp_res_pack_total},
+        {o->run_opt, OUT_RES_PACK_GEO_QTY, init_exp_res_pack_geo_qty},
+        {o->run_opt, OUT_RES_PROD_GEO_SIZE_QTY, init_exp_res_prod_geo_size_qty},
+        {o->run_opt, OUT_RES_OPT_OBJECTIVE_VALUE, init_exp_res_opt_objective_value},
+        {o->run_rec, OUT_RES_PACK, init_exp_res_pack},
+        {o->run_rec, OUT_RES_PACK_HIER, init_exp_res_pack_hier},
+        {o->run_rec, OUT_RES_PACK_GEO_CONSTR, init_exp_res_pack_geo_constr},
     };
-    if (dump) request_dump(r);
+    io_table_info infos[MAX_TABLES];
+    int infos_size = 0;
     for (const result_table &t : tables) {
         if (!t.run || !o->output_switches[t.output_switch]) continue;
-        step_not_built(t.name);
+        t.init(&infos[infos_size++]);
     }
-    io_table_info info;
-    io_export_table(r, wm, init_exp_res_message(&info));
-    if (terminate_flg) terminate();
+    init_exp_res_message(&infos[infos_size++]);
+    ZDL_ASSERT(infos_size <= MAX_TABLES);
+    if (dump) request_dump(r);
+    for (int i = 0; i < infos_size; ++i) {
+        io_export_table(r, wm, &infos[i]);
+        /* A writer that logged a fatal message leaves the later tables
+         * unwritten; the fatal stop writes RES_MESSAGE. */
+        if (terminate_flg) terminate();
+    }
 }

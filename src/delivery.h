@@ -23,6 +23,8 @@ struct delivery {
 
 /* Only request_add_delivery makes deliveries. */
 delivery *delivery_new(struct request *r, int id, int date, int eligibility_check_flg);
+/* A new unit of the delivery with default MILP options, appended to its units. */
+struct optimization_unit *delivery_add_optimization_unit(delivery *d);
 void delivery_dump(delivery *d);
 
 #endif

@@ -5,6 +5,7 @@
 #include "base.h"
 #include "delivery.h"
 #include "error_handler.h"
+#include "optimization_unit.h"
 #include "options.h"
 #include "pack.h"
 #include "pack_sku.h"
@@ -111,10 +112,11 @@ void store_order_out_update(store_order_out *o, int outers, int inners, struct o
 
     sd->current_cost = ((t0 - h0) - m0) + o->current_handling_cost + sd->current_mismatch_cost;
 
-    /* The unit's violation score and total cost follow the store's through
-     * the optimization unit, which this build does not hold yet; no caller
-     * may pass one until it does. */
-    ZDL_ASSERT(unit == 0);
+    /* The unit's violation score and total cost follow the store's. */
+    if (unit) {
+        opt_unit_update_store_violations(unit, sd);
+        opt_unit_update_current_cost(unit, t0, sd->current_cost);
+    }
 }
 
 void store_order_out_update_handling_cost(store_order_out *o)

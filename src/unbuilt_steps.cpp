@@ -17,17 +17,8 @@ void step_not_built(const char *step)
 void run_sizeset_lookup(request *) { step_not_built("size-set lookup"); }
 void run_profile_lookup(request *) { step_not_built("profile lookup"); }
 void run_profile_apply(request *, delivery *) { step_not_built("profile apply"); }
-void cost_adapter(request *) { step_not_built("cost adapter"); }
-void populate_mismatch_costs(request *, delivery *) { step_not_built("mismatch costs"); }
-void adjust_constraints_prior_to_optimization(request *, delivery *, int)
-{
-    step_not_built("order limits to pack multiples");
-}
 void run_pack_rec(request *, delivery_type *, int *) { step_not_built("pack recommendation"); }
-void calc_request_optimization_units(request *, delivery *, int) { step_not_built("optimization units"); }
 void run_optimization(request *, optimization_unit *, int) { step_not_built("optimization"); }
-void optimization_unit_delete(optimization_unit *) { step_not_built("optimization units"); }
-void is_delivery_result_feasible(request *, delivery *) { step_not_built("result feasibility"); }
 void update_sku_mismatch(request *, delivery *, int) { step_not_built("mismatch carry-over"); }
 void adjust_store_order_min_max_for_mismatch(request *, delivery *) { step_not_built("mismatch carry-over"); }
 void adjust_total_order_min_max_for_mismatch(request *, delivery *) { step_not_built("mismatch carry-over"); }

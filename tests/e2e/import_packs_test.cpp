@@ -160,7 +160,10 @@ TEST(ImportPacks, MissingGroupsAndCostsGetDefaultsWithWarnings)
         "498|DC40|7|OPENING_COST of pack P1 at DC DC40 in delivery 7 is not given; the default 0 is used.",
     };
     EXPECT_EQ(rows, expected) << r.joined();
-    EXPECT_EQ(messages(lib).size(), 7u) << r.joined();
+    // Beyond the import's seven, only the feasibility check's warning that
+    // no pack holds A-L once P2 is gone.
+    EXPECT_EQ(messages(lib).size(), 8u) << r.joined();
+    EXPECT_EQ(messages(lib).back(), "477") << r.joined();
     // The import went through to the solve step.
     EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
 }

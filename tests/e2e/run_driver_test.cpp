@@ -32,7 +32,7 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         const char *next_step;
     };
     const Case cases[] = {
-        {"OPT", "\"mismatch costs\""},
+        {"OPT", "\"optimization\""},
         {"PSS", "\"size-set lookup\""},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,12 @@
 // Which result tables a request writes: its run flags and REQ_OUTPUT_TABLES.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "base.h"
+#include "error_handler.h"
+#include "module_runner.h"
 #include "data_loader_out.h"
 #include "options.h"
 #include "request.h"
@@ -10,8 +15,8 @@
 
 namespace {
 
-// The first result table the export reaches; writers that are not built yet
-// name their table when reached, and RES_MESSAGE comes last.
+// The first result table the export reaches: without a library its open
+// fails and ends the procedure, naming the table.
 std::string first_table(void (*setup)(options *))
 {
     zdl::test::TestHost host;
@@ -22,10 +27,8 @@ std::string first_table(void (*setup)(options *))
     bool stopped = host.run([&] { export_response_data(wm->request, wm); });
     EXPECT_TRUE(stopped);
     for (const std::string &line : host.log()) {
-        size_t at = line.find("\"RES_");
-        if (at != std::string::npos) return line.substr(at + 1, line.find('"', at + 1) - at - 1);
-        /* Without a library the message table cannot be opened: it was reached. */
-        if (line.find("name=RES_MESSAGE") != std::string::npos) return "RES_MESSAGE";
+        size_t at = line.find("name=RES_");
+        if (at != std::string::npos) return line.substr(at + 5, line.find(' ', at) - at - 5);
     }
     return "";
 }
@@ -60,4 +63,58 @@ TEST(ResultExport, RunFlagsAndSwitchesChooseTheTables)
         {[](options *) {}, "RES_MESSAGE"},
     };
     for (const Case &c : cases) EXPECT_EQ(first_table(c.setup), c.first);
+}
+
+namespace {
+
+const char *const kResultTables[] = {
+    "RES_PROD_GEO_PROFILE", "RES_PROFILE_CLUSTER_CONTRIB", "RES_STORE_SIZE_NEED", "RES_PACK_TOTAL",
+    "RES_PACK_GEO_QTY",     "RES_PROD_GEO_SIZE_QTY",      "RES_OPT_OBJECTIVE_VALUE", "RES_PACK",
+    "RES_PACK_HIER",        "RES_PACK_GEO_CONSTR",
+};
+
+// Runs the export of an empty request with one stored message into lib,
+// with every run flag set and the given switches.
+void export_into(const std::string &lib, int switches)
+{
+    zdl::test::TestHost host;
+    host.kernel().tables().map_library("OUT", lib);
+    workflow_manager *wm = new_workflow_manager();
+    std::memcpy(wm->libref, "OUT     ", 8);
+    all_wm = wm;
+    global_request = wm->request;
+    options *o = wm->request->options;
+    o->run_plk = o->run_lkd = o->run_opt = o->run_rec = 1;
+    for (int &s : o->output_switches) s = switches;
+    log_message(wm->request->error_handler, 656, MSG_WARNING, {"P1", 7});
+    EXPECT_FALSE(host.run([&] { export_response_data(wm->request, wm); }));
+    all_wm = nullptr;
+    workflow_manager_delete_pools(wm);
+}
+
+}  // namespace
+
+// Each result table holds only the last run's rows (here none: the request
+// is empty); RES_MESSAGE keeps the rows of every run.
+TEST(ResultExport, ResultTablesAreEmptiedAndMessagesAppended)
+{
+    struct Case {
+        int switches;
+        const char *left_in_each_table;
+    };
+    const Case cases[] = {{1, "0"}, {0, "1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.switches);
+        std::string lib = zdl::test::make_library("export_all");
+        for (const char *t : kResultTables)
+            zdl::test::exec(lib, std::string("INSERT INTO ") + t + " (REQUEST_ID) VALUES (-99);");
+        export_into(lib, c.switches);
+        export_into(lib, c.switches);
+        for (const char *t : kResultTables)
+            EXPECT_EQ(zdl::test::query(lib, std::string("SELECT COUNT(*) FROM ") + t),
+                      (std::vector<std::string>{c.left_in_each_table}))
+                << t;
+        EXPECT_EQ(zdl::test::query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE"),
+                  (std::vector<std::string>{"656", "656"}));
+    }
 }

@@ -50,6 +50,9 @@ const descriptor_fn descriptors[] = {
     init_imp_profiles,       init_imp_profile_attrs,  init_imp_profile_cluster,     init_imp_profile_cluster_contrib,
     init_imp_prod_geo_profile, init_imp_req_profile_cluster_contrib, init_imp_profile_score,
     init_imp_profile_score_setting,
+    init_exp_res_prod_geo_profile, init_exp_res_profile_cluster_contrib, init_exp_res_store_size_need,
+    init_exp_res_pack_total, init_exp_res_pack_geo_qty, init_exp_res_prod_geo_size_qty,
+    init_exp_res_opt_objective_value, init_exp_res_pack, init_exp_res_pack_hier, init_exp_res_pack_geo_constr,
 };
 
 }  // namespace
