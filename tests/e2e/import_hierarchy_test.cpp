@@ -99,7 +99,7 @@ TEST(ImportHierarchy, TablesARequestTypeDoesNotReadMayBeMissing)
          "DROP TABLE T_SIZE_TRANSLATION; DROP TABLE PRODUCT_ATTRIBUTES; DROP TABLE REQ_PROD_SIZE;"
          " DROP TABLE REQ_STORE_SIZE_NEED; DROP TABLE REQ_PROD_GEO_PROFILE; DROP TABLE REQ_PROFILE_CLUSTER_CONTRIB;" +
              lookups + stock + packs_and_costs,
-         "size-set lookup"},
+         "Performing Size Set Lookup"},
         // Without packs the run stops once the default pack definitions are read.
         {"OPT", "DROP TABLE REQ_PROD_SIZE;" + profiles + lookups + stock, "Time for importing table PACK_PROD"},
         {"LKD", "DROP TABLE REQ_STORE_SIZE_NEED;" + packs_and_costs, "profile apply settings"},
@@ -122,7 +122,8 @@ TEST(ImportHierarchy, RequestedAttributesComeFromAncestorsOrAreUndefined)
                              " ('STYLE-A','weight','heavy',3),('STYLE-B','fabric','wool',1);"
                              "INSERT INTO PROFILE_RELEVANT_ATTR VALUES (11,7,1),(10,8,2);");
     RunResult r = run_on("ihattr", lib);
-    EXPECT_EQ(r.rc, 1012);
+    // No store plans a style, so the lookup has nothing to do: the warnings remain.
+    EXPECT_EQ(r.rc, 4);
     // COLOR is on the department: found without a message. FABRIC is on
     // no node above STYLE-A: "UNDEFINED", for both tables.
     EXPECT_EQ(messages_among(lib, {483, 489, 409, 440, 416, 608}), (std::vector<int>{483, 489, 483})) << r.joined();

@@ -22,7 +22,7 @@ TEST(OptimizationUnitsRun, ExampleStopsAtTheSolveWithItsUnitsBuilt)
     ModuleRunner::shared().map("unitsrun", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=unitsrun V=2;");
     EXPECT_EQ(r.rc, 1012);
-    int stop = r.find("The step \"optimization\" is not available");
+    int stop = r.find("The step \"solve_po_opt_unit\" is not available");
     ASSERT_GE(stop, 0) << r.joined();
     // In every dump of the request, delivery 1 (the earlier date) holds its
     // four units and delivery 2, never reached, none.

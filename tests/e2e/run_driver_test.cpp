@@ -32,8 +32,8 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         const char *next_step;
     };
     const Case cases[] = {
-        {"OPT", "\"optimization\""},
-        {"PSS", "\"size-set lookup\""},
+        {"OPT", "\"solve_po_opt_unit\""},
+        {"PSS", "\"perform_sizeset_lookup\""},
     };
     for (const Case &c : cases) {
         std::string lib = make_library(std::string("driver_") + c.type,

@@ -1,0 +1,259 @@
+// The dispatch: which solver an algorithm code and a scenario code reach
+// first, the MILP status messages, the naming of recommended packs and the
+// reduction of recommended packs whose minimum orders cannot fit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "error_handler.h"
+#include "optimization_dispatch.h"
+#include "optimization_unit_fixture.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
+#include "delivery_type.h"
+#include "workflow_steps.h"
+
+namespace zdl::test {
+namespace {
+
+// A unit with one of everything, so that no solve is skipped as empty.
+struct DispatchModel : UnitModel {
+    style *st = nullptr;
+    sku *k = nullptr;
+    store *s = nullptr;
+    dc *c = nullptr;
+    optimization_unit *unit = nullptr;
+
+    DispatchModel()
+    {
+        st = add_style("ST1");
+        k = add_sku("K1", st);
+        c = add_dc("DC1");
+        s = add_store("S1");
+        serve(s, c);
+        need(s, k, 4.0);
+        unit = optimization_unit_new(r, d);
+        opt_unit_add_dc(unit, c);
+        opt_unit_add_store(unit, s);
+        opt_unit_add_store_delivery(unit, sd_of(s));
+        opt_unit_add_sku(unit, k);
+        opt_unit_add_style(unit, st);
+    }
+
+    // Runs module code that may end the run; the fatal stop frees the pools,
+    // so the model must not free them again.
+    bool run(const std::function<void()> &fn)
+    {
+        bool ended = host.run(fn);
+        if (ended) wm = nullptr;
+        return ended;
+    }
+
+    pack *rec_pack(const char *id, int inners, int count)
+    {
+        pack *p = request_add_pack(r, id);
+        pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
+        pack_set_num_inners(p, inners);
+        pack_set_style(p, st);
+        pack_sku_set_count(pack_add_sku(p, k), count);
+        return p;
+    }
+};
+
+// The one step the run stopped at, by the name it logged; "" when none.
+std::string stopped_at(const TestHost &host)
+{
+    for (const std::string &line : host.log()) {
+        auto at = line.find("The step \"");
+        if (at == std::string::npos) continue;
+        auto from = at + 10;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return "";
+}
+
+TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
+{
+    struct Case {
+        int algo, scenario;
+        const char *first;
+    } cases[] = {
+        {0, 0, "solve_po_opt_unit"}, {0, 1, "solve_po_opt_unit"}, {0, 2, "solve_dc_split_opt_unit"},
+        {1, 0, "PFit_Solve_ou"},     {1, 1, "PFit_Solve_ou"},     {1, 2, "PFit_Solve_ou"},
+        {2, 0, "solve_po_opt_unit"}, {2, 1, "solve_po_opt_unit"}, {2, 2, "solve_dc_split_opt_unit"},
+        {3, 0, "solve_po_opt_unit"}, {3, 1, "solve_po_opt_unit"}, {3, 2, "solve_dc_split_opt_unit"},
+        {4, 0, "PFit_Solve_ou"},     {4, 1, "PFit_Solve_ou"},     {4, 2, "PFit_Solve_ou"},
+    };
+    for (const Case &c : cases) {
+        DispatchModel m;
+        opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
+        m.o->scenario_cd = c.scenario;
+        bool ended = m.run([&] { run_optimization(m.r, m.unit, c.algo); });
+        EXPECT_TRUE(ended) << c.algo << "/" << c.scenario;
+        EXPECT_EQ(stopped_at(m.host), c.first) << c.algo << "/" << c.scenario;
+        EXPECT_EQ(m.host.count_logged("is not available"), 1);
+    }
+}
+
+TEST(RunOptimization, EmptyUnitOrUnknownCodeSolvesNothing)
+{
+    DispatchModel empty;  // no packs
+    empty.run([&] {
+        trace = 1;
+        run_optimization(empty.r, empty.unit, 0);
+        run_optimization(empty.r, nullptr, 0);
+        trace = 0;
+    });
+    EXPECT_EQ(stopped_at(empty.host), "");
+    EXPECT_FALSE(empty.host.logged("TIME: Total time for Optimization"));
+
+    DispatchModel other;
+    opt_unit_add_pack(other.unit, other.rec_pack("P1", 1, 1));
+    other.o->scenario_cd = 0;
+    bool ended = other.run([&] {
+        trace = 1;
+        run_optimization(other.r, other.unit, 5);
+        trace = 0;
+    });
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(stopped_at(other.host), "");
+    EXPECT_TRUE(other.host.logged("TIME: Total time for Optimization"));
+}
+
+TEST(RunOptimization, AllocationLineWhenTheUnitHasPackConstraints)
+{
+    for (int constrained : {0, 1}) {
+        DispatchModel m;
+        opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
+        m.o->scenario_cd = 1;
+        opt_unit_set_has_pack_constraints(m.unit, constrained);
+        m.run([&] {
+            trace = 1;
+            run_optimization(m.r, m.unit, 0);
+        });
+        trace = 0;
+        EXPECT_EQ(m.host.logged("Solving Allocation ..."), constrained == 1);
+        EXPECT_EQ(m.host.logged("Solving PO ..."), constrained == 0);
+    }
+}
+
+TEST(RunPackRec, AlgorithmChoosesTheFirstService)
+{
+    struct Case {
+        int algo;
+        const char *first;
+    } cases[] = {
+        {0, "run_pack_rec_heuristic"},
+        {1, "pack_rec_delivery_carryover_prior_packs"},
+        {2, "run_pack_rec_heuristic"},
+        {3, "run_pack_rec_heuristic"},
+        {4, "run_pack_rec_heuristic"},
+        {5, ""},
+    };
+    for (const Case &c : cases) {
+        DispatchModel m;
+        m.o->opt_algorithm_cd = c.algo;
+        pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
+        delivery_type *t = delivery_type_new(m.r, 1);
+        ADD_ARRAY_LIST(t->deliveries, m.d);
+        pack *p = m.rec_pack("P1", 1, 1);
+        p->is_heur_pack = 1;
+        int flag = -1;
+        m.run([&] { run_pack_rec(m.r, t, &flag); });
+        EXPECT_EQ(stopped_at(m.host), c.first) << c.algo;
+        if (c.algo == 5) {
+            EXPECT_EQ(flag, 0);
+            EXPECT_EQ(p->is_heur_pack, 0);
+        }
+    }
+}
+
+TEST(CheckMilpReturnCode, StatusGivesItsMessage)
+{
+    struct Case {
+        int status, number, fatal;
+    } cases[] = {
+        {14, 481, 1}, {16, 481, 1}, {18, 481, 1}, {22, 478, 1}, {24, 478, 1}, {57, 478, 1}, {62, 478, 1},
+        {66, 478, 1}, {54, 566, 0}, {56, 566, 0}, {58, 566, 0}, {59, 567, 1}, {61, 570, 0}, {65, 571, 0},
+        {67, 568, 0}, {68, 569, 1}, {0, 0, 0},    {1, 0, 0},    {60, 0, 0},
+    };
+    for (const Case &c : cases) {
+        DispatchModel m;
+        m.run([&] {
+            terminate_flg = 0;
+            check_milp_return_code(c.status, m.r);
+            error_handler *h = m.r->error_handler;
+            if (c.number == 0) {
+                EXPECT_EQ(h->errors_size, 0) << c.status;
+            } else {
+                ASSERT_EQ(h->errors_size, 1) << c.status;
+                EXPECT_EQ(GET_ARRAY_LIST(h->errors, error *, 0)->sk, c.number) << c.status;
+            }
+            EXPECT_EQ(terminate_flg, c.fatal) << c.status;
+            terminate_flg = 0;
+        });
+    }
+}
+
+TEST(RenameRecommendedPacks, ConsecutiveNamesInPackOrder)
+{
+    DispatchModel m;
+    m.run([&] {
+        request_set_id(m.r, 7);
+        pack *a = m.rec_pack("X", 1, 1);
+        pack *vendor = request_add_pack(m.r, "VENDOR1");
+        pack_set_source_flg(vendor, PACK_SOURCE_INPUT);
+        pack *b = m.rec_pack("Y", 1, 1);
+        rename_recommended_packs(m.r);
+        EXPECT_STREQ(pack_get_id(a), "PR7_1");
+        EXPECT_STREQ(pack_get_id(b), "PR7_2");
+        pack *later = m.rec_pack("Z", 1, 1);  // published by a later step
+        rename_recommended_packs(m.r);
+        EXPECT_STREQ(pack_get_id(a), "PR7_1");
+        EXPECT_STREQ(pack_get_id(b), "PR7_2");
+        EXPECT_STREQ(pack_get_id(later), "PR7_3");
+        EXPECT_STREQ(pack_get_id(vendor), "VENDOR1");
+    });
+}
+
+TEST(ReduceRecPacks, OrderMaxSumsStyleMaximaAsTheyStand)
+{
+    DispatchModel m;
+    m.run([&] {
+        style *other = m.add_style("ST2");
+        opt_unit_add_style_delivery(m.unit, m.style_limit(m.st, -1, 50));
+        opt_unit_add_style_delivery(m.unit, m.style_limit(other, -1, -1));
+        EXPECT_EQ(find_order_max_for_delivery(m.unit), 49);
+    });
+}
+
+TEST(ReduceRecPacks, DropsPacksUntilMinimumOrdersFitOrOneIsLeft)
+{
+    struct Case {
+        int order_max, packs;
+        int want_left;
+    } cases[] = {
+        {100, 3, 2},  // 3 x 40 = 120 > 100: one pack goes, 80 fits
+        {50, 3, 1},   // each 40: one left, which cannot be resolved further
+        {200, 3, 3},  // fits: nothing dropped
+        {0, 3, 3},    // no maximum: nothing to check
+    };
+    for (const Case &c : cases) {
+        DispatchModel m;
+        m.run([&] {
+            pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
+            prd->rec_pack_order_min = 2;
+            style_set_pack_rec_delivery(m.st, prd);
+            opt_unit_add_style_delivery(m.unit, m.style_limit(m.st, -1, c.order_max));
+            const char *ids[] = {"A", "B", "C"};
+            for (int i = 0; i < c.packs; ++i) opt_unit_add_pack(m.unit, m.rec_pack(ids[i], 4, 5));  // 4*5*2 = 40
+            while (check_rec_against_constraints(m.unit) == 1)
+                if (!reduce_rec_packs_for_constraint(m.unit)) break;
+            EXPECT_EQ(m.unit->packs_size, c.want_left) << c.order_max;
+        });
+    }
+}
+
+}  // namespace
+}  // namespace zdl::test
