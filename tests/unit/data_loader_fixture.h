@@ -12,6 +12,7 @@
 #include "error.h"
 #include "error_handler.h"
 #include "module_runner.h"
+#include "small_model.h"
 #include "options.h"
 #include "request.h"
 #include "test_host.h"
@@ -25,22 +26,10 @@ typedef io_table_info *(*loader_descriptor_fn)(io_table_info *);
 // 10 (101 and 102 share a size from two vendors), 110 a SKU of style 11.
 // Geography: 1 chain, 2 region, 30 and 31 stores, 40 a DC. Every style
 // and store is its own child, so rows at those levels reach them.
-inline const char *loader_model_sql()
+inline std::string loader_model_sql()
 {
-    return "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C'), (7, 'COLOR', 'C');"
-           "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),(11,'STYLE-B',3),"
-           " (100,'A-S',4),(101,'A-M-V1',4),(102,'A-M-V2',4),(110,'B-S',4);"
-           "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (2,1,2,1),(10,2,3,2),(11,2,3,2),(10,1,3,1),(11,1,3,1),"
-           " (10,10,3,3),(11,11,3,3),"
-           " (100,10,4,3),(101,10,4,3),(102,10,4,3),(110,11,4,3),(100,2,4,2),(101,2,4,2),(102,2,4,2),(110,2,4,2);"
-           "INSERT INTO T_GEOGRAPHY_DM VALUES (1,'CHAIN',1,1),(2,'EAST',2,1),(30,'S30',3,1),(31,'S31',3,1),"
-           " (40,'DC40',2,2);"
-           "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (2,1,2,1),(30,2,3,2),(31,2,3,2),(30,1,3,1),(31,1,3,1),"
-           " (30,30,3,3),(31,31,3,3);"
-           "INSERT INTO T_SIZE_TRANSLATION VALUES (2,1,91),(2,2,92),(2,3,92),(2,4,94);"
-           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100,5,'1',0),(101,5,'2',0),(102,5,'3',0),(110,5,'1',0),"
-           " (101,6,'v1',0),(102,6,'v2',0),(2,7,'red',0);"
-           "INSERT INTO REQ_DELIVERY VALUES (7, 20000, 0), (8, 20010, 1);";
+    return std::string("INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C'), (7, 'COLOR', 'C');") +
+           small_model_sql();
 }
 
 class Loader {
