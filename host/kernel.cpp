@@ -147,6 +147,9 @@ void Kernel::install()
     k.table_write_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.write_row(t); };
     k.table_close = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.close(t); };
     k.table_error = [](void *ctx, zdl_table *t) -> const char * { return self(ctx)->tables_.error(t); };
+    k.date_text = [](void *, int32_t date, char *buffer, uint64_t max) -> int32_t {
+        return date_text(date, buffer, max);
+    };
 
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;

@@ -137,7 +137,7 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 497, "{1} of pack {2} at store {3} in delivery {4} is not given; the default 0.1 is used."},
     {kPlanner, 498, "{1} of pack {2} at DC {3} in delivery {4} is not given; the default 0 is used."},
     {kPlanner, 501,
-     "The sizes requested of style {1} cover {4} % of cluster {3} of profile {2}; the size penalties are weighted by the shares scaled to the requested sizes."},
+     "The sizes requested of style {1} cover {4} % of cluster {3} of profile {2}; the shares are scaled to the requested sizes."},
     {kPlanner, 502,
      "SKU {2} of pack {1} is requested by no store of the DC in delivery {3}; the stores get it as an "
      "unrequested SKU."},
@@ -517,6 +517,32 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 699,
      "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}, which must be met; "
      "the run stops."},
+    {kPlanner, 163,
+     "{1} in table {2} for product {3} is not valid; it is treated as not given, so PROFILE_APPLY_SETTING or the "
+     "default applies."},
+    {kPlanner, 380,
+     "Product {2} below product key {3} in table {1} is at the style level but is not a style; the row's settings "
+     "are not applied to it."},
+    {kPlanner, 381,
+     "The sizes requested of style {1} at store {4} in delivery {5} have no share in cluster {3} of profile {2}; "
+     "none of the style's need reaches a size."},
+    {kPlanner, 423,
+     "Style {1} is requested at store {2}, but none of its sizes is; its need cannot be split over sizes and the "
+     "run stops."},
+    {kPlanner, 452,
+     "The best size profile {2} for style {3} at store {4} in delivery {5} scores {6}, below the minimum score "
+     "{1}; no profile is chosen."},
+    {kPlanner, 459,
+     "Profile {1} chosen for style {2} at store {3} in delivery {4} is a near match: its sizes are not exactly the "
+     "sizes requested."},
+    {kPlanner, 484, "Profile {1} has no average cluster (cluster {2}); it is not attached as a size set."},
+    {kPlanner, 491,
+     "The size profile chosen for style {1} at store {2} is not valid on the delivery date {3}: it is valid from "
+     "{4} to {5}."},
+    {kPlanner, 495, "Store {1} is in no cluster of profile {2}; the profile's average cluster serves it."},
+    {kPlanner, 515,
+     "The stock of style {1} at store {2} in delivery {3} is above its gross need; the net need is 0 and the gross "
+     "need becomes the stock."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

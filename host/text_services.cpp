@@ -7,8 +7,10 @@
 // "1,5" into a number in some) and so that "nan", "inf" and hex never pass.
 #include "text_services.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -142,6 +144,29 @@ int text_to_number(const char *text, int64_t length, double *value)
     }
     if (value) *value = negative ? -result : result;
     return 0;
+}
+
+int date_text(int32_t days, char *buffer, uint64_t max)
+{
+    if (!buffer || max == 0) return 0;
+    // Civil date from a day count (days since 1970-01-01 after the shift),
+    // in 400-year eras so that every int32 day count converts exactly.
+    int64_t z = static_cast<int64_t>(days) - 3653 + 719468;  // 3653 days from 1960 to 1970
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                          static_cast<long long>(month), static_cast<long long>(day));
+    size_t length = std::min<size_t>(static_cast<size_t>(n > 0 ? n : 0), max - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+    return static_cast<int>(length);
 }
 
 }  // namespace zdl::host

@@ -28,4 +28,9 @@ int text_to_integer(const char *text, int64_t length, int64_t *value);
 // "1,5" do not convert.
 int text_to_number(const char *text, int64_t length, double *value);
 
+// A host date (days since 1 January 1960, the proleptic Gregorian calendar)
+// as "YYYY-MM-DD", NUL-terminated within max bytes (cut to fit); returns the
+// length written.
+int date_text(int32_t days, char *buffer, uint64_t max);
+
 }  // namespace zdl::host

@@ -14,13 +14,6 @@ void step_not_built(const char *step)
     terminate();
 }
 
-profile_plan *find_best_profile(request *, store_style_delivery *) { step_not_built("find_best_profile"); }
-void profile_apply(request *, store_style_delivery *) { step_not_built("profile_apply"); }
-void profile_apply_geo_qty_flag(store_style_delivery *) { step_not_built("profile_apply_geo_qty_flag"); }
-void profile_apply_total_qty_flag(request *, style *, delivery *) { step_not_built("profile_apply_total_qty_flag"); }
-void profile_apply_round(request *, style *, delivery *) { step_not_built("profile_apply_round"); }
-void profile_apply_balance_to_profile(request *, delivery *) { step_not_built("profile_apply_balance_to_profile"); }
-void perform_sizeset_lookup(request *, style_delivery *, int) { step_not_built("perform_sizeset_lookup"); }
 double solve_po_opt_unit(optimization_unit *, int, int) { step_not_built("solve_po_opt_unit"); }
 void solve_dc_split_opt_unit(optimization_unit *, int) { step_not_built("solve_dc_split_opt_unit"); }
 int PFit_Solve_ou(optimization_unit *) { step_not_built("PFit_Solve_ou"); }

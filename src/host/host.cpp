@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -195,3 +196,12 @@ int xoclose(zdl_table *table, int flags)
     return K->table_close(CTX, table);
 }
 const char *host_table_error(zdl_table *table) { return K->table_error(CTX, table); }
+
+int host_date_text(int32_t date, char *buffer, uint64_t max)
+{
+    if (!buffer || max == 0) return 0;
+    /* A host built before the service has a shorter kernel record. */
+    if (K && K->size >= offsetof(zdl_kernel, date_text) + sizeof(K->date_text) && K->date_text)
+        return K->date_text(CTX, date, buffer, max);
+    return xpsstr(buffer, max, "%d", date);
+}

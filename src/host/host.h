@@ -88,4 +88,9 @@ int host_table_write(zdl_table *table);
 int xoclose(zdl_table *table, int flags);
 const char *host_table_error(zdl_table *table);
 
+/* ---- dates ---- */
+/* The host date as text a person reads, into buffer (max bytes, always
+ * NUL-terminated); a host without the service gives the day number. */
+int host_date_text(int32_t date, char *buffer, uint64_t max);
+
 #endif

@@ -161,6 +161,10 @@ typedef struct zdl_kernel {
     int32_t (*table_write_row)(void *ctx, zdl_table *table);
     int32_t (*table_close)(void *ctx, zdl_table *table); /* nonzero: the table's writes were lost */
     const char *(*table_error)(void *ctx, zdl_table *table); /* last store error, or "" */
+
+    /* a host date (days since 1 January 1960) as text in the host's date
+     * format, NUL-terminated within max bytes; returns the text's length */
+    int32_t (*date_text)(void *ctx, int32_t date, char *buffer, uint64_t max);
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */

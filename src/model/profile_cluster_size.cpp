@@ -15,10 +15,11 @@ profile_cluster_size *profile_cluster_size_new(pool_handle pool, int64_t size_cd
 
 void profile_cluster_size_set_requested(profile_cluster_size *pcs, profile_cluster *pc, int requested)
 {
-    pcs->requested = requested;
     /* The cluster counts its requested sizes so that the size-set check
-     * need not walk the shares; an unrequested size leaves that count. */
-    if (requested == 0) pc->num_requested_sizes -= 1;
+     * need not walk the shares; an unrequested size leaves that count, once:
+     * marking a size unrequested again must not take it off twice. */
+    if (requested == 0 && pcs->requested != 0) pc->num_requested_sizes -= 1;
+    pcs->requested = requested;
 }
 
 double profile_cluster_size_get_contrib_pct(profile_cluster_size *pcs, double factor)

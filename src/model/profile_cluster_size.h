@@ -18,7 +18,8 @@ struct profile_cluster_size {
 };
 
 profile_cluster_size *profile_cluster_size_new(pool_handle pool, int64_t size_cd, double contrib_pct);
-/* Flag 0 also takes one off the cluster's count of requested sizes. */
+/* Flag 0 on a requested size also takes one off the cluster's count of
+ * requested sizes (once, however often it is repeated). */
 void profile_cluster_size_set_requested(profile_cluster_size *pcs, struct profile_cluster *pc, int requested);
 /* factor x contrib_pct */
 double profile_cluster_size_get_contrib_pct(profile_cluster_size *pcs, double factor);

@@ -179,4 +179,13 @@ void validate_size_sets(request *r);
 struct profile_plan *create_profile_for_unrequested_prod(request *r, struct store_style_delivery *ssd,
                                                          struct sku *k);
 
+/* ---- profile apply settings ---- */
+
+/* REQ_PROFILE_APPLY_SETTING (the request's own) and PROFILE_APPLY_SETTING
+ * (defaults for what the request left unset); the context is the request. */
+io_table_info *init_imp_profile_apply_setting(io_table_info *info);
+io_table_info *init_imp_profile_apply_defaults(io_table_info *info);
+void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *info);
+void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info *info);
+
 #endif

@@ -248,7 +248,13 @@ void import_request_data(request *r, workflow_manager *wm)
         check_terminate();
     }
     if (o->run_lkd) {
-        step_not_built("import of the profile apply settings (REQ_PROFILE_APPLY_SETTING, PROFILE_APPLY_SETTING)");
+        /* The request's own settings first: the defaults fill only what
+         * it left unset. The inventory tables that follow may still switch
+         * the stock flags on. */
+        io_import_table(r, wm, init_imp_profile_apply_setting(&info), &rows);
+        check_terminate();
+        io_import_table(r, wm, init_imp_profile_apply_defaults(&info), &rows);
+        check_terminate();
         io_import_table(r, wm, init_imp_inventory(&info), &rows);
         check_terminate();
         if (rows == 0) {

@@ -102,7 +102,7 @@ TEST(ImportHierarchy, TablesARequestTypeDoesNotReadMayBeMissing)
          "Performing Size Set Lookup"},
         // Without packs the run stops once the default pack definitions are read.
         {"OPT", "DROP TABLE REQ_PROD_SIZE;" + profiles + lookups + stock, "Time for importing table PACK_PROD"},
-        {"LKD", "DROP TABLE REQ_STORE_SIZE_NEED;" + packs_and_costs, "profile apply settings"},
+        {"LKD", "DROP TABLE REQ_STORE_SIZE_NEED;" + packs_and_costs, "Time for importing table PROFILE_APPLY_SETTING"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);

@@ -33,7 +33,6 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
     };
     const Case cases[] = {
         {"OPT", "\"solve_po_opt_unit\""},
-        {"PSS", "\"perform_sizeset_lookup\""},
     };
     for (const Case &c : cases) {
         std::string lib = make_library(std::string("driver_") + c.type,
@@ -49,4 +48,20 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         EXPECT_FALSE(r.logged("TIME: Total time for PROC ZANDREL"));
         EXPECT_EQ(r.live_pools, 0u);
     }
+}
+
+// The size-set lookup is built: a "PSS" request on the example runs to the
+// end. The example has no profile library, so every style delivery gets
+// warning 453 and the run ends with warnings, not with a stop.
+TEST(RunDriver, SizeSetLookupRunsToTheEnd)
+{
+    std::string lib = make_library("driver_PSS", example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'PSS';");
+    ModuleRunner::shared().map("drv", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=drv V=1;");
+    EXPECT_EQ(r.rc, 4) << r.joined();
+    EXPECT_TRUE(r.logged("Performing Size Set Lookup")) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for PROC ZANDREL")) << r.joined();
+    EXPECT_NE(query(lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 453"), std::vector<std::string>{"0"});
+    EXPECT_EQ(r.live_pools, 0u);
 }

@@ -5,7 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "profile.h"
+#include "profile_cluster.h"
 #include "profile_plan.h"
+#include "sku.h"
+#include "style.h"
 #include "store_delivery_fixture.h"
 #include "style_delivery.h"
 #include "workflow_steps.h"
@@ -35,43 +39,60 @@ std::string stopped_at(const TestHost &host)
 
 TEST(RunProfileLookup, OnlyStoreStylesWithoutAPlanAreLookedUp)
 {
+    // The store style is requested but asks for no size: a lookup of it
+    // ends the run (423); one that already has a plan is left alone.
     for (int has_plan : {0, 1}) {
         ProfileModel m;
-        if (has_plan) store_style_delivery_add_profile(m.ssd, profile_plan_new(m.ssd));
+        profile_plan *given = has_plan ? profile_plan_new(m.ssd) : nullptr;
+        if (has_plan) store_style_delivery_add_profile(m.ssd, given);
         bool ended = m.run([&] { run_profile_lookup(m.r); });
         EXPECT_EQ(ended, has_plan == 0);
-        EXPECT_EQ(stopped_at(m.host), has_plan ? "" : "find_best_profile");
+        EXPECT_EQ(m.host.count_logged("none of its sizes is"), has_plan ? 0 : 1);
+        if (has_plan) {
+            ASSERT_EQ(m.ssd->profile_plans_size, 1);
+            EXPECT_EQ(store_style_delivery_get_profile_plan(m.ssd, 0), given);
+        }
     }
 }
 
 TEST(RunSizesetLookup, EveryStyleDeliveryIsLookedUp)
 {
+    // No profile fits: a style delivery that was looked up gets warning 453.
     for (int with_style_delivery : {0, 1}) {
         ProfileModel m;
         if (with_style_delivery) style_add_delivery(m.st, m.d);
         bool ended = m.run([&] { run_sizeset_lookup(m.r); });
-        EXPECT_EQ(ended, with_style_delivery == 1);
-        EXPECT_EQ(stopped_at(m.host), with_style_delivery ? "perform_sizeset_lookup" : "");
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(m.host.count_logged("No size profile fits style ST1"), with_style_delivery);
     }
 }
 
+// Two sizes with shares 0.25 and 0.75 split a need of 10 into 2.5 and 7.5;
+// rounding (type 2, floor) then sees the applied needs, so it ran after the
+// apply of the store style: 2 and 7.
 TEST(RunProfileApply, StoreStylesFirstThenTheStyleWideSteps)
 {
-    struct Case {
-        int null_delivery, store_style;
-        const char *first;
-    } cases[] = {
-        {1, 1, ""},
-        {0, 1, "profile_apply"},
-        {0, 0, "profile_apply_total_qty_flag"},
-    };
-    for (const Case &c : cases) {
+    for (int null_delivery : {0, 1}) {
         ProfileModel m;
-        delivery *d = m.d;
-        if (!c.store_style) d = request_add_delivery(m.r, 8, 200, 0);  // the store style plans delivery 7 only
-        bool ended = m.run([&] { run_profile_apply(m.r, c.null_delivery ? nullptr : d); });
-        EXPECT_EQ(ended, c.first[0] != 0);
-        EXPECT_EQ(stopped_at(m.host), c.first);
+        style_set_options(m.st, 0, 0, 0, 0, 0, 2);
+        profile_cluster *pc = profile_add_cluster(product_add_profile(m.st->product, 3, 0, 0, 0, 1), 0);
+        store_sku_delivery *x[2];
+        for (int i = 0; i < 2; ++i) {
+            sku *k = m.add_sku(i == 0 ? "ST1-S" : "ST1-M");
+            sku_set_std_size(k, i + 1);
+            profile_cluster_add_size(pc, i + 1, i == 0 ? 0.25 : 0.75);
+            x[i] = m.need(k, 0.0);
+            ADD_ARRAY_LIST(m.ssd->store_sku_delivs, x[i]);
+        }
+        profile_plan *plan = profile_plan_new(m.ssd);
+        profile_plan_set_cluster(plan, pc);
+        store_style_delivery_add_profile(m.ssd, plan);
+        store_style_delivery_set_need(m.ssd, 10.0);
+
+        bool ended = m.run([&] { run_profile_apply(m.r, null_delivery ? nullptr : m.d); });
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(x[0]->need, null_delivery ? 0.0 : 2.0);
+        EXPECT_EQ(x[1]->need, null_delivery ? 0.0 : 7.0);
     }
 }
 
@@ -79,8 +100,12 @@ TEST(RunProfileApply, NoStylesReachesTheBalanceStep)
 {
     ProfileModel m;
     m.r->styles_size = 0;
-    m.run([&] { run_profile_apply(m.r, m.d); });
-    EXPECT_EQ(stopped_at(m.host), "profile_apply_balance_to_profile");
+    int saved = trace;
+    trace = 1;
+    bool ended = m.run([&] { run_profile_apply(m.r, m.d); });
+    trace = saved;
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(m.host.logged("TIME: Total time for Profile Apply = "));
 }
 
 }  // namespace
