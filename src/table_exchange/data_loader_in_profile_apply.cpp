@@ -93,10 +93,12 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
-        style *st = request_get_style(r, pc);
+        /* A style level that is also the SKU level makes nodes that stand
+         * for SKUs, not styles. */
+        style *st = o->sku_level == o->style_level ? nullptr : request_get_style(r, pc);
         if (!st) {
-            /* A node at the style level that stands for no style (the
-             * style level is also the SKU level): nothing to set there. */
+            /* A node at the style level that stands for no style: nothing
+             * to set there, and the other styles of the row still are. */
             log_detailed_message(log, MSG_APPLY_SETTING_NOT_A_STYLE, pc, nullptr, nullptr, MSG_WARNING,
                                  {"REQ_PROFILE_APPLY_SETTING", pc->id, prod_sk});
             continue;
@@ -120,7 +122,7 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
-        style *st = request_get_style(r, pc);
+        style *st = o->sku_level == o->style_level ? nullptr : request_get_style(r, pc);
         if (!st) return;
         /* Only what is still unset: the request's own values and earlier
          * default rows stand. */

@@ -139,5 +139,25 @@ TEST(TextServices, TextToNumber)
     EXPECT_NE(text_to_number(nullptr, 3, &value), 0);
 }
 
+// Host dates count days from 1 January 1960.
+TEST(TextServices, DateText)
+{
+    struct Case {
+        int32_t days;
+        const char *text;
+    } cases[] = {
+        {0, "1960-01-01"}, {-1, "1959-12-31"}, {59, "1960-02-29"}, {24503, "2027-02-01"},
+        {3653, "1970-01-01"}, {-3652, "1950-01-01"},
+    };
+    for (const Case &c : cases) {
+        char buffer[33];
+        EXPECT_EQ(date_text(c.days, buffer, sizeof buffer), static_cast<int>(std::strlen(c.text)));
+        EXPECT_STREQ(buffer, c.text) << c.days;
+    }
+    char small[5];
+    EXPECT_EQ(date_text(0, small, sizeof small), 4);
+    EXPECT_STREQ(small, "1960");
+}
+
 }  // namespace
 }  // namespace zdl::host

@@ -421,3 +421,16 @@ TEST(Profile, DumpsWriteTheirLabels)
     EXPECT_TRUE(m.host.logged("                PROFILE_PLAN: profile_cluster: cluster: 2"));
     EXPECT_TRUE(m.host.logged("                PROFILE_PLAN: total_score: 3.500"));
 }
+
+// Marking a size unrequested twice takes it off the cluster's count once.
+TEST(ProfileCluster, UnrequestingTwiceCountsOnce)
+{
+    ProfileModel m;
+    profile_cluster *pc = profile_add_cluster(m.make_profile(1), 1);
+    profile_cluster_add_size(pc, 1, 0.5);
+    profile_cluster_size *pcs = profile_cluster_add_size(pc, 2, 0.5);
+    ASSERT_EQ(pc->num_requested_sizes, 2);
+    profile_cluster_size_set_requested(pcs, pc, 0);
+    profile_cluster_size_set_requested(pcs, pc, 0);
+    EXPECT_EQ(pc->num_requested_sizes, 1);
+}
