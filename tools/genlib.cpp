@@ -271,6 +271,39 @@ int main(int argc, char **argv)
         for (int d = 1; d <= a.deliveries; ++d) cost.num(d).text(pp).num(1).num(0.35).num(0.6).num(25).row();
     }
 
+    // Size profiles: one for the department, with a cluster per region and
+    // the average cluster, over the sizes of the size curve (the west leans
+    // to the larger sizes); lookup weights and apply settings set at the top.
+    // The sizes each store asks for are written for the lookup types only.
+    {
+        const std::string t = a.type;
+        bool lookup = t == "PSS" || t == "PLK" || t == "LKD" || t == "LDO" || t == "LDRO" || t == "LDR";
+        db.exec("INSERT INTO PROFILE VALUES (1, 10, 'DEPARTMENT', 24411, 24714, 24395, -1);"
+                "INSERT INTO PROFILE_SCORE_SETTING VALUES (10, 1, 10, 10, 10, 1, 1, -9999);"
+                "INSERT INTO PROFILE_APPLY_SETTING VALUES (10, 0, 0, 0, 0, 1, 7);");
+        Insert member(db, "PROFILE_CLUSTER", {"PROFILE_ID", "CLUSTER_ID", "GEO_HIER_SK", "CLASSIFIED_FLG"});
+        Insert share(db, "PROFILE_CLUSTER_CONTRIB", {"PROFILE_ID", "CLUSTER_ID", "STD_SIZE_CD", "CONTRIB_PCT"});
+        for (int t2 = 0; t2 < a.stores; ++t2) member.num(1).num(1 + t2 % 2).num(10000 + t2).num(0).row();
+        for (int c = 0; c < 3; ++c) {
+            double tilt = c == 2 ? 0.04 : c == 1 ? -0.04 : 0.0;
+            std::vector<double> w(a.sizes);
+            double sum = 0;
+            for (int z = 0; z < a.sizes; ++z) {
+                w[z] = curve[z] * (1.0 + tilt * (z - (a.sizes - 1) / 2.0));
+                sum += w[z];
+            }
+            for (int z = 0; z < a.sizes; ++z) share.num(1).num(c).num(z + 1).num(w[z] / sum).row();
+        }
+        if (lookup) {
+            Insert ps(db, "REQ_PROD_SIZE", {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SRC_SIZE_CD"});
+            for (int d = 1; d <= a.deliveries; ++d)
+                for (int t2 = 0; t2 < a.stores; ++t2)
+                    for (int s = 0; s < a.styles; ++s)
+                        for (int z = 0; z < a.sizes; ++z)
+                            ps.num(d).text(id("STYLE", s)).text(id("STORE", t2)).num(z + 1).row();
+        }
+    }
+
     // Over and under penalties for every product and store, set once at the top.
     db.exec("INSERT INTO ZANDREL_PROD_GEO_SETTING (PROD_HIER_SK, GEO_HIER_SK, OVER_PENALTY, UNDER_PENALTY)"
             " VALUES (1, 1, 1.0, 1.5);");

@@ -36,12 +36,46 @@ void apportion_items_new(apportion_items *items, pool_handle pool)
 {
     NEW_ARRAY_LIST(items->keys, 10, void *, 0, pool);
     NEW_HASH_MAP(items->cells, 16, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_ARRAY_LIST(items->made_keys, 10, size_object *, 0, pool);
+    NEW_ARRAY_LIST(items->made_cells, 10, double_object *, 0, pool);
+    items->keys_taken = 0;
+    items->cells_taken = 0;
 }
 
 void apportion_items_clear(apportion_items *items)
 {
     items->keys_size = 0;
     CLEAR_HASH_MAP(items->cells);
+    items->keys_taken = 0;
+    items->cells_taken = 0;
+}
+
+size_object *apportion_items_size_key(apportion_items *items, int64_t size)
+{
+    size_object *key;
+    if (items->keys_taken < items->made_keys_size) {
+        key = GET_ARRAY_LIST(items->made_keys, size_object *, items->keys_taken);
+        key->value = static_cast<uintptr_t>(size);
+    } else {
+        key = size_object_new(items->made_keys_pool, static_cast<uintptr_t>(size));
+        ADD_ARRAY_LIST(items->made_keys, key);
+    }
+    items->keys_taken += 1;
+    return key;
+}
+
+double_object *apportion_items_cell(apportion_items *items, double value)
+{
+    double_object *cell;
+    if (items->cells_taken < items->made_cells_size) {
+        cell = GET_ARRAY_LIST(items->made_cells, double_object *, items->cells_taken);
+        cell->value = value;
+    } else {
+        cell = double_object_new(items->made_cells_pool, value);
+        ADD_ARRAY_LIST(items->made_cells, cell);
+    }
+    items->cells_taken += 1;
+    return cell;
 }
 
 uintptr_t apportion_items_key(const apportion_items *items, int32_t i, int key_mode)
@@ -217,9 +251,9 @@ static void round_store_style_by_apportionment(request *r, store_style_delivery 
     for (int32_t i = 0; i < ssd->store_sku_delivs_size; ++i) {
         store_sku_delivery *x = GET_ARRAY_LIST(ssd->store_sku_delivs, store_sku_delivery *, i);
         int64_t size = sku_get_std_size(x->sku);
-        size_object *key = size_object_new(r->pool, static_cast<uintptr_t>(size));
+        size_object *key = apportion_items_size_key(items, size);
         ADD_ARRAY_LIST(items->keys, key);
-        ADD_HASH_MAP(items->cells, key->value, double_object_new(r->pool, x->need));
+        ADD_HASH_MAP(items->cells, key->value, apportion_items_cell(items, x->need));
         if (trace) xpslog("  SKU %s: Size %lld; need %f", sku_get_product_id(x->sku), static_cast<long long>(size), x->need);
     }
     huntington_hill_method(r, seats, items, APPORTION_BY_SIZE, total);
@@ -296,8 +330,8 @@ void profile_apply_balance_to_profile(request *r, delivery *d)
                 uintptr_t size = static_cast<uintptr_t>(sku_get_std_size(x->sku));
                 double_object *cell = static_cast<double_object *>(GET_HASH_MAP(sizes.cells, size));
                 if (!cell) {
-                    cell = double_object_new(r->pool, 0.0);
-                    ADD_ARRAY_LIST(sizes.keys, size_object_new(r->pool, size));
+                    cell = apportion_items_cell(&sizes, 0.0);
+                    ADD_ARRAY_LIST(sizes.keys, apportion_items_size_key(&sizes, static_cast<int64_t>(size)));
                     ADD_HASH_MAP(sizes.cells, size, cell);
                 }
                 cell->value += x->need;
@@ -336,7 +370,7 @@ void profile_apply_balance_to_profile(request *r, delivery *d)
                     double value = x->need > 0 ? x->need : 0.0;
                     double_object *cell = static_cast<double_object *>(GET_HASH_MAP(styles.cells, st));
                     if (!cell) {
-                        cell = double_object_new(r->pool, 0.0);
+                        cell = apportion_items_cell(&styles, 0.0);
                         ADD_ARRAY_LIST(styles.keys, st);
                         ADD_HASH_MAP(styles.cells, st, cell);
                     }

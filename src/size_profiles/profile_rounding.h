@@ -22,14 +22,23 @@ struct delivery;
  * receives the seat count. */
 enum { APPORTION_BY_SIZE = 1, APPORTION_BY_STYLE = 2 };
 struct apportion_items {
-    ARRAY_LIST_FIELDS(keys); /* size_object by size code, or the style itself */
-    HASH_MAP_FIELDS(cells);  /* size code or style -> double_object */
+    ARRAY_LIST_FIELDS(keys);       /* size_object by size code, or the style itself */
+    HASH_MAP_FIELDS(cells);        /* size code or style -> double_object */
+    ARRAY_LIST_FIELDS(made_keys);  /* size objects made so far, taken again after a clear */
+    ARRAY_LIST_FIELDS(made_cells); /* cells made so far, taken again after a clear */
+    int32_t keys_taken;
+    int32_t cells_taken;
 };
 
 /* Empty items from the pool. */
 void apportion_items_new(apportion_items *items, pool_handle pool);
-/* Forgets every item; the records the cells were made from stay in the pool. */
+/* Forgets every item; their size objects and cells are kept for the next
+ * items, so that rounding store after store does not grow the pool. */
 void apportion_items_clear(apportion_items *items);
+/* A size object holding `size` and a cell holding `value`, made or taken
+ * again; entering them in the list and the map is the caller's. */
+size_object *apportion_items_size_key(apportion_items *items, int64_t size);
+double_object *apportion_items_cell(apportion_items *items, double value);
 /* The key an item of the list is mapped under. */
 uintptr_t apportion_items_key(const apportion_items *items, int32_t i, int key_mode);
 
