@@ -152,6 +152,22 @@ TEST(FindBestProfile, ScoresAndWarnings)
     }
 }
 
+// A classified store pays the classified penalty as a store in no cluster
+// does, but only the latter is told that the average cluster serves it.
+TEST(FindBestProfile, ClassifiedStoresPayThePenaltyWithoutWarning)
+{
+    for (int classified : {0, 1}) {
+        LookupModel m;
+        profile *p = m.add_profile(m.dept, 1, 50, 150, {1, 2}, -1);
+        if (classified) profile_cluster_add_store(profile_add_cluster(p, 4), m.s, 1);
+        profile_plan *plan = m.lookup();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->total_score, 18.0);
+        EXPECT_EQ(profile_plan_get_cluster(plan)->id, classified ? 4 : 0);
+        EXPECT_EQ(m.messages(), classified ? std::vector<int>{} : std::vector<int>{495});
+    }
+}
+
 // A profile whose average cluster lacks a requested size, or holds it only
 // as a filler, is never chosen.
 TEST(FindBestProfile, ProfilesThatCannotServeTheSizes)
