@@ -3,6 +3,7 @@
 #include "base.h"
 #include "geo.h"
 #include "request.h"
+#include "sku.h"
 #include "store_delivery.h"
 #include "store_sku.h"
 #include "store_style.h"
@@ -11,8 +12,9 @@ store *store_new(struct request *r)
 {
     store *s = BASE_NEW(r->pool, store);
     s->request = r;
+    s->serial = request_next_serial(r);
     NEW_ARRAY_LIST(s->store_skus, 100, store_sku *, 0, r->pool);
-    NEW_HASH_MAP(s->store_skus_by_sku, 100, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(s->store_skus_by_sku, 100, sku_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_styles, 15, store_style *, 0, r->pool);
     NEW_ARRAY_LIST(s->store_deliveries, 6, store_delivery *, 0, r->pool);
     NEW_ARRAY_LIST(s->store_categories, 2, int32_t, 1, r->pool);
@@ -107,4 +109,9 @@ void store_dump(store *s)
     xpslog("    STORE: store_categories: (%d)", s->store_categories_size);
     for (int32_t i = 0; i < s->store_categories_size; ++i)
         xpslog("    STORE: store_categories: %d", GET_ARRAY_LIST(s->store_categories, int32_t, i));
+}
+
+uint32_t store_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const store *>(key)->serial : 0;
 }

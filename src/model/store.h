@@ -22,6 +22,7 @@ struct store_delivery;
 
 struct store {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     struct geo *geo;                     /* null until the geography loader sets it */
     ARRAY_LIST_FIELDS(store_skus);       /* store_sku, in the order first met */
     HASH_MAP_FIELDS(store_skus_by_sku);  /* sku -> store_sku */
@@ -51,5 +52,8 @@ void store_add_store_cat(store *s, int cat);
 int store_has_store_cat(store *s, int cat);
 
 void store_dump(store *s);
+
+/* Hash of a map key that is a store: its serial, never its address. */
+uint32_t store_hash(uintptr_t key);
 
 #endif

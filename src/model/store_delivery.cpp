@@ -49,18 +49,19 @@ store_delivery *store_delivery_new(struct store *s, struct delivery *d)
     request *r = s && s->request ? s->request : global_request;
     pool_handle pool = r->pool;
     store_delivery *sd = BASE_NEW(pool, store_delivery);
+    sd->serial = request_next_serial(r);
     sd->store = s;
     sd->delivery = d;
     NEW_ARRAY_LIST(sd->pack_type_constraints, 3, pack_type_constraint *, 0, pool);
     NEW_ARRAY_LIST(sd->store_sku_delivs, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->actual_store_sku_delivs, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->virtual_store_sku_delivs, 100, store_sku_delivery *, 0, pool);
-    NEW_HASH_MAP(sd->store_sku_delivs_by_sku, 100, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_sku_delivs_by_sku, 100, sku_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_style_delivs, 15, store_style_delivery *, 0, pool);
-    NEW_HASH_MAP(sd->store_style_delivs_by_style, 15, hash_map_ptr_hash, hash_map_ptr_eq, pool);
-    NEW_HASH_MAP(sd->store_pack_deliveries, 20, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_style_delivs_by_style, 15, style_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_pack_deliveries, 20, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_orders_out, 10, store_order_out *, 0, pool);
-    NEW_HASH_MAP(sd->store_orders_out_by_pack, 10, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_orders_out_by_pack, 10, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->relevant_sskuds, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->relevant_ssds, 15, store_style_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->relevant_orders_out, 10, store_order_out *, 0, pool);
@@ -767,8 +768,14 @@ void store_deliv_dump(store_delivery *sd)
         xpslog("                   store: %s", store_get_geo_id(sskud->store));
         xpslog("                   sku: %s", sskud->sku && sskud->sku->product ? sskud->sku->product->id : "");
         xpslog("                   delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
-        /* Identity numbers only, for telling entries apart in the log. */
-        xpslog("                   SKU pointer: %d", static_cast<int>(e->key));
+        /* Identity numbers only, for telling entries apart in the log: the
+         * SKU's serial, which (unlike its address) is the same in every run. */
+        xpslog("                   SKU pointer: %d", static_cast<int>(sku_hash(e->key)));
         xpslog("                   hash key: %d", static_cast<int>(e->hash));
     }
+}
+
+uint32_t store_deliv_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const store_delivery *>(key)->serial : 0;
 }
