@@ -31,20 +31,16 @@ for spec in "${sizes[@]}"; do
   raw=$("$bin"/zandrel-rawread "$lib" | awk '{print $1}')
   # The log goes line by line through a pipe so that the peak RSS can be
   # read the moment the import's timing line appears.
-  rm -f "$dir/fifo" && mkfifo "$dir/fifo"
-  /usr/bin/time -f "%e %M" -o "$dir/time" stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' \
-    >"$dir/fifo" 2>"$dir/err" &
-  timepid=$!
-  import_s=0 import_kb=0 runpid=
-  while IFS= read -r line; do
-    [ -n "$runpid" ] || runpid=$(pgrep -P "$timepid" | head -1 || true)
-    case $line in
-      *"Total time for import = "*)
-        import_s=${line##*= }
-        [ -z "$runpid" ] || import_kb=$(awk '/^VmHWM/ {print $2}' "/proc/$runpid/status" 2>/dev/null || echo 0) ;;
-    esac
-  done <"$dir/fifo"
-  wait "$timepid" || true
+  # The runner writes its pid first (exec keeps it) for the RSS reading.
+  /usr/bin/time -f "%e %M" -o "$dir/time" sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" \
+    stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" '
+      /Total time for import = / {
+        import_s = $NF
+        getline pid < pidfile
+        while ((getline l < ("/proc/" pid "/status")) > 0) if (l ~ /^VmHWM/) { split(l, f, " "); kb = f[2] }
+      }
+      END { print import_s + 0, kb + 0 }' >"$dir/import" || true
+  read -r import_s import_kb <"$dir/import"
   read -r secs kb < <(tail -1 "$dir/time")
   code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1)
   printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %10d %10d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" "$import_s" \

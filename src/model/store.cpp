@@ -7,6 +7,7 @@
 #include "store_delivery.h"
 #include "store_sku.h"
 #include "store_style.h"
+#include "style.h"
 
 store *store_new(struct request *r)
 {
@@ -16,6 +17,7 @@ store *store_new(struct request *r)
     NEW_ARRAY_LIST(s->store_skus, 100, store_sku *, 0, r->pool);
     NEW_HASH_MAP(s->store_skus_by_sku, 100, sku_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_styles, 15, store_style *, 0, r->pool);
+    NEW_HASH_MAP(s->store_styles_by_style, 15, style_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_deliveries, 6, store_delivery *, 0, r->pool);
     NEW_ARRAY_LIST(s->store_categories, 2, int32_t, 1, r->pool);
     return s;
@@ -49,16 +51,17 @@ store_style *store_add_style(store *s, struct style *st)
     if (ss) return ss;
     ss = store_style_new(s, st);
     ADD_ARRAY_LIST(s->store_styles, ss);
+    ADD_HASH_MAP(s->store_styles_by_style, st, ss);
     return ss;
 }
 
 store_style *store_get_style(store *s, struct style *st)
 {
-    for (int32_t i = 0; i < s->store_styles_size; ++i) {
-        store_style *ss = GET_ARRAY_LIST(s->store_styles, store_style *, i);
-        if (ss->style == st) return ss;
-    }
-    return nullptr;
+    /* Every loader asks this for each row of a store: a scan of the list
+     * would make a store's load quadratic in its styles. The list holds
+     * each style once (only store_add_style fills it), so the map's record
+     * is the list's first. */
+    return static_cast<store_style *>(GET_HASH_MAP(s->store_styles_by_style, st));
 }
 
 store_delivery *store_add_delivery(store *s, struct delivery *d)

@@ -27,6 +27,7 @@ struct store {
     ARRAY_LIST_FIELDS(store_skus);       /* store_sku, in the order first met */
     HASH_MAP_FIELDS(store_skus_by_sku);  /* sku -> store_sku */
     ARRAY_LIST_FIELDS(store_styles);     /* store_style */
+    HASH_MAP_FIELDS(store_styles_by_style); /* style -> store_style: the list's records, each once */
     ARRAY_LIST_FIELDS(store_deliveries); /* store_delivery, one per delivery */
     ARRAY_LIST_FIELDS(store_categories); /* int32_t category ids, by value */
 };

@@ -21,6 +21,7 @@
 #include "store.h"
 #include "store_order_out.h"
 #include "store_pack_delivery.h"
+#include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -95,6 +96,19 @@ int store_deliv_has_pack_type_constr(store_delivery *sd, int type)
 
 void store_deliv_add_sku(store_delivery *sd, struct store_sku_delivery *sskud)
 {
+    /* A record of this store and delivery is listed here or nowhere: its
+     * flag answers what a scan of a list of hundreds would, for every SKU
+     * the loaders register. */
+    if (sskud->store == sd->store && sskud->delivery == sd->delivery) {
+        if (sskud->in_store_deliv) return;
+        sskud->in_store_deliv = 1;
+        if (sskud->sku->is_virtual_sku)
+            ADD_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud);
+        else
+            ADD_ARRAY_LIST(sd->actual_store_sku_delivs, sskud);
+        return;
+    }
+    sd->foreign_sskuds = 1;
     if (sskud->sku->is_virtual_sku) {
         if (INDEX_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud) < 0)
             ADD_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud);
@@ -106,6 +120,13 @@ void store_deliv_add_sku(store_delivery *sd, struct store_sku_delivery *sskud)
 
 struct store_sku_delivery *store_deliv_get_sku(store_delivery *sd, struct sku *s)
 {
+    /* The store holds one record per SKU and delivery: find it through the
+     * store's map and ask whether it is listed here, rather than scanning. */
+    if (!sd->foreign_sskuds && sd->store) {
+        store_sku *ss = store_get_sku(sd->store, s);
+        store_sku_delivery *e = ss ? store_sku_get_delivery(ss, sd->delivery) : nullptr;
+        return e && e->in_store_deliv && e->sku == s ? e : nullptr;
+    }
     if (s->is_virtual_sku) {
         for (int i = 0; i < sd->virtual_store_sku_delivs_size; ++i) {
             store_sku_delivery *e = GET_ARRAY_LIST(sd->virtual_store_sku_delivs, store_sku_delivery *, i);

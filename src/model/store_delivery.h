@@ -49,6 +49,7 @@ struct store_delivery {
     ARRAY_LIST_FIELDS(relevant_ssds);            /* scratch: the styles, each once */
     ARRAY_LIST_FIELDS(relevant_orders_out);      /* orders made since the last clear */
     HASH_MAP_FIELDS(sskuds_by_attr_value);       /* text -> array_list of store_sku_delivery; run_rec only */
+    int32_t foreign_sskuds;                      /* listed store-SKU deliveries of another store or delivery */
 };
 
 /* Only store_add_delivery calls it. */
