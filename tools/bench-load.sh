@@ -1,23 +1,55 @@
 #!/usr/bin/env bash
-# Load benchmark: generates libraries of growing size with zandrel-genlib and
-# times a whole run of the runner on each (wall seconds and peak memory).
-# Usage: [TYPE=LKD] tools/bench-load.sh [STORES...]   (default: 250 500 1000 2000;
-# TYPE is the request type, "OPT" by default)
+# Load benchmark: generates libraries with zandrel-genlib and times a whole
+# run of the runner on each, against a raw SQLite read of the same tables
+# (zandrel-rawread) made in the same run of this script.
+# Usage: [TYPE=LKD] tools/bench-load.sh [STORES[xSTYLES]...]
+#   (TYPE is the request type, "OPT" by default)
+#   (default: 250 500 1000 2000 250x200; 50 styles when not given)
+# Columns: the raw read, the import (its own timing line), the import's
+# multiple of the raw read, the whole run; peak RSS when the import ends and
+# for the whole run, each also in bytes per store size need; cpu_s is the
+# whole run's user and system CPU time (steadier than wall time on a busy
+# machine).
+# ZDL_BIN=DIR takes the programs from DIR (a copy of an earlier build, to
+# compare) instead of building build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh >/dev/null
+bin=${ZDL_BIN:-build}
 type=${TYPE:-OPT}
+[ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-printf "%8s %12s %10s %12s %s\n" stores size_needs seconds peak_MB "return code"
-for n in "${sizes[@]}"; do
-  build/zandrel-genlib --out "$dir/lib$n.db" --stores "$n" --styles 50 --sizes 8 --deliveries 4 --type "$type" >/dev/null
-  /usr/bin/time -f "%e %M" -o "$dir/time$n" build/zandrel-run --lib gen="$dir/lib$n.db" 'PROC ZANDREL LIB=gen;' \
-    >/dev/null 2>"$dir/err$n" || true
-  read -r secs kb < <(tail -1 "$dir/time$n")
-  code=$(grep -o 'return code [0-9]*' "$dir/err$n" | tail -1)
-  printf "%8d %12d %10.2f %12d %s\n" "$n" $((n * 50 * 8 * 4)) "$secs" $((kb / 1024)) "$code"
-  rm -f "$dir/lib$n.db"
+printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
+  cpu_s import_MB peak_MB B/need_i B/need_p "return code"
+for spec in "${sizes[@]}"; do
+  n=${spec%%x*}
+  styles=50
+  [ "$spec" = "$n" ] || styles=${spec#*x}
+  needs=$((n * styles * 8 * 4))
+  lib="$dir/lib$spec.db"
+  "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries 4 --type "$type" >/dev/null
+  # The first read warms the page cache for both; the second is the figure.
+  "$bin"/zandrel-rawread "$lib" >/dev/null
+  raw=$("$bin"/zandrel-rawread "$lib" | awk '{print $1}')
+  # The log goes line by line through a pipe so that the peak RSS can be
+  # read the moment the import's timing line appears.
+  # The runner writes its pid first (exec keeps it) for the RSS reading.
+  /usr/bin/time -f "%e %M %U %S" -o "$dir/time" sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" \
+    stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" '
+      /Total time for import = / {
+        import_s = $NF
+        getline pid < pidfile
+        while ((getline l < ("/proc/" pid "/status")) > 0) if (l ~ /^VmHWM/) { split(l, f, " "); kb = f[2] }
+      }
+      END { print import_s + 0, kb + 0 }' >"$dir/import" || true
+  read -r import_s import_kb <"$dir/import"
+  read -r secs kb user sys < <(tail -1 "$dir/time")
+  code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1)
+  printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %8.2f %10d %10d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" "$import_s" \
+    "$(awk -v a="$import_s" -v b="$raw" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$secs" \
+    "$(awk -v a="$user" -v b="$sys" 'BEGIN { print a + b }')" $((import_kb / 1024)) \
+    $((kb / 1024)) $((import_kb * 1024 / needs)) $((kb * 1024 / needs)) "$code"
+  rm -f "$lib"
 done

@@ -65,7 +65,7 @@ static void feas_map_new(feas_map *m, int count, int by_int, pool_handle pool)
     if (by_int)
         NEW_HASH_MAP(m->items, count, hash_map_int_hash, hash_map_int_eq, pool);
     else
-        NEW_HASH_MAP(m->items, count, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+        NEW_HASH_MAP(m->items, count, product_hash, hash_map_ptr_eq, pool);
 }
 
 static void feas_map_delete(feas_map *m) { DELETE_HASH_MAP(m->items); }

@@ -104,16 +104,33 @@ void take_skus_and_settings(optimization_unit *owner, optimization_unit *u)
     }
 }
 
+/* Whether a store of the delivery limits each of the request's pack types,
+ * asked once per delivery: the answer is a scan of every store, and the
+ * pairwise test below would otherwise repeat it for every pair of units. */
+struct constrained_types {
+    int32_t count;
+    int32_t *types;
+    int32_t *has;
+};
+
+int constrained_type_has(request *r, delivery *d, const constrained_types *ct, int type)
+{
+    for (int32_t i = 0; i < ct->count; ++i)
+        if (ct->types[i] == type) return ct->has[i];
+    return request_get_pack_type_has_constr(r, type, d);
+}
+
 /* 1 when a pack of a and a pack of b share a pack type that a store of the
  * delivery limits: the store's limit counts the inners of both. */
-int units_share_constrained_type(request *r, delivery *d, optimization_unit *a, optimization_unit *b)
+int units_share_constrained_type(request *r, delivery *d, const constrained_types *ct, optimization_unit *a,
+                                 optimization_unit *b)
 {
     for (int32_t i = 0; i < a->packs_size; ++i) {
         int type = GET_ARRAY_LIST(a->packs, pack *, i)->pack_type;
         if (type <= 0) continue;
         for (int32_t j = 0; j < b->packs_size; ++j) {
             if (GET_ARRAY_LIST(b->packs, pack *, j)->pack_type != type) continue;
-            if (request_get_pack_type_has_constr(r, type, d)) return 1;
+            if (constrained_type_has(r, d, ct, type)) return 1;
         }
     }
     return 0;
@@ -225,12 +242,23 @@ void tie_units_by_pack(request *r, delivery *d, scratch *sc)
 
 void tie_units_by_pack_type(request *r, delivery *d)
 {
+    /* Nothing below adds or removes a limit, so the answers hold for the
+     * whole walk. */
+    constrained_types ct{};
+    ct.count = r->pack_types_size;
+    uint64_t bytes = static_cast<uint64_t>(ct.count > 0 ? ct.count : 1) * sizeof(int32_t);
+    ct.types = static_cast<int32_t *>(BASE_MALLOC(r->pool, bytes));
+    ct.has = static_cast<int32_t *>(BASE_MALLOC(r->pool, bytes));
+    for (int32_t i = 0; i < ct.count; ++i) {
+        ct.types[i] = GET_ARRAY_LIST(r->pack_types, int32_t, i);
+        ct.has[i] = request_get_pack_type_has_constr(r, ct.types[i], d);
+    }
     for (int32_t a = 0; a < d->optimization_units_size; ++a) {
         optimization_unit *ua = GET_ARRAY_LIST(d->optimization_units, optimization_unit *, a);
         int32_t b = a + 1;
         while (b < d->optimization_units_size) {
             optimization_unit *ub = GET_ARRAY_LIST(d->optimization_units, optimization_unit *, b);
-            if (!units_share_constrained_type(r, d, ua, ub)) {
+            if (!units_share_constrained_type(r, d, &ct, ua, ub)) {
                 ++b;
                 continue;
             }
@@ -239,6 +267,8 @@ void tie_units_by_pack_type(request *r, delivery *d)
             drop_unit(d, ub);
         }
     }
+    BASE_FREE(r->pool, ct.types, bytes);
+    BASE_FREE(r->pool, ct.has, bytes);
 }
 
 void prune_units(delivery *d)

@@ -16,7 +16,7 @@ dc *dc_new(struct request *r)
     d->request = r;
     NEW_ARRAY_LIST(d->dc_packs, 20, dc_pack *, 0, r->pool);
     NEW_ARRAY_LIST(d->dc_deliveries, 5, dc_delivery *, 0, r->pool);
-    NEW_HASH_MAP(d->dc_pack_deliveries, 60, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(d->dc_pack_deliveries, 60, pack_hash, hash_map_ptr_eq, r->pool);
     return d;
 }
 

@@ -10,6 +10,7 @@ delivery *delivery_new(request *r, int id, int date, int eligibility_check_flg)
 {
     delivery *d = BASE_NEW(r->pool, delivery);
     d->request = r;
+    d->serial = request_next_serial(r);
     d->id = id;
     d->date = date;
     d->eligibility_check_flg = eligibility_check_flg;
@@ -35,4 +36,9 @@ void delivery_dump(delivery *d)
     xpslog("    DELIVERY: optimization_units: (%d)", d->optimization_units_size);
     for (int32_t i = 0; i < d->optimization_units_size; ++i)
         opt_unit_dump(GET_ARRAY_LIST(d->optimization_units, optimization_unit *, i));
+}
+
+uint32_t delivery_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const delivery *>(key)->serial : 0;
 }

@@ -15,6 +15,7 @@ struct optimization_unit;
 
 struct delivery {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     int32_t id;
     int32_t date;                  /* the host's date value, in days */
     int32_t eligibility_check_flg; /* 1: the heuristic prefers prepacks over bulk packs */
@@ -26,5 +27,8 @@ delivery *delivery_new(struct request *r, int id, int date, int eligibility_chec
 /* A new unit of the delivery with default MILP options, appended to its units. */
 struct optimization_unit *delivery_add_optimization_unit(delivery *d);
 void delivery_dump(delivery *d);
+
+/* Hash of a map key that is a delivery: its serial, never its address. */
+uint32_t delivery_hash(uintptr_t key);
 
 #endif

@@ -68,7 +68,7 @@ optimization_unit *optimization_unit_new(request *r, delivery *d)
     u->domain = 1;
     u->heur_feasible_flg = -1;
     u->milp_feasible_flg = -1;
-    NEW_HASH_MAP(u->violations, 1000, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(u->violations, 1000, store_deliv_hash, hash_map_ptr_eq, pool);
     return u;
 }
 

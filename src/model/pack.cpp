@@ -22,6 +22,7 @@ pack *pack_new(struct request *r, const char *name)
 {
     pack *p = BASE_NEW(r->pool, pack);
     p->request = r;
+    p->serial = request_next_serial(r);
     /* The id has a buffer of its own so that pack_clear_id and the renaming
      * of recommended packs can rewrite it in place. */
     p->id = static_cast<char *>(BASE_MALLOC(r->pool, PACK_ID_LENGTH + 1));
@@ -33,8 +34,8 @@ pack *pack_new(struct request *r, const char *name)
     NEW_ARRAY_LIST(p->pack_skus, 40, pack_sku *, 0, r->pool);
     NEW_ARRAY_LIST(p->actual_pack_skus, 40, pack_sku *, 0, r->pool);
     NEW_ARRAY_LIST(p->virtual_pack_skus, 40, pack_sku *, 0, r->pool);
-    NEW_HASH_MAP(p->pack_deliveries, 6, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
-    NEW_HASH_MAP(p->pack_skus_by_sku, 40, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(p->pack_deliveries, 6, delivery_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(p->pack_skus_by_sku, 40, sku_hash, hash_map_ptr_eq, r->pool);
     p->num_inners = -1;
     p->inner_group_id = -1;
     p->outer_group_id = -1;
@@ -326,3 +327,8 @@ int pack_get_prd_group_id(const pack *p) { return p->prd_group_id; }
 void pack_set_prd_group_id(pack *p, int id) { p->prd_group_id = id; }
 int pack_get_is_default_pack(const pack *p) { return p->is_default_pack_flg; }
 void pack_set_is_default_pack(pack *p, int flg) { p->is_default_pack_flg = flg; }
+
+uint32_t pack_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const pack *>(key)->serial : 0;
+}

@@ -34,6 +34,7 @@ enum { PACK_SOURCE_RECOMMENDED = 1, PACK_SOURCE_INPUT = 2 };
 
 struct pack {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     char *id;                            /* PACK_ID_LENGTH + 1 bytes of the pack's own */
     int32_t sk;                          /* PACK_SK of PACK_DM */
     int32_t child_sk;                    /* CHILD_PACK_SK of PACK_DM */
@@ -113,5 +114,8 @@ int pack_get_prd_group_id(const pack *p);
 void pack_set_prd_group_id(pack *p, int id);
 int pack_get_is_default_pack(const pack *p);
 void pack_set_is_default_pack(pack *p, int flg);
+
+/* Hash of a map key that is a pack: its serial, never its address. */
+uint32_t pack_hash(uintptr_t key);
 
 #endif

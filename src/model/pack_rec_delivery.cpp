@@ -4,6 +4,7 @@
 #include "delivery.h"
 #include "delivery_type.h"
 #include "pack_rec.h"
+#include "pack.h"
 #include "product.h"
 #include "request.h"
 #include "sku.h"
@@ -37,10 +38,10 @@ pack_rec_delivery *pack_rec_delivery_new(struct pack_rec *root, struct delivery 
     prd->packrec_setting_level = -1;
     prd->units_per_inner_level = -1;
     NEW_ARRAY_LIST(prd->units_per_inner, 10, int32_t, 1, pool);
-    NEW_HASH_MAP(prd->pack_rec_store_costs, 100, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(prd->pack_rec_store_costs, 100, store_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(prd->common_sizes, 30, int64_t, 1, pool);
-    NEW_HASH_MAP(prd->pack_qty_by_pack, 100, hash_map_ptr_hash, hash_map_ptr_eq, pool);
-    NEW_HASH_MAP(prd->order_min_by_product, 15, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(prd->pack_qty_by_pack, 100, pack_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(prd->order_min_by_product, 15, product_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(prd->valid_styles, r->styles_size, style *, 0, pool);
     prd->cluster_merge_tolerance = 0.05;
     prd->cluster_merge_mode = 1;

@@ -48,6 +48,7 @@ void pack_sku_dump(pack_sku *e)
     xpslog("                PACK_SKU: pack: %s", e->pack && e->pack->id ? e->pack->id : "");
     xpslog("                PACK_SKU: sku: %s", e->sku && e->sku->product ? e->sku->product->id : "");
     xpslog("                PACK_SKU: count: %d", e->count);
-    /* Only tells entries apart in the log: the low bits of the record's address. */
-    xpslog("                PACK_SKU: sku pointer: %d", static_cast<int>(reinterpret_cast<uintptr_t>(e->sku)));
+    /* Only tells entries apart in the log: the SKU's serial, which (unlike
+     * its address) is the same in every run. */
+    xpslog("                PACK_SKU: sku pointer: %d", e->sku ? static_cast<int>(e->sku->serial) : 0);
 }

@@ -14,6 +14,7 @@ static product *product_make(request *r, const char *id, int sk, int level, int6
 {
     product *p = BASE_NEW(r->pool, product);
     p->request = r;
+    p->serial = request_next_serial(r);
     p->sk = sk;
 
     if (!id) id = "";
@@ -130,4 +131,9 @@ void product_dump(product *p)
         hash_map_entry *e = it.next(&it);
         xpslog("            PRODUCT: profile: id: %d", static_cast<int>(static_cast<intptr_t>(e->key)));
     }
+}
+
+uint32_t product_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const product *>(key)->serial : 0;
 }

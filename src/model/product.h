@@ -27,6 +27,7 @@ enum {
 
 struct product {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     int32_t sk;
     char *id;                       /* a buffer of the node's own */
     product *parent;                /* the direct parent, one level up */
@@ -63,5 +64,8 @@ product *product_get_level_parent(const product *p, int level);
 struct profile *product_add_profile(product *p, int id, int start_dt, int end_dt, int published_dt,
                                     int store_cat_id);
 void product_dump(product *p);
+
+/* Hash of a map key that is a product: its serial, never its address. */
+uint32_t product_hash(uintptr_t key);
 
 #endif

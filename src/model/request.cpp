@@ -85,7 +85,7 @@ request *request_new(struct workflow_manager *wm)
     NEW_HASH_MAP(r->profiles, 100, hash_map_int_hash, hash_map_int_eq, pool);
     NEW_ARRAY_LIST(r->pack_types, 10, int32_t, 1, pool);
     NEW_ARRAY_LIST(r->delivery_types, 2, delivery_type *, 0, pool);
-    NEW_HASH_MAP(r->delivery_types_by_delivery, 10, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(r->delivery_types_by_delivery, 10, delivery_hash, hash_map_ptr_eq, pool);
 
     r->vendor = vendor_new(r);
     r->error_handler = error_handler_new(r);
@@ -759,3 +759,5 @@ void request_dump(request *r)
     xpslog("    REQUEST: pack_rec: ");
     pack_rec_dump(r->pack_rec);
 }
+
+uint32_t request_next_serial(request *r) { return ++r->last_serial; }

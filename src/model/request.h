@@ -74,6 +74,7 @@ struct request {
     HASH_MAP_FIELDS(delivery_types_by_delivery); /* delivery -> delivery_type */
     struct vendor *vendor;
     struct pack_rec *pack_rec;
+    uint32_t last_serial;                 /* the last record serial handed out */
 };
 
 /* Creates the run's pool and the request with its options, collections,
@@ -160,5 +161,13 @@ int request_get_attr_sk(request *r, const char *name);
 int request_get_size_attribute(request *r);
 int request_get_vendor_attribute(request *r);
 const char *request_get_attr_nm_by_sk(request *r, int sk);
+
+/*
+ * The next record serial of the run: 1, 2, 3, ... in the order records are
+ * made. Maps keyed by a record hash its serial rather than its address, and
+ * dumps tell records apart by it, so that iteration orders and logs are the
+ * same from run to run whatever addresses the pool hands out.
+ */
+uint32_t request_next_serial(request *r);
 
 #endif

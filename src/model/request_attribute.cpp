@@ -7,6 +7,7 @@
 request_attribute *request_attribute_new(request *r, int sk, char *name, char *value, int priority)
 {
     request_attribute *a = BASE_NEW(r->pool, request_attribute);
+    a->serial = request_next_serial(r);
     a->sk = sk;
     a->name = name;
     a->value = value;
@@ -21,8 +22,9 @@ int req_attr_get_priority(request_attribute *a) { return a->priority; }
 void request_attribute_dump(request_attribute *a)
 {
     if (!dump) return;
-    /* Several records may carry the same sk; the address tells them apart. */
-    xpslog("    REQUEST_ATTRIBUTE %d: ", static_cast<int>(reinterpret_cast<uintptr_t>(a) & 0x7fffffff));
+    /* Several records may carry the same sk; the serial tells them apart
+     * and, unlike the address, reads the same in every run. */
+    xpslog("    REQUEST_ATTRIBUTE %d: ", static_cast<int>(a->serial));
     xpslog("        REQUEST_ATTRIBUTE: name: %s", a->name ? a->name : "");
     xpslog("        REQUEST_ATTRIBUTE: sk: %d", a->sk);
     xpslog("        REQUEST_ATTRIBUTE: value: %s", a->value ? a->value : "");

@@ -10,6 +10,7 @@
 struct request;
 
 struct request_attribute {
+    uint32_t serial;  /* the record's serial in the run: tells records of one sk apart in the dump */
     int32_t sk;       /* the attribute's sk */
     char *name;       /* the attribute's name, or null */
     char *value;

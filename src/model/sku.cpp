@@ -12,6 +12,7 @@ sku *sku_new(request *r)
 {
     sku *k = BASE_NEW(r->pool, sku);
     k->request = r;
+    k->serial = request_next_serial(r);
     k->req_src_size_cd = -1;
     k->attr_src_size_cd = -1;
     k->std_size_cd = -1;
@@ -113,4 +114,9 @@ void sku_dump_debug(sku *k)
     xpslog("DEBUG: Standard Size Code: %lld", static_cast<long long>(k->std_size_cd));
     xpslog("DEBUG: Source Size Code Requested: %lld", static_cast<long long>(k->req_src_size_cd));
     xpslog("DEBUG: Source Size Code in Attributes: %lld", static_cast<long long>(k->attr_src_size_cd));
+}
+
+uint32_t sku_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const sku *>(key)->serial : 0;
 }

@@ -19,6 +19,7 @@ struct sku_delivery;
 
 struct sku {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     struct product *product;
     struct style *style;
     int64_t req_src_size_cd;   /* the source size the request rows used; -1 none */
@@ -62,5 +63,8 @@ struct sku_delivery *sku_get_delivery(const sku *k, const struct delivery *d);
 void sku_dump(sku *k);
 /* Five "DEBUG:" lines, written whenever called: readers report size problems with it. */
 void sku_dump_debug(sku *k);
+
+/* Hash of a map key that is a sku: its serial, never its address. */
+uint32_t sku_hash(uintptr_t key);
 
 #endif

@@ -3,17 +3,21 @@
 #include "base.h"
 #include "geo.h"
 #include "request.h"
+#include "sku.h"
 #include "store_delivery.h"
 #include "store_sku.h"
 #include "store_style.h"
+#include "style.h"
 
 store *store_new(struct request *r)
 {
     store *s = BASE_NEW(r->pool, store);
     s->request = r;
+    s->serial = request_next_serial(r);
     NEW_ARRAY_LIST(s->store_skus, 100, store_sku *, 0, r->pool);
-    NEW_HASH_MAP(s->store_skus_by_sku, 100, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(s->store_skus_by_sku, 100, sku_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_styles, 15, store_style *, 0, r->pool);
+    NEW_HASH_MAP(s->store_styles_by_style, 15, style_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_deliveries, 6, store_delivery *, 0, r->pool);
     NEW_ARRAY_LIST(s->store_categories, 2, int32_t, 1, r->pool);
     return s;
@@ -47,16 +51,17 @@ store_style *store_add_style(store *s, struct style *st)
     if (ss) return ss;
     ss = store_style_new(s, st);
     ADD_ARRAY_LIST(s->store_styles, ss);
+    ADD_HASH_MAP(s->store_styles_by_style, st, ss);
     return ss;
 }
 
 store_style *store_get_style(store *s, struct style *st)
 {
-    for (int32_t i = 0; i < s->store_styles_size; ++i) {
-        store_style *ss = GET_ARRAY_LIST(s->store_styles, store_style *, i);
-        if (ss->style == st) return ss;
-    }
-    return nullptr;
+    /* Every loader asks this for each row of a store: a scan of the list
+     * would make a store's load quadratic in its styles. The list holds
+     * each style once (only store_add_style fills it), so the map's record
+     * is the list's first. */
+    return static_cast<store_style *>(GET_HASH_MAP(s->store_styles_by_style, st));
 }
 
 store_delivery *store_add_delivery(store *s, struct delivery *d)
@@ -107,4 +112,9 @@ void store_dump(store *s)
     xpslog("    STORE: store_categories: (%d)", s->store_categories_size);
     for (int32_t i = 0; i < s->store_categories_size; ++i)
         xpslog("    STORE: store_categories: %d", GET_ARRAY_LIST(s->store_categories, int32_t, i));
+}
+
+uint32_t store_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const store *>(key)->serial : 0;
 }

@@ -22,10 +22,12 @@ struct store_delivery;
 
 struct store {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     struct geo *geo;                     /* null until the geography loader sets it */
     ARRAY_LIST_FIELDS(store_skus);       /* store_sku, in the order first met */
     HASH_MAP_FIELDS(store_skus_by_sku);  /* sku -> store_sku */
     ARRAY_LIST_FIELDS(store_styles);     /* store_style */
+    HASH_MAP_FIELDS(store_styles_by_style); /* style -> store_style: the list's records, each once */
     ARRAY_LIST_FIELDS(store_deliveries); /* store_delivery, one per delivery */
     ARRAY_LIST_FIELDS(store_categories); /* int32_t category ids, by value */
 };
@@ -51,5 +53,8 @@ void store_add_store_cat(store *s, int cat);
 int store_has_store_cat(store *s, int cat);
 
 void store_dump(store *s);
+
+/* Hash of a map key that is a store: its serial, never its address. */
+uint32_t store_hash(uintptr_t key);
 
 #endif

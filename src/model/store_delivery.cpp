@@ -21,6 +21,7 @@
 #include "store.h"
 #include "store_order_out.h"
 #include "store_pack_delivery.h"
+#include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -49,18 +50,19 @@ store_delivery *store_delivery_new(struct store *s, struct delivery *d)
     request *r = s && s->request ? s->request : global_request;
     pool_handle pool = r->pool;
     store_delivery *sd = BASE_NEW(pool, store_delivery);
+    sd->serial = request_next_serial(r);
     sd->store = s;
     sd->delivery = d;
     NEW_ARRAY_LIST(sd->pack_type_constraints, 3, pack_type_constraint *, 0, pool);
     NEW_ARRAY_LIST(sd->store_sku_delivs, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->actual_store_sku_delivs, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->virtual_store_sku_delivs, 100, store_sku_delivery *, 0, pool);
-    NEW_HASH_MAP(sd->store_sku_delivs_by_sku, 100, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_sku_delivs_by_sku, 100, sku_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_style_delivs, 15, store_style_delivery *, 0, pool);
-    NEW_HASH_MAP(sd->store_style_delivs_by_style, 15, hash_map_ptr_hash, hash_map_ptr_eq, pool);
-    NEW_HASH_MAP(sd->store_pack_deliveries, 20, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_style_delivs_by_style, 15, style_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_pack_deliveries, 20, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_orders_out, 10, store_order_out *, 0, pool);
-    NEW_HASH_MAP(sd->store_orders_out_by_pack, 10, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    NEW_HASH_MAP(sd->store_orders_out_by_pack, 10, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->relevant_sskuds, 100, store_sku_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->relevant_ssds, 15, store_style_delivery *, 0, pool);
     NEW_ARRAY_LIST(sd->relevant_orders_out, 10, store_order_out *, 0, pool);
@@ -94,6 +96,19 @@ int store_deliv_has_pack_type_constr(store_delivery *sd, int type)
 
 void store_deliv_add_sku(store_delivery *sd, struct store_sku_delivery *sskud)
 {
+    /* A record of this store and delivery is listed here or nowhere: its
+     * flag answers what a scan of a list of hundreds would, for every SKU
+     * the loaders register. */
+    if (sskud->store == sd->store && sskud->delivery == sd->delivery) {
+        if (sskud->in_store_deliv) return;
+        sskud->in_store_deliv = 1;
+        if (sskud->sku->is_virtual_sku)
+            ADD_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud);
+        else
+            ADD_ARRAY_LIST(sd->actual_store_sku_delivs, sskud);
+        return;
+    }
+    sd->foreign_sskuds = 1;
     if (sskud->sku->is_virtual_sku) {
         if (INDEX_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud) < 0)
             ADD_ARRAY_LIST(sd->virtual_store_sku_delivs, sskud);
@@ -105,6 +120,13 @@ void store_deliv_add_sku(store_delivery *sd, struct store_sku_delivery *sskud)
 
 struct store_sku_delivery *store_deliv_get_sku(store_delivery *sd, struct sku *s)
 {
+    /* The store holds one record per SKU and delivery: find it through the
+     * store's map and ask whether it is listed here, rather than scanning. */
+    if (!sd->foreign_sskuds && sd->store) {
+        store_sku *ss = store_get_sku(sd->store, s);
+        store_sku_delivery *e = ss ? store_sku_get_delivery(ss, sd->delivery) : nullptr;
+        return e && e->in_store_deliv && e->sku == s ? e : nullptr;
+    }
     if (s->is_virtual_sku) {
         for (int i = 0; i < sd->virtual_store_sku_delivs_size; ++i) {
             store_sku_delivery *e = GET_ARRAY_LIST(sd->virtual_store_sku_delivs, store_sku_delivery *, i);
@@ -767,8 +789,14 @@ void store_deliv_dump(store_delivery *sd)
         xpslog("                   store: %s", store_get_geo_id(sskud->store));
         xpslog("                   sku: %s", sskud->sku && sskud->sku->product ? sskud->sku->product->id : "");
         xpslog("                   delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
-        /* Identity numbers only, for telling entries apart in the log. */
-        xpslog("                   SKU pointer: %d", static_cast<int>(e->key));
+        /* Identity numbers only, for telling entries apart in the log: the
+         * SKU's serial, which (unlike its address) is the same in every run. */
+        xpslog("                   SKU pointer: %d", static_cast<int>(sku_hash(e->key)));
         xpslog("                   hash key: %d", static_cast<int>(e->hash));
     }
+}
+
+uint32_t store_deliv_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const store_delivery *>(key)->serial : 0;
 }

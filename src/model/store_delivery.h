@@ -28,6 +28,7 @@ struct store_order_out;
 struct optimization_unit;
 
 struct store_delivery {
+    uint32_t serial;                             /* the record's serial in the run (request_next_serial) */
     struct store *store;
     struct delivery *delivery;
     struct dc *dc;                               /* the DC that serves the store here */
@@ -48,6 +49,7 @@ struct store_delivery {
     ARRAY_LIST_FIELDS(relevant_ssds);            /* scratch: the styles, each once */
     ARRAY_LIST_FIELDS(relevant_orders_out);      /* orders made since the last clear */
     HASH_MAP_FIELDS(sskuds_by_attr_value);       /* text -> array_list of store_sku_delivery; run_rec only */
+    int32_t foreign_sskuds;                      /* listed store-SKU deliveries of another store or delivery */
 };
 
 /* Only store_add_delivery calls it. */
@@ -128,5 +130,8 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
 
 /* Writes whenever called; its callers test `dump`. */
 void store_deliv_dump(store_delivery *sd);
+
+/* Hash of a map key that is a store delivery: its serial, never its address. */
+uint32_t store_deliv_hash(uintptr_t key);
 
 #endif

@@ -42,6 +42,7 @@ struct store_sku_delivery {
     int32_t order_min;            /* units; -1 none */
     int32_t order_min_prod_lvl;   /* product level of the row that gave order_min */
     int32_t order_min_geo_lvl;    /* geography level of that row */
+    int32_t in_store_deliv;       /* 1 once listed by its own store delivery (store_deliv_add_sku) */
 };
 
 /* Only store_sku_add_delivery makes these. */

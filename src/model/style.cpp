@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "options.h"
 #include "pack_rec_delivery.h"
+#include "delivery.h"
 #include "product.h"
 #include "request.h"
 #include "request_attribute.h"
@@ -15,6 +16,7 @@ style *style_new(request *r)
 {
     style *s = BASE_NEW(r->pool, style);
     s->request = r;
+    s->serial = request_next_serial(r);
     NEW_ARRAY_LIST(s->skus, 15, sku *, 0, r->pool);
     NEW_ARRAY_LIST(s->actual_skus, 15, sku *, 0, r->pool);
     NEW_ARRAY_LIST(s->virtual_skus, 15, sku *, 0, r->pool);
@@ -26,7 +28,7 @@ style *style_new(request *r)
     s->enforce_total = -1;
     s->enforce_geo = -1;
     NEW_HASH_MAP(s->requested_attributes, 3, hash_map_int_hash, hash_map_int_eq, r->pool);
-    NEW_HASH_MAP(s->pack_rec_deliveries, 3, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(s->pack_rec_deliveries, 3, delivery_hash, hash_map_ptr_eq, r->pool);
     /* Only pack recommendation subsets SKUs by attribute value. */
     if (r->options->run_rec) NEW_ARRAY_LIST(s->subsetting_attr_values, 10, char *, 0, r->pool);
     return s;
@@ -188,4 +190,9 @@ void style_dump(style *s)
     for (int32_t i = 0; i < s->style_deliveries_size; ++i)
         style_delivery_dump(GET_ARRAY_LIST(s->style_deliveries, style_delivery *, i));
     xpslog("    STYLE: pack_rec_deliveries: (%d)", s->pack_rec_deliveries_size);
+}
+
+uint32_t style_hash(uintptr_t key)
+{
+    return key ? reinterpret_cast<const style *>(key)->serial : 0;
 }

@@ -22,6 +22,7 @@ struct request_attribute;
 
 struct style {
     struct request *request;
+    uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     struct product *product;                /* the style's node (dump label "prod") */
     ARRAY_LIST_FIELDS(skus);                /* planning SKUs: actual ones without a virtual SKU, and each virtual SKU */
     ARRAY_LIST_FIELDS(actual_skus);         /* the SKUs of the product hierarchy, each once */
@@ -87,5 +88,8 @@ void style_set_pack_rec_delivery(style *s, struct pack_rec_delivery *prd);
 struct pack_rec_delivery *style_get_pack_rec_delivery(style *s, struct delivery *d);
 
 void style_dump(style *s);
+
+/* Hash of a map key that is a style: its serial, never its address. */
+uint32_t style_hash(uintptr_t key);
 
 #endif

@@ -614,19 +614,53 @@ static void list_store_sku_delivery(store_sku *ssku, store_delivery *sd, store_s
     ADD_HASH_MAP(sd->store_sku_delivs_by_sku, key, sskud);
 }
 
-void populate_sku_array_lists(request *r)
+/* The planning SKU list of a style: actual SKUs without a virtual SKU, and
+ * each virtual SKU once in place of the SKUs it stands for. */
+static void populate_style_skus(style *st)
+{
+    for (int32_t j = 0; j < st->actual_skus_size; ++j) {
+        sku *k = GET_ARRAY_LIST(st->actual_skus, sku *, j);
+        if (!k->virtual_sku)
+            ADD_ARRAY_LIST(st->skus, k);
+        else if (INDEX_ARRAY_LIST(st->skus, k->virtual_sku) < 0)
+            ADD_ARRAY_LIST(st->skus, k->virtual_sku);
+    }
+}
+
+/* Lists the store-SKU deliveries of one style at one store delivery. */
+static void populate_store_style(store *s, store_delivery *sd, store_style_delivery *ssd, style *st,
+                                 store_sku_delivery **group, int32_t group_size)
+{
+    delivery *d = sd->delivery;
+    if (style_get_has_multi_vendor_skus(st) == 1) {
+        /* A size shared by several vendors is planned once, through its
+         * virtual SKU. */
+        for (int32_t j = 0; j < st->actual_skus_size; ++j) {
+            sku *a = GET_ARRAY_LIST(st->actual_skus, sku *, j);
+            sku *k = a->virtual_sku ? a->virtual_sku : a;
+            store_sku *ssku = store_get_sku(s, k);
+            if (!ssku) continue;
+            store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
+            if (!sskud || INDEX_ARRAY_LIST(sd->store_sku_delivs, sskud) >= 0) continue;
+            list_store_sku_delivery(ssku, sd, ssd, k, sskud);
+        }
+        return;
+    }
+    for (int32_t j = 0; j < group_size; ++j) {
+        store_sku_delivery *sskud = group[j];
+        sku *k = sskud->sku;
+        store_sku *ssku = store_get_sku(s, k);
+        ZDL_ASSERT(ssku != 0);
+        list_store_sku_delivery(ssku, sd, ssd, k, sskud);
+    }
+}
+
+/* The same lists filtered style by style, for a request that lists a style
+ * twice. */
+static void populate_style_by_style(request *r)
 {
     for (int32_t i = 0; i < r->styles_size; ++i) {
         style *st = GET_ARRAY_LIST(r->styles, style *, i);
-        for (int32_t j = 0; j < st->actual_skus_size; ++j) {
-            sku *k = GET_ARRAY_LIST(st->actual_skus, sku *, j);
-            if (!k->virtual_sku)
-                ADD_ARRAY_LIST(st->skus, k);
-            else if (INDEX_ARRAY_LIST(st->skus, k->virtual_sku) < 0)
-                ADD_ARRAY_LIST(st->skus, k->virtual_sku);
-        }
-
-        int multi_vendor = style_get_has_multi_vendor_skus(st) == 1;
         for (int32_t di = 0; di < r->deliveries_size; ++di) {
             delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
             for (int32_t si = 0; si < r->stores_size; ++si) {
@@ -635,30 +669,100 @@ void populate_sku_array_lists(request *r)
                 if (!sd) continue;
                 store_style_delivery *ssd = store_deliv_get_style(sd, st);
                 if (!ssd) continue;
-                if (multi_vendor) {
-                    /* A size shared by several vendors is planned once,
-                     * through its virtual SKU. */
-                    for (int32_t j = 0; j < st->actual_skus_size; ++j) {
-                        sku *a = GET_ARRAY_LIST(st->actual_skus, sku *, j);
-                        sku *k = a->virtual_sku ? a->virtual_sku : a;
-                        store_sku *ssku = store_get_sku(s, k);
-                        if (!ssku) continue;
-                        store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
-                        if (!sskud || INDEX_ARRAY_LIST(sd->store_sku_delivs, sskud) >= 0) continue;
-                        list_store_sku_delivery(ssku, sd, ssd, k, sskud);
-                    }
-                } else {
-                    for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
-                        store_sku_delivery *sskud =
-                            GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
-                        sku *k = sskud->sku;
-                        if (sku_get_style(k) != st) continue;
-                        store_sku *ssku = store_get_sku(s, k);
-                        ZDL_ASSERT(ssku != 0);
-                        list_store_sku_delivery(ssku, sd, ssd, k, sskud);
-                    }
+                if (style_get_has_multi_vendor_skus(st) == 1) {
+                    populate_store_style(s, sd, ssd, st, nullptr, 0);
+                    continue;
+                }
+                for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
+                    store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+                    if (sku_get_style(sskud->sku) != st) continue;
+                    populate_store_style(s, sd, ssd, st, &sskud, 1);
                 }
             }
         }
     }
+}
+
+/* The order of every list this fills is style by style in the request's
+ * order, and within a style the order of the store delivery's SKU list; a
+ * store SKU gets its deliveries in the request's delivery order. Walking
+ * deliveries and stores outside and styles inside keeps all three while a
+ * store delivery's SKUs are grouped by style once, instead of being
+ * filtered again for every style. */
+void populate_sku_array_lists(request *r)
+{
+    for (int32_t i = 0; i < r->styles_size; ++i) populate_style_skus(GET_ARRAY_LIST(r->styles, style *, i));
+
+    int32_t nstyles = r->styles_size;
+    struct {
+        HASH_MAP_FIELDS(map);
+    } index{};
+    NEW_HASH_MAP(index.map, nstyles * 2, style_hash, hash_map_ptr_eq, r->pool);
+    for (int32_t i = 0; i < nstyles; ++i) {
+        style *st = GET_ARRAY_LIST(r->styles, style *, i);
+        if (GET_HASH_MAP(index.map, st)) {
+            /* A style listed twice is listed twice at each store: the
+             * grouping keeps one position per style, so that case takes
+             * the style-by-style walk. */
+            DELETE_HASH_MAP(index.map);
+            populate_style_by_style(r);
+            return;
+        }
+        ADD_HASH_MAP(index.map, st, static_cast<intptr_t>(i + 1));
+    }
+
+    uint64_t starts_bytes = static_cast<uint64_t>(nstyles + 2) * sizeof(int32_t);
+    int32_t *starts = static_cast<int32_t *>(BASE_MALLOC(r->pool, starts_bytes));
+    int32_t capacity = 0;
+    store_sku_delivery **grouped = nullptr;
+    int32_t *positions = nullptr;
+
+    for (int32_t di = 0; di < r->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        for (int32_t si = 0; si < r->stores_size; ++si) {
+            store *s = GET_ARRAY_LIST(r->stores, store *, si);
+            store_delivery *sd = store_get_delivery(s, d);
+            if (!sd) continue;
+
+            /* Stable counting sort of the SKU list by the position of each
+             * SKU's style; SKUs of no listed style are never listed. */
+            int32_t n = sd->actual_store_sku_delivs_size;
+            if (n > capacity) {
+                if (grouped) {
+                    BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+                    BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
+                }
+                capacity = n;
+                grouped = static_cast<store_sku_delivery **>(
+                    BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *)));
+                positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
+            }
+            for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
+            for (int32_t j = 0; j < n; ++j) {
+                store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+                style *st = sku_get_style(sskud->sku);
+                positions[j] = st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+                ++starts[positions[j] + 1];
+            }
+            for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
+            for (int32_t j = 0; j < n; ++j)
+                grouped[starts[positions[j]]++] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+            /* starts[p] is now the end of group p, and its start the end of
+             * group p - 1. */
+            for (int32_t i = 0; i < nstyles; ++i) {
+                style *st = GET_ARRAY_LIST(r->styles, style *, i);
+                store_style_delivery *ssd = store_deliv_get_style(sd, st);
+                if (!ssd) continue;
+                int32_t begin = starts[i];
+                populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
+            }
+        }
+    }
+
+    if (grouped) {
+        BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+        BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
+    }
+    BASE_FREE(r->pool, starts, starts_bytes);
+    DELETE_HASH_MAP(index.map);
 }

@@ -331,6 +331,17 @@ int reconcile_pack_skus_at_stores(request *r, sku *k, store_delivery *sd)
     delivery *d = sd->delivery;
 
     store_sku *ss = store_get_sku(s, k);
+    /* Nearly every call asks about a SKU the store already plans here,
+     * once per pack, DC and store: when its record hangs under the style's
+     * record of this store and delivery, every step below would find what
+     * it looks for and change nothing. */
+    if (ss && !k->is_virtual_sku && k->style) {
+        store_sku_delivery *known = store_sku_get_delivery(ss, d);
+        store_style_delivery *under = known ? known->store_style_delivery : nullptr;
+        store_style *sst = under ? store_get_style(s, k->style) : nullptr;
+        if (sst && sst == under->store_style && store_style_get_delivery(sst, d) == under)
+            return store_sku_deliv_get_requested(known) ? 1 : 0;
+    }
     if (!ss) ss = store_add_sku(s, k);
     ZDL_ASSERT(ss != 0);
     if (k->is_virtual_sku) {

@@ -503,3 +503,40 @@ TEST(StoreDelivery, RegistrationAndDump)
     EXPECT_TRUE(m.host.logged("            STORE_DELIVERY: store_sku_delivs_by_sku: (2)"));
     EXPECT_TRUE(m.host.logged("                   SKU pointer: "));
 }
+
+TEST(StoreDelivery, SkuRecordsAreListedOnceAndFoundOnlyWhereListed)
+{
+    PackModel m;
+    sku *a = m.add_sku("A");
+    sku *b = m.add_sku("B");
+    sku *v = m.add_sku("V");
+    sku_set_is_virtual_sku(v, 1);
+    store_sku_delivery *x = m.need(a, 10.0);
+    store_sku_delivery *y = m.need(v, 4.0);
+    /* B has a record at the store in this delivery that was never listed. */
+    store_sku_delivery *unlisted = store_sku_add_delivery(store_add_sku(m.s, b), m.d);
+
+    store_deliv_add_sku(m.sd, x); /* a second time */
+    store_deliv_add_sku(m.sd, y);
+    EXPECT_EQ(m.sd->actual_store_sku_delivs_size, 1);
+    EXPECT_EQ(m.sd->virtual_store_sku_delivs_size, 1);
+
+    struct Case {
+        sku *k;
+        store_sku_delivery *expected;
+    } cases[] = {{a, x}, {v, y}, {b, nullptr}};
+    for (const Case &c : cases) EXPECT_EQ(store_deliv_get_sku(m.sd, c.k), c.expected) << c.k->product->id;
+
+    store_deliv_add_sku(m.sd, unlisted);
+    EXPECT_EQ(store_deliv_get_sku(m.sd, b), unlisted);
+    EXPECT_EQ(m.sd->actual_store_sku_delivs_size, 2);
+
+    /* A record of another delivery listed here is found here, and only once. */
+    delivery *later = request_add_delivery(m.r, 8, 128, 0);
+    store_sku_delivery *other = store_sku_add_delivery(store_get_sku(m.s, b), later);
+    store_deliv_add_sku(m.sd, other);
+    store_deliv_add_sku(m.sd, other);
+    EXPECT_EQ(m.sd->actual_store_sku_delivs_size, 3);
+    EXPECT_EQ(store_deliv_get_sku(m.sd, a), x);
+    EXPECT_EQ(store_deliv_get_sku(m.sd, b), unlisted); /* the first listed wins, as in the list */
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "cost_setting.h"
 #include "store_pack_delivery.h"
@@ -171,4 +173,83 @@ TEST(Store, DumpOnlyWhenDumping)
                              "        STORE_STYLE: hier_mismatch_penalty: 4", "        STORE_STYLE: min_score: 6",
                              "    STORE: store_categories: (1)", "    STORE: store_categories: 3"})
         EXPECT_TRUE(has_line(m.host, line)) << line;
+}
+
+namespace {
+
+/* The SKU ids of a store delivery's map by SKU, in iteration order, made in
+ * a fresh model; `padding` bytes are taken from the pool before each SKU so
+ * that the records land at other addresses. */
+std::vector<std::string> map_order_of_skus(int padding, std::vector<uint32_t> *serials = nullptr)
+{
+    StoreModel m;
+    store_delivery *sd = store_add_delivery(m.s, m.d);
+    for (int i = 0; i < 40; ++i) {
+        if (padding) BASE_MALLOC(m.r->pool, static_cast<uint64_t>(padding * (i % 7 + 1)));
+        std::string id = "K" + std::to_string(i);
+        sku *k = m.make_sku(id.c_str());
+        ADD_HASH_MAP(sd->store_sku_delivs_by_sku, k, m.sskud(k, 1.0));
+    }
+    std::vector<std::string> order;
+    hash_map_iterator it;
+    INIT_HASH_MAP_ITERATOR(it, sd->store_sku_delivs_by_sku);
+    while (it.has_next) {
+        sku *k = reinterpret_cast<sku *>(it.next(&it)->key);
+        order.push_back(k->product->id);
+        if (serials) serials->push_back(k->serial);
+    }
+    return order;
+}
+
+}  // namespace
+
+TEST(Store, MapsKeyedByRecordsIterateTheSameWhateverTheAddresses)
+{
+    std::vector<uint32_t> serials;
+    std::vector<std::string> plain = map_order_of_skus(0, &serials);
+    ASSERT_EQ(plain.size(), 40u);
+    EXPECT_EQ(map_order_of_skus(48), plain);
+    EXPECT_EQ(map_order_of_skus(4096 + 16), plain);
+
+    /* The order is the map's own for the serials as keys: buckets by the
+     * mixed hash, newest first in a chain, chains reversed by each doubling. */
+    struct {
+        HASH_MAP_FIELDS(map);
+    } by_serial{};
+    zdl::test::TestHost host;
+    NEW_HASH_MAP(by_serial.map, 100, hash_map_ptr_hash, hash_map_ptr_eq, host.pool());
+    std::vector<uint32_t> sorted = serials;
+    std::sort(sorted.begin(), sorted.end()); /* creation order */
+    for (uint32_t s : sorted) ADD_HASH_MAP(by_serial.map, s, nullptr);
+    std::vector<uint32_t> expected;
+    hash_map_iterator it;
+    INIT_HASH_MAP_ITERATOR(it, by_serial.map);
+    while (it.has_next) expected.push_back(static_cast<uint32_t>(it.next(&it)->key));
+    EXPECT_EQ(serials, expected);
+    DELETE_HASH_MAP(by_serial.map);
+}
+
+TEST(Store, DumpNamesRecordsBySerialNotAddress)
+{
+    /* Two models whose SKUs sit at different addresses write the same dump. */
+    auto dump_of = [](int padding) {
+        StoreModel m;
+        dump = 1;
+        store_delivery *sd = store_add_delivery(m.s, m.d);
+        for (int i = 0; i < 6; ++i) {
+            if (padding) BASE_MALLOC(m.r->pool, static_cast<uint64_t>(padding));
+            std::string id = "K" + std::to_string(i);
+            sku *k = m.make_sku(id.c_str());
+            ADD_HASH_MAP(sd->store_sku_delivs_by_sku, k, m.sskud(k, 1.0));
+        }
+        m.host.clear_log();
+        store_dump(m.s);
+        dump = 0;
+        return m.host.log();
+    };
+    std::vector<std::string> a = dump_of(0);
+    EXPECT_EQ(dump_of(208), a);
+    EXPECT_TRUE(std::find_if(a.begin(), a.end(), [](const std::string &l) {
+                    return l.find("SKU pointer: ") != std::string::npos;
+                }) != a.end());
 }

@@ -1,0 +1,58 @@
+// zandrel-rawread: reads every row and column of a library's input tables
+// straight through SQLite, as the floor that a whole import is measured
+// against (tools/bench-load.sh prints the ratio).
+//
+//   zandrel-rawread LIBRARY.db
+//
+// Every table whose name does not start with RES_ is read in full: each
+// numeric cell as a double, each text cell as bytes. Prints the seconds,
+// the tables and the rows.
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zandrel-rawread LIBRARY.db\n");
+        return 2;
+    }
+    auto start = std::chrono::steady_clock::now();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "zandrel-rawread: cannot open %s\n", argv[1]);
+        sqlite3_close(db);
+        return 2;
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'RES\\_%' ESCAPE '\\'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+
+    long long rows = 0;
+    double sink = 0;
+    for (const std::string &t : tables) {
+        std::string sql = "SELECT * FROM \"" + t + "\"";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+        int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                    sink += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 0 : 1);
+                else
+                    sink += sqlite3_column_double(st, c);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.3f seconds, %zu tables, %lld rows (%g)\n", secs, tables.size(), rows, sink > 0 ? 1.0 : 0.0);
+    return 0;
+}
