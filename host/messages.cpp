@@ -517,6 +517,18 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 699,
      "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}, which must be met; "
      "the run stops."},
+    {kPlanner, 385,
+     "Store {1} in delivery {2}: the search for its packs made {3} moves without settling; it stops there and "
+     "keeps the order it reached."},
+    {kPlanner, 386,
+     "Pack {1} at DC {2} in delivery {3}: rounding to whole outers took {4} steps without settling; it stops there "
+     "and keeps the order it reached."},
+    {kPlanner, 399,
+     "{1} is set for this delivery, but the unit offers no bulk pack to fill what a prepack cannot; prepacks are "
+     "chosen without the eligibility check."},
+    {kPlanner, 692,
+     "Pack {2} at DC {1} in delivery {3}: no store of the DC can take or give up an inner of the pack, so the DC's "
+     "order of it cannot be rounded to whole outers there."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 
