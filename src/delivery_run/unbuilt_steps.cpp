@@ -21,7 +21,6 @@ void profile_apply_total_qty_flag(request *, style *, delivery *) { step_not_bui
 void profile_apply_round(request *, style *, delivery *) { step_not_built("profile_apply_round"); }
 void profile_apply_balance_to_profile(request *, delivery *) { step_not_built("profile_apply_balance_to_profile"); }
 void perform_sizeset_lookup(request *, style_delivery *, int) { step_not_built("perform_sizeset_lookup"); }
-void solve_dc_split_opt_unit(optimization_unit *, int) { step_not_built("solve_dc_split_opt_unit"); }
 int PFit_Solve_ou(optimization_unit *) { step_not_built("PFit_Solve_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
