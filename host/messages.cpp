@@ -523,6 +523,15 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 386,
      "Pack {1} at DC {2} in delivery {3}: rounding to whole outers took {4} steps without settling; it stops there "
      "and keeps the order it reached."},
+    {kPlanner, 387,
+     "Store {1} in delivery {2}: repairing its order limit of {3} took {4} moves without settling; the repair stops "
+     "there and the limit may stay broken."},
+    {kPlanner, 388,
+     "Store {1} in delivery {2}: repairing its limit of {3} took {4} moves without settling; the repair stops there "
+     "and the limit may stay broken."},
+    {kPlanner, 389,
+     "Store {1} in delivery {2}: improving the order of style {3} with single inners took {4} passes without "
+     "settling; it stops there and keeps the order it reached."},
     {kPlanner, 399,
      "{1} is set for this delivery, but the unit offers no bulk pack to fill what a prepack cannot; prepacks are "
      "chosen without the eligibility check."},

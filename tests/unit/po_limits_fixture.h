@@ -11,6 +11,7 @@
 #include "dc_order_out.h"
 #include "optimization_unit_fixture.h"
 #include "store_order_out.h"
+#include "store_pack_delivery.h"
 #include "vendor.h"
 #include "vendor_order_in.h"
 
@@ -69,13 +70,24 @@ struct LimitsUnit : UnitModel {
     // Needs of the store, with its relevant lists as a store search leaves them.
     void needs(store *s, std::vector<std::pair<sku *, double>> qty)
     {
-        for (auto [k, q] : qty) store_deliv_add_relevant_sskud(sd_of(s), need(s, k, q));
+        store_delivery *sd = sd_of(s);
+        for (auto [k, q] : qty) {
+            store_sku_delivery *x = need(s, k, q);
+            store_deliv_add_relevant_sskud(sd, x);
+            // Priced with nothing ordered yet, as the store search starts.
+            store_sku_deliv_update_current_mismatch(x, 0);
+            sd->current_cost += x->current_mismatch_cost;
+            sd->current_mismatch_cost += x->current_mismatch_cost;
+            u->current_cost += x->current_mismatch_cost;
+        }
         store_deliv_add_relevant_ssd(sd_of(s), style_at(s, a));
     }
     pack *pack_in_unit(const char *id, int n, std::initializer_list<std::pair<sku *, int>> counts, int type = -2)
     {
         pack *p = add_pack(id, n, counts, type);
         opt_unit_add_pack(u, p);
+        // Free handling, so that the tests read mismatch alone.
+        for (store *s : stores) store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.0, 0.0);
         return p;
     }
     // Orders inners of the pack at the store and at its DC, as a solve would.
