@@ -95,12 +95,14 @@ TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
             trace = 0;
         });
         trace = 0;
-        if (std::string(c.first) == "solve_po_opt_unit") {
-            // The purchase-order heuristic is built: its first trace line comes
+        if (std::string(c.first) == "solve_po_opt_unit" || std::string(c.first) == "solve_dc_split_opt_unit") {
+            // Both heuristics are built: the solver's own trace line comes
             // before any step that stops the run.
+            const char *mark = std::string(c.first) == "solve_po_opt_unit" ? " Processing Delivery 7; date 100"
+                                                                          : "    Adjusting solution at the Vendor ...";
             int solved = -1, stop = -1, i = 0;
             for (const std::string &line : m.host.log()) {
-                if (solved < 0 && line.find(" Processing Delivery 7; date 100") != std::string::npos) solved = i;
+                if (solved < 0 && line.find(mark) != std::string::npos) solved = i;
                 if (stop < 0 && line.find("The step \"") != std::string::npos) stop = i;
                 ++i;
             }
