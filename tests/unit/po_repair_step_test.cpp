@@ -104,6 +104,30 @@ TEST(PoRepairStep, StoreStyleLimitsAreRepairedOneInnerAtATime)
     }
 }
 
+TEST(PoRepairStep, PackTypeLimitsOfAStoreAreRepaired)
+{
+    // Packs of type 1 and 2 at S1: limits on type 1 of at most 2 inners
+    // (4 held) or at least 5 (3 held).
+    struct Case {
+        int min, max, have, after;
+    } cases[] = {{-1, 2, 4, 2}, {5, -1, 3, 5}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.min << ".." << k.max << " holding " << k.have);
+        LimitsUnit m;
+        sku *a1 = m.sku_in_unit("A1");
+        dc *c = m.dc_in_unit("DC1");
+        store *s1 = m.store_in_unit("S1", c);
+        pack *t1 = m.pack_in_unit("T1", 1, {{a1, 1}}, 1);
+        m.pack_in_unit("T2", 1, {{a1, 1}}, 2);
+        m.needs(s1, {{a1, 4}});
+        m.order(s1, t1, k.have);
+        store_deliv_add_pack_type_constr(m.sd_of(s1), 1, k.min, k.max);
+        solve_po_repair_step(m.u, 0);
+        EXPECT_EQ(m.store_inners(s1, t1), k.after);
+        EXPECT_EQ(m.dc_inners(c, t1), k.after);
+    }
+}
+
 TEST(PoRepairStep, ImproveKeepsTheCostOfTheOrderUpdate)
 {
     // S1 holds 3 of a need of 5; S2 has nothing to give. With the additional
