@@ -14,6 +14,7 @@
 #include "dc_delivery_rounding.h"
 #include "delivery.h"
 #include "error_handler.h"
+#include "hash_map.h"
 #include "optimization_unit.h"
 #include "options.h"
 #include "order_constraints_style.h"
@@ -333,12 +334,14 @@ void free_items(array_list *l)
     l->items_size = 0;
 }
 
-int in_moved(array_list *moved, store_delivery *s) { return index_array_list(moved->items, moved->items_size, s, sizeof(s), 0) >= 0; }
+/* The store deliveries a swap changed in the current round. */
+struct moved_set {
+    HASH_MAP_FIELDS(sds);
+};
 
-void add_moved(array_list *moved, store_delivery *s)
-{
-    add_array_list(&moved->items, &moved->items_size, &moved->items_capacity, s, -1, sizeof(s), 0, moved->items_pool);
-}
+int in_moved(moved_set *moved, store_delivery *s) { return GET_HASH_MAP(moved->sds, s) != nullptr; }
+
+void add_moved(moved_set *moved, store_delivery *s) { ADD_HASH_MAP(moved->sds, s, s); }
 
 /* One inner of the pack from the donor's store to the receiver's. */
 void swap_inner(repair_ctx *c, store_cost_item *donor, store_cost_item *receiver, pack *p)
@@ -451,10 +454,10 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
         NEW_ARRAY_LIST(donors[i].items, r->stores_size, store_cost_item *, 0, r->pool);
         NEW_ARRAY_LIST(receivers[i].items, r->stores_size, store_cost_item *, 0, r->pool);
     }
-    array_list moved{};
-    NEW_ARRAY_LIST(moved.items, r->stores_size, store_delivery *, 0, r->pool);
+    moved_set moved{};
+    NEW_HASH_MAP(moved.sds, r->stores_size > 0 ? r->stores_size : 1, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
     for (int round = 1; round <= kMaxSwapRounds; ++round) {
-        moved.items_size = 0;
+        CLEAR_HASH_MAP(moved.sds);
         int swapped = 0;
         int any_donor = 0;
         for (int32_t i = 0; i < pack_count; ++i) {
@@ -525,7 +528,7 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
         DELETE_ARRAY_LIST(donors[i].items);
         DELETE_ARRAY_LIST(receivers[i].items);
     }
-    DELETE_ARRAY_LIST(moved.items);
+    DELETE_HASH_MAP(moved.sds);
     BASE_FREE(r->pool, donors, sizeof(array_list) * (pack_count + 1));
     BASE_FREE(r->pool, receivers, sizeof(array_list) * (pack_count + 1));
 }
