@@ -55,6 +55,7 @@ TEST(PoOrderConstraintsStyle, SkuLimitsAreMetAndFarOffLimitsMarkFairSharing)
         {21, -1, 21, 0, "1 short of 21 (under 10 %) is not a shortage"},
         {25, -1, 25, 1, "5 short of 25 (20 %) is a shortage"},
         {-1, 20, 20, 0, "a met limit changes nothing"},
+        {10, 5, 10, 1, "a minimum above the maximum: removals stop at the minimum, and the run ends"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.why);
