@@ -346,6 +346,9 @@ void solve_dc_split_adjust_dc_packs(optimization_unit *unit, pack *p)
     NEW_ARRAY_LIST(donors, 10, dc_delivery *, 0, r->pool);
     NEW_ARRAY_LIST(receivers, 10, dc_delivery *, 0, r->pool);
     for (int round = 0; round < kTradeRounds && remaining > 0; ++round) {
+        /* A round without a trade that started from empty lists leaves them
+         * empty again: every later round would repeat it. */
+        int started_empty = donors_size == 0 && receivers_size == 0;
         move_eval give{}, take{};
         store_delivery *donor = find_trade_store(unit, p, -1, unit->dc_deliveries, unit->dc_deliveries_size,
                                                  receivers, receivers_size, 1, 0, &give);
@@ -364,6 +367,7 @@ void solve_dc_split_adjust_dc_packs(optimization_unit *unit, pack *p)
         store_delivery *receiver = find_trade_store(unit, p, 1, unit->dc_deliveries, unit->dc_deliveries_size, donors,
                                                     donors_size, 1, 0, &take);
         if (!receiver) {
+            if (started_empty) break;
             donors_size = 0;
             receivers_size = 0;
             continue;
@@ -406,6 +410,9 @@ void solve_dc_split_adjust_dc_packs_allow_open_outer(optimization_unit *unit, pa
     int patient = 1;
     for (int round = 0; round < kOpenOuterTradeRounds && remaining > 0; ++round) {
         if (round == kOpenOuterPhaseRounds) patient = 0;
+        /* As above: a round without a trade that ends with the lists it
+         * started with would be repeated by every later round. */
+        int donors_started_empty = donors_size == 0;
         move_eval give{}, take{};
         store_delivery *donor = find_trade_store(unit, p, -1, unit->dc_deliveries, unit->dc_deliveries_size,
                                                  receivers, receivers_size, 0, 1, &give);
@@ -427,8 +434,12 @@ void solve_dc_split_adjust_dc_packs_allow_open_outer(optimization_unit *unit, pa
         store_delivery *receiver = find_trade_store(unit, p, 1, unit->dc_deliveries, unit->dc_deliveries_size, donors,
                                                     donors_size, 1, 1, &take);
         if (!receiver) {
-            if (donors_size == 0) break;
             donors_size = 0;
+            if (donors_started_empty) {
+                if (!patient) break;
+                /* Only the end of the patient rounds can change the outcome. */
+                round = kOpenOuterPhaseRounds - 1;
+            }
             continue;
         }
         dc_delivery *receiver_dcd = store_deliv_get_dc_delivery(receiver);

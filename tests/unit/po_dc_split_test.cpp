@@ -89,6 +89,35 @@ TEST(PoDcSplit, WholeDcsTradeNothing)
     for (store *s : m.stores) EXPECT_EQ(m.store_inners(s, m.p), 4);
 }
 
+TEST(PoDcSplit, TradingThatMayOpenAnOuterTakesFromAWholeDc)
+{
+    // S1 (DC1) holds a whole outer of 4 but needs 3; S3 (DC2) holds 3 loose
+    // inners and needs 4. Only the trading that may open outers lets DC1 give.
+    for (int open : {0, 1}) {
+        SCOPED_TRACE(open);
+        LimitsUnit m;
+        sku *a1 = m.sku_in_unit("A1");
+        dc *c1 = m.dc_in_unit("DC1");
+        dc *c2 = m.dc_in_unit("DC2");
+        store *s1 = m.store_in_unit("S1", c1);
+        store *s3 = m.store_in_unit("S3", c2);
+        pack *p = m.pack_in_unit("P", 4, {{a1, 1}});
+        m.needs(s1, {{a1, 3}});
+        m.needs(s3, {{a1, 4}});
+        m.order(s1, p, 4);
+        m.order(s3, p, 3);
+        if (open)
+            solve_dc_split_adjust_dc_packs_allow_open_outer(m.u, p);
+        else
+            solve_dc_split_adjust_dc_packs(m.u, p);
+        EXPECT_EQ(m.store_inners(s1, p), open ? 3 : 4);
+        EXPECT_EQ(m.store_inners(s3, p), open ? 4 : 3);
+        EXPECT_EQ(m.dc_inners(c1, p), open ? 3 : 4);
+        EXPECT_EQ(m.dc_inners(c2, p), open ? 4 : 3);
+        EXPECT_EQ(dc_deliv_get_dc_order_out(m.dcd_of(c2), p)->num_loose_inners, open ? 0 : 3);
+    }
+}
+
 TEST(PoDcSplit, InnersGoOnlyToStoresWhoseDcStocksThePack)
 {
     // 101 stores and 100 inners to add: above the single-move work limit, so
