@@ -22,7 +22,8 @@ INSERT INTO GLOBAL_SETTING (SPEC_NM, SPEC_VALUE) VALUES
 INSERT INTO DATA_LVL (DATA_LVL_ID, PROD_LVL, GEO_LVL) VALUES (1, 4, 3);
 INSERT INTO ATTRIBUTE_KEYS (ATTR_SK, ATTR_NM, ATTR_TYPE) VALUES (1, 'SIZE_CD', 'N'), (2, 'VENDOR', 'C'), (3, 'COLOR', 'C');
 INSERT INTO STORE_CATEGORY (STORE_CATEGORY_ID, STORE_CATEGORY_NM) VALUES (1, 'CORE'), (2, 'FLAGSHIP');
-INSERT INTO REQUEST VALUES (1001, 'OPT', 0, 0, 1, 1, 1, 1.5, 0, 0, 0, 0, 1, 0, 0, 1);
+-- Results at both levels (OPT_GEO_RESULT_CD 2): each store's orders and each DC's.
+INSERT INTO REQUEST VALUES (1001, 'OPT', 0, 0, 1, 1, 1, 1.5, 2, 0, 0, 0, 1, 0, 0, 1);
 
 -- Product hierarchy: company > department > style > SKU (one per size)
 -- Each style is also its own child, so that rows given at the style level

@@ -543,6 +543,27 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 515,
      "The stock of style {1} at store {2} in delivery {3} is above its gross need; the net need is 0 and the gross "
      "need becomes the stock."},
+    {kPlanner, 385,
+     "Store {1} in delivery {2}: the search for its packs made {3} moves without settling; it stops there and "
+     "keeps the order it reached."},
+    {kPlanner, 386,
+     "Pack {1} at DC {2} in delivery {3}: rounding to whole outers took {4} steps without settling; it stops there "
+     "and keeps the order it reached."},
+    {kPlanner, 387,
+     "Store {1} in delivery {2}: repairing its order limit of {3} took {4} moves without settling; the repair stops "
+     "there and the limit may stay broken."},
+    {kPlanner, 388,
+     "Store {1} in delivery {2}: repairing its limit of {3} took {4} moves without settling; the repair stops there "
+     "and the limit may stay broken."},
+    {kPlanner, 389,
+     "Store {1} in delivery {2}: improving the order of style {3} with single inners took {4} passes without "
+     "settling; it stops there and keeps the order it reached."},
+    {kPlanner, 399,
+     "{1} is set for this delivery, but the unit offers no bulk pack to fill what a prepack cannot; prepacks are "
+     "chosen without the eligibility check."},
+    {kPlanner, 692,
+     "Pack {2} at DC {1} in delivery {3}: no store of the DC can take or give up an inner of the pack, so the DC's "
+     "order of it cannot be rounded to whole outers there."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

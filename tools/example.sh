@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds, makes the example library and runs the example request end to end.
+# Builds, makes the example library and runs the example request end to end,
+# then shows the orders it planned and the messages it left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build.sh >/dev/null
@@ -8,9 +9,39 @@ rm -f "$lib"
 sqlite3 "$lib" < db/schema.sql
 sqlite3 "$lib" < examples/example_request.sql
 set +e
-build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;'
+log="${TMPDIR:-/tmp}/zandrel-example.log"
+build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log"
 code=$?
 set -e
+echo "(the run's trace is in $log)"
+echo
+echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
+sqlite3 -header -column "$lib" "
+  SELECT q.DELIVERY_ID AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
+         CAST(q.NUM_UNOPEN_OUTERS AS INTEGER) AS UNOPENED_OUTERS,
+         CAST(q.NUM_LOOSE_INNERS AS INTEGER) AS INNERS_FROM_OPENED,
+         CAST(h.NUM_OF_INNERS AS INTEGER) AS INNERS_PER_OUTER
+  FROM RES_PACK_GEO_QTY q
+  JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE = 2
+  JOIN REQ_PACK_HIER h ON h.PACK_ID = q.PACK_ID
+  WHERE q.NUM_UNOPEN_OUTERS + q.NUM_LOOSE_INNERS > 0
+  ORDER BY q.DELIVERY_ID, q.GEO_ID, q.PACK_ID"
+echo
+echo "Store orders (pack: outers+loose inners):"
+sqlite3 -header -column "$lib" "
+  SELECT q.DELIVERY_ID AS DELIVERY, q.GEO_ID AS STORE,
+         group_concat(q.PACK_ID || ': ' || CAST(q.NUM_UNOPEN_OUTERS AS INTEGER) || '+'
+                      || CAST(q.NUM_LOOSE_INNERS AS INTEGER), ', ') AS ORDERS
+  FROM (SELECT * FROM RES_PACK_GEO_QTY ORDER BY PACK_ID) q
+  JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2
+  GROUP BY q.DELIVERY_ID, q.GEO_ID
+  ORDER BY q.DELIVERY_ID, q.GEO_ID"
+echo
+echo "Cost per delivery:"
+sqlite3 -header -column "$lib" "
+  SELECT DELIVERY_ID AS DELIVERY, round(sum(HANDLING_COST), 2) AS HANDLING,
+         round(sum(MISMATCH_PENALTY_COST), 2) AS MISMATCH, round(sum(TOTAL_COST), 2) AS TOTAL
+  FROM RES_OPT_OBJECTIVE_VALUE GROUP BY DELIVERY_ID ORDER BY DELIVERY_ID"
 echo
 echo "RES_MESSAGE:"
 sqlite3 -header -column "$lib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'

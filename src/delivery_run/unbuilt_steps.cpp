@@ -14,8 +14,6 @@ void step_not_built(const char *step)
     terminate();
 }
 
-double solve_po_opt_unit(optimization_unit *, int, int) { step_not_built("solve_po_opt_unit"); }
-void solve_dc_split_opt_unit(optimization_unit *, int) { step_not_built("solve_dc_split_opt_unit"); }
 int PFit_Solve_ou(optimization_unit *) { step_not_built("PFit_Solve_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }

@@ -35,8 +35,10 @@ dc_order_out *dc_order_out_new(struct dc *d, struct pack *p, struct delivery *dl
 void dc_order_out_update(dc_order_out *oo, int outers, int inners)
 {
     int n = oo->pack->num_inners;
-    /* Taking inners away from whole outers breaks one of them first. */
-    if (n > 0 && inners < 0 && outers > 0) {
+    /* Taking inners away from whole outers breaks as many of them as the
+     * inners taken need: breaking only one would leave negative loose
+     * inners beside whole outers whenever more than an outer's worth goes. */
+    while (n > 0 && inners < 0 && outers > 0) {
         inners += n;
         outers -= 1;
     }

@@ -9,6 +9,7 @@
 #include "delivery_type.h"
 #include "error_handler.h"
 #include "geo.h"
+#include "optimization_unit.h"
 #include "options.h"
 #include "pack.h"
 #include "pack_rec_delivery.h"
@@ -430,6 +431,25 @@ int store_deliv_pack_will_violate_sku_min(store_delivery *sd, struct pack *p, in
         if (min <= 0) continue;
         int qty = whole_units(sskud->optimal_qty);
         if (qty >= min && qty + units * delta < min) return 1;
+    }
+    return 0;
+}
+
+int store_deliv_pack_will_violate_order_min_max(store_delivery *sd, struct pack *p, struct optimization_unit *unit,
+                                                int delta)
+{
+    for (int32_t i = 0; i < unit->styles_size; ++i) {
+        style *st = GET_ARRAY_LIST(unit->styles, style *, i);
+        int units = pack_get_qty_by_style(p, st);
+        if (units <= 0) continue;
+        store_style_delivery *ssd = store_deliv_get_style(sd, st);
+        /* A store that did not ask for the style must not be sent any of it. */
+        if (!ssd || store_style_delivery_get_requested(ssd) == 0) return 1;
+        int qty = store_deliv_get_style_order_qty(sd, st);
+        int min = ssd->order_min;
+        int max = ssd->order_max;
+        if (min > 0 && qty >= min && qty + delta * units < min) return 1;
+        if (max >= 0 && qty <= max && qty + delta * units > max) return 1;
     }
     return 0;
 }

@@ -106,6 +106,11 @@ int store_deliv_violates_store_order_min(store_delivery *sd);
 int store_deliv_violates_store_order_max(store_delivery *sd);
 int store_deliv_violates_store_order_min_max(store_delivery *sd);
 int store_deliv_pack_will_violate_sku_min(store_delivery *sd, struct pack *p, int delta);
+/* 1 when adding (delta > 0) or removing inners of the pack would send the
+ * store a style of the unit it did not ask for, or take one of its style
+ * totals across its store order minimum or maximum. */
+int store_deliv_pack_will_violate_order_min_max(store_delivery *sd, struct pack *p, struct optimization_unit *unit,
+                                                int delta);
 /* 1 = eligible. */
 int store_deliv_check_pre_pack_eligibility(store_delivery *sd, struct pack *p);
 

@@ -18,7 +18,8 @@ namespace {
 // A chain with one region, stores S30 and S31 and DCs DC40 and DC41; one
 // style with three SKUs of sizes 1, 2 and 3; delivery 7 with a need of 5
 // units per SKU and store. Packs P1 (S and M, 4 inners, type 1) and P2 (L,
-// 6 inners, type 2); both stores take DC40.
+// 6 inners, type 2); both stores take DC40. Algorithm code 1 (the MILP,
+// not built yet) ends each run at its first solve step.
 std::string opt_request(int scenario = 0)
 {
     return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
@@ -29,7 +30,7 @@ std::string opt_request(int scenario = 0)
            "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
            " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
            " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
-           " VALUES (77, 'OPT', " + std::to_string(scenario) + ", 0, 0, 0, 0, 1, 1, 1, 1, 0, 1);"
+           " VALUES (77, 'OPT', " + std::to_string(scenario) + ", 1, 0, 0, 0, 1, 1, 1, 1, 0, 1);"
            "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C');"
            "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),"
            " (100,'A-S',4),(101,'A-M',4),(102,'A-L',4);"

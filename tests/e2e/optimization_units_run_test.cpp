@@ -1,6 +1,6 @@
 // The example "OPT" request through the loaded module: the first delivery
 // is split into its optimization units (two styles, each once per DC) and
-// the run then stops at the solve, which is not built yet. The request dump
+// the run then stops at the MILP solve, which is not built yet. The request dump
 // of the fatal stop shows the units still hanging on their delivery.
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@ TEST(OptimizationUnitsRun, ExampleStopsAtTheSolveWithItsUnitsBuilt)
     std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
     std::stringstream sql;
     sql << in.rdbuf();
-    std::string lib = make_library("units_run", sql.str());
+    std::string lib = make_library("units_run", sql.str() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
     ModuleRunner::shared().map("unitsrun", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=unitsrun V=2;");
     EXPECT_EQ(r.rc, 1012);
-    int stop = r.find("The step \"solve_po_opt_unit\" is not available");
+    int stop = r.find("The step \"PFit_Solve_ou\" is not available");
     ASSERT_GE(stop, 0) << r.joined();
     // In every dump of the request, delivery 1 (the earlier date) holds its
     // four units and delivery 2, never reached, none.

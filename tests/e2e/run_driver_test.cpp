@@ -30,13 +30,15 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
     struct Case {
         const char *type;
         const char *next_step;
+        const char *settings;
     };
+    // The heuristic solve is built: an "OPT" request reaches the MILP.
     const Case cases[] = {
-        {"OPT", "\"solve_po_opt_unit\""},
+        {"OPT", "\"PFit_Solve_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
     };
     for (const Case &c : cases) {
         std::string lib = make_library(std::string("driver_") + c.type,
-                                       example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = '" + c.type + "';");
+                                       example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = '" + c.type + "';" + c.settings);
         ModuleRunner::shared().map("drv", lib);
         RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=drv V=1;");
         SCOPED_TRACE(c.type);

@@ -39,7 +39,7 @@ TEST(DcOrderIn, WholeOutersFoldIntoBothLimits)
     }
 }
 
-TEST(DcOrderOut, UpdateBreaksOneOuterForNegativeInners)
+TEST(DcOrderOut, UpdateBreaksOutersForNegativeInners)
 {
     struct Case {
         int n, outers, inners;
@@ -49,7 +49,9 @@ TEST(DcOrderOut, UpdateBreaksOneOuterForNegativeInners)
         {6, 3, -2, 2, 4},
         {6, 0, -2, 0, -2},
         {6, 1, 13, 3, 1},
-        {6, 2, -8, 1, -2}, // only one outer is broken: 4 inners in all
+        {6, 2, -8, 0, 4},  // 4 inners in all: both outers are broken
+        {6, 3, -13, 0, 5}, // more than two outers' worth taken away
+        {6, 1, -8, 0, -2}, // not enough outers to break: the shortfall stays
         {0, 3, -2, 3, -2},
     };
     for (const Case &c : cases) {

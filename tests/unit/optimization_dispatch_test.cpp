@@ -89,7 +89,28 @@ TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
         DispatchModel m;
         opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
         m.o->scenario_cd = c.scenario;
-        bool ended = m.run([&] { run_optimization(m.r, m.unit, c.algo); });
+        bool ended = m.run([&] {
+            trace = 1;
+            run_optimization(m.r, m.unit, c.algo);
+            trace = 0;
+        });
+        trace = 0;
+        if (std::string(c.first) == "solve_po_opt_unit" || std::string(c.first) == "solve_dc_split_opt_unit") {
+            // Both heuristics are built: the solver's own trace line comes
+            // before any step that stops the run.
+            const char *mark = std::string(c.first) == "solve_po_opt_unit" ? " Processing Delivery 7; date 100"
+                                                                          : "    Adjusting solution at the Vendor ...";
+            int solved = -1, stop = -1, i = 0;
+            for (const std::string &line : m.host.log()) {
+                if (solved < 0 && line.find(mark) != std::string::npos) solved = i;
+                if (stop < 0 && line.find("The step \"") != std::string::npos) stop = i;
+                ++i;
+            }
+            EXPECT_GE(solved, 0) << c.algo << "/" << c.scenario;
+            EXPECT_TRUE(stop < 0 || solved < stop) << c.algo << "/" << c.scenario;
+            EXPECT_LE(m.host.count_logged("is not available"), 1);
+            continue;
+        }
         EXPECT_TRUE(ended) << c.algo << "/" << c.scenario;
         EXPECT_EQ(stopped_at(m.host), c.first) << c.algo << "/" << c.scenario;
         EXPECT_EQ(m.host.count_logged("is not available"), 1);

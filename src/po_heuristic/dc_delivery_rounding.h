@@ -1,0 +1,23 @@
+/*
+ * A DC orders from its vendor in whole outers within the limits of its DC
+ * order in, while the stores choose inners freely: rounding moves inners at
+ * the stores where that costs least until the DC's totals are whole outers.
+ */
+#ifndef ZDL_DC_DELIVERY_ROUNDING_H
+#define ZDL_DC_DELIVERY_ROUNDING_H
+
+struct optimization_unit;
+struct dc_delivery;
+struct dc_order_out;
+
+void solve_po_dc_delivery(struct dc_delivery *dcd, struct optimization_unit *unit);
+
+/* Moves |n| inners of the order out's pack at stores of the DC delivery
+ * (added for n > 0, taken away for n < 0) and the DC order out's loose
+ * inners with them. cost_change_out sums the store cost changes; in single
+ * moves created_out and corrected_out sum 1 per style order limit, 2 per SKU
+ * minimum and 3 per pack-type limit broken or mended (0 in batch moves). */
+void solve_po_add_inner_packs(struct optimization_unit *unit, struct dc_delivery *dcd, struct dc_order_out *order,
+                              int n, double *cost_change_out, int *created_out, int *corrected_out, int has_limits);
+
+#endif

@@ -1,0 +1,97 @@
+// The purchase-order heuristic on generated libraries of a few hundred
+// stores, through the runner: the plan passes the delivery's result test,
+// and the cost the result tables carry is the heuristic's own running cost
+// plus the DC opening costs that the tables themselves account for.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
+#include "test_host.h"
+
+using zdl::test::exec;
+using zdl::test::ModuleRunner;
+using zdl::test::query;
+using zdl::test::RunResult;
+
+namespace {
+
+std::string generate(const std::string &name, int stores, int styles, int sizes, int deliveries, int dcs)
+{
+    std::string path = zdl::test::scratch_path(name + ".db");
+    std::string cmd = std::string(ZDL_BINARY_DIR) + "/zandrel-genlib --out " + path + " --schema " +
+                      ZDL_SOURCE_DIR + "/db/schema.sql --stores " + std::to_string(stores) + " --styles " +
+                      std::to_string(styles) + " --sizes " + std::to_string(sizes) + " --deliveries " +
+                      std::to_string(deliveries) + " --dcs " + std::to_string(dcs) + " >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+}
+
+// The running cost the heuristic reports at the end of each unit's solve,
+// summed per delivery.
+std::map<int, double> heuristic_costs(const RunResult &r)
+{
+    std::map<int, double> out;
+    int delivery = -1;
+    double last = 0.0;
+    const std::string processing = " Processing Delivery ";
+    const std::string cost = "COST: total cost of solution = ";
+    for (const std::string &line : r.log) {
+        if (line.rfind(processing, 0) == 0) delivery = std::stoi(line.substr(processing.size()));
+        if (line.rfind(cost, 0) == 0) last = std::stod(line.substr(cost.size()));
+        if (line.rfind("TIME: Total time for repair step", 0) == 0) out[delivery] += last;
+    }
+    return out;
+}
+
+double number(const std::string &lib, const std::string &sql)
+{
+    std::vector<std::string> rows = query(lib, sql);
+    return rows.empty() || rows[0] == "NULL" ? 0.0 : std::stod(rows[0]);
+}
+
+}  // namespace
+
+TEST(PoGeneratedRun, PlanIsFeasibleAndWrittenCostIsTheHeuristicsCost)
+{
+    struct Case {
+        const char *name;
+        int stores, styles, sizes, deliveries, dcs;
+    } cases[] = {{"pogen1", 300, 1, 8, 1, 3}, {"pogen2", 200, 2, 6, 2, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lib = generate(c.name, c.stores, c.styles, c.sizes, c.deliveries, c.dcs);
+        exec(lib, "UPDATE REQUEST SET OPT_GEO_RESULT_CD = 2;");
+        ModuleRunner::shared().map(c.name, lib);
+        RunResult r = ModuleRunner::shared().run(std::string("PROC ZANDREL LIB=") + c.name + " V=1;");
+        ASSERT_TRUE(r.rc == 0 || r.rc == 4) << r.rc;
+        // The delivery's result test found nothing to report.
+        EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE"), std::vector<std::string>{"0"});
+        std::map<int, double> heuristic = heuristic_costs(r);
+        ASSERT_EQ(static_cast<int>(heuristic.size()), c.deliveries);
+        for (auto [delivery, cost] : heuristic) {
+            std::string d = std::to_string(delivery);
+            double written = number(lib, "SELECT TOTAL_COST FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN' "
+                                         "AND DELIVERY_ID = " + d);
+            double written_handling = number(lib, "SELECT HANDLING_COST FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = "
+                                                  "'CHAIN' AND DELIVERY_ID = " + d);
+            // From the store rows: their handling, and the DC outers opened
+            // for the inners they received loose.
+            double store_handling =
+                number(lib, "SELECT SUM(q.OUTER_PACK_HANDLE_COST + q.INNER_PACK_HANDLE_COST) FROM RES_PACK_GEO_QTY q "
+                            "JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2 "
+                            "WHERE q.DELIVERY_ID = " + d);
+            double opening = number(lib, "SELECT SUM(PACK_OPEN_COST) FROM RES_PACK_TOTAL WHERE DELIVERY_ID = " + d);
+            double opened = number(
+                lib, "SELECT SUM(q.NUM_LOOSE_INNERS / h.NUM_OF_INNERS * 25) FROM RES_PACK_GEO_QTY q "
+                     "JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE = 2 "
+                     "JOIN REQ_PACK_HIER h ON h.PACK_ID = q.PACK_ID WHERE q.DELIVERY_ID = " + d);
+            EXPECT_NEAR(opening, opened, 1e-6) << "delivery " << d;
+            EXPECT_NEAR(written_handling, store_handling + opening, 1e-6 * written) << "delivery " << d;
+            EXPECT_NEAR(written - opening, cost, 1e-4 * written) << "delivery " << d;
+        }
+    }
+}

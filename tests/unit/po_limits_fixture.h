@@ -1,0 +1,118 @@
+// A small unit for the order-limit, repair and DC-split tests: one style
+// with SKUs made on demand, DCs and stores linked as the loaders link them,
+// and a unit that lists all of them the way the unit builder does. Stores get
+// their relevant lists filled as the store search leaves them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dc_order_in.h"
+#include "dc_order_out.h"
+#include "optimization_unit_fixture.h"
+#include "store_order_out.h"
+#include "store_pack_delivery.h"
+#include "vendor.h"
+#include "vendor_order_in.h"
+
+namespace zdl::test {
+
+struct LimitsUnit : UnitModel {
+    style *a = nullptr;
+    optimization_unit *u = nullptr;
+    std::vector<dc *> dcs;
+    std::vector<store *> stores;
+
+    LimitsUnit()
+    {
+        a = add_style("A");
+        u = optimization_unit_new(r, d);
+        u->vendor = request_get_vendor(r);
+        opt_unit_add_style(u, a);
+    }
+    ~LimitsUnit() { optimization_unit_delete(u); }
+
+    sku *sku_in_unit(const char *id)
+    {
+        sku *k = add_sku(id, a);
+        opt_unit_add_sku(u, k);
+        return k;
+    }
+    sku_delivery *unit_sku_limit(sku *k, int min, int max)
+    {
+        sku_delivery *x = sku_limit(k, min, max);
+        opt_unit_add_sku_delivery(u, x);
+        return x;
+    }
+    style_delivery *unit_style_limit(style *st, int min, int max)
+    {
+        style_delivery *x = style_limit(st, min, max);
+        opt_unit_add_style_delivery(u, x);
+        return x;
+    }
+    dc *dc_in_unit(const char *id)
+    {
+        dc *c = add_dc(id);
+        opt_unit_add_dc(u, c);
+        opt_unit_add_dc_delivery(u, dcd_of(c));
+        dcs.push_back(c);
+        return c;
+    }
+    store *store_in_unit(const char *id, dc *c)
+    {
+        store *s = add_store(id);
+        serve(s, c);
+        opt_unit_add_store(u, s);
+        opt_unit_add_store_delivery(u, sd_of(s));
+        stores.push_back(s);
+        return s;
+    }
+    // Needs of the store, with its relevant lists as a store search leaves them.
+    void needs(store *s, std::vector<std::pair<sku *, double>> qty)
+    {
+        store_delivery *sd = sd_of(s);
+        for (auto [k, q] : qty) {
+            store_sku_delivery *x = need(s, k, q);
+            store_deliv_add_relevant_sskud(sd, x);
+            // Priced with nothing ordered yet, as the store search starts.
+            store_sku_deliv_update_current_mismatch(x, 0);
+            sd->current_cost += x->current_mismatch_cost;
+            sd->current_mismatch_cost += x->current_mismatch_cost;
+            u->current_cost += x->current_mismatch_cost;
+        }
+        store_deliv_add_relevant_ssd(sd_of(s), style_at(s, a));
+    }
+    pack *pack_in_unit(const char *id, int n, std::initializer_list<std::pair<sku *, int>> counts, int type = -2)
+    {
+        pack *p = add_pack(id, n, counts, type);
+        opt_unit_add_pack(u, p);
+        // Free handling, so that the tests read mismatch alone.
+        for (store *s : stores) store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.0, 0.0);
+        return p;
+    }
+    // Orders inners of the pack at the store and at its DC, as a solve would.
+    void order(store *s, pack *p, int inners)
+    {
+        store_deliv_add_store_order_out(sd_of(s), p, 0, inners, u);
+        dc_delivery *dcd = store_deliv_get_dc_delivery(sd_of(s));
+        dc_order_out *oo = dc_deliv_get_dc_order_out(dcd, p);
+        if (oo)
+            dc_order_out_update(oo, oo->num_outers, oo->num_loose_inners + inners);
+        else
+            dc_delivery_add_order_out(dcd, p, 0, inners);
+    }
+    int store_inners(store *s, pack *p) { return store_order_out_get_num_inners(store_deliv_get_store_order_out(sd_of(s), p)); }
+    int dc_inners(dc *c, pack *p)
+    {
+        dc_order_out *oo = dc_deliv_get_dc_order_out(dcd_of(c), p);
+        return oo ? oo->num_outers * p->num_inners + oo->num_loose_inners : 0;
+    }
+    int total_store_inners(pack *p)
+    {
+        int t = 0;
+        for (store *s : stores) t += store_inners(s, p);
+        return t;
+    }
+};
+
+}  // namespace zdl::test
