@@ -517,6 +517,28 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 699,
      "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}, which must be met; "
      "the run stops."},
+    {kPlanner, 561, "Recommended pack {1} has {2} units per inner, which is not an allowed inner size of delivery {3}."},
+    {kPlanner, 562,
+     "Recommended pack {1} holds {2} units per outer, more than the largest outer allowed in delivery {3}."},
+    {kPlanner, 563,
+     "{1} recommended pack configurations are kept in delivery {2}, more than the {3} allowed."},
+    {kPlanner, 576, "Pack {1} in delivery {2} holds a SKU of another style than the style it was recommended for."},
+    {kPlanner, 690,
+     "The packs kept in delivery {2} ({1} recommended) use more vendor pack configurations than the {3} allowed."},
+    {kPlanner, 691,
+     "{1} recommended packs are kept in delivery {2}, and with the vendor packs more configurations than the {3} "
+     "allowed."},
+    {kPlanner, 694,
+     "More than {1} pack configurations are kept in delivery {2}; additional configurations are allowed, up to {3}."},
+    {kPlanner, 695,
+     "More than {1} pack configurations are kept in delivery type {2}; additional configurations are allowed, up to "
+     "{3}."},
+    {kPlanner, 696,
+     "More than {1} pack configurations in all are kept in delivery {2}; additional configurations are allowed, up "
+     "to {3}."},
+    {kPlanner, 697,
+     "More than {1} pack configurations in all are kept in delivery type {2}; additional configurations are "
+     "allowed, up to {3}."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

@@ -30,4 +30,3 @@ void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *)
 {
     step_not_built("pack_rec_delivery_carryover_prior_packs");
 }
-void opt_unit_check_milp_feasibility(optimization_unit *) { step_not_built("opt_unit_check_milp_feasibility"); }
