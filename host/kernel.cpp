@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "format.h"
+#include "kernel_objects.h"
 #include "text_services.h"
 
 namespace zdl::host {
@@ -147,6 +148,8 @@ void Kernel::install()
     k.table_write_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.write_row(t); };
     k.table_close = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.close(t); };
     k.table_error = [](void *ctx, zdl_table *t) -> const char * { return self(ctx)->tables_.error(t); };
+
+    k.objects = install_kernel_objects(this);
 
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;

@@ -195,3 +195,146 @@ int xoclose(zdl_table *table, int flags)
     return K->table_close(CTX, table);
 }
 const char *host_table_error(zdl_table *table) { return K->table_error(CTX, table); }
+
+/* ---- kernel objects of the operations-research library ---- */
+/* A host without the object services (an older kernel) fails every request. */
+#define OBJ (K ? K->objects : nullptr)
+
+void host_cpu_snapshot(void *snapshot)
+{
+    if (OBJ) OBJ->cpu_snapshot(CTX, snapshot);
+    else std::memset(snapshot, 0, ZDL_CPU_SNAPSHOT_SIZE);
+}
+void host_cpu_elapsed(const void *from, const void *to, uint32_t *seconds, uint32_t *microseconds)
+{
+    *seconds = 0;
+    *microseconds = 0;
+    if (OBJ) OBJ->cpu_elapsed(CTX, from, to, seconds, microseconds);
+}
+int host_current_locale() { return OBJ ? OBJ->current_locale(CTX) : 0; }
+int host_journal_create(const char *name, zdl_io *output, uint32_t flags, int locale, zdl_journal **journal)
+{
+    *journal = nullptr;
+    return OBJ ? OBJ->journal_create(CTX, name, output, flags, locale, journal) : -1;
+}
+int host_journal_vprint(zdl_journal *journal, int kind, const wchar_t *format, va_list args)
+{
+    return OBJ ? OBJ->journal_vprint(CTX, journal, kind, format, args) : -1;
+}
+int host_journal_print(zdl_journal *journal, int kind, const wchar_t *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int r = host_journal_vprint(journal, kind, format, ap);
+    va_end(ap);
+    return r;
+}
+int host_journal_vformat(zdl_journal *journal, wchar_t *buffer, int64_t max, const wchar_t *format, va_list args)
+{
+    return OBJ ? OBJ->journal_vformat(CTX, journal, buffer, max, format, args) : -1;
+}
+int host_journal_vformat_message(zdl_journal *journal, wchar_t *buffer, int64_t max, int id, va_list args)
+{
+    return OBJ ? OBJ->journal_vformat_message(CTX, journal, buffer, max, id, args) : -1;
+}
+int host_journal_vprint_message(zdl_journal *journal, int level, int id, va_list args)
+{
+    return OBJ ? OBJ->journal_vprint_message(CTX, journal, level, id, args) : -1;
+}
+int host_journal_copy(zdl_journal *target, zdl_journal *source)
+{
+    return OBJ ? OBJ->journal_copy(CTX, target, source) : -1;
+}
+int host_journal_clear(zdl_journal *journal) { return OBJ ? OBJ->journal_clear(CTX, journal) : -1; }
+int host_journal_is_empty(zdl_journal *journal) { return OBJ ? OBJ->journal_is_empty(CTX, journal) : 1; }
+int host_journal_locale(zdl_journal *journal) { return OBJ ? OBJ->journal_locale(CTX, journal) : 0; }
+void host_journal_release(zdl_journal *journal)
+{
+    if (OBJ && journal) OBJ->journal_release(CTX, journal);
+}
+int host_stream_open(int number, zdl_stream **stream)
+{
+    *stream = nullptr;
+    return OBJ ? OBJ->stream_open(CTX, number, stream) : -1;
+}
+int host_stream_write_line(zdl_stream *stream, const wchar_t *text, int64_t length, int kind)
+{
+    return OBJ ? OBJ->stream_write_line(CTX, stream, text, length, kind) : -1;
+}
+void host_stream_release(zdl_stream *stream)
+{
+    if (OBJ && stream) OBJ->stream_release(CTX, stream);
+}
+void host_flush_output()
+{
+    if (OBJ) OBJ->flush_output(CTX);
+}
+int host_current_task_state() { return OBJ ? OBJ->current_task_state(CTX) : -1; }
+int host_lock_create(const char *name, zdl_lock **lock)
+{
+    *lock = nullptr;
+    return OBJ ? OBJ->lock_create(CTX, name, lock) : -1;
+}
+void host_lock_acquire(zdl_lock *lock)
+{
+    if (OBJ && lock) OBJ->lock_acquire(CTX, lock);
+}
+void host_lock_release(zdl_lock *lock)
+{
+    if (OBJ && lock) OBJ->lock_release(CTX, lock);
+}
+void host_lock_destroy(zdl_lock *lock)
+{
+    if (OBJ && lock) OBJ->lock_destroy(CTX, lock);
+}
+zdl_extension *host_extension_load(const wchar_t *name, int length, int flags)
+{
+    return OBJ ? OBJ->extension_load(CTX, name, length, flags) : nullptr;
+}
+void host_extension_release(zdl_extension *extension)
+{
+    if (OBJ && extension) OBJ->extension_release(CTX, extension);
+}
+int host_message_handler_create(zdl_extension *extension, int locale, zdl_msg_handler **handler)
+{
+    *handler = nullptr;
+    return OBJ ? OBJ->message_handler_create(CTX, extension, locale, handler) : -1;
+}
+int host_message_handler_vformat(zdl_msg_handler *handler, wchar_t *buffer, int64_t max, int id, va_list args)
+{
+    return OBJ ? OBJ->message_handler_vformat(CTX, handler, buffer, max, id, args) : -1;
+}
+void host_message_handler_release(zdl_msg_handler *handler)
+{
+    if (OBJ && handler) OBJ->message_handler_release(CTX, handler);
+}
+int host_vformat_wide(wchar_t *buffer, int64_t max, const wchar_t *format, va_list args)
+{
+    return OBJ ? OBJ->vformat_wide(CTX, buffer, max, format, args) : -1;
+}
+int host_format_wide(wchar_t *buffer, int64_t max, const wchar_t *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    int r = host_vformat_wide(buffer, max, format, ap);
+    va_end(ap);
+    return r;
+}
+int host_file_create(const wchar_t *extension, int extension_length, const char *object, const void *spec1,
+                     const void *spec2, int mode, int record_length, int options, zdl_file **file)
+{
+    *file = nullptr;
+    return OBJ ? OBJ->file_create(CTX, extension, extension_length, object, spec1, spec2, mode, record_length,
+                                  options, file)
+               : -1;
+}
+int host_file_write_record(zdl_file *file, const wchar_t *text, int64_t length)
+{
+    return OBJ ? OBJ->file_write_record(CTX, file, text, length) : -1;
+}
+int host_file_close(zdl_file *file) { return OBJ ? OBJ->file_close(CTX, file) : -1; }
+void host_file_release(zdl_file *file)
+{
+    if (OBJ && file) OBJ->file_release(CTX, file);
+}
+#undef OBJ

@@ -88,4 +88,42 @@ int host_table_write(zdl_table *table);
 int xoclose(zdl_table *table, int flags);
 const char *host_table_error(zdl_table *table);
 
+/* ---- kernel objects of the operations-research library ---- */
+/* Process CPU time: a snapshot of ZDL_CPU_SNAPSHOT_SIZE bytes, and the time between two. */
+void host_cpu_snapshot(void *snapshot);
+void host_cpu_elapsed(const void *from, const void *to, uint32_t *seconds, uint32_t *microseconds);
+int host_current_locale();
+int host_journal_create(const char *name, zdl_io *output, uint32_t flags, int locale, zdl_journal **journal);
+int host_journal_vprint(zdl_journal *journal, int kind, const wchar_t *format, va_list args);
+int host_journal_print(zdl_journal *journal, int kind, const wchar_t *format, ...);
+int host_journal_vformat(zdl_journal *journal, wchar_t *buffer, int64_t max, const wchar_t *format, va_list args);
+int host_journal_vformat_message(zdl_journal *journal, wchar_t *buffer, int64_t max, int id, va_list args);
+int host_journal_vprint_message(zdl_journal *journal, int level, int id, va_list args);
+int host_journal_copy(zdl_journal *target, zdl_journal *source);
+int host_journal_clear(zdl_journal *journal);
+int host_journal_is_empty(zdl_journal *journal);
+int host_journal_locale(zdl_journal *journal);
+void host_journal_release(zdl_journal *journal);
+int host_stream_open(int number, zdl_stream **stream);
+int host_stream_write_line(zdl_stream *stream, const wchar_t *text, int64_t length, int kind);
+void host_stream_release(zdl_stream *stream);
+void host_flush_output();
+int host_current_task_state();
+int host_lock_create(const char *name, zdl_lock **lock);
+void host_lock_acquire(zdl_lock *lock);
+void host_lock_release(zdl_lock *lock);
+void host_lock_destroy(zdl_lock *lock);
+zdl_extension *host_extension_load(const wchar_t *name, int length, int flags);
+void host_extension_release(zdl_extension *extension);
+int host_message_handler_create(zdl_extension *extension, int locale, zdl_msg_handler **handler);
+int host_message_handler_vformat(zdl_msg_handler *handler, wchar_t *buffer, int64_t max, int id, va_list args);
+void host_message_handler_release(zdl_msg_handler *handler);
+int host_vformat_wide(wchar_t *buffer, int64_t max, const wchar_t *format, va_list args);
+int host_format_wide(wchar_t *buffer, int64_t max, const wchar_t *format, ...);
+int host_file_create(const wchar_t *extension, int extension_length, const char *object, const void *spec1,
+                     const void *spec2, int mode, int record_length, int options, zdl_file **file);
+int host_file_write_record(zdl_file *file, const wchar_t *text, int64_t length);
+int host_file_close(zdl_file *file);
+void host_file_release(zdl_file *file);
+
 #endif

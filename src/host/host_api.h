@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 /* Version of this boundary; the host refuses a module built for another. */
-#define ZDL_HOST_API_VERSION 1
+#define ZDL_HOST_API_VERSION 2
 
 typedef struct zdl_pool zdl_pool;   /* a host memory pool, opaque to the module */
 typedef struct zdl_table zdl_table; /* an open table of a library, opaque */
@@ -111,6 +111,105 @@ typedef struct zdl_msg_arg {
 #define ZDL_END 1        /* no further row */
 #define ZDL_READ_ERROR (-1) /* the store failed; the rows read so far stand */
 
+/* ---- kernel objects ------------------------------------------------------
+ * What the operations-research library reaches in the kernel: a CPU clock,
+ * journals (in-memory logs whose lines go to an output object), the host's
+ * numbered output streams, locks, sibling extensions (the solver message
+ * formatter) and file objects. Texts are wide, the host's character type.
+ */
+
+#define ZDL_CPU_SNAPSHOT_SIZE 80
+
+/* Host status values of the object services. */
+#define ZDL_STATUS_NOT_HANDLED 0x803fc004u /* the callee did not handle the request */
+#define ZDL_STATUS_NO_JOURNAL 0x803fc002u  /* a journal could not be created */
+#define ZDL_STATUS_NO_WRITE 0x803fc009u    /* an output object takes whole lines only */
+#define ZDL_STATUS_TRUNCATED 0x803fc0c9u   /* the text was cut to the buffer */
+
+typedef struct zdl_journal zdl_journal;
+typedef struct zdl_stream zdl_stream;
+typedef struct zdl_lock zdl_lock;
+typedef struct zdl_extension zdl_extension;
+typedef struct zdl_msg_handler zdl_msg_handler;
+typedef struct zdl_file zdl_file;
+
+/*
+ * The output interface of a journal, owned by whoever creates the journal.
+ * The journal calls write_line once per line it holds or receives; kind 0 is
+ * a plain line, 1 a line that may begin with a log directive, 2 and above a
+ * numbered message line ("ERROR: ..."). Unused slots stay null.
+ */
+typedef struct zdl_io zdl_io;
+struct zdl_io {
+    uint32_t tag;
+    const char *name;
+    int32_t (*destroy)(zdl_io *io);
+    int32_t (*flush)(zdl_io *io);
+    int32_t (*write)(zdl_io *io, const wchar_t *text, int64_t length);
+    int32_t (*write_line)(zdl_io *io, const wchar_t *text, int64_t length, int32_t kind);
+    void *reserved[4];
+};
+
+typedef struct zdl_objects {
+    uint32_t size; /* sizeof(zdl_objects) as the host built it */
+
+    /* CPU time of the process: a snapshot fills ZDL_CPU_SNAPSHOT_SIZE bytes */
+    void (*cpu_snapshot)(void *ctx, void *snapshot);
+    void (*cpu_elapsed)(void *ctx, const void *from, const void *to, uint32_t *seconds,
+                        uint32_t *microseconds);
+
+    /* journals; formats are wide printf formats (%S a wide text, %hs a narrow one) */
+    int32_t (*current_locale)(void *ctx);
+    int32_t (*journal_create)(void *ctx, const char *name, zdl_io *output, uint32_t flags,
+                              int32_t locale, zdl_journal **journal);
+    int32_t (*journal_vprint)(void *ctx, zdl_journal *journal, int32_t kind, const wchar_t *format,
+                              va_list args);
+    int32_t (*journal_vformat)(void *ctx, zdl_journal *journal, wchar_t *buffer, int64_t max,
+                               const wchar_t *format, va_list args); /* 0 or ZDL_STATUS_TRUNCATED */
+    int32_t (*journal_vformat_message)(void *ctx, zdl_journal *journal, wchar_t *buffer, int64_t max,
+                                       int32_t id, va_list args);
+    int32_t (*journal_vprint_message)(void *ctx, zdl_journal *journal, int32_t level, int32_t id,
+                                      va_list args);
+    int32_t (*journal_copy)(void *ctx, zdl_journal *target, zdl_journal *source);
+    int32_t (*journal_clear)(void *ctx, zdl_journal *journal);
+    int32_t (*journal_is_empty)(void *ctx, zdl_journal *journal);
+    int32_t (*journal_locale)(void *ctx, zdl_journal *journal);
+    void (*journal_release)(void *ctx, zdl_journal *journal);
+
+    /* the host's numbered output streams (17 directive lines, 18 plain lines) */
+    int32_t (*stream_open)(void *ctx, int32_t number, zdl_stream **stream);
+    int32_t (*stream_write_line)(void *ctx, zdl_stream *stream, const wchar_t *text, int64_t length,
+                                 int32_t kind);
+    void (*stream_release)(void *ctx, zdl_stream *stream);
+    void (*flush_output)(void *ctx);
+    int32_t (*current_task_state)(void *ctx); /* -1 when there is no current task */
+
+    /* locks */
+    int32_t (*lock_create)(void *ctx, const char *name, zdl_lock **lock);
+    void (*lock_acquire)(void *ctx, zdl_lock *lock);
+    void (*lock_release)(void *ctx, zdl_lock *lock);
+    void (*lock_destroy)(void *ctx, zdl_lock *lock);
+
+    /* sibling extensions; the message extension formats the solver's numbered messages */
+    zdl_extension *(*extension_load)(void *ctx, const wchar_t *name, int32_t length, int32_t flags);
+    void (*extension_release)(void *ctx, zdl_extension *extension);
+    int32_t (*message_handler_create)(void *ctx, zdl_extension *extension, int32_t locale,
+                                      zdl_msg_handler **handler);
+    int32_t (*message_handler_vformat)(void *ctx, zdl_msg_handler *handler, wchar_t *buffer,
+                                       int64_t max, int32_t id, va_list args);
+    void (*message_handler_release)(void *ctx, zdl_msg_handler *handler);
+
+    /* file objects: records of wide text; spec1 is the path (a narrow text), spec2 unused */
+    int32_t (*vformat_wide)(void *ctx, wchar_t *buffer, int64_t max, const wchar_t *format,
+                            va_list args); /* 0, ZDL_STATUS_TRUNCATED or another nonzero failure */
+    int32_t (*file_create)(void *ctx, const wchar_t *extension, int32_t extension_length,
+                           const char *object, const void *spec1, const void *spec2, int32_t mode,
+                           int32_t record_length, int32_t options, zdl_file **file);
+    int32_t (*file_write_record)(void *ctx, zdl_file *file, const wchar_t *text, int64_t length);
+    int32_t (*file_close)(void *ctx, zdl_file *file);
+    void (*file_release)(void *ctx, zdl_file *file);
+} zdl_objects;
+
 /* ---- the kernel --------------------------------------------------------- */
 
 typedef struct zdl_kernel {
@@ -161,6 +260,9 @@ typedef struct zdl_kernel {
     int32_t (*table_write_row)(void *ctx, zdl_table *table);
     int32_t (*table_close)(void *ctx, zdl_table *table); /* nonzero: the table's writes were lost */
     const char *(*table_error)(void *ctx, zdl_table *table); /* last store error, or "" */
+
+    /* kernel objects of the operations-research library */
+    const zdl_objects *objects;
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */
