@@ -517,6 +517,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 699,
      "{1} units of style {2}, size {3} go to store {4} in delivery {5}, below its minimum {6}, which must be met; "
      "the run stops."},
+    {kPlanner, 307,
+     "The optimizer's value {2} for {1} is not a number of outers or inners that can be ordered; the unit's plan "
+     "is not written and the run stops."},
     {kPlanner, 561, "Recommended pack {1} has {2} units per inner, which is not an allowed inner size of delivery {3}."},
     {kPlanner, 562,
      "Recommended pack {1} holds {2} units per outer, more than the largest outer allowed in delivery {3}."},
