@@ -138,7 +138,7 @@ void PFit_StatsPrint(int separable, int nStores, pFitInfo *info, PFit_Stats *sta
 {
     ProcLogHandler *h = info->logHandler;
     if (!h) return;
-    h->printText(h, 0, L"%n", 0);
+    h->printText(h, 0, L"", 0); /* an empty line */
     int count = separable ? nStores : 1;
     for (int i = 0; i < count; ++i)
         h->printText(h, 0, L"s: %d\tsolStat: %d\tsolTime: %5.3f\tbestLB: %8.5f\tbestUB: %8.5f\trelGap: %5.3f", 0, i,
@@ -147,7 +147,7 @@ void PFit_StatsPrint(int separable, int nStores, pFitInfo *info, PFit_Stats *sta
     h->printText(h, 0, L"TOTAL\tsolStat: %d\tsolTime: %5.3f\tbestLB: %8.5f\tbestUB: %8.5f\trelGap: %5.3f", 0,
                  stats->totalSolStat, stats->totalSolTime, stats->totalBestLB, stats->totalBestUB,
                  stats->totalRelGap);
-    h->printText(h, 0, L"%n", 0);
+    h->printText(h, 0, L"", 0); /* an empty line */
 }
 
 /* ---- export ---- */
@@ -316,9 +316,12 @@ int PFit_solveInstance_ou(int s, pFitInfo *info)
         stats->bestLB[s] = -DBL_MAX;
         stats->bestUB[s] = stats->relGap[s] = stats->absGap[s] = DBL_MAX;
     }
-    if (unit->pfloglevel > 0 && info->logHandler)
-        info->logHandler->printText(info->logHandler, 0, L"s = %d  OBJ: %12.10f  GAP: %6.3f%nTIME: %g  STAT: %d", 0,
-                                    s, stats->bestUB[s], stats->relGap[s], stats->solTime[s], status);
+    if (unit->pfloglevel > 0 && info->logHandler) {
+        /* Two lines: the C library would take a "%n" in the format for a store through a pointer. */
+        info->logHandler->printText(info->logHandler, 0, L"s = %d  OBJ: %12.10f  GAP: %6.3f", 0, s, stats->bestUB[s],
+                                    stats->relGap[s]);
+        info->logHandler->printText(info->logHandler, 0, L"TIME: %g  STAT: %d", 0, stats->solTime[s], status);
+    }
 
     if ((rc = milp_getSolution(milp, 200, m->nCols, info->x, 0))) return rc;
     if (stats->feasible[s] == 1)
