@@ -390,3 +390,46 @@ TEST(PfitModel, UnusedPackLeavesTheUnitExceptUnderCode4)
         EXPECT_NE(dc_deliv_get_dc_order_out(m.dcd_of(m.c), m.b1), nullptr) << code4;
     }
 }
+
+TEST(PfitModel, WarmStartFromTheHeuristicIsReplacedNotAddedTo)
+{
+    PfitModel m;
+    // A feasible plan of the heuristic: S1 gets one P outer and a B1, S2 one P outer.
+    opt_unit_create_dc_order_out(m.u, m.c, m.p, 2, 0);
+    opt_unit_create_dc_order_out(m.u, m.c, m.b1, 1, 0);
+    opt_unit_create_store_order_out(m.u, m.s1, m.p, 1, 0);
+    opt_unit_create_store_order_out(m.u, m.s1, m.b1, 1, 0);
+    opt_unit_create_store_order_out(m.u, m.s2, m.p, 1, 0);
+    m.u->heur_feasible_flg = 1;
+    const double need[2][2] = {{3, 1}, {2, 2}};
+    ASSERT_EQ(PFit_Solve_ou(m.u), 0);
+    EXPECT_EQ(m.u->solution_status, 10);
+    EXPECT_NEAR(m.u->obj_value, best_plan_by_enumeration(need), 1e-6);
+    // Every store SKU counts exactly the units of the orders it now has.
+    store *st[2] = {m.s1, m.s2};
+    sku *ks[2] = {m.a1, m.a2};
+    for (store *s : st)
+        for (sku *k : ks) {
+            store_delivery *sd = m.sd_of(s);
+            int units = 0;
+            for (int32_t i = 0; i < sd->store_orders_out_size; ++i)
+                units += store_order_out_get_qty_by_sku(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), k);
+            EXPECT_EQ(m.sskud(s, k)->optimal_qty, units) << store_get_geo_id(s) << " " << sku_get_product_id(k);
+        }
+}
+
+TEST(PfitModel, PackWithoutAnyOfTheUnitsSkusHasNoShare)
+{
+    PfitModel m;
+    style *other = m.add_style("Z");
+    sku *z1 = m.add_sku("Z1", other);
+    pack *pz = m.add_pack("PZ", 2, {{z1, 3}});
+    pz->is_bulk = 0;
+    opt_unit_add_pack(m.u, pz);
+    Built b(m.u);
+    ASSERT_EQ(b.rc, 0);
+    const int p = 3, nO = b.info->nSkus;
+    EXPECT_EQ(b.info->packUnitsPerInner[p], 0);
+    for (int k = 0; k < nO; ++k) EXPECT_EQ(b.info->packSkuShare[p * nO + k], 0.0);
+    EXPECT_DOUBLE_EQ(b.info->packSkuShare[0 * nO + 0], 0.5); // P: one A1 of two units
+}
