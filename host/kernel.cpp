@@ -7,6 +7,7 @@
 
 #include "catalogue.h"
 #include "format.h"
+#include "solver_cbc.h"
 #include "kernel_objects.h"
 #include "text_services.h"
 
@@ -150,6 +151,8 @@ void Kernel::install()
     k.table_error = [](void *ctx, zdl_table *t) -> const char * { return self(ctx)->tables_.error(t); };
 
     k.objects = install_kernel_objects(this);
+
+    k.milp = solver_milp_api();
 
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;

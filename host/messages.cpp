@@ -542,6 +542,11 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 697,
      "More than {1} pack configurations in all are kept in delivery type {2}; additional configurations are "
      "allowed, up to {3}."},
+    {kPlanner, 392, "The start solution offered to MILP instance {1} is not used ({2}); the search starts without it."},
+    {kPlanner, 393,
+     "The heuristic callback of MILP instance {1} returned code {2} at node {3}; its answer is not used and the "
+     "search goes on."},
+    {kPlanner, 394, "The solver of MILP instance {1} failed during the solve; it reports status {2}."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 
