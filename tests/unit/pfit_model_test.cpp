@@ -433,3 +433,23 @@ TEST(PfitModel, PackWithoutAnyOfTheUnitsSkusHasNoShare)
     for (int k = 0; k < nO; ++k) EXPECT_EQ(b.info->packSkuShare[p * nO + k], 0.0);
     EXPECT_DOUBLE_EQ(b.info->packSkuShare[0 * nO + 0], 0.5); // P: one A1 of two units
 }
+
+TEST(PfitModel, StoreByStoreDcOutersAddUpOverItsStores)
+{
+    PfitModel m;
+    pack_set_num_inners(m.p, 1); // nothing ties the stores together now
+    ASSERT_EQ(PFit_Solve_ou(m.u), 0);
+    EXPECT_EQ(m.u->separable_by_store, 1);
+    EXPECT_EQ(m.u->solution_status, 10);
+    for (pack *k : {m.p, m.b1, m.b2}) {
+        dc_order_out *o = dc_deliv_get_dc_order_out(m.dcd_of(m.c), k);
+        if (!o) continue;
+        int stores = 0;
+        for (store *s : {m.s1, m.s2}) {
+            store_order_out *so = store_deliv_get_store_order_out(m.sd_of(s), k);
+            stores += so ? so->num_outers : 0;
+        }
+        EXPECT_EQ(dc_order_out_get_num_outers(o), stores) << pack_get_id(k);
+    }
+    EXPECT_LT(m.u->obj_value, 1e20);
+}
