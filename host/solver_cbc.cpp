@@ -482,6 +482,7 @@ int MilpInstance::solve()
     target_hit_ = false;
     heuristic_calls_ = 0;
     root_unbounded_ = false;
+    root_stopped_ = false;
     node_.reset();
 
     bool failed = false, out_of_memory = false;
@@ -551,6 +552,8 @@ int MilpInstance::solve()
         m.initialSolve();
         root_time_ = CoinCpuTime() - start;
         root_unbounded_ = m.solver()->isProvenDualInfeasible();
+        // Clp reports its time limit as an iteration limit.
+        root_stopped_ = !m.solver()->isProvenOptimal() && m.solver()->isIterationLimitReached();
         if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - root_time_, 1e-6));
         m.branchAndBound();
     } catch (const std::bad_alloc &) {
@@ -584,9 +587,14 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
         // The caller recomputes the bound as (UB - 1e-10 g) / (1 + g) from the
         // relative gap g, which is exact for this form of the gap.
         double bound = m->getBestPossibleObjValue();
-        if (!std::isfinite(bound) || bound > best_objective_) bound = best_objective_;
-        abs_gap_result_ = best_objective_ - bound;
-        rel_gap_result_ = abs_gap_result_ / (std::fabs(bound) + 1e-10);
+        if (!std::isfinite(bound) || bound <= -1e50) {
+            // The search ended before it had a bound: nothing is proven.
+            abs_gap_result_ = rel_gap_result_ = DBL_MAX;
+        } else {
+            bound = std::min(bound, best_objective_);
+            abs_gap_result_ = best_objective_ - bound;
+            rel_gap_result_ = abs_gap_result_ / (std::fabs(bound) + 1e-10);
+        }
     } else {
         best_.clear();
         solutions_ = 0;
@@ -628,6 +636,9 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
         status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
     }
     if (root_unbounded_ && !has) status_ = ZDL_MILP_UNBOUNDED;
+    // A root LP cut short by the time limit proves nothing about the problem.
+    if (root_stopped_ && !stop_requested_ && !target_hit_)
+        status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
 }
 
 int MilpInstance::int_info(int id, int32_t *value) const

@@ -161,6 +161,7 @@ private:
     bool stop_requested_ = false;
     bool target_hit_ = false;
     bool root_unbounded_ = false;
+    bool root_stopped_ = false;
     int heuristic_calls_ = 0;
 
     // Results of the last solve; the model keeps the print handler.
