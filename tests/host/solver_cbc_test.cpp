@@ -569,6 +569,39 @@ TEST_F(SolverTest, ScriptedCallbackFixesResolvesRestoresAndHandsOverABetterPoint
     }
 }
 
+// A callback that fixes every column at 0 and never puts anything back.
+int vandal(void *handle, void *context, int *found, double *, double *, int *flag)
+{
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    ++*static_cast<int *>(context);
+    int n = 0;
+    milp_getNumCols(m, &n);
+    for (int j = 0; j < n; ++j) milp_setColUpperBound(m, j, 0.0);
+    return milp_solveNodeLP(m, DBL_MAX);
+}
+
+TEST_F(SolverTest, CallbackWorksOnACopyOfTheNodeProblem)
+{
+    // The same search with and without a callback that leaves the node
+    // problem ruined: CBC's own search must not see the difference.
+    Result plain_run, vandal_run;
+    int calls = 0;
+    for (bool with : {false, true}) {
+        ASSERT_EQ(load(parity(31, true, 1.0)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 40), 0);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, with ? vandal : nullptr, &calls), 0);
+        (with ? vandal_run : plain_run) = solve();
+    }
+    EXPECT_GT(calls, 2);  // called at more than the root
+    EXPECT_EQ(vandal_run.status, plain_run.status);
+    EXPECT_EQ(vandal_run.objective, plain_run.objective);
+    EXPECT_EQ(vandal_run.abs_gap, plain_run.abs_gap);
+    EXPECT_EQ(vandal_run.x, plain_run.x);
+}
+
 // Callbacks that fail in the ways module code can.
 enum class Failure { Code, Assertion, NoMemory, Stop };
 
