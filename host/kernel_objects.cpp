@@ -92,28 +92,39 @@ const wchar_t *solver_message(int32_t id)
 }
 
 // Rewrites the conversions whose meaning differs between wide printf
-// dialects into the C library's own: %S -> %ls, %hs -> %s.
+// dialects into the C library's own: %S -> %ls, %hs -> %s. "%n" is the line
+// break of the solver's log formats; handed to the C library it would store
+// through the next argument, so it becomes "\n" and takes no argument.
 std::wstring portable_format(const wchar_t *format)
 {
     std::wstring out;
     for (const wchar_t *p = format; *p; ++p) {
-        out += *p;
-        if (*p != L'%') continue;
-        ++p;
-        if (*p == L'%') {
+        if (*p != L'%') {
             out += *p;
             continue;
         }
-        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
-        if (*p == L'S') {
-            out += L"ls";
-        } else if (*p == L'h' && p[1] == L's') {
-            out += L's';
-            ++p;
-        } else if (*p) {
-            out += *p;
-        } else {
+        const wchar_t *start = p++;
+        if (*p == L'%') {
+            out += L"%%";
+            continue;
+        }
+        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) ++p;
+        const wchar_t *length = p;
+        while (*p && std::wcschr(L"hlLqjzt", *p)) ++p;
+        if (!*p) {
+            out.append(start, p);
             break;
+        }
+        std::wstring head(start, length);
+        std::wstring mod(length, p);
+        if (*p == L'n') {
+            out += L'\n';
+        } else if (*p == L'S') {
+            out += head + L"ls";
+        } else if (*p == L's' && mod == L"h") {
+            out += head + L"s";
+        } else {
+            out += head + mod + *p;
         }
     }
     return out;

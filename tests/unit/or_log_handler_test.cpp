@@ -72,6 +72,13 @@ TEST_F(LogHandler, TextsAreEscapedOnlyAtTheDirectLevels)
     EXPECT_EQ(lines()[0].text.size(), 4u + 1024u);
     EXPECT_EQ(lines()[0].text, want);
 
+    // "%n" is a line break and takes no argument.
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->printText(h, 0, L"s = %d%nTIME %.1f%S", 0, 5, 1.5, L"!"), 0);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].text, L"s = 5");
+    EXPECT_EQ(lines()[1].text, L"TIME 1.5!");
+
     // A counted format stops at its count.
     zdl::host::clear_stream_lines(&host.kernel());
     ASSERT_EQ(h->printText(h, 0, L"abcdef", 3), 0);
