@@ -483,6 +483,7 @@ int MilpInstance::solve()
     heuristic_calls_ = 0;
     root_unbounded_ = false;
     root_stopped_ = false;
+    root_abandoned_ = false;
     node_.reset();
 
     bool failed = false, out_of_memory = false;
@@ -552,8 +553,13 @@ int MilpInstance::solve()
         m.initialSolve();
         root_time_ = CoinCpuTime() - start;
         root_unbounded_ = m.solver()->isProvenDualInfeasible();
-        // Clp reports its time limit as an iteration limit.
-        root_stopped_ = !m.solver()->isProvenOptimal() && m.solver()->isIterationLimitReached();
+        // A root LP that proved nothing (not even that the cutoff excludes
+        // it) was cut short: by the time limit (Clp's status 3), or by
+        // numerical trouble.
+        const OsiSolverInterface &root = *m.solver();
+        root_abandoned_ = root.isAbandoned();
+        root_stopped_ = !root_abandoned_ && !root.isProvenOptimal() && !root.isProvenPrimalInfeasible() &&
+                        !root.isProvenDualInfeasible() && !root.isDualObjectiveLimitReached();
         if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - root_time_, 1e-6));
         m.branchAndBound();
     } catch (const std::bad_alloc &) {
@@ -637,8 +643,10 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
     }
     if (root_unbounded_ && !has) status_ = ZDL_MILP_UNBOUNDED;
     // A root LP cut short by the time limit proves nothing about the problem.
-    if (root_stopped_ && !stop_requested_ && !target_hit_)
-        status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+    if (!stop_requested_ && !target_hit_) {
+        if (root_stopped_) status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+        if (root_abandoned_) status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
+    }
 }
 
 int MilpInstance::int_info(int id, int32_t *value) const

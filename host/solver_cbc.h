@@ -162,6 +162,7 @@ private:
     bool target_hit_ = false;
     bool root_unbounded_ = false;
     bool root_stopped_ = false;
+    bool root_abandoned_ = false;
     int heuristic_calls_ = 0;
 
     // Results of the last solve; the model keeps the print handler.

@@ -2,6 +2,7 @@
 // the wrappers of src/host/host.h and the kernel's solver record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -250,6 +251,34 @@ TEST_F(SolverTest, NodeAndTimeLimitsWithAndWithoutASolution)
         // Reset the limits for the next case.
         ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 2147483647), 0);
     }
+}
+
+TEST_F(SolverTest, TimeLimitCapsTheRootLP)
+{
+    // A covering problem whose root LP alone takes far longer than the limit.
+    Problem p;
+    const int n = 3000, m = 3000;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    };
+    for (int j = 0; j < n; ++j) p.col(1.0 + next() % 100, 0, 10, 'I');
+    for (int i = 0; i < m; ++i) {
+        std::vector<std::pair<int, double>> e;
+        for (int k = 0; k < 20; ++k) e.emplace_back(static_cast<int>(next() % n), 1.0 + next() % 50);
+        std::sort(e.begin(), e.end());
+        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                e.end());
+        p.row('G', 100.0 + next() % 200, 0, e);
+    }
+    ASSERT_EQ(load(p), 0);
+    plain();
+    ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, 0.05), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_LIMIT_NO_SOLUTION);
+    EXPECT_EQ(r.solutions, 0);
+    EXPECT_LT(r.time, 1.05);
 }
 
 TEST_F(SolverTest, RelativeGapGivesBackTheBoundExactly)
