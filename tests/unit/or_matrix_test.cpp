@@ -260,4 +260,79 @@ TEST_F(Matrix, AnExhaustedPoolGivesNoMemory)
     host.kernel().set_pool_limit(0);
 }
 
+TEST_F(Matrix, ColumnsSmallElementsRowSwapAndLogicalsOnARowMatrix)
+{
+    using V = std::vector<std::vector<std::pair<int, double>>>;
+    LVQ_matrix *m = empty_rows(env);
+    const int i0[] = {0}, i1[] = {1};
+    const double v0[] = {1}, v1[] = {2};
+    ASSERT_EQ(LVQ_matrixAddRow(m, 1, i0, v0), 0);
+    ASSERT_EQ(LVQ_matrixAddRow(m, 1, i1, v1), 0);
+    ASSERT_EQ(LVQ_matrixRemoveBuf(m), 0);  // no spare room: the column add must expand
+
+    // A column is a new minor position appended to the rows it lists.
+    const int rows[] = {1, 0};
+    const double vals[] = {0.25, 3};
+    ASSERT_EQ(LVQ_matrixAddCol(m, 2, rows, vals), 0);
+    EXPECT_EQ(vectors_of(m), (V{{{0, 1}, {2, 3}}, {{1, 2}, {2, 0.25}}}));
+
+    // Columns in packed form; a row index past the last row adds the rows first.
+    const int starts[] = {0, 1, 3};
+    const int majors[] = {3, 0, 1};
+    const double cv[] = {7, 8, 9};
+    ASSERT_EQ(LVQ_matrixAddCols(m, 2, starts, majors, cv), 0);
+    EXPECT_EQ(vectors_of(m), (V{{{0, 1}, {2, 3}, {4, 8}}, {{1, 2}, {2, 0.25}, {4, 9}}, {}, {{3, 7}}}));
+    EXPECT_EQ(m->numMinor, 5);
+    EXPECT_EQ(m->numElements, 7);
+
+    // Small values leave the vectors' lengths; the rest keep their order.
+    ASSERT_EQ(LVQ_matrixRemoveSmallElem(m, 0.5), 0);
+    EXPECT_EQ(vectors_of(m)[1], (std::vector<std::pair<int, double>>{{1, 2}, {4, 9}}));
+    EXPECT_EQ(m->numElements, 6);
+
+    // A row replaced by more elements than it has room for.
+    const int ni[] = {4, 3, 2, 1, 0};
+    const double nv[] = {5, 4, 3, 2, 1};
+    ASSERT_EQ(LVQ_matrixSwapRow(m, 2, nv, ni, 5), 0);
+    EXPECT_EQ(vectors_of(m)[2], (std::vector<std::pair<int, double>>{{4, 5}, {3, 4}, {2, 3}, {1, 2}, {0, 1}}));
+    EXPECT_EQ(vectors_of(m)[3], (std::vector<std::pair<int, double>>{{3, 7}}));
+    EXPECT_EQ(m->numElements, 11);
+
+    // One logical vector per column after the last row, not counted as a row.
+    ASSERT_EQ(LVQ_matrixAddLogics(m), 0);
+    EXPECT_EQ(m->numMajor, 4);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(m->len[4 + i], 1);
+        EXPECT_EQ(m->ind[m->beg[4 + i]], i);
+        EXPECT_EQ(m->val[m->beg[4 + i]], 1.0);
+    }
+    LVQ_matrixFree(&m);
+}
+
+TEST_F(Matrix, AnAssignedMatrixNeverFreesItsCallersArrays)
+{
+    std::vector<int> beg = {0, 2, 3}, len = {2, 1}, ind = {0, 1, 1};
+    std::vector<double> val = {1, 2, 3};
+    int status = -1;
+    LVQ_matrix *m = LVQ_matrixAssign(env, 1, 2, 2, 3, beg.data(), len.data(), ind.data(), val.data(), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(m->slackRatio, 1.5);
+    EXPECT_EQ(m->ind, ind.data());
+    // Growing takes copies of its own first.
+    const int ri[] = {0};
+    const double rv[] = {4};
+    ASSERT_EQ(LVQ_matrixAddRow(m, 1, ri, rv), 0);
+    EXPECT_NE(m->ind, ind.data());
+    EXPECT_EQ(vectors_of(m), (std::vector<std::vector<std::pair<int, double>>>{{{0, 1}, {1, 2}}, {{1, 3}}, {{0, 4}}}));
+    EXPECT_EQ(ind, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(LVQ_matrixFreeAssigned(&m), LVQ_INVALID_ARG);  // no longer assigned
+    LVQ_matrixFree(&m);
+
+    EXPECT_EQ(LVQ_matrixAssign(env, 1, 2, 2, 3, beg.data(), nullptr, ind.data(), val.data(), &status), nullptr);
+    EXPECT_EQ(status, 1);
+    m = LVQ_matrixAssign(env, 1, 2, 2, 3, beg.data(), len.data(), ind.data(), val.data(), &status);
+    EXPECT_EQ(LVQ_matrixFreeAssigned(&m), 0);
+    EXPECT_EQ(m, nullptr);
+}
+
 }  // namespace
