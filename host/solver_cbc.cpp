@@ -452,6 +452,8 @@ void MilpInstance::add_heuristics(CbcModel &model) const
     CbcRounding rounding(model);
     model.addHeuristic(&rounding, "Rounding");
     CbcHeuristicFPump pump(model);
+    // The pump keeps its own clock; left alone it can outlast the solve's limit.
+    if (time_limit_ >= 0) pump.setMaximumTime(std::max(time_limit_, 1e-3));
     model.addHeuristic(&pump, "FeasibilityPump");
     if (level >= 2) {
         CbcHeuristicRINS rins(model);

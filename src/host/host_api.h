@@ -327,8 +327,9 @@ typedef struct zdl_milp_api {
      * null), packed row-wise: row i has row_lengths[i] entries from
      * row_starts[i] in col_indices and values. Names may be null; otherwise
      * col_names has nCols texts and row_names nRows + 1 (the last names the
-     * objective), each cut to name_width characters. objective_sense 1
-     * minimises, -1 maximises. Priorities, warm start and results go.
+     * objective), each cut to name_width characters. objective_sense must
+     * be 1: the solver minimises. Priorities, warm start and the results of
+     * the earlier problem go.
      */
     int32_t (*load_problem)(zdl_milp *milp, int32_t n_cols, int32_t n_rows, int64_t n_elements,
                             int32_t objective_sense, const double *objective, const char *col_type,
