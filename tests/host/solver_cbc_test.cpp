@@ -223,21 +223,26 @@ TEST_F(SolverTest, NodeAndTimeLimitsWithAndWithoutASolution)
     struct Case {
         const char *what;
         bool with_y;
+        bool start;     // offer the integer point as a start
         int nodes;      // -1: no node limit
         double seconds; // -1: no time limit
         int status;
     } cases[] = {
-        {"nodes, no integer point", false, 50, -1, ZDL_MILP_LIMIT_NO_SOLUTION},
-        {"nodes, a point found", true, 200, -1, ZDL_MILP_NODE_LIMIT},
-        {"time, no integer point", false, -1, 0.3, ZDL_MILP_LIMIT_NO_SOLUTION},
-        {"time, a point found", true, -1, 0.3, ZDL_MILP_TIME_LIMIT},
+        {"nodes, no integer point", false, false, 50, -1, ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"nodes, a point found", true, false, 200, -1, ZDL_MILP_NODE_LIMIT},
+        {"time, no integer point", false, false, -1, 0.3, ZDL_MILP_LIMIT_NO_SOLUTION},
+        // The point comes as a start: how far the search gets in the time
+        // depends on the machine.
+        {"time, a point known", true, true, -1, 0.3, ZDL_MILP_TIME_LIMIT},
     };
+    std::vector<double> start = parity_point(61);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(load(parity(61, c.with_y)), 0);
         plain();
         if (c.nodes >= 0) ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, c.nodes), 0);
         ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, c.seconds), 0);
+        if (c.start) ASSERT_EQ(milp_setWarmStart(milp, 62, start.data()), 0);
         Result r = solve();
         EXPECT_EQ(r.status, c.status);
         if (c.with_y) {
