@@ -7,6 +7,8 @@
 
 #include "catalogue.h"
 #include "format.h"
+#include "solver_cbc.h"
+#include "kernel_objects.h"
 #include "text_services.h"
 
 namespace zdl::host {
@@ -150,6 +152,10 @@ void Kernel::install()
     k.date_text = [](void *, int32_t date, char *buffer, uint64_t max) -> int32_t {
         return date_text(date, buffer, max);
     };
+
+    k.objects = install_kernel_objects(this);
+
+    k.milp = solver_milp_api();
 
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;

@@ -564,6 +564,36 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 692,
      "Pack {2} at DC {1} in delivery {3}: no store of the DC can take or give up an inner of the pack, so the DC's "
      "order of it cannot be rounded to whole outers there."},
+    {kPlanner, 307,
+     "The optimizer's value {2} for {1} is not a number of outers or inners that can be ordered; the unit's plan "
+     "is not written and the run stops."},
+    {kPlanner, 561, "Recommended pack {1} has {2} units per inner, which is not an allowed inner size of delivery {3}."},
+    {kPlanner, 562,
+     "Recommended pack {1} holds {2} units per outer, more than the largest outer allowed in delivery {3}."},
+    {kPlanner, 563,
+     "{1} recommended pack configurations are kept in delivery {2}, more than the {3} allowed."},
+    {kPlanner, 576, "Pack {1} in delivery {2} holds a SKU of another style than the style it was recommended for."},
+    {kPlanner, 690,
+     "The packs kept in delivery {2} ({1} recommended) use more vendor pack configurations than the {3} allowed."},
+    {kPlanner, 691,
+     "{1} recommended packs are kept in delivery {2}, and with the vendor packs more configurations than the {3} "
+     "allowed."},
+    {kPlanner, 694,
+     "More than {1} pack configurations are kept in delivery {2}; additional configurations are allowed, up to {3}."},
+    {kPlanner, 695,
+     "More than {1} pack configurations are kept in delivery type {2}; additional configurations are allowed, up to "
+     "{3}."},
+    {kPlanner, 696,
+     "More than {1} pack configurations in all are kept in delivery {2}; additional configurations are allowed, up "
+     "to {3}."},
+    {kPlanner, 697,
+     "More than {1} pack configurations in all are kept in delivery type {2}; additional configurations are "
+     "allowed, up to {3}."},
+    {kPlanner, 392, "The start solution offered to MILP instance {1} is not used ({2}); the search starts without it."},
+    {kPlanner, 393,
+     "The heuristic callback of MILP instance {1} returned code {2} at node {3}; its answer is not used and the "
+     "search goes on."},
+    {kPlanner, 394, "The solver of MILP instance {1} failed during the solve; it reports status {2}."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

@@ -4,6 +4,7 @@
  * (stored messages written, return code at least 1012).
  */
 #include "base.h"
+#include "pfit.h"
 #include "workflow_steps.h"
 
 void step_not_built(const char *step)
@@ -14,11 +15,13 @@ void step_not_built(const char *step)
     terminate();
 }
 
-int PFit_Solve_ou(optimization_unit *) { step_not_built("PFit_Solve_ou"); }
+int PFit_HeurCallback_ou(void *, void *, int *, double *, double *, int *)
+{
+    step_not_built("PFit_HeurCallback_ou");
+}
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
 void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *)
 {
     step_not_built("pack_rec_delivery_carryover_prior_packs");
 }
-void opt_unit_check_milp_feasibility(optimization_unit *) { step_not_built("opt_unit_check_milp_feasibility"); }

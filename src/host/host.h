@@ -93,4 +93,126 @@ const char *host_table_error(zdl_table *table);
  * NUL-terminated); a host without the service gives the day number. */
 int host_date_text(int32_t date, char *buffer, uint64_t max);
 
+/* ---- kernel objects of the operations-research library ---- */
+/* Process CPU time: a snapshot of ZDL_CPU_SNAPSHOT_SIZE bytes, and the time between two. */
+void host_cpu_snapshot(void *snapshot);
+void host_cpu_elapsed(const void *from, const void *to, uint32_t *seconds, uint32_t *microseconds);
+int host_current_locale();
+int host_journal_create(const char *name, zdl_io *output, uint32_t flags, int locale, zdl_journal **journal);
+int host_journal_vprint(zdl_journal *journal, int kind, const wchar_t *format, va_list args);
+int host_journal_print(zdl_journal *journal, int kind, const wchar_t *format, ...);
+int host_journal_vformat(zdl_journal *journal, wchar_t *buffer, int64_t max, const wchar_t *format, va_list args);
+int host_journal_vformat_message(zdl_journal *journal, wchar_t *buffer, int64_t max, int id, va_list args);
+int host_journal_vprint_message(zdl_journal *journal, int level, int id, va_list args);
+int host_journal_copy(zdl_journal *target, zdl_journal *source);
+int host_journal_clear(zdl_journal *journal);
+int host_journal_is_empty(zdl_journal *journal);
+int host_journal_locale(zdl_journal *journal);
+void host_journal_release(zdl_journal *journal);
+int host_stream_open(int number, zdl_stream **stream);
+int host_stream_write_line(zdl_stream *stream, const wchar_t *text, int64_t length, int kind);
+void host_stream_release(zdl_stream *stream);
+void host_flush_output();
+int host_current_task_state();
+int host_lock_create(const char *name, zdl_lock **lock);
+void host_lock_acquire(zdl_lock *lock);
+void host_lock_release(zdl_lock *lock);
+void host_lock_destroy(zdl_lock *lock);
+zdl_extension *host_extension_load(const wchar_t *name, int length, int flags);
+void host_extension_release(zdl_extension *extension);
+int host_message_handler_create(zdl_extension *extension, int locale, zdl_msg_handler **handler);
+int host_message_handler_vformat(zdl_msg_handler *handler, wchar_t *buffer, int64_t max, int id, va_list args);
+void host_message_handler_release(zdl_msg_handler *handler);
+int host_vformat_wide(wchar_t *buffer, int64_t max, const wchar_t *format, va_list args);
+int host_format_wide(wchar_t *buffer, int64_t max, const wchar_t *format, ...);
+int host_file_create(const wchar_t *extension, int extension_length, const char *object, const void *spec1,
+                     const void *spec2, int mode, int record_length, int options, zdl_file **file);
+int host_file_write_record(zdl_file *file, const wchar_t *text, int64_t length);
+int host_file_close(zdl_file *file);
+void host_file_release(zdl_file *file);
+
+/* ---- the MILP solver ----
+ * The instance operations of the host's solver (see host_api.h for the
+ * parameter and result ids, statuses and codes). Each returns 0 or the
+ * solver's code, which callers pass on unchanged.
+ *
+ * Callbacks and the fatal stop. The solver calls the module back (the
+ * heuristic callback, the print function) from inside its own C++ frames;
+ * the fatal stop's long jump must never cross them. The wrappers below run
+ * every module callback inside a callback frame of this file:
+ * host_in_solver_callback() is nonzero meanwhile, and terminate() (also
+ * when reached from a failed allocation or an assertion) then only sets
+ * terminate_flg and leaves the callback through host_solver_callback_stop(),
+ * which returns to that frame; the frame answers ZDL_MILP_CALLBACK_STOP and
+ * the solver ends its search. The run ends through the fatal stop once
+ * milp_solve has returned: the caller of milp_solve checks terminate_flg
+ * right after it (as after every step that can log a fatal message) and
+ * calls terminate() outside the callback. Callback code keeps nothing that
+ * must be undone on the stack across a call that can stop (as for xexit),
+ * and a callback that cannot go on without the run ending sets the flag
+ * and returns ZDL_MILP_CALLBACK_STOP itself.
+ */
+typedef int (*milp_heuristic_fn)(void *solverHandle, void *context, int *found, double *incumbent, double *x,
+                                 int *resultFlag);
+typedef int (*milp_print_fn)(void *object, int level, int number, const char *text, int64_t length);
+
+/* 1 when the host offers a MILP solver ("loading the extension"), else 0. */
+int milp_available();
+/* A new instance, or null with *rc set (ZDL_MILP_ERR_STATE when the host has no solver). */
+zdl_milp *milp_createInstance(const char *name, int *rc);
+int milp_freeInstance(zdl_milp *milp);
+/* The instance's pool: allocate with vmalcp_handler, free with vmfree_handler. */
+pool_handle milp_getPool(zdl_milp *milp, int *rc);
+/* The print object receives the solver's log lines through fn; a null object clears it. */
+int milp_setPrintObject(zdl_milp *milp, void *object, milp_print_fn fn);
+void *milp_getPrintObject(zdl_milp *milp);
+int milp_loadProblem(zdl_milp *milp, int nCols, int nRows, int64_t nnz, int objSense, const double *obj,
+                     const char *colType, const double *colLower, const double *colUpper, const char *rowType,
+                     const double *rhs, const double *range, const int *rowStarts, const int *rowLengths,
+                     const int *colIndices, const double *values, const char *const *colNames,
+                     const char *const *rowNames, int nameWidth);
+int milp_setPriorities(zdl_milp *milp, int n, const int *cols, const int *priorities, const int *directions);
+int milp_setIntParam(zdl_milp *milp, int id, int value);
+int milp_setDblParam(zdl_milp *milp, int id, double value);
+/* The solver passes the instance as solverHandle. A nonzero result other
+ * than ZDL_MILP_CALLBACK_STOP is logged by the host and the search goes on. */
+int milp_setHeuristicCallback(zdl_milp *milp, milp_heuristic_fn fn, void *context);
+int milp_setWarmStart(zdl_milp *milp, int nCols, const double *x);
+int milp_solve(zdl_milp *milp);
+int milp_getIntInfo(zdl_milp *milp, int id, int *value);
+int milp_getDblInfo(zdl_milp *milp, int id, double *value);
+int milp_getSolution(zdl_milp *milp, int id, int nCols, double *x, int flags);
+
+/* Node operations, during the heuristic callback only. */
+int milp_getNodeNumber(zdl_milp *milp, int *node);
+int milp_getCutPass(zdl_milp *milp, int *pass);
+int milp_getIncumbentObjective(zdl_milp *milp, double *objective);
+int milp_getNumCols(zdl_milp *milp, int *n);
+int milp_getNumRows(zdl_milp *milp, int *n);
+int milp_getColLowerBounds(zdl_milp *milp, const double **lower);
+int milp_getColUpperBounds(zdl_milp *milp, const double **upper);
+int milp_getObjCoefficients(zdl_milp *milp, const double **objective);
+int milp_getNumIntCols(zdl_milp *milp, int *n);
+int milp_getIntCols(zdl_milp *milp, int *n, const int **cols);
+int milp_setColLowerBound(zdl_milp *milp, int col, double value);
+int milp_setColUpperBound(zdl_milp *milp, int col, double value);
+int milp_setRowLowerBound(zdl_milp *milp, int row, double value);
+int milp_setRowUpperBound(zdl_milp *milp, int row, double value);
+int milp_getLPState(zdl_milp *milp, unsigned char *colState, unsigned char *rowState);
+int milp_setLPState(zdl_milp *milp, const unsigned char *colState, const unsigned char *rowState);
+int milp_solveNodeLP(zdl_milp *milp, double limit);
+int milp_postSolveNodeLP(zdl_milp *milp);
+int milp_getNodeLPSolution(zdl_milp *milp, const double **x);
+int milp_getNodeLPObjective(zdl_milp *milp, double *objective);
+int milp_getNodeLPStatus(zdl_milp *milp, int *status);
+int milp_getNodeLPFlag(zdl_milp *milp, int *flag);
+int milp_checkCandidate(zdl_milp *milp, const double *x, int checkBounds, int checkRows, int flags,
+                        int *accepted);
+
+/* Nonzero while module code runs inside a solver callback. */
+int host_in_solver_callback();
+/* Leaves the innermost solver callback at once, asking the solver to stop.
+ * Only terminate() calls it (when host_in_solver_callback() is nonzero). */
+[[noreturn]] void host_solver_callback_stop();
+
 #endif

@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 /* Version of this boundary; the host refuses a module built for another. */
-#define ZDL_HOST_API_VERSION 1
+#define ZDL_HOST_API_VERSION 2
 
 typedef struct zdl_pool zdl_pool;   /* a host memory pool, opaque to the module */
 typedef struct zdl_table zdl_table; /* an open table of a library, opaque */
@@ -111,6 +111,284 @@ typedef struct zdl_msg_arg {
 #define ZDL_END 1        /* no further row */
 #define ZDL_READ_ERROR (-1) /* the store failed; the rows read so far stand */
 
+/* ---- kernel objects ------------------------------------------------------
+ * What the operations-research library reaches in the kernel: a CPU clock,
+ * journals (in-memory logs whose lines go to an output object), the host's
+ * numbered output streams, locks, sibling extensions (the solver message
+ * formatter) and file objects. Texts are wide, the host's character type.
+ */
+
+#define ZDL_CPU_SNAPSHOT_SIZE 80
+
+/* Host status values of the object services. */
+#define ZDL_STATUS_NOT_HANDLED 0x803fc004u /* the callee did not handle the request */
+#define ZDL_STATUS_NO_JOURNAL 0x803fc002u  /* a journal could not be created */
+#define ZDL_STATUS_NO_WRITE 0x803fc009u    /* an output object takes whole lines only */
+#define ZDL_STATUS_TRUNCATED 0x803fc0c9u   /* the text was cut to the buffer */
+
+typedef struct zdl_journal zdl_journal;
+typedef struct zdl_stream zdl_stream;
+typedef struct zdl_lock zdl_lock;
+typedef struct zdl_extension zdl_extension;
+typedef struct zdl_msg_handler zdl_msg_handler;
+typedef struct zdl_file zdl_file;
+
+/*
+ * The output interface of a journal, owned by whoever creates the journal.
+ * The journal calls write_line once per line it holds or receives; kind 0 is
+ * a plain line, 1 a line that may begin with a log directive, 2 and above a
+ * numbered message line ("ERROR: ..."). Unused slots stay null.
+ */
+typedef struct zdl_io zdl_io;
+struct zdl_io {
+    uint32_t tag;
+    const char *name;
+    int32_t (*destroy)(zdl_io *io);
+    int32_t (*flush)(zdl_io *io);
+    int32_t (*write)(zdl_io *io, const wchar_t *text, int64_t length);
+    int32_t (*write_line)(zdl_io *io, const wchar_t *text, int64_t length, int32_t kind);
+    void *reserved[4];
+};
+
+typedef struct zdl_objects {
+    uint32_t size; /* sizeof(zdl_objects) as the host built it */
+
+    /* CPU time of the process: a snapshot fills ZDL_CPU_SNAPSHOT_SIZE bytes */
+    void (*cpu_snapshot)(void *ctx, void *snapshot);
+    void (*cpu_elapsed)(void *ctx, const void *from, const void *to, uint32_t *seconds,
+                        uint32_t *microseconds);
+
+    /* journals; formats are wide printf formats (%S a wide text, %hs a narrow one) */
+    int32_t (*current_locale)(void *ctx);
+    int32_t (*journal_create)(void *ctx, const char *name, zdl_io *output, uint32_t flags,
+                              int32_t locale, zdl_journal **journal);
+    int32_t (*journal_vprint)(void *ctx, zdl_journal *journal, int32_t kind, const wchar_t *format,
+                              va_list args);
+    int32_t (*journal_vformat)(void *ctx, zdl_journal *journal, wchar_t *buffer, int64_t max,
+                               const wchar_t *format, va_list args); /* 0 or ZDL_STATUS_TRUNCATED */
+    int32_t (*journal_vformat_message)(void *ctx, zdl_journal *journal, wchar_t *buffer, int64_t max,
+                                       int32_t id, va_list args);
+    int32_t (*journal_vprint_message)(void *ctx, zdl_journal *journal, int32_t level, int32_t id,
+                                      va_list args);
+    int32_t (*journal_copy)(void *ctx, zdl_journal *target, zdl_journal *source);
+    int32_t (*journal_clear)(void *ctx, zdl_journal *journal);
+    int32_t (*journal_is_empty)(void *ctx, zdl_journal *journal);
+    int32_t (*journal_locale)(void *ctx, zdl_journal *journal);
+    void (*journal_release)(void *ctx, zdl_journal *journal);
+
+    /* the host's numbered output streams (17 directive lines, 18 plain lines) */
+    int32_t (*stream_open)(void *ctx, int32_t number, zdl_stream **stream);
+    int32_t (*stream_write_line)(void *ctx, zdl_stream *stream, const wchar_t *text, int64_t length,
+                                 int32_t kind);
+    void (*stream_release)(void *ctx, zdl_stream *stream);
+    void (*flush_output)(void *ctx);
+    int32_t (*current_task_state)(void *ctx); /* -1 when there is no current task */
+
+    /* locks */
+    int32_t (*lock_create)(void *ctx, const char *name, zdl_lock **lock);
+    void (*lock_acquire)(void *ctx, zdl_lock *lock);
+    void (*lock_release)(void *ctx, zdl_lock *lock);
+    void (*lock_destroy)(void *ctx, zdl_lock *lock);
+
+    /* sibling extensions; the message extension formats the solver's numbered messages */
+    zdl_extension *(*extension_load)(void *ctx, const wchar_t *name, int32_t length, int32_t flags);
+    void (*extension_release)(void *ctx, zdl_extension *extension);
+    int32_t (*message_handler_create)(void *ctx, zdl_extension *extension, int32_t locale,
+                                      zdl_msg_handler **handler);
+    int32_t (*message_handler_vformat)(void *ctx, zdl_msg_handler *handler, wchar_t *buffer,
+                                       int64_t max, int32_t id, va_list args);
+    void (*message_handler_release)(void *ctx, zdl_msg_handler *handler);
+
+    /* file objects: records of wide text; spec1 is the path (a narrow text), spec2 unused */
+    int32_t (*vformat_wide)(void *ctx, wchar_t *buffer, int64_t max, const wchar_t *format,
+                            va_list args); /* 0, ZDL_STATUS_TRUNCATED or another nonzero failure */
+    int32_t (*file_create)(void *ctx, const wchar_t *extension, int32_t extension_length,
+                           const char *object, const void *spec1, const void *spec2, int32_t mode,
+                           int32_t record_length, int32_t options, zdl_file **file);
+    int32_t (*file_write_record)(void *ctx, zdl_file *file, const wchar_t *text, int64_t length);
+    int32_t (*file_close)(void *ctx, zdl_file *file);
+    void (*file_release)(void *ctx, zdl_file *file);
+} zdl_objects;
+
+/* ---- the MILP solver -----------------------------------------------------
+ * One MILP instance per handle: a problem loaded row-wise, its parameters,
+ * branching priorities, an optional warm start and heuristic callback, the
+ * solve and its results. During the heuristic callback the instance also
+ * offers the current search node (the node operations below); outside the
+ * callback they answer ZDL_MILP_ERR_STATE.
+ *
+ * Every operation returns 0 or one of the codes below; no exception and no
+ * long jump ever crosses this boundary in either direction. A callback (the
+ * heuristic, the print function) must return to the solver: when it returns
+ * ZDL_MILP_CALLBACK_STOP the solver ends the search at its next chance, keeps
+ * what it has found, and the solve returns normally.
+ */
+
+typedef struct zdl_milp zdl_milp; /* one MILP instance, opaque */
+
+/* Codes of the solver operations. */
+#define ZDL_MILP_ERR_ARGUMENT 2101   /* a count, index or pointer out of range */
+#define ZDL_MILP_ERR_UNKNOWN_ID 2102 /* a parameter or result id the solver does not know */
+#define ZDL_MILP_ERR_STATE 2103      /* not now: no problem loaded, or a node operation outside the callback */
+#define ZDL_MILP_ERR_SOLVER 2104     /* the solver failed; the instance stays usable */
+#define ZDL_MILP_ERR_MEMORY 2105     /* memory exhausted */
+
+/* A callback's answer that asks the solver to stop its search. */
+#define ZDL_MILP_CALLBACK_STOP (-2100)
+
+/* Integer parameters (setIntParam). Ids the solver accepts without a meaning
+ * of its own are recorded and change nothing. */
+#define ZDL_MILP_INT_PRESOLVE 100     /* recorded; the solver never renumbers the problem */
+#define ZDL_MILP_INT_PRINT_LEVEL 140  /* 0 quiet .. 3 every line */
+#define ZDL_MILP_INT_PRINT_FREQ 150   /* nodes between progress lines */
+#define ZDL_MILP_INT_CUT_LEVEL 3030   /* -1 automatic, 0 none, 1 moderate, 2 aggressive */
+#define ZDL_MILP_INT_HEUR_LEVEL 3170  /* -1 automatic, 0 none, 1 basic, 2 moderate, 3 aggressive */
+#define ZDL_MILP_INT_NODE_LIMIT 3190  /* nodes; >= 0 */
+#define ZDL_MILP_INT_SOLUTION_LIMIT 3200 /* solutions; >= 1 */
+/* recorded only: 190, 3110, 3220, 3240, 3250, 3300, 100001, 100340, 100550 */
+
+/* Double parameters (setDblParam). */
+#define ZDL_MILP_DBL_TIME_LIMIT 120   /* CPU seconds of the whole solve, root LP included; < 0 none */
+#define ZDL_MILP_DBL_ABS_GAP 3020
+#define ZDL_MILP_DBL_CUTOFF 3125      /* only a finite value below DBL_MAX cuts off */
+#define ZDL_MILP_DBL_INT_TOL 3180
+#define ZDL_MILP_DBL_REL_GAP 3260
+#define ZDL_MILP_DBL_TARGET 3290      /* stop at the first solution at or below; -DBL_MAX none */
+
+/* Results (getIntInfo, getDblInfo, getSolution). */
+#define ZDL_MILP_INFO_STATUS 130      /* int: a status below */
+#define ZDL_MILP_INFO_SOLUTIONS 260   /* int: >= 1 whenever a best solution exists, 0 when none */
+#define ZDL_MILP_INFO_OBJECTIVE 150   /* double: objective of the best solution */
+#define ZDL_MILP_INFO_ABS_GAP 1387    /* double: best objective - best bound */
+#define ZDL_MILP_INFO_REL_GAP 1389    /* double: (best - bound) / (|bound| + 1e-10) */
+#define ZDL_MILP_INFO_ROOT_TIME 180   /* double: CPU seconds up to the end of the root LP */
+#define ZDL_MILP_INFO_SEARCH_TIME 190 /* double: CPU seconds of the search after it */
+#define ZDL_MILP_SOLUTION_PRIMAL 200  /* getSolution: the best solution's column values */
+
+/* Statuses after solve. Every ending without a solution is one the module
+ * treats as fatal; every ending with one is 10 or a warning. */
+#define ZDL_MILP_OPTIMAL 10            /* proven optimal, or within the gaps */
+#define ZDL_MILP_INFEASIBLE 14         /* proven to have no solution */
+#define ZDL_MILP_UNBOUNDED 16          /* the relaxation is unbounded */
+#define ZDL_MILP_NOT_SOLVED 22         /* no problem loaded, or nothing solved */
+#define ZDL_MILP_FAILED 24             /* numerical trouble or a solver failure, no solution */
+#define ZDL_MILP_NODE_LIMIT 54         /* node limit, with a solution */
+#define ZDL_MILP_SOLUTION_LIMIT 56     /* solution limit, with a solution */
+#define ZDL_MILP_LIMIT_NO_SOLUTION 59  /* time or node limit before any solution */
+#define ZDL_MILP_TIME_LIMIT 61         /* time limit, with a solution */
+#define ZDL_MILP_ABANDONED 65          /* numerical trouble after a solution was found */
+#define ZDL_MILP_STOPPED_NO_SOLUTION 66 /* stopped by a callback before any solution */
+#define ZDL_MILP_STOPPED 67            /* target reached or stopped by a callback, with a solution */
+#define ZDL_MILP_OUT_OF_MEMORY 68
+
+/* Statuses of the node LP (getNodeLPStatus). */
+#define ZDL_MILP_LP_OPTIMAL 10
+#define ZDL_MILP_LP_INFEASIBLE 14      /* primal infeasible */
+#define ZDL_MILP_LP_UNBOUNDED 22       /* dual infeasible */
+#define ZDL_MILP_LP_CUTOFF 24          /* above the incumbent's objective: nothing better here */
+#define ZDL_MILP_LP_LIMIT 33           /* stopped at an iteration or time limit */
+#define ZDL_MILP_LP_ABANDONED 35       /* numerical trouble */
+
+/* LP state of a column or row, one byte each (getLPState, setLPState). */
+#define ZDL_MILP_BASIS_FREE 0
+#define ZDL_MILP_BASIS_BASIC 1
+#define ZDL_MILP_BASIS_AT_UPPER 2
+#define ZDL_MILP_BASIS_AT_LOWER 3
+
+/*
+ * The heuristic callback, called during solve with the instance, the
+ * registered context, and room for one point: it returns 0, a code of its
+ * own (logged by the host; the search goes on), or ZDL_MILP_CALLBACK_STOP.
+ * With *found = 1 it has written every column of a better point into x and
+ * its objective into *incumbent, which holds the solver's incumbent on entry.
+ */
+typedef int32_t (*zdl_milp_heuristic_fn)(zdl_milp *milp, void *context, int32_t *found, double *incumbent,
+                                         double *x, int32_t *result_flag);
+
+/* The print function of an instance: one line of the solver's log (no line
+ * end), with its message number (0 for none) and print level (1 .. 3). */
+typedef int32_t (*zdl_milp_print_fn)(void *object, int32_t level, int32_t number, const char *text,
+                                     int64_t length);
+
+typedef struct zdl_milp_api {
+    uint32_t size; /* sizeof(zdl_milp_api) as the host built it */
+
+    int32_t (*create_instance)(void *ctx, const char *name, zdl_milp **milp);
+    int32_t (*free_instance)(zdl_milp *milp);
+    /* A pool that lives as long as the instance (allocate and free through the kernel's pool services). */
+    zdl_pool *(*get_pool)(zdl_milp *milp);
+    int32_t (*set_print_object)(zdl_milp *milp, void *object, zdl_milp_print_fn print);
+    void *(*get_print_object)(zdl_milp *milp);
+
+    /*
+     * Replaces the problem: nCols columns with objective, type ('C', 'I' or
+     * 'B') and bounds; nRows rows with type ('E', 'L', 'G' or 'R'), right-hand
+     * side and range (an 'R' row holds rhs - range <= a.x <= rhs; range may be
+     * null), packed row-wise: row i has row_lengths[i] entries from
+     * row_starts[i] in col_indices and values. Names may be null; otherwise
+     * col_names has nCols texts and row_names nRows + 1 (the last names the
+     * objective), each cut to name_width characters. objective_sense must
+     * be 1: the solver minimises. Priorities, warm start and the results of
+     * the earlier problem go.
+     */
+    int32_t (*load_problem)(zdl_milp *milp, int32_t n_cols, int32_t n_rows, int64_t n_elements,
+                            int32_t objective_sense, const double *objective, const char *col_type,
+                            const double *col_lower, const double *col_upper, const char *row_type,
+                            const double *rhs, const double *range, const int32_t *row_starts,
+                            const int32_t *row_lengths, const int32_t *col_indices, const double *values,
+                            const char *const *col_names, const char *const *row_names, int32_t name_width);
+    /* A higher priority branches first; direction 1 up first, -1 down first, 0 the solver's choice. */
+    int32_t (*set_priorities)(zdl_milp *milp, int32_t n, const int32_t *cols, const int32_t *priorities,
+                              const int32_t *directions);
+    int32_t (*set_int_param)(zdl_milp *milp, int32_t id, int32_t value);
+    int32_t (*set_dbl_param)(zdl_milp *milp, int32_t id, double value);
+    /* fn null removes the callback. */
+    int32_t (*set_heuristic_callback)(zdl_milp *milp, zdl_milp_heuristic_fn fn, void *context);
+    /* Checked when the solve starts (integrality, bounds, rows); a point that fails is logged and not used. */
+    int32_t (*set_warm_start)(zdl_milp *milp, int32_t n_cols, const double *x);
+    int32_t (*solve)(zdl_milp *milp);
+    int32_t (*get_int_info)(zdl_milp *milp, int32_t id, int32_t *value);
+    int32_t (*get_dbl_info)(zdl_milp *milp, int32_t id, double *value);
+    /* Copies n_cols values; zeros when there is no solution. */
+    int32_t (*get_solution)(zdl_milp *milp, int32_t id, int32_t n_cols, double *x, int32_t flags);
+
+    /* ---- node operations, valid during the heuristic callback only ----
+     * They act on the callback's own copy of the node problem (its rows
+     * include the solver's cuts); the solver's search is not touched by them.
+     * Arrays given out are the solver's, read only, and stay valid until the
+     * callback returns; the node LP solution array stays the same array
+     * across solve_node_lp. */
+    int32_t (*get_node_number)(zdl_milp *milp, int32_t *node);
+    int32_t (*get_cut_pass)(zdl_milp *milp, int32_t *pass);
+    int32_t (*get_incumbent_objective)(zdl_milp *milp, double *objective); /* DBL_MAX when none */
+    int32_t (*get_num_cols)(zdl_milp *milp, int32_t *n);
+    int32_t (*get_num_rows)(zdl_milp *milp, int32_t *n);
+    int32_t (*get_col_lower_bounds)(zdl_milp *milp, const double **lower);
+    int32_t (*get_col_upper_bounds)(zdl_milp *milp, const double **upper);
+    int32_t (*get_obj_coefficients)(zdl_milp *milp, const double **objective);
+    int32_t (*get_num_int_cols)(zdl_milp *milp, int32_t *n);
+    int32_t (*get_int_cols)(zdl_milp *milp, int32_t *n, const int32_t **cols);
+    int32_t (*set_col_lower_bound)(zdl_milp *milp, int32_t col, double value);
+    int32_t (*set_col_upper_bound)(zdl_milp *milp, int32_t col, double value);
+    int32_t (*set_row_lower_bound)(zdl_milp *milp, int32_t row, double value);
+    int32_t (*set_row_upper_bound)(zdl_milp *milp, int32_t row, double value);
+    /* One ZDL_MILP_BASIS_* byte per column and per row of the node problem. */
+    int32_t (*get_lp_state)(zdl_milp *milp, uint8_t *cols, uint8_t *rows);
+    int32_t (*set_lp_state)(zdl_milp *milp, const uint8_t *cols, const uint8_t *rows);
+    /* limit: CPU seconds for this LP (DBL_MAX for none); the outcome is in the LP status. */
+    int32_t (*solve_node_lp)(zdl_milp *milp, double limit);
+    int32_t (*post_solve_node_lp)(zdl_milp *milp); /* nothing to do after a node-LP solve here */
+    int32_t (*get_node_lp_solution)(zdl_milp *milp, const double **x);
+    int32_t (*get_node_lp_objective)(zdl_milp *milp, double *objective);
+    int32_t (*get_node_lp_status)(zdl_milp *milp, int32_t *status);
+    /* The LP solver's secondary status of the last node-LP solve (0 when it has nothing to add). */
+    int32_t (*get_node_lp_flag)(zdl_milp *milp, int32_t *flag);
+    /* *accepted = 1 when x meets the loaded problem: bounds, integrality within the
+     * integer tolerance, every row within 1e-6 (the node's fixings and cuts do not count). */
+    int32_t (*check_candidate)(zdl_milp *milp, const double *x, int32_t check_bounds, int32_t check_rows,
+                               int32_t flags, int32_t *accepted);
+} zdl_milp_api;
+
 /* ---- the kernel --------------------------------------------------------- */
 
 typedef struct zdl_kernel {
@@ -165,6 +443,12 @@ typedef struct zdl_kernel {
     /* a host date (days since 1 January 1960) as text in the host's date
      * format, NUL-terminated within max bytes; returns the text's length */
     int32_t (*date_text)(void *ctx, int32_t date, char *buffer, uint64_t max);
+
+    /* kernel objects of the operations-research library */
+    const zdl_objects *objects;
+
+    /* the MILP solver; null when the host has none */
+    const zdl_milp_api *milp;
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */

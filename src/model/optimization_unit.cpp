@@ -10,6 +10,7 @@
 #include "delivery.h"
 #include "host/host.h"
 #include "pack.h"
+#include "pack_rec_delivery.h"
 #include "pack_sku.h"
 #include "pack_type_constraint.h"
 #include "request.h"
@@ -248,8 +249,14 @@ void opt_unit_clear_store_orders_out(optimization_unit *u)
         for (int32_t j = sd->store_orders_out_size - 1; j >= 0; --j) {
             store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, j);
             if (!opt_unit_has_pack(u, o->pack)) continue;
+            /* Empty the order first: its units leave the store SKUs'
+             * optimal_qty, the styles' ordered units and the store's and
+             * unit's costs, so the orders written next (a solver's
+             * replacement) are counted once, not on top of these. */
+            if (o->num_outers != 0 || o->num_loose_inners != 0) store_order_out_update(o, 0, 0, u);
             REMOVE_ARRAY_LIST(sd->store_orders_out, o);
             REMOVE_HASH_MAP(sd->store_orders_out_by_pack, o->pack);
+            REMOVE_ARRAY_LIST(sd->relevant_orders_out, o);
         }
     }
     u->store_orders_out_size = 0;
@@ -529,3 +536,33 @@ int opt_unit_get_total_violations(optimization_unit *u)
 
 /* A unit holds references only; the records it lists dump with their owners. */
 void opt_unit_dump(optimization_unit *) {}
+
+/* ---- the limit check after a MILP solve ---- */
+
+void opt_unit_check_milp_feasibility(optimization_unit *u)
+{
+    if (!u || u->milp_feasible_flg != 1) return;
+    request *r = u->request;
+    /* The packs that count against one setting's limits, gathered afresh for each. */
+    array_list counted;
+    NEW_ARRAY_LIST(counted.items, u->packs_size > 0 ? u->packs_size : 1, pack *, 0, r->pool);
+    for (int32_t i = 0; i < u->pack_rec_deliveries_size; ++i) {
+        pack_rec_delivery *P = GET_ARRAY_LIST(u->pack_rec_deliveries, pack_rec_delivery *, i);
+        if (!P) continue;
+        counted.items_size = 0;
+        for (int32_t j = 0; j < u->packs_size; ++j) {
+            pack *p = GET_ARRAY_LIST(u->packs, pack *, j);
+            int recommended = p->pack_source == PACK_SOURCE_RECOMMENDED && p->pack_rec_delivery == P;
+            int vendor = p->pack_source == PACK_SOURCE_INPUT && p->is_bulk != 1;
+            int counts;
+            if (P->num_total_pack_max >= 0)
+                counts = recommended || vendor;
+            else
+                counts = (recommended && P->num_pack_rec_max >= 0) || (vendor && P->num_vendor_pack_max >= 0);
+            if (counts) ADD_ARRAY_LIST(counted.items, p);
+        }
+        pack_rec_delivery_validate_constraints(P, static_cast<pack **>(counted.items), counted.items_size,
+                                               P->num_pack_rec_max, P->num_total_pack_max);
+    }
+    DELETE_ARRAY_LIST(counted.items);
+}

@@ -189,6 +189,10 @@ int ou_can_stores_accomodate_packs(optimization_unit *u, struct pack *p, int n, 
 void opt_unit_update_store_violations(optimization_unit *u, struct store_delivery *sd);
 int opt_unit_get_total_violations(optimization_unit *u);
 
+/* After a solved MILP, warns about the packs kept against each setting's
+ * limits on the number of configurations. */
+void opt_unit_check_milp_feasibility(optimization_unit *u);
+
 void opt_unit_dump(optimization_unit *u);
 
 #endif

@@ -3,6 +3,10 @@
 #include "base.h"
 #include "delivery.h"
 #include "delivery_type.h"
+#include "error_handler.h"
+#include "options.h"
+#include "pack.h"
+#include "pack_sku.h"
 #include "pack_rec.h"
 #include "pack.h"
 #include "product.h"
@@ -248,4 +252,153 @@ void pack_rec_delivery_dump(pack_rec_delivery *prd)
                static_cast<long long>(GET_ARRAY_LIST(prd->common_sizes, int64_t, i)));
     xpslog("    PACK_REC_DELIVERY: packrec_setting_level: %d", prd->packrec_setting_level);
     xpslog("    PACK_REC_DELIVERY: units_per_inner_level: %d", prd->units_per_inner_level);
+}
+
+/* ---- the limit check ---- */
+
+/* Warnings of the limit check. */
+enum {
+    MSG_REC_INNER_SIZE = 561,
+    MSG_REC_OUTER_SIZE = 562,
+    MSG_TOO_MANY_CONFIGS = 563,
+    MSG_OTHER_STYLE_SKU = 576,
+    MSG_TOO_MANY_VENDOR_CONFIGS = 690,
+    MSG_TOO_MANY_CONFIGS_MULTI = 691,
+    MSG_ADDITIONAL_CONFIGS = 694,
+    MSG_ADDITIONAL_CONFIGS_TYPE = 695,
+    MSG_ADDITIONAL_TOTAL_MULTI = 696,
+    MSG_ADDITIONAL_TOTAL_MULTI_TYPE = 697,
+};
+
+static int prd_delivery_id(const pack_rec_delivery *prd) { return prd->delivery ? prd->delivery->id : -1; }
+static int prd_type_id(const pack_rec_delivery *prd) { return prd->delivery_type ? prd->delivery_type->id : -1; }
+
+/* A warning that concerns the settings' delivery. */
+static void warn_delivery(pack_rec_delivery *prd, int number, std::initializer_list<msg_arg> args)
+{
+    request *r = prd_request(prd);
+    log_detailed_message(r->error_handler, number, nullptr, nullptr, prd->delivery, MSG_WARNING, args);
+}
+
+static void warn_plain(pack_rec_delivery *prd, int number, std::initializer_list<msg_arg> args)
+{
+    log_message(prd_request(prd)->error_handler, number, MSG_WARNING, args);
+}
+
+/* Configurations beyond the settings' limit `limit` (T or R) while the
+ * caller worked with `caller_limit`: allowed extra configurations get their
+ * own note, anything else is too many. */
+static void warn_over_limit(pack_rec_delivery *prd, int rec, int limit, int caller_limit)
+{
+    request *r = prd_request(prd);
+    if (prd->allow_additional_configs == 1 && limit < caller_limit) {
+        if (r->options->has_packrec_delivery_types == 0)
+            warn_plain(prd, MSG_ADDITIONAL_CONFIGS, {limit, prd_delivery_id(prd), caller_limit});
+        else
+            warn_plain(prd, MSG_ADDITIONAL_CONFIGS_TYPE, {limit, prd_type_id(prd), caller_limit});
+    } else {
+        warn_delivery(prd, MSG_TOO_MANY_CONFIGS, {rec, prd_delivery_id(prd), limit});
+    }
+}
+
+static void check_rec_and_vendor(pack_rec_delivery *prd, int rec, int vendor, int rec_limit)
+{
+    if (prd->num_pack_rec_max >= 0 && rec > prd->num_pack_rec_max)
+        warn_over_limit(prd, rec, prd->num_pack_rec_max, rec_limit);
+    if (prd->num_vendor_pack_max >= 0 && vendor > prd->num_vendor_pack_max)
+        warn_delivery(prd, MSG_TOO_MANY_VENDOR_CONFIGS, {rec, prd_delivery_id(prd), prd->num_vendor_pack_max});
+}
+
+static void check_outer_size(pack_rec_delivery *prd, pack *p, int units)
+{
+    if (prd->break_packs == 1 && units * p->num_inners > prd->units_per_outer_max)
+        warn_delivery(prd, MSG_REC_OUTER_SIZE, {pack_get_id(p), units * p->num_inners, prd_delivery_id(prd)});
+}
+
+void pack_rec_delivery_validate_constraints(pack_rec_delivery *prd, struct pack **packs, int n, int rec_limit,
+                                            int total_limit)
+{
+    if (!prd) return;
+    const int T = prd->num_total_pack_max;
+
+    if (prd->allow_multi_style_pack_rec == 0) {
+        for (int32_t si = 0; si < prd->styles_size; ++si) {
+            style *S = GET_ARRAY_LIST(prd->styles, style *, si);
+            int rec = 0, vendor = 0, all = 0;
+            for (int i = 0; i < n; ++i) {
+                pack *p = packs[i];
+                if (!p || p->style != S) continue;
+                if (p->pack_source == PACK_SOURCE_RECOMMENDED) {
+                    rec += 1;
+                    int units = pack_get_qty(p);
+                    if (!pack_rec_delivery_is_valid_inner_size(prd, units))
+                        warn_delivery(prd, MSG_REC_INNER_SIZE, {pack_get_id(p), units, prd_delivery_id(prd)});
+                    check_outer_size(prd, p, units);
+                } else {
+                    vendor += 1;
+                }
+                all += 1;
+                for (int32_t k = 0; k < p->pack_skus_size; ++k) {
+                    pack_sku *e = GET_ARRAY_LIST(p->pack_skus, pack_sku *, k);
+                    if (e->sku && e->sku->style != S)
+                        warn_delivery(prd, MSG_OTHER_STYLE_SKU, {pack_get_id(p), prd_delivery_id(prd)});
+                }
+            }
+            if (T >= 0) {
+                if (all > T) warn_over_limit(prd, rec, T, total_limit);
+            } else {
+                check_rec_and_vendor(prd, rec, vendor, rec_limit);
+            }
+        }
+        return;
+    }
+
+    int rec = 0, vendor = 0, all = 0;
+    for (int i = 0; i < n; ++i) {
+        pack *p = packs[i];
+        if (!p) continue;
+        if (p->pack_source == PACK_SOURCE_RECOMMENDED) {
+            rec += 1;
+            int units = pack_get_qty(p);
+            if (prd->use_shared_pack_configs == 0 || p->is_bulk == 1) {
+                if (!pack_rec_delivery_is_valid_inner_size(prd, units))
+                    warn_delivery(prd, MSG_REC_INNER_SIZE, {pack_get_id(p), units});
+            } else {
+                for (int32_t si = 0; si < prd->styles_size; ++si) {
+                    style *S = GET_ARRAY_LIST(prd->styles, style *, si);
+                    int q = pack_get_qty_by_style(p, S);
+                    if (q == 0) continue;
+                    int divides = 0;
+                    for (int32_t u = 0; u < prd->units_per_inner_size; ++u) {
+                        int32_t v = GET_ARRAY_LIST(prd->units_per_inner, int32_t, u);
+                        /* The readers keep only positive sizes; a zero would divide nothing. */
+                        if (v > 0 && q % v == 0) {
+                            divides = 1;
+                            break;
+                        }
+                    }
+                    if (!divides) warn_delivery(prd, MSG_REC_INNER_SIZE, {pack_get_id(p), q});
+                }
+            }
+            check_outer_size(prd, p, units);
+        } else {
+            vendor += 1;
+        }
+        all += 1;
+    }
+    if (T >= 0) {
+        if (all > T) {
+            request *r = prd_request(prd);
+            if (prd->allow_additional_configs == 1 && total_limit > T) {
+                if (r->options->has_packrec_delivery_types == 0)
+                    warn_plain(prd, MSG_ADDITIONAL_TOTAL_MULTI, {T, prd_delivery_id(prd), total_limit});
+                else
+                    warn_plain(prd, MSG_ADDITIONAL_TOTAL_MULTI_TYPE, {T, prd_type_id(prd), total_limit});
+            } else {
+                warn_delivery(prd, MSG_TOO_MANY_CONFIGS_MULTI, {rec, prd_delivery_id(prd), T});
+            }
+        }
+    } else {
+        check_rec_and_vendor(prd, rec, vendor, rec_limit);
+    }
 }

@@ -19,6 +19,7 @@ struct product;
 struct style;
 struct store;
 struct pack_rec_store_cost;
+struct pack;
 
 struct pack_rec_delivery {
     ARRAY_LIST_FIELDS(styles);                /* the styles these settings govern */
@@ -92,6 +93,12 @@ void pack_rec_delivery_set_rec_pack_order_min(pack_rec_delivery *prd, int n);
 struct delivery_type *pack_rec_delivery_get_delivery_type(const pack_rec_delivery *prd);
 void pack_rec_delivery_set_delivery_type(pack_rec_delivery *prd, struct delivery_type *t);
 
+/* Logs warnings (never stops the run) for the packs of the array that break
+ * the settings' limits: inner sizes, outer size, configurations of other
+ * styles and the numbers of recommended, vendor and all configurations.
+ * rec_limit and total_limit are the caller's own limits. */
+void pack_rec_delivery_validate_constraints(pack_rec_delivery *prd, struct pack **packs, int n, int rec_limit,
+                                            int total_limit);
 void pack_rec_delivery_dump(pack_rec_delivery *prd);
 
 #endif

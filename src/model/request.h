@@ -24,6 +24,8 @@ struct style;
 struct store;
 struct dc;
 struct pack;
+struct optimization_unit;
+struct pack_rec_delivery;
 struct delivery;
 struct delivery_type;
 struct size_translation;
@@ -121,6 +123,13 @@ struct pack *request_get_pack(request *r, const char *id, int pack_type);
 /* mode 0: recommended packs only; 1: an input pack counts only when every
  * DC offers it in the delivery; other modes: any pack. */
 struct pack *request_get_duplicate_pack(request *r, struct pack *p, int mode, delivery *d);
+/* Takes an unused pack out of one delivery (its offer, limits and orders
+ * there, and the unit's references to them); 1 when the pack was then
+ * offered nowhere and left the request, else 0. Input packs stay unless the
+ * settings limit the number of configurations; bulk input packs always stay;
+ * a recommended pack stays unless its settings are among the unit's. */
+int request_delete_pack_from_delivery(request *r, struct pack *p, delivery *d, struct optimization_unit *unit,
+                                      struct pack_rec_delivery *prd);
 int request_add_pack_type(request *r, int type);
 int request_get_pack_type(request *r, int type);
 int request_get_pack_type_has_constr(request *r, int type, delivery *d);

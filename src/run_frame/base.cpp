@@ -133,6 +133,14 @@ static int stopping = 0;
 
 void terminate()
 {
+    if (host_in_solver_callback()) {
+        /* The solver's frames lie between here and the run's exit point, and
+         * a jump past them would skip their clean-up. Only the callback is
+         * left; the solver stops its search and the caller of the solve ends
+         * the run through this stop once the solve has returned. */
+        terminate_flg = 1;
+        host_solver_callback_stop();
+    }
     workflow_manager *wm = all_wm;
     if (wm && !stopping) {
         stopping = 1;

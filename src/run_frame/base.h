@@ -68,7 +68,13 @@ double base_trace_pool_bytes_free(pool_handle pool);
 void assert_fn(int condition, const char *text, const char *file, int line);
 #define ZDL_ASSERT(cond) assert_fn((cond) ? 1 : 0, #cond, ZDL_FILE, __LINE__)
 
-/* The fatal stop: writes the stored messages, frees the run and exits with rc. */
+/*
+ * The fatal stop: writes the stored messages, frees the run and exits with rc.
+ * Inside a solver callback (host_in_solver_callback(), src/host/host.h) it
+ * only sets terminate_flg and leaves the callback, which stops the solver's
+ * search; a failed allocation and an assertion there take the same way. The
+ * caller of the solve checks terminate_flg once the solve has returned.
+ */
 [[noreturn]] void terminate();
 
 /* The run's two pools, known from their creation on, so that a stop before

@@ -80,15 +80,22 @@ TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
         const char *first;
     } cases[] = {
         {0, 0, "solve_po_opt_unit"}, {0, 1, "solve_po_opt_unit"}, {0, 2, "solve_dc_split_opt_unit"},
-        {1, 0, "PFit_Solve_ou"},     {1, 1, "PFit_Solve_ou"},     {1, 2, "PFit_Solve_ou"},
+        {1, 0, ""},                  {1, 1, ""},                  {1, 2, ""},
         {2, 0, "solve_po_opt_unit"}, {2, 1, "solve_po_opt_unit"}, {2, 2, "solve_dc_split_opt_unit"},
         {3, 0, "solve_po_opt_unit"}, {3, 1, "solve_po_opt_unit"}, {3, 2, "solve_dc_split_opt_unit"},
-        {4, 0, "PFit_Solve_ou"},     {4, 1, "PFit_Solve_ou"},     {4, 2, "PFit_Solve_ou"},
+        {4, 0, ""},                  {4, 1, ""},                  {4, 2, ""},
     };
+    // "" marks the MILP, which is built: it solves the unit (one store, so
+    // store by store, without the node heuristics) and the run goes on.
     for (const Case &c : cases) {
         DispatchModel m;
         opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
         m.o->scenario_cd = c.scenario;
+        // The MILP limits as the statement's defaults leave them.
+        m.o->max_time_optimize = 30.0;
+        m.o->maxnodes = m.o->maxsols = 2147483647;
+        m.o->cutoff = 1.7976931348623157e308;
+        m.o->target = -1.7976931348623157e308;
         bool ended = m.run([&] {
             trace = 1;
             run_optimization(m.r, m.unit, c.algo);
@@ -111,9 +118,15 @@ TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
             EXPECT_LE(m.host.count_logged("is not available"), 1);
             continue;
         }
-        EXPECT_TRUE(ended) << c.algo << "/" << c.scenario;
         EXPECT_EQ(stopped_at(m.host), c.first) << c.algo << "/" << c.scenario;
-        EXPECT_EQ(m.host.count_logged("is not available"), 1);
+        if (*c.first) {
+            EXPECT_TRUE(ended) << c.algo << "/" << c.scenario;
+            EXPECT_EQ(m.host.count_logged("is not available"), 1);
+        } else {
+            EXPECT_FALSE(ended) << c.algo << "/" << c.scenario;
+            EXPECT_EQ(m.unit->solution_status, 10) << c.algo << "/" << c.scenario;
+            EXPECT_EQ(m.unit->separable_by_store, 1) << c.algo << "/" << c.scenario;
+        }
     }
 }
 

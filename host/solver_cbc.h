@@ -1,0 +1,179 @@
+// The host's MILP solver on COIN-OR CBC 2.10: one MilpInstance per
+// zdl_milp handle of the boundary (solver_api.cpp turns the boundary's C
+// calls into these methods and catches everything they throw).
+//
+// CBC is driven through CbcModel and OsiClpSolverInterface directly, single
+// threaded and without preprocessing, so that column and row numbers stay
+// those the module loaded: its heuristic callback indexes them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_api.h"
+#include "pool.h"
+
+class CbcModel;
+class CoinMessageHandler;
+class OsiClpSolverInterface;
+class OsiSolverInterface;
+
+namespace zdl::host {
+
+// The table of boundary operations the kernel hands to the module.
+const zdl_milp_api *solver_milp_api();
+
+// The node problem the heuristic callback works on: a copy of CBC's node
+// solver, re-solved, because CBC's own LP is not always current when it
+// calls heuristics, and because every fixing then leaves CBC untouched.
+struct NodeView {
+    std::unique_ptr<OsiSolverInterface> lp;
+    int node = 0;
+    int pass = 0;
+    double incumbent = 0.0;
+    int lp_status = ZDL_MILP_LP_OPTIMAL;
+    int lp_flag = 0;
+};
+
+class MilpInstance {
+public:
+    using Log = std::function<void(const std::string &)>;
+
+    MilpInstance(std::string name, Log log);
+    ~MilpInstance();
+    MilpInstance(const MilpInstance &) = delete;
+    MilpInstance &operator=(const MilpInstance &) = delete;
+
+    zdl_milp *handle() { return reinterpret_cast<zdl_milp *>(this); }
+    static MilpInstance *from(zdl_milp *m) { return reinterpret_cast<MilpInstance *>(m); }
+
+    Pool &pool() { return pool_; }
+    void set_print(void *object, zdl_milp_print_fn fn);
+    void *print_object() const { return print_object_; }
+
+    int load_problem(int n_cols, int n_rows, int64_t n_elements, int sense, const double *obj,
+                     const char *col_type, const double *col_lower, const double *col_upper, const char *row_type,
+                     const double *rhs, const double *range, const int32_t *row_starts,
+                     const int32_t *row_lengths, const int32_t *col_indices, const double *values,
+                     const char *const *col_names, const char *const *row_names, int name_width);
+    bool loaded() const { return loaded_; }
+    int set_priorities(int n, const int32_t *cols, const int32_t *priorities, const int32_t *directions);
+    int set_int_param(int id, int value);
+    int set_dbl_param(int id, double value);
+    void set_heuristic(zdl_milp_heuristic_fn fn, void *context)
+    {
+        heuristic_ = fn;
+        heuristic_context_ = context;
+    }
+    int set_warm_start(int n_cols, const double *x);
+    int solve();
+    int int_info(int id, int32_t *value) const;
+    int dbl_info(int id, double *value) const;
+    int solution(int id, int n_cols, double *x) const;
+
+    // Whether x meets the loaded problem (not the node's bounds): column
+    // bounds, integrality within the integer tolerance, every row. On
+    // failure `why` says what failed first.
+    bool check_point(const double *x, bool bounds, bool rows, std::string *why) const;
+    double objective_of(const double *x) const;
+
+    // During the heuristic callback: the node view, else null.
+    NodeView *node() { return node_.get(); }
+    int solve_node_lp(double limit);
+    const std::vector<int32_t> &int_cols() const { return int_cols_; }
+
+    // What the solver's pieces report back to the instance while it searches.
+    void request_stop() { stop_requested_ = true; }
+    bool stop_requested() const { return stop_requested_; }
+    bool target_reached(double objective) const { return has_target_ && objective <= target_ + 1e-9; }
+    void note_target_reached() { target_hit_ = true; }
+    void print_line(int level, int number, const char *text, int64_t length);
+    // Runs the module's heuristic at the current node of `model`; 1 with a
+    // better point in new_solution and its objective in objective.
+    int run_heuristic(CbcModel *model, double &objective, double *new_solution);
+    void log(const std::string &line) const
+    {
+        if (log_) log_(line);
+    }
+
+    // Recorded parameter values, for ids without a meaning in CBC as well.
+    const std::map<int, int> &int_params() const { return int_params_; }
+    const std::map<int, double> &dbl_params() const { return dbl_params_; }
+    // The CBC branching priority of column col after the last solve (a
+    // smaller value branches first), and its preferred direction; -1 and 0
+    // when the column has no integer object.
+    int branch_priority(int col) const;
+    int branch_direction(int col) const;
+    // Times the module's heuristic ran during the last solve.
+    int heuristic_calls() const { return heuristic_calls_; }
+
+private:
+    void add_cut_generators(CbcModel &model) const;
+    void add_heuristics(CbcModel &model) const;
+    void read_results(bool failed, bool out_of_memory);
+
+    std::string name_;
+    Log log_;
+    Pool pool_;
+    void *print_object_ = nullptr;
+    zdl_milp_print_fn print_fn_ = nullptr;
+
+    // The loaded problem, kept for the checks.
+    bool loaded_ = false;
+    int n_cols_ = 0, n_rows_ = 0;
+    std::vector<double> obj_, col_lower_, col_upper_, row_lower_, row_upper_;
+    std::vector<char> is_int_;
+    std::vector<int32_t> int_cols_;
+    std::vector<int64_t> row_start_;  // n_rows_ + 1 entries
+    std::vector<int32_t> row_index_;
+    std::vector<double> row_value_;
+    std::unique_ptr<OsiClpSolverInterface> lp_;
+
+    std::vector<int32_t> priority_;   // per column: the module's priority (0 when not given)
+    std::vector<int32_t> direction_;  // per column: -1, 0 or 1
+    bool has_priorities_ = false;
+    std::vector<double> warm_start_;
+
+    std::map<int, int> int_params_;
+    std::map<int, double> dbl_params_;
+    double time_limit_ = -1.0;
+    int node_limit_ = -1;
+    int solution_limit_ = -1;
+    double cutoff_ = 0.0;
+    bool has_cutoff_ = false;
+    double target_ = 0.0;
+    bool has_target_ = false;
+    double abs_gap_ = 1e-4;
+    double rel_gap_ = 1e-4;
+    double int_tol_ = 1e-5;
+    int print_level_ = 0;
+    int print_freq_ = 0;
+    int cut_level_ = -1;
+    int heur_level_ = -1;
+
+    zdl_milp_heuristic_fn heuristic_ = nullptr;
+    void *heuristic_context_ = nullptr;
+    std::unique_ptr<NodeView> node_;
+    bool stop_requested_ = false;
+    bool target_hit_ = false;
+    bool root_unbounded_ = false;
+    bool root_stopped_ = false;
+    bool root_abandoned_ = false;
+    int heuristic_calls_ = 0;
+
+    // Results of the last solve; the model keeps the print handler.
+    std::unique_ptr<CoinMessageHandler> print_handler_, lp_handler_, quiet_handler_;
+    std::unique_ptr<CbcModel> model_;
+    int status_ = ZDL_MILP_NOT_SOLVED;
+    int solutions_ = 0;
+    std::vector<double> best_;
+    double best_objective_ = 0.0;
+    double abs_gap_result_ = 0.0, rel_gap_result_ = 0.0;
+    double root_time_ = 0.0, search_time_ = 0.0;
+};
+
+}  // namespace zdl::host

@@ -1,0 +1,86 @@
+// The example "OPT" request solved by the MILP through the loaded module:
+// algorithm code 1, whole units and store by store, with the node
+// heuristics switched off (DOMAIN=0 DOBENCHONE=0), writes the order tables;
+// a unit that asks for the heuristics stops by name; runs repeat exactly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
+
+using zdl::test::exec;
+using zdl::test::make_library;
+using zdl::test::ModuleRunner;
+using zdl::test::query;
+using zdl::test::RunResult;
+
+namespace {
+
+std::string example_sql()
+{
+    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    return sql.str();
+}
+
+// A library of the example with the given algorithm code (and more SQL).
+std::string library(const std::string &name, int algorithm, const std::string &more = "")
+{
+    std::string lib = make_library(name, example_sql());
+    exec(lib, "UPDATE REQUEST SET OPT_ALGORITHM_CD = " + std::to_string(algorithm) + ";" + more);
+    return lib;
+}
+
+std::vector<std::string> orders(const std::string &lib)
+{
+    return query(lib, "SELECT * FROM RES_PACK_GEO_QTY ORDER BY 1, 2, 3, 4");
+}
+
+}  // namespace
+
+TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
+{
+    std::string lib = library("pfit_code1", 1);
+    ModuleRunner::shared().map("pfitone", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
+    EXPECT_EQ(r.rc, 0) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_EQ(r.count("separable_by_store   0"), 8) << r.joined();
+    EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
+    std::vector<std::string> first = orders(lib);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"4"});
+    EXPECT_EQ(r.live_pools, 0u);
+
+    // The same request again gives the same plan, row for row.
+    RunResult again = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0;");
+    EXPECT_EQ(again.rc, 0);
+    EXPECT_EQ(orders(lib), first);
+}
+
+TEST(PackFitRun, StoreByStoreUnitsSolveToo)
+{
+    // One inner per outer and no limit that ties stores: each store alone.
+    std::string lib = library("pfit_stores", 1, "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 1;");
+    ModuleRunner::shared().map("pfitstor", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitstor DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
+    EXPECT_EQ(r.rc, 0) << r.joined();
+    EXPECT_EQ(r.count("separable_by_store   1"), 8) << r.joined();
+    EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
+    EXPECT_FALSE(orders(lib).empty());
+    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"4"});
+}
+
+TEST(PackFitRun, WholeUnitAskingForTheNodeHeuristicsStopsByName)
+{
+    std::string lib = library("pfit_heur", 1);
+    ModuleRunner::shared().map("pfitheur", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitheur;");
+    EXPECT_EQ(r.rc, 1012);
+    EXPECT_TRUE(r.logged("The step \"PFit_HeurCallback_ou\" is not available")) << r.joined();
+    EXPECT_EQ(r.live_pools, 0u);
+}

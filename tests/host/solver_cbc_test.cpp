@@ -1,0 +1,762 @@
+// The MILP solver extension on CBC, reached as the module reaches it: through
+// the wrappers of src/host/host.h and the kernel's solver record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base.h"
+#include "host/host.h"
+#include "solver_cbc.h"
+#include "test_host.h"
+
+namespace zdl::test {
+namespace {
+
+// A small MILP built column by column and row by row, loaded row-wise.
+struct Problem {
+    std::vector<double> obj, lower, upper;
+    std::string col_type;
+    std::string row_type;
+    std::vector<double> rhs, range;
+    std::vector<int> starts, lengths, index;
+    std::vector<double> value;
+
+    int col(double cost, double lo, double up, char type)
+    {
+        obj.push_back(cost);
+        lower.push_back(lo);
+        upper.push_back(up);
+        col_type.push_back(type);
+        return static_cast<int>(obj.size()) - 1;
+    }
+    void row(char type, double r, double rng, const std::vector<std::pair<int, double>> &entries)
+    {
+        row_type.push_back(type);
+        rhs.push_back(r);
+        range.push_back(rng);
+        starts.push_back(static_cast<int>(index.size()));
+        lengths.push_back(static_cast<int>(entries.size()));
+        for (const auto &[c, v] : entries) {
+            index.push_back(c);
+            value.push_back(v);
+        }
+    }
+    int cols() const { return static_cast<int>(obj.size()); }
+    int rows() const { return static_cast<int>(rhs.size()); }
+    int load(zdl_milp *m, const char *const *col_names = nullptr, const char *const *row_names = nullptr) const
+    {
+        return milp_loadProblem(m, cols(), rows(), static_cast<int64_t>(index.size()), 1, obj.data(),
+                                col_type.data(), lower.data(), upper.data(), row_type.data(), rhs.data(),
+                                range.data(), starts.data(), lengths.data(), index.data(), value.data(), col_names,
+                                row_names, col_names || row_names ? 200 : 0);
+    }
+};
+
+// Binaries x_0..x_{n-1} with sum 2 x_i + y = n (n odd): only y = 1 gives an
+// integer point, at cost 100 (plus cost_x per x), while the relaxation sits at
+// y = 0. Without cuts the search cannot prove y = 1 best, so node and time
+// limits end it with a solution once one is known. Without y (with_y false)
+// the row has no integer point at all and no limit ever sees a solution.
+Problem parity(int n, bool with_y, double cost_x = 0.0)
+{
+    Problem p;
+    std::vector<std::pair<int, double>> e;
+    for (int i = 0; i < n; ++i) e.emplace_back(p.col(cost_x, 0, 1, 'B'), 2.0);
+    if (with_y) e.emplace_back(p.col(100.0, 0, 1, 'I'), 1.0);
+    p.row('E', n, 0, e);
+    return p;
+}
+
+// The parity problem's integer point: y = 1 and (n - 1) / 2 of the x at 1.
+std::vector<double> parity_point(int n)
+{
+    std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
+    for (int i = 0; i < (n - 1) / 2; ++i) x[i] = 1.0;
+    x[n] = 1.0;
+    return x;
+}
+
+// max 5a + 4b + 3c (as min of the negative) under three knapsack rows: the
+// optimum is a = 2, c = 1 at -13.
+Problem knapsack()
+{
+    Problem p;
+    int a = p.col(-5, 0, DBL_MAX, 'I'), b = p.col(-4, 0, DBL_MAX, 'I'), c = p.col(-3, 0, DBL_MAX, 'I');
+    p.row('L', 5, 0, {{a, 2}, {b, 3}, {c, 1}});
+    p.row('L', 11, 0, {{a, 4}, {b, 1}, {c, 2}});
+    p.row('L', 8, 0, {{a, 3}, {b, 4}, {c, 2}});
+    return p;
+}
+
+struct Result {
+    int status = -1;
+    int solutions = -1;
+    double objective = 0, rel_gap = 0, abs_gap = 0, time = 0;
+    std::vector<double> x;
+};
+
+// A solver instance with the search kept plain: no cuts and no CBC heuristics
+// unless a test turns them on, so that the limits decide how a search ends.
+class SolverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int r = -1;
+        milp = milp_createInstance("test", &r);
+        ASSERT_EQ(r, 0);
+        ASSERT_NE(milp, nullptr);
+    }
+    void TearDown() override
+    {
+        if (milp) EXPECT_EQ(milp_freeInstance(milp), 0);
+    }
+    void plain()
+    {
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
+    }
+    Result solve()
+    {
+        Result res;
+        EXPECT_EQ(milp_solve(milp), 0);
+        EXPECT_EQ(milp_getIntInfo(milp, ZDL_MILP_INFO_STATUS, &res.status), 0);
+        EXPECT_EQ(milp_getIntInfo(milp, ZDL_MILP_INFO_SOLUTIONS, &res.solutions), 0);
+        EXPECT_EQ(milp_getDblInfo(milp, ZDL_MILP_INFO_OBJECTIVE, &res.objective), 0);
+        EXPECT_EQ(milp_getDblInfo(milp, ZDL_MILP_INFO_REL_GAP, &res.rel_gap), 0);
+        EXPECT_EQ(milp_getDblInfo(milp, ZDL_MILP_INFO_ABS_GAP, &res.abs_gap), 0);
+        double root = 0, search = 0;
+        EXPECT_EQ(milp_getDblInfo(milp, ZDL_MILP_INFO_ROOT_TIME, &root), 0);
+        EXPECT_EQ(milp_getDblInfo(milp, ZDL_MILP_INFO_SEARCH_TIME, &search), 0);
+        res.time = root + search;
+        int n = n_cols;
+        res.x.assign(static_cast<size_t>(n), -1.0);
+        EXPECT_EQ(milp_getSolution(milp, ZDL_MILP_SOLUTION_PRIMAL, n, res.x.data(), 0), 0);
+        return res;
+    }
+    int load(const Problem &p)
+    {
+        n_cols = p.cols();
+        return p.load(milp);
+    }
+
+    TestHost host;
+    zdl_milp *milp = nullptr;
+    int n_cols = 0;
+};
+
+TEST_F(SolverTest, FindsTheOptimumWithEveryCutAndHeuristicLevel)
+{
+    // Levels -1 (automatic) to the highest of each: the optimum does not depend on them.
+    const int levels[][2] = {{-1, -1}, {0, 0}, {1, 1}, {2, 3}};
+    for (const auto &lv : levels) {
+        SCOPED_TRACE(testing::Message() << "cuts " << lv[0] << " heuristics " << lv[1]);
+        ASSERT_EQ(load(knapsack()), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, lv[0]), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, lv[1]), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+        EXPECT_GE(r.solutions, 1);
+        EXPECT_NEAR(r.objective, -13.0, 1e-9);
+        EXPECT_NEAR(r.x[0], 2.0, 1e-9);
+        EXPECT_NEAR(r.x[1], 0.0, 1e-9);
+        EXPECT_NEAR(r.x[2], 1.0, 1e-9);
+        EXPECT_NEAR(r.abs_gap, 0.0, 1e-6);
+    }
+}
+
+TEST_F(SolverTest, RowTypesAndRangesKeepTheirMeaning)
+{
+    // One integer column x in [0, 10] and one row over it; sense +1 minimises x, -1 maximises.
+    struct Case {
+        char type;
+        double rhs, range;
+        double cost;
+        int status;
+        double x;
+    } cases[] = {
+        {'E', 4, 0, 1, ZDL_MILP_OPTIMAL, 4},
+        {'G', 2.5, 0, 1, ZDL_MILP_OPTIMAL, 3},
+        {'L', 7.5, 0, -1, ZDL_MILP_OPTIMAL, 7},
+        {'R', 7, 4, 1, ZDL_MILP_OPTIMAL, 3},    // min 3, max 7
+        {'R', 7, 4, -1, ZDL_MILP_OPTIMAL, 7},
+        {'R', 3, -2, 1, ZDL_MILP_INFEASIBLE, 0}, // min 5, max 3: no point
+        {'E', 2.5, 0, 1, ZDL_MILP_INFEASIBLE, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.rhs << " " << c.range << " cost " << c.cost);
+        Problem p;
+        int x = p.col(c.cost, 0, 10, 'I');
+        p.row(c.type, c.rhs, c.range, {{x, 1.0}});
+        ASSERT_EQ(load(p), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == ZDL_MILP_OPTIMAL) {
+            EXPECT_EQ(r.solutions, 1);
+            EXPECT_NEAR(r.x[0], c.x, 1e-9);
+        } else {
+            // No solution: never a count above 0, never a finite objective.
+            EXPECT_EQ(r.solutions, 0);
+            EXPECT_EQ(r.objective, DBL_MAX);
+            EXPECT_EQ(r.rel_gap, DBL_MAX);
+        }
+    }
+}
+
+TEST_F(SolverTest, UnboundedRelaxationIsNoSolution)
+{
+    Problem p;
+    int x = p.col(-1, 0, DBL_MAX, 'I');
+    p.row('G', 1, 0, {{x, 1.0}});
+    ASSERT_EQ(load(p), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_UNBOUNDED);
+    EXPECT_EQ(r.solutions, 0);
+}
+
+TEST_F(SolverTest, NodeAndTimeLimitsWithAndWithoutASolution)
+{
+    struct Case {
+        const char *what;
+        bool with_y;
+        bool start;     // offer the integer point as a start
+        int nodes;      // -1: no node limit
+        double seconds; // -1: no time limit
+        int status;
+    } cases[] = {
+        {"nodes, no integer point", false, false, 50, -1, ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"nodes, a point found", true, false, 200, -1, ZDL_MILP_NODE_LIMIT},
+        {"time, no integer point", false, false, -1, 0.3, ZDL_MILP_LIMIT_NO_SOLUTION},
+        // The point comes as a start: how far the search gets in the time
+        // depends on the machine.
+        {"time, a point known", true, true, -1, 0.3, ZDL_MILP_TIME_LIMIT},
+    };
+    std::vector<double> start = parity_point(61);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load(parity(61, c.with_y)), 0);
+        plain();
+        if (c.nodes >= 0) ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, c.nodes), 0);
+        ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, c.seconds), 0);
+        if (c.start) ASSERT_EQ(milp_setWarmStart(milp, 62, start.data()), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, c.status);
+        if (c.with_y) {
+            EXPECT_GE(r.solutions, 1);
+            EXPECT_NEAR(r.objective, 100.0, 1e-9);
+            EXPECT_NEAR(r.x[61], 1.0, 1e-9);
+        } else {
+            EXPECT_EQ(r.solutions, 0);
+        }
+        if (c.seconds > 0) EXPECT_LT(r.time, c.seconds + 1.0);
+        // Reset the limits for the next case.
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 2147483647), 0);
+    }
+}
+
+TEST_F(SolverTest, TimeLimitCapsTheRootLP)
+{
+    // A covering problem whose root LP alone takes far longer than the limit.
+    Problem p;
+    const int n = 3000, m = 3000;
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    };
+    for (int j = 0; j < n; ++j) p.col(1.0 + next() % 100, 0, 10, 'I');
+    for (int i = 0; i < m; ++i) {
+        std::vector<std::pair<int, double>> e;
+        for (int k = 0; k < 20; ++k) e.emplace_back(static_cast<int>(next() % n), 1.0 + next() % 50);
+        std::sort(e.begin(), e.end());
+        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                e.end());
+        p.row('G', 100.0 + next() % 200, 0, e);
+    }
+    ASSERT_EQ(load(p), 0);
+    plain();
+    ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, 0.05), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_LIMIT_NO_SOLUTION);
+    EXPECT_EQ(r.solutions, 0);
+    EXPECT_LT(r.time, 1.05);
+}
+
+TEST_F(SolverTest, RelativeGapGivesBackTheBoundExactly)
+{
+    // Every x costs 1: the root bound is 15.5 + 0 and the point costs 115.
+    ASSERT_EQ(load(parity(31, true, 1.0)), 0);
+    plain();
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 30), 0);
+    std::vector<double> start = parity_point(31);
+    ASSERT_EQ(milp_setWarmStart(milp, 32, start.data()), 0);
+    Result r = solve();
+    ASSERT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+    EXPECT_NEAR(r.objective, 115.0, 1e-9);
+    double g = r.rel_gap;
+    double bound = (r.objective - 1e-10 * g) / (1.0 + g);
+    EXPECT_GE(bound, 15.5 - 1e-6);
+    EXPECT_LE(bound, r.objective);
+    EXPECT_NEAR(r.objective - bound, r.abs_gap, 1e-9 * (1.0 + r.abs_gap));
+}
+
+TEST_F(SolverTest, TargetStopsAtTheFirstSolutionAtOrBelowIt)
+{
+    struct Case {
+        double target;
+        int status;
+    } cases[] = {{150.0, ZDL_MILP_STOPPED}, {100.0, ZDL_MILP_STOPPED}, {99.0, ZDL_MILP_NODE_LIMIT}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        ASSERT_EQ(load(parity(41, true)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 300), 0);
+        ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TARGET, c.target), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NEAR(r.objective, 100.0, 1e-9);
+    }
+    // The statement's "no target" is the lowest double: it never stops a search.
+    ASSERT_EQ(load(knapsack()), 0);
+    ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TARGET, -DBL_MAX), 0);
+    EXPECT_EQ(solve().status, ZDL_MILP_OPTIMAL);
+}
+
+TEST_F(SolverTest, CutoffOnlyWhenFinite)
+{
+    struct Case {
+        double cutoff;
+        int status;
+    } cases[] = {{DBL_MAX, ZDL_MILP_OPTIMAL}, {-12.0, ZDL_MILP_OPTIMAL}, {-14.0, ZDL_MILP_INFEASIBLE}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cutoff);
+        ASSERT_EQ(load(knapsack()), 0);
+        ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_CUTOFF, c.cutoff), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == ZDL_MILP_OPTIMAL) EXPECT_NEAR(r.objective, -13.0, 1e-9);
+    }
+}
+
+TEST_F(SolverTest, WarmStartIsCheckedBeforeItIsOffered)
+{
+    std::vector<double> good = parity_point(41);
+    std::vector<double> fractional(42, 0.5);  // meets the row, but not integral
+    fractional[41] = 0.0;
+    std::vector<double> off_row = good;  // integral, but the row is not met
+    off_row[0] = 0.0;
+    std::vector<double> off_bounds = good;
+    off_bounds[1] = 2.0;
+    off_bounds[0] = 0.0;
+    struct Case {
+        const char *what;
+        const std::vector<double> *start;
+        bool used;
+    } cases[] = {
+        {"a feasible point", &good, true},
+        {"fractional", &fractional, false},
+        {"off a row", &off_row, false},
+        {"off a bound", &off_bounds, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        ASSERT_EQ(load(parity(41, true)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+        ASSERT_EQ(milp_setWarmStart(milp, 42, c.start->data()), 0);
+        Result r = solve();
+        if (c.used) {
+            // The start stays best: CBC counts 0 solutions, the instance 1.
+            EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+            EXPECT_EQ(r.solutions, 1);
+            EXPECT_NEAR(r.objective, 100.0, 1e-9);
+            EXPECT_EQ(r.x, good);
+            EXPECT_FALSE(host.logged("is not used"));
+        } else {
+            EXPECT_EQ(r.status, ZDL_MILP_LIMIT_NO_SOLUTION);
+            EXPECT_EQ(r.solutions, 0);
+            EXPECT_TRUE(host.logged("The start solution offered to MILP instance test is not used"));
+        }
+    }
+    EXPECT_EQ(milp_setWarmStart(milp, 41, good.data()), ZDL_MILP_ERR_ARGUMENT);
+}
+
+TEST_F(SolverTest, OptimalWarmStartThatStaysBestCountsAsOneSolution)
+{
+    ASSERT_EQ(load(knapsack()), 0);
+    const double start[] = {2, 0, 1};
+    ASSERT_EQ(milp_setWarmStart(milp, 3, start), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+    EXPECT_EQ(r.solutions, 1);
+    EXPECT_NEAR(r.objective, -13.0, 1e-9);
+}
+
+TEST_F(SolverTest, ParametersOfTheCallerAreAcceptedAndUnknownOnesRefused)
+{
+    ASSERT_EQ(load(knapsack()), 0);
+    // Every setting the pack-fit solve passes, in its order.
+    const std::pair<int, int> ints[] = {{100550, -1}, {190, 0}, {100, 0},   {100001, 888}, {100340, -2},
+                                        {3190, 2147483647},      {3200, 2147483647},        {150, 100},
+                                        {140, 3},     {3030, -1}, {3110, 0}, {3170, -1},    {100550, 0},
+                                        {3240, 1},    {3220, 0},  {3300, 0}, {3250, 0}};
+    for (const auto &[id, v] : ints) EXPECT_EQ(milp_setIntParam(milp, id, v), 0) << id;
+    const std::pair<int, double> dbls[] = {{120, -1.0},       {3125, DBL_MAX}, {3290, -DBL_MAX},
+                                           {3020, 0.0001},    {3260, 0.05},    {3180, 0.00001}};
+    for (const auto &[id, v] : dbls) EXPECT_EQ(milp_setDblParam(milp, id, v), 0) << id;
+    EXPECT_EQ(host::MilpInstance::from(milp)->int_params().at(100001), 888);
+
+    EXPECT_EQ(milp_setIntParam(milp, 4242, 1), ZDL_MILP_ERR_UNKNOWN_ID);
+    EXPECT_EQ(milp_setDblParam(milp, 4242, 1.0), ZDL_MILP_ERR_UNKNOWN_ID);
+    EXPECT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, -1), ZDL_MILP_ERR_ARGUMENT);
+    EXPECT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_SOLUTION_LIMIT, 0), ZDL_MILP_ERR_ARGUMENT);
+    int v = 0;
+    double d = 0;
+    EXPECT_EQ(milp_getIntInfo(milp, 4242, &v), ZDL_MILP_ERR_UNKNOWN_ID);
+    EXPECT_EQ(milp_getDblInfo(milp, 4242, &d), ZDL_MILP_ERR_UNKNOWN_ID);
+
+    // With the caller's settings the knapsack still solves to its optimum.
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+    EXPECT_NEAR(r.objective, -13.0, 1e-9);
+}
+
+TEST_F(SolverTest, LoadRefusesBadInputAndReplacesTheProblem)
+{
+    Problem p = knapsack();
+    p.index[1] = 3;  // a column that does not exist
+    EXPECT_EQ(load(p), ZDL_MILP_ERR_ARGUMENT);
+    // Nothing loaded yet: solving is refused and reports no solution.
+    EXPECT_EQ(milp_solve(milp), ZDL_MILP_ERR_STATE);
+    int status = 0;
+    EXPECT_EQ(milp_getIntInfo(milp, ZDL_MILP_INFO_STATUS, &status), 0);
+    EXPECT_EQ(status, ZDL_MILP_NOT_SOLVED);
+
+    // Names cut to the given width; then a second problem on the same instance.
+    Problem k = knapsack();
+    const char *cols[] = {"a(1,2)", "b", "c"};
+    const char *rows[] = {"r1", "r2", "r3", "objective"};
+    n_cols = 3;
+    ASSERT_EQ(k.load(milp, cols, rows), 0);
+    EXPECT_NEAR(solve().objective, -13.0, 1e-9);
+    Problem one;
+    int x = one.col(1, 0, 10, 'I');
+    one.row('G', 4.2, 0, {{x, 1}});
+    ASSERT_EQ(load(one), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+    EXPECT_NEAR(r.objective, 5.0, 1e-9);
+}
+
+TEST_F(SolverTest, NodeOperationsOnlyDuringTheCallback)
+{
+    ASSERT_EQ(load(knapsack()), 0);
+    int n = 0;
+    const double *a = nullptr;
+    EXPECT_EQ(milp_getNodeNumber(milp, &n), ZDL_MILP_ERR_STATE);
+    EXPECT_EQ(milp_getColLowerBounds(milp, &a), ZDL_MILP_ERR_STATE);
+    EXPECT_EQ(milp_setColUpperBound(milp, 0, 1.0), ZDL_MILP_ERR_STATE);
+    EXPECT_EQ(milp_solveNodeLP(milp, DBL_MAX), ZDL_MILP_ERR_STATE);
+    // The candidate check needs no node: it holds against the loaded problem.
+    const double good[] = {2, 0, 1}, bad[] = {2, 1, 1}, frac[] = {1.5, 0, 1};
+    int accepted = -1;
+    EXPECT_EQ(milp_checkCandidate(milp, good, 1, 1, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(milp_checkCandidate(milp, bad, 1, 1, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(milp_checkCandidate(milp, frac, 1, 1, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 0);
+}
+
+TEST_F(SolverTest, PrioritiesSurviveTheSwitchToPseudoCosts)
+{
+    ASSERT_EQ(load(parity(21, true)), 0);
+    plain();
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 50), 0);
+    // y (column 21) above x_0 above the rest; y goes up first, x_0 down.
+    const int cols[] = {21, 0}, prio[] = {3, 1}, dirs[] = {1, -1};
+    ASSERT_EQ(milp_setPriorities(milp, 2, cols, prio, dirs), 0);
+    Result r = solve();
+    ASSERT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+    const host::MilpInstance *in = host::MilpInstance::from(milp);
+    int py = in->branch_priority(21), p0 = in->branch_priority(0), p5 = in->branch_priority(5);
+    ASSERT_GT(py, 0);
+    EXPECT_LT(py, p0);  // CBC branches first on the smaller value
+    EXPECT_LT(p0, p5);
+    EXPECT_EQ(in->branch_direction(21), 1);
+    EXPECT_EQ(in->branch_direction(0), -1);
+    EXPECT_EQ(in->branch_direction(5), 0);
+    const int bad[] = {22};
+    EXPECT_EQ(milp_setPriorities(milp, 1, bad, prio, dirs), ZDL_MILP_ERR_ARGUMENT);
+}
+
+// ---- the heuristic callback ----
+
+// A scripted callback at the root of the parity problem: it fixes y and the
+// x to the integer point, re-solves the node LP, reads the point, puts every
+// bound and the LP state back, re-solves, and hands the point over.
+struct Script {
+    int n = 0;
+    int calls = 0;
+    int errors = 0;
+    bool restored = false;
+    bool same_solution_array = false;
+    bool claim_bad_point = false;
+    std::string failure;
+};
+
+int fail(Script *s, const std::string &what)
+{
+    s->failure = what;
+    return 1;
+}
+
+int scripted(void *handle, void *context, int *found, double *incumbent, double *x, int *flag)
+{
+    auto *s = static_cast<Script *>(context);
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    if (s->calls++ > 0) return 0;
+    int node = -1, n = 0, rows = 0, status = 0;
+    if (milp_getNodeNumber(m, &node) || node != 0) return fail(s, "node number");
+    if (milp_getNumCols(m, &n) || n != s->n + 1 || milp_getNumRows(m, &rows) || rows < 1)
+        return fail(s, "sizes");
+    const double *lo = nullptr, *up = nullptr, *obj = nullptr, *lp = nullptr, *lp2 = nullptr;
+    if (milp_getColLowerBounds(m, &lo) || milp_getColUpperBounds(m, &up) || milp_getObjCoefficients(m, &obj))
+        return fail(s, "arrays");
+    std::vector<double> saved_lo(lo, lo + n), saved_up(up, up + n);
+    std::vector<unsigned char> cs(static_cast<size_t>(n)), rs(static_cast<size_t>(rows));
+    if (milp_getLPState(m, cs.data(), rs.data())) return fail(s, "state");
+    double before = 0;
+    if (milp_getNodeLPObjective(m, &before) || milp_getNodeLPSolution(m, &lp)) return fail(s, "node LP");
+    int nint = 0;
+    const int *ints = nullptr;
+    if (milp_getNumIntCols(m, &nint) || nint != n || milp_getIntCols(m, &nint, &ints) || ints[n - 1] != n - 1)
+        return fail(s, "integer columns");
+
+    std::vector<double> point = parity_point(s->n);
+    for (int j = 0; j < n; ++j) {
+        if (milp_setColLowerBound(m, j, point[j]) || milp_setColUpperBound(m, j, point[j])) return fail(s, "fix");
+    }
+    if (milp_solveNodeLP(m, DBL_MAX) || milp_postSolveNodeLP(m)) return fail(s, "solve");
+    if (milp_getNodeLPStatus(m, &status) || status != ZDL_MILP_LP_OPTIMAL) return fail(s, "status");
+    if (milp_getNodeLPSolution(m, &lp2)) return fail(s, "solution");
+    s->same_solution_array = lp2 == lp;
+    std::vector<double> found_point(lp2, lp2 + n);
+    double value = 0;
+    for (int j = 0; j < n; ++j) value += obj[j] * found_point[j];
+
+    for (int j = 0; j < n; ++j) {
+        if (milp_setColLowerBound(m, j, saved_lo[j]) || milp_setColUpperBound(m, j, saved_up[j]))
+            return fail(s, "restore");
+    }
+    if (milp_setLPState(m, cs.data(), rs.data()) || milp_solveNodeLP(m, DBL_MAX)) return fail(s, "restore LP");
+    double after = 0;
+    milp_getColLowerBounds(m, &lo);
+    milp_getColUpperBounds(m, &up);
+    milp_getNodeLPObjective(m, &after);
+    s->restored = std::vector<double>(lo, lo + n) == saved_lo && std::vector<double>(up, up + n) == saved_up &&
+                  std::fabs(after - before) < 1e-9;
+
+    if (s->claim_bad_point) found_point[0] = 1.0 - found_point[0];  // breaks the row
+    if (value < *incumbent) {
+        for (int j = 0; j < n; ++j) x[j] = found_point[j];
+        *incumbent = value;
+        *found = 1;
+    }
+    return 0;
+}
+
+TEST_F(SolverTest, ScriptedCallbackFixesResolvesRestoresAndHandsOverABetterPoint)
+{
+    for (bool bad : {false, true}) {
+        SCOPED_TRACE(bad ? "a point off the row" : "a feasible point");
+        Script s;
+        s.n = 41;
+        s.claim_bad_point = bad;
+        ASSERT_EQ(load(parity(41, true)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, scripted, &s), 0);
+        Result r = solve();
+        EXPECT_EQ(s.failure, "");
+        EXPECT_GE(s.calls, 1);
+        EXPECT_TRUE(s.restored);
+        EXPECT_TRUE(s.same_solution_array);
+        if (!bad) {
+            // Only the callback can have found it: the root alone has no integer point.
+            EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+            EXPECT_EQ(r.solutions, 1);
+            EXPECT_NEAR(r.objective, 100.0, 1e-9);
+            EXPECT_EQ(r.x, parity_point(41));
+        } else {
+            EXPECT_EQ(r.status, ZDL_MILP_LIMIT_NO_SOLUTION);
+            EXPECT_EQ(r.solutions, 0);
+        }
+        ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
+    }
+}
+
+// A callback that fixes every column at 0 and never puts anything back.
+int vandal(void *handle, void *context, int *found, double *, double *, int *flag)
+{
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    ++*static_cast<int *>(context);
+    int n = 0;
+    milp_getNumCols(m, &n);
+    for (int j = 0; j < n; ++j) milp_setColUpperBound(m, j, 0.0);
+    return milp_solveNodeLP(m, DBL_MAX);
+}
+
+TEST_F(SolverTest, CallbackWorksOnACopyOfTheNodeProblem)
+{
+    // The same search with and without a callback that leaves the node
+    // problem ruined: CBC's own search must not see the difference.
+    Result plain_run, vandal_run;
+    int calls = 0;
+    for (bool with : {false, true}) {
+        ASSERT_EQ(load(parity(31, true, 1.0)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 40), 0);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, with ? vandal : nullptr, &calls), 0);
+        (with ? vandal_run : plain_run) = solve();
+    }
+    EXPECT_GT(calls, 2);  // called at more than the root
+    EXPECT_EQ(vandal_run.status, plain_run.status);
+    EXPECT_EQ(vandal_run.objective, plain_run.objective);
+    EXPECT_EQ(vandal_run.abs_gap, plain_run.abs_gap);
+    EXPECT_EQ(vandal_run.x, plain_run.x);
+}
+
+// Callbacks that fail in the ways module code can.
+enum class Failure { Code, Assertion, NoMemory, Stop };
+
+struct Failing {
+    Failure how;
+    zdl_pool *pool = nullptr;
+    int calls = 0;
+    bool after_stop = false;  // set when control came back after the stop
+};
+
+int failing(void *, void *context, int *found, double *, double *, int *flag)
+{
+    auto *f = static_cast<Failing *>(context);
+    *found = 0;
+    *flag = 1;
+    ++f->calls;
+    switch (f->how) {
+    case Failure::Code: return -1001;
+    case Failure::Assertion: ZDL_ASSERT(f->calls < 0); break;
+    case Failure::NoMemory: BASE_MALLOC(f->pool, 1ull << 40); break;
+    case Failure::Stop: terminate_flg = 1; return ZDL_MILP_CALLBACK_STOP;
+    }
+    f->after_stop = true;
+    return 0;
+}
+
+TEST_F(SolverTest, FailingCallbackNeverJumpsOverTheSolver)
+{
+    struct Case {
+        Failure how;
+        int status;         // with a start point that stays best
+        bool ends_run;      // terminate_flg set: the run ends after the solve
+        int rc_at_least;
+    } cases[] = {
+        {Failure::Code, ZDL_MILP_NODE_LIMIT, false, 0},
+        {Failure::Assertion, ZDL_MILP_STOPPED, true, RC_FATAL},
+        {Failure::NoMemory, ZDL_MILP_STOPPED, true, RC_NO_MEMORY},
+        {Failure::Stop, ZDL_MILP_STOPPED, true, 0},
+    };
+    host.kernel().set_pool_limit(1 << 20);
+    std::vector<double> start = parity_point(41);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        TestHost::reset_module_globals();
+        host.clear_log();
+        Failing f{c.how, host.pool()};
+        ASSERT_EQ(load(parity(41, true)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 20), 0);
+        ASSERT_EQ(milp_setWarmStart(milp, 42, start.data()), 0);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, failing, &f), 0);
+        Result r = solve();
+        EXPECT_GE(f.calls, 1);
+        EXPECT_FALSE(f.after_stop);
+        EXPECT_EQ(host_in_solver_callback(), 0);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NEAR(r.objective, 100.0, 1e-9);
+        EXPECT_EQ(terminate_flg, c.ends_run ? 1 : 0);
+        EXPECT_GE(rc, c.rc_at_least);
+        if (c.how == Failure::Code) {
+            EXPECT_GT(f.calls, 1);  // the search went on and called again
+            EXPECT_TRUE(host.logged("returned code -1001 at node"));
+        } else {
+            // Stopped at the first call: the search asked no more of it.
+            EXPECT_EQ(f.calls, 1);
+            // Outside the solve the fatal stop ends the run as usual.
+            EXPECT_TRUE(host.run([] { terminate(); }));
+            EXPECT_EQ(host.exit_code(), rc);
+        }
+    }
+    // Without a start, a stop before any solution is a status the module treats as fatal.
+    TestHost::reset_module_globals();
+    Failing f{Failure::Assertion, nullptr};
+    ASSERT_EQ(load(parity(41, true)), 0);
+    plain();
+    ASSERT_EQ(milp_setHeuristicCallback(milp, failing, &f), 0);
+    Result r = solve();
+    EXPECT_EQ(r.status, ZDL_MILP_STOPPED_NO_SOLUTION);
+    EXPECT_EQ(r.solutions, 0);
+    EXPECT_EQ(terminate_flg, 1);
+    TestHost::reset_module_globals();
+}
+
+// The solver's log reaches the print object; a print function that fails
+// like the callback above stops the search the same way.
+struct Printer {
+    std::vector<std::string> lines;
+    bool fail = false;
+};
+
+int print_line(void *object, int, int, const char *text, int64_t length)
+{
+    auto *p = static_cast<Printer *>(object);
+    p->lines.emplace_back(text, static_cast<size_t>(length));
+    if (p->fail) ZDL_ASSERT(0);
+    return 0;
+}
+
+TEST_F(SolverTest, PrintObjectReceivesTheLogAndMayStopTheRun)
+{
+    Printer p;
+    ASSERT_EQ(milp_setPrintObject(milp, &p, print_line), 0);
+    EXPECT_EQ(milp_getPrintObject(milp), &p);
+    ASSERT_EQ(load(knapsack()), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_PRINT_LEVEL, 1), 0);
+    EXPECT_EQ(solve().status, ZDL_MILP_OPTIMAL);
+    EXPECT_FALSE(p.lines.empty());
+
+    TestHost::reset_module_globals();
+    p.fail = true;
+    p.lines.clear();
+    ASSERT_EQ(load(parity(41, true)), 0);
+    plain();
+    Result r = solve();
+    EXPECT_EQ(terminate_flg, 1);
+    EXPECT_EQ(r.status, ZDL_MILP_STOPPED_NO_SOLUTION);
+    TestHost::reset_module_globals();
+
+    ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
+    EXPECT_EQ(milp_getPrintObject(milp), nullptr);
+}
+
+}  // namespace
+}  // namespace zdl::test

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel_objects.h"
+#include "lvq_arrays.h"
+#include "lvq_timer.h"
+#include "or_test_env.h"
+#include "proc_log_handler.h"
+
+namespace {
+
+using zdl::host::StreamLine;
+using zdl::test::OrEnvTest;
+
+class LogHandler : public OrEnvTest {
+protected:
+    void SetUp() override
+    {
+        OrEnvTest::SetUp();
+        h = GetProcLogHandler();
+        ASSERT_NE(h, nullptr);
+        zdl::host::clear_stream_lines(&host.kernel());
+    }
+    void TearDown() override
+    {
+        if (h) h->freeProcLogHandler(h);
+        EXPECT_EQ(zdl::host::live_kernel_objects(&host.kernel()), 0);
+        OrEnvTest::TearDown();
+    }
+    const std::vector<StreamLine> &lines() { return zdl::host::stream_lines(&host.kernel()); }
+    ProcLogHandler *h = nullptr;
+};
+
+TEST_F(LogHandler, ASolverMessageAtLevel100BecomesADirectiveLineOnStream17)
+{
+    ASSERT_EQ(h->printMsg(h, 100, 2, 50), 0);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].stream, 17);
+    EXPECT_EQ(lines()[0].text, L"%-3z50%% done");
+    // The host log shows the text as the solver meant it.
+    EXPECT_TRUE(host.logged("50% done"));
+    EXPECT_FALSE(host.logged("%%"));
+
+    // Another level: the journal writes the message itself.
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->printMsg(h, 0, 2, 75), 0);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].stream, 18);
+    EXPECT_EQ(lines()[0].text, L"75% done");
+}
+
+TEST_F(LogHandler, TextsAreEscapedOnlyAtTheDirectLevels)
+{
+    ASSERT_EQ(h->printText(h, 0, L"%ls at %d", 0, L"50% x", 3), 0);
+    ASSERT_EQ(h->printText(h, 101, L"%ls", 0, L"a%b"), 0);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].stream, 18);
+    EXPECT_EQ(lines()[0].text, L"50% x at 3");
+    EXPECT_EQ(lines()[1].stream, 17);
+    EXPECT_EQ(lines()[1].text, L"%-3za%%b");
+
+    // A text of 1024 characters with one "%" loses its last character, so
+    // that the escaped text fits 1024 characters.
+    std::wstring text(1024, L'x');
+    text[10] = L'%';
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->printText(h, 100, L"%ls", 0, text.c_str()), 0);
+    ASSERT_EQ(lines().size(), 1u);
+    std::wstring want = L"%-3z" + text.substr(0, 10) + L"%%" + text.substr(11, 1012);
+    EXPECT_EQ(lines()[0].text.size(), 4u + 1024u);
+    EXPECT_EQ(lines()[0].text, want);
+
+    // "%n" is a line break and takes no argument.
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->printText(h, 0, L"s = %d%nTIME %.1f%S", 0, 5, 1.5, L"!"), 0);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].text, L"s = 5");
+    EXPECT_EQ(lines()[1].text, L"TIME 1.5!");
+
+    // A counted format stops at its count.
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->printText(h, 0, L"abcdef", 3), 0);
+    EXPECT_EQ(lines().back().text, L"abc");
+}
+
+TEST_F(LogHandler, JournalLinesAreRoutedByTheirKind)
+{
+    struct Case {
+        int kind;
+        const wchar_t *line;
+        int stream;
+        const wchar_t *written;
+    } cases[] = {
+        {1, L"   %2z Note", 17, L"%2z Note"},
+        {1, L"%+12a text", 17, L"%+12a text"},
+        {1, L"%q odd", 18, L"%q odd"},
+        {1, L"100% done", 18, L"100% done"},
+        {1, L"%12", 18, L"%12"},
+        {0, L"%1z plain", 18, L"%1z plain"},
+        {2, L"ERROR: Bad bound.", 18, L"Bad bound."},
+        {3, L"no colon", 18, L"no colon"},
+    };
+    for (const Case &c : cases) {
+        zdl::host::clear_stream_lines(&host.kernel());
+        ASSERT_EQ(host_journal_print(h->getJnl(h), c.kind, L"%ls", c.line), 0);
+        ASSERT_EQ(lines().size(), 1u) << c.kind;
+        EXPECT_EQ(lines()[0].stream, c.stream) << c.kind;
+        EXPECT_EQ(lines()[0].text, c.written) << c.kind;
+        EXPECT_EQ(lines()[0].kind, c.kind >= 2 ? c.kind : 0);
+    }
+    EXPECT_EQ(writeDummy(&h->multiplexIO, L"x", 1), static_cast<int32_t>(ZDL_STATUS_NO_WRITE));
+}
+
+TEST_F(LogHandler, CopyToLogMapsAnotherJournalsLines)
+{
+    zdl_journal *source = nullptr;
+    ASSERT_EQ(host_journal_create("solver", nullptr, 0x10001, 0, &source), 0);
+
+    // Nothing to copy: no journal is made.
+    EXPECT_EQ(h->copyToLog(h, source), 0);
+    EXPECT_EQ(h->bufJnl, nullptr);
+    EXPECT_EQ(h->mapJnl, nullptr);
+    EXPECT_TRUE(lines().empty());
+
+    host_journal_print(source, 0, L"%ls", L"gap 5%");
+    host_journal_print(source, 1, L"%ls", L"%1zNo feasible point");
+    host_journal_print(source, 2, L"%ls", L"WARNING: slow");
+    ASSERT_EQ(h->copyToLog(h, source), 0);
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[0].stream, 17);
+    EXPECT_EQ(lines()[0].text, L"%-3zgap 5%%");
+    EXPECT_EQ(lines()[1].stream, 18);
+    EXPECT_EQ(lines()[1].text, L"%1zNo feasible point");
+    EXPECT_EQ(lines()[2].stream, 18);
+    EXPECT_EQ(lines()[2].text, L"slow");
+    EXPECT_TRUE(host.logged("gap 5%"));
+
+    // A second copy reuses the journals and does not repeat the first one's lines.
+    zdl::host::clear_stream_lines(&host.kernel());
+    ASSERT_EQ(h->copyToLog(h, source), 0);
+    EXPECT_EQ(lines().size(), 3u);
+
+    // Without mapping, the lines go through as they are.
+    zdl::host::clear_stream_lines(&host.kernel());
+    h->mapOutput = 0;
+    ASSERT_EQ(h->copyToLog(h, source), 0);
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[0].text, L"gap 5%");
+    host_journal_release(source);
+}
+
+TEST_F(LogHandler, CallbacksAnswerFirstAndCanPassTheRequestOn)
+{
+    static int calls;
+    calls = 0;
+    h->textCallback = [](ProcLogHandler *, int32_t level, const wchar_t *, int32_t, va_list) -> int32_t {
+        ++calls;
+        return level == 7 ? 42 : static_cast<int32_t>(ZDL_STATUS_NOT_HANDLED);
+    };
+    EXPECT_EQ(h->printText(h, 7, L"kept", 0), 42);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(h->printText(h, 0, L"passed on", 0), 0);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].text, L"passed on");
+
+    // A message the extension does not know is written by the journal.
+    zdl::host::clear_stream_lines(&host.kernel());
+    EXPECT_EQ(h->printMsg(h, 100, 999), 0);
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0].text, L"Solver message 999.");
+}
+
+TEST_F(LogHandler, LibraryPrintsGoThroughThePrintObject)
+{
+    int status = 0;
+    LVQ_IntArr *a = LVQ_IntArrNew(env, 3, &status);
+    a->items[0] = 2;
+    a->items[1] = 0;
+    a->count = 2;
+    LVQ_IntArrPrint(a, env);  // no print object: silent
+    EXPECT_TRUE(lines().empty());
+
+    env->printObject = h;
+    LVQ_IntArrPrint(a, env);
+    const int map[] = {10, 11, 12};
+    LVQ_IntArrPrintMap(a, map, env);
+    a->count = 0;
+    LVQ_IntArrPrint(a, env);
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].text, L" 2 0");
+    EXPECT_EQ(lines()[1].text, L" 12 10");
+    LVQ_IntArrFree(env, &a);
+
+    LVQ_IntDblArr *d = LVQ_IntDblArrNew(env, 1, &status);
+    d->items[0] = {4, 0.5};
+    d->count = 1;
+    LVQ_IntDblArrPrint(d, env);
+    EXPECT_EQ(lines().back().text, L"index: 0, i: 4, x: 0.5");
+    LVQ_IntDblArrFree(env, &d);
+
+    zdl::host::clear_stream_lines(&host.kernel());
+    LVQ_timerProfile profile{};
+    LVQ_startTimer(env, &profile, "build");
+    LVQ_stopTimer(env, &profile, "build");
+    LVQ_startTimer(env, &profile, "solve");
+    LVQ_stopTimer(env, &profile, "solve");
+    LVQ_printTimers(env, &profile);
+    ASSERT_EQ(lines().size(), 7u);
+    EXPECT_EQ(lines()[0].text, L"");
+    EXPECT_EQ(lines()[1].text, L"      PROFILE: Number of Timers is 2 (max number = 60, max length = 32)");
+    EXPECT_EQ(lines()[2].text, L"      (");
+    EXPECT_EQ(lines()[3].text.substr(0, 18), L"          build   ");
+    EXPECT_NE(lines()[3].text.find(L"passes  =  1"), std::wstring::npos);
+    EXPECT_EQ(lines()[5].text, L"      )");
+    env->printObject = nullptr;
+}
+
+}  // namespace
