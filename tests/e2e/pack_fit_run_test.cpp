@@ -44,6 +44,7 @@ std::vector<std::string> orders(const std::string &lib)
 
 TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
 {
+    // The example writes results at both levels: four stores and two DCs.
     std::string lib = library("pfit_code1", 1);
     ModuleRunner::shared().map("pfitone", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
@@ -53,7 +54,7 @@ TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
     EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
     std::vector<std::string> first = orders(lib);
     EXPECT_FALSE(first.empty());
-    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"6"});
     EXPECT_EQ(r.live_pools, 0u);
 
     // The same request again gives the same plan, row for row.
@@ -72,7 +73,7 @@ TEST(PackFitRun, StoreByStoreUnitsSolveToo)
     EXPECT_EQ(r.count("separable_by_store   1"), 8) << r.joined();
     EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
     EXPECT_FALSE(orders(lib).empty());
-    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"4"});
+    EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"6"});
 }
 
 TEST(PackFitRun, WholeUnitAskingForTheNodeHeuristicsStopsByName)

@@ -32,9 +32,10 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         const char *next_step;
         const char *settings;
     };
-    // The heuristic solve is built: an "OPT" request reaches the MILP.
+    // The heuristic solve and the MILP are built: an "OPT" request by MILP stops
+    // where the search would start its node heuristics.
     const Case cases[] = {
-        {"OPT", "\"PFit_Solve_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
+        {"OPT", "\"PFit_HeurCallback_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
     };
     for (const Case &c : cases) {
         std::string lib = make_library(std::string("driver_") + c.type,
