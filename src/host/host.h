@@ -88,4 +88,12 @@ int host_table_write(zdl_table *table);
 int xoclose(zdl_table *table, int flags);
 const char *host_table_error(zdl_table *table);
 
+/* ---- random numbers ---- */
+typedef struct zdl_random *random_stream_handle;
+/* A new uniform stream; null when the host has none to give. */
+random_stream_handle host_random_open(uint32_t seed);
+/* The next draw of the stream, strictly inside (0, 1). */
+double host_random_uniform(random_stream_handle stream);
+void host_random_close(random_stream_handle stream);
+
 #endif

@@ -161,6 +161,12 @@ typedef struct zdl_kernel {
     int32_t (*table_write_row)(void *ctx, zdl_table *table);
     int32_t (*table_close)(void *ctx, zdl_table *table); /* nonzero: the table's writes were lost */
     const char *(*table_error)(void *ctx, zdl_table *table); /* last store error, or "" */
+
+    /* random numbers: independent uniform streams, each owned by the host
+     * until it is closed; the same seed gives the same draws */
+    struct zdl_random *(*random_open)(void *ctx, uint32_t seed); /* null when it cannot be made */
+    double (*random_uniform)(void *ctx, struct zdl_random *stream); /* strictly inside (0, 1) */
+    void (*random_close)(void *ctx, struct zdl_random *stream);
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */
