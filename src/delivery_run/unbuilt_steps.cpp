@@ -25,8 +25,4 @@ void solve_dc_split_opt_unit(optimization_unit *, int) { step_not_built("solve_d
 int PFit_Solve_ou(optimization_unit *) { step_not_built("PFit_Solve_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
-void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *)
-{
-    step_not_built("pack_rec_delivery_carryover_prior_packs");
-}
 void opt_unit_check_milp_feasibility(optimization_unit *) { step_not_built("opt_unit_check_milp_feasibility"); }
