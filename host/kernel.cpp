@@ -157,6 +157,23 @@ void Kernel::install()
 
     k.milp = solver_milp_api();
 
+    k.random_open = [](void *ctx, uint32_t seed) -> zdl_random * {
+        Kernel *kn = self(ctx);
+        kn->streams_.push_back(std::make_unique<RandomStream>(seed));
+        return reinterpret_cast<zdl_random *>(kn->streams_.back().get());
+    };
+    k.random_uniform = [](void *, zdl_random *stream) -> double {
+        return reinterpret_cast<RandomStream *>(stream)->next_uniform();
+    };
+    k.random_close = [](void *ctx, zdl_random *stream) {
+        auto &v = self(ctx)->streams_;
+        v.erase(std::remove_if(v.begin(), v.end(),
+                               [stream](const std::unique_ptr<RandomStream> &p) {
+                                   return reinterpret_cast<zdl_random *>(p.get()) == stream;
+                               }),
+                v.end());
+    };
+
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;
 }

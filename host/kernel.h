@@ -13,6 +13,7 @@
 #include "host_api.h"
 #include "parser.h"
 #include "pool.h"
+#include "random_stream.h"
 #include "table_store.h"
 
 namespace zdl::host {
@@ -41,6 +42,8 @@ public:
     const std::string &parse_message() const { return parse_.message; }
     // Pools the module made and did not delete (0 after a clean run).
     size_t live_pools() const;
+    // Random streams the module opened and did not close (0 after a clean run).
+    size_t live_random_streams() const { return streams_.size(); }
 
     void log(const std::string &line);
 
@@ -59,6 +62,8 @@ private:
     bool exited_ = false;
     int exit_code_ = 0;
     TableStore tables_;
+    // Random streams the module opened and has not closed.
+    std::vector<std::unique_ptr<RandomStream>> streams_;
 };
 
 }  // namespace zdl::host

@@ -594,6 +594,83 @@ constexpr MessageEntry kMessages[] = {
      "The heuristic callback of MILP instance {1} returned code {2} at node {3}; its answer is not used and the "
      "search goes on."},
     {kPlanner, 394, "The solver of MILP instance {1} failed during the solve; it reports status {2}."},
+    // Pack recommendation tables and their checks. The second number of each
+    // pair is used once deliveries are grouped by REQ_PACKREC_DELIVERY_TYPE and
+    // names the delivery type where the first names the delivery.
+    {kPlanner, 165,
+     "{1} in table {2} for product {3} in delivery {4} is not 0, 1 or -1; the global setting is used instead."},
+    {kPlanner, 168, "{1} in table {2} for product {3} in delivery {4} is not valid; the run stops."},
+    {kPlanner, 172, "{1} in table {2} for product {3} in delivery {4} is not valid; the value {5} is used."},
+    {kPlanner, 181,
+     "{1} in table {2} for product {3} is not valid (row keys {4} {5}, delivery types grouped); the run stops."},
+    {kPlanner, 182,
+     "{1} in table {2} for product {3} in delivery type {4} is not valid; the value {5} is used."},
+    {kPlanner, 183,
+     "{1} in table {2} for product {3} in delivery type {4} is not valid; the global setting or the default is "
+     "used instead."},
+    {kPlanner, 533,
+     "{3} for product {1} in delivery {2} is missing or negative while packs are broken; it is not used."},
+    {kPlanner, 559,
+     "Inner size {1} for product {2} in delivery {3} is not among the setting's inner sizes in REQ_PACKREC_INNER; "
+     "the row is not applied and the run stops."},
+    {kPlanner, 573,
+     "Inner size {1} for product {2} in delivery {3} is larger than the outer maximum {4} of a setting that breaks "
+     "packs."},
+    {kPlanner, 577,
+     "Product {1} in delivery {2} allows no recommended, vendor or total packs; REC_PACK_ORDER_MIN is not used."},
+    {kPlanner, 619,
+     "Inner size {2} in table {1} for delivery {3} is taken by no pack recommendation setting; the row has no "
+     "effect."},
+    {kPlanner, 620,
+     "The row of table {1} for inner size {2} at {3} in delivery {4} sets no handling cost; the row has no effect."},
+    {kPlanner, 621,
+     "Delivery type {2} in table {1} is not in REQ_PACKREC_DELIVERY_TYPE; the row is not applied and the run "
+     "stops."},
+    {kPlanner, 622,
+     "The pack recommendation settings of delivery type {1} differ between its deliveries in {2}; the run stops."},
+    {kPlanner, 624, "Style {1} has no size {2}, which style {3} uses; packs shared by them cannot hold that size."},
+    {kPlanner, 625,
+     "Style {1} has no size in common with the other styles of its shared pack configuration; the run stops."},
+    {kPlanner, 653,
+     "Delivery {2} in table {1} has no pack recommendation setting in REQ_PACKREC_SETTING; the row is not applied "
+     "and the run stops."},
+    {kPlanner, 659, "Product {2} in table {1} is below the style level; its settings reach no style."},
+    {kPlanner, 668,
+     "Subsetting attribute {1} for product {2} in delivery {3} is not in ATTRIBUTE_KEYS; all SKUs form one "
+     "group."},
+    {kPlanner, 669,
+     "Product {1} in delivery type {2} allows no recommended, vendor or total packs; REC_PACK_ORDER_MIN is not "
+     "used."},
+    {kPlanner, 670,
+     "{3} for product {1} in delivery type {2} is missing or negative while packs are broken; it is not used."},
+    {kPlanner, 672,
+     "Inner sizes or costs for delivery type {1} come before any row of REQ_PACKREC_SETTING; the row is not "
+     "applied and the run stops."},
+    {kPlanner, 673,
+     "A style below product {1} has no pack recommendation setting for delivery {2}; the row is not applied and the "
+     "run stops."},
+    {kPlanner, 674,
+     "A style below product {1} has no pack recommendation setting for delivery type {2}; the row is not applied "
+     "and the run stops."},
+    {kPlanner, 675,
+     "Inner size {2} in table {1} for delivery type {3} is taken by no pack recommendation setting; the row has no "
+     "effect."},
+    {kPlanner, 676,
+     "Inner size {1} for product {2} in delivery type {3} is not among the setting's inner sizes in "
+     "REQ_PACKREC_INNER; the row is not applied and the run stops."},
+    {kPlanner, 677,
+     "The row of table {1} for inner size {2} at {3} in delivery type {4} sets no handling cost; the row has no "
+     "effect."},
+    {kPlanner, 682,
+     "Subsetting attribute {1} for product {2} in delivery type {3} is not in ATTRIBUTE_KEYS; all SKUs form one "
+     "group."},
+    {kPlanner, 684,
+     "Product {3} in delivery {5} has {2} values of subsetting attribute {1}, more than its {4} recommended packs."},
+    {kPlanner, 685,
+     "Product {3} in delivery type {5} has {2} values of subsetting attribute {1}, more than its {4} recommended "
+     "packs."},
+    {kPlanner, 693,
+     "Subsetting attribute {1} is not used: shared pack configurations and multi-style packs are both on."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
 };
 

@@ -21,7 +21,3 @@ int PFit_HeurCallback_ou(void *, void *, int *, double *, double *, int *)
 }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
-void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *)
-{
-    step_not_built("pack_rec_delivery_carryover_prior_packs");
-}

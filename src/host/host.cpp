@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -578,3 +579,21 @@ int milp_checkCandidate(zdl_milp *milp, const double *x, int checkBounds, int ch
 
 #undef MILP_NODE_OP
 #undef MILP
+
+/* A host built before the random service has a shorter kernel record. */
+static int host_has_random()
+{
+    return K && K->size >= offsetof(zdl_kernel, random_close) + sizeof(K->random_close) && K->random_open;
+}
+
+random_stream_handle host_random_open(uint32_t seed)
+{
+    return host_has_random() ? K->random_open(CTX, seed) : nullptr;
+}
+
+double host_random_uniform(random_stream_handle stream) { return K->random_uniform(CTX, stream); }
+
+void host_random_close(random_stream_handle stream)
+{
+    if (stream && host_has_random()) K->random_close(CTX, stream);
+}

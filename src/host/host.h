@@ -215,4 +215,12 @@ int host_in_solver_callback();
  * Only terminate() calls it (when host_in_solver_callback() is nonzero). */
 [[noreturn]] void host_solver_callback_stop();
 
+/* ---- random numbers ---- */
+typedef struct zdl_random *random_stream_handle;
+/* A new uniform stream; null when the host has none to give. */
+random_stream_handle host_random_open(uint32_t seed);
+/* The next draw of the stream, strictly inside (0, 1). */
+double host_random_uniform(random_stream_handle stream);
+void host_random_close(random_stream_handle stream);
+
 #endif

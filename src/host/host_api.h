@@ -449,6 +449,12 @@ typedef struct zdl_kernel {
 
     /* the MILP solver; null when the host has none */
     const zdl_milp_api *milp;
+
+    /* random numbers: independent uniform streams, each owned by the host
+     * until it is closed; the same seed gives the same draws */
+    struct zdl_random *(*random_open)(void *ctx, uint32_t seed); /* null when it cannot be made */
+    double (*random_uniform)(void *ctx, struct zdl_random *stream); /* strictly inside (0, 1) */
+    void (*random_close)(void *ctx, struct zdl_random *stream);
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */

@@ -2,6 +2,7 @@
 
 #include "base.h"
 #include "host/host.h"
+#include "pack.h"
 #include "pack_rec_delivery.h"
 #include "request.h"
 #include "store_delivery.h"
@@ -57,6 +58,27 @@ void delivery_type_remove_prd(delivery_type *t, pack_rec_delivery *prd)
         REMOVE_HASH_MAP(t->prd_groups, e->key);
         DELETE_ARRAY_LIST(group->items);
         BASE_FREE(t->request->pool, group, sizeof(array_list));
+    }
+}
+
+void delivery_type_carryover_prior_packs(delivery_type *t)
+{
+    request *r = t->request;
+    for (int32_t i = 0; i < t->pack_rec_deliveries_size; ++i) {
+        pack_rec_delivery *prd = GET_ARRAY_LIST(t->pack_rec_deliveries, pack_rec_delivery *, i);
+        if (prd->allow_prior_delivery_packs != 1) continue;
+        for (int32_t j = 0; j < r->packs_size; ++j) {
+            pack *p = GET_ARRAY_LIST(r->packs, pack *, j);
+            if (p->pack_source != PACK_SOURCE_RECOMMENDED) continue;
+            for (int32_t k = 0; k < prd->styles_size; ++k) {
+                if (pack_get_qty_by_style(p, GET_ARRAY_LIST(prd->styles, style *, k)) <= 0) continue;
+                pack_rec_delivery_assign_pack_to_geos(prd, p, 1);
+                /* An earlier selection ranked the pack by its own ordinal;
+                 * offered again, it is tried by its size like any pack. */
+                p->size_key = 1000 - p->units_per_inner;
+                break;
+            }
+        }
     }
 }
 

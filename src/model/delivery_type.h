@@ -30,6 +30,9 @@ void delivery_type_add_delivery(delivery_type *t, struct delivery *d);
 void delivery_type_add_pack_rec_delivery(delivery_type *t, struct pack_rec_delivery *prd);
 void delivery_type_add_prd_to_group(delivery_type *t, struct pack_rec_delivery *prd, int group_id);
 void delivery_type_remove_prd(delivery_type *t, struct pack_rec_delivery *prd);
+/* Offers the recommended packs of earlier deliveries again to every setting
+ * of the type that allows them, and gives each such pack its size key back. */
+void delivery_type_carryover_prior_packs(delivery_type *t);
 struct pack_rec_store_cost *delivery_type_get_pack_rec_store_cost(delivery_type *t, struct store_delivery *sd,
                                                                   int units_per_inner);
 void delivery_type_dump(delivery_type *t);

@@ -65,6 +65,25 @@ void pack_rec_delivery_add_style(pack_rec_delivery *prd, struct style *st);
 void pack_rec_delivery_remove_style(pack_rec_delivery *prd, struct style *st);
 void pack_rec_delivery_delete(pack_rec_delivery *prd);
 
+/* ---- publishing recommended packs ---- */
+struct pack;
+/* Makes a recommended pack part of the model in the setting's delivery
+ * (is_new 1: unless an existing pack makes it superfluous); returns the pack
+ * that now stands for it, the given one or the existing duplicate. */
+struct pack *pack_rec_delivery_publish(pack_rec_delivery *prd, struct pack *p, int mode, struct style *st,
+                                       int is_new);
+/* Inners per outer (whole inners within the largest outer when packs may be
+ * broken, else 1) and pack type 0; prd may be null. */
+void pack_rec_delivery_determine_pack_multiples(pack_rec_delivery *prd, struct pack *p);
+/* Offers the pack in the setting's delivery at every DC and store with
+ * opening and handling costs; carry is 1 for a pack recommended earlier. */
+void pack_rec_delivery_assign_pack_to_geos(pack_rec_delivery *prd, struct pack *p, int carry);
+/* Offers the recommended packs of the setting's styles again when the
+ * setting allows packs of earlier deliveries. */
+void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *prd);
+/* Withdraws the pack from the setting's delivery (never a vendor bulk pack). */
+void pack_rec_delivery_unpublish(pack_rec_delivery *prd, struct pack *p);
+
 void pack_rec_delivery_add_inner(pack_rec_delivery *prd, int units);
 void pack_rec_delivery_remove_inner(pack_rec_delivery *prd, int units);
 int pack_rec_delivery_is_valid_inner_size(pack_rec_delivery *prd, int units);

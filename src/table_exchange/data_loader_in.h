@@ -148,6 +148,26 @@ void imp_zandrel_prod_geo_cost_rate(void *context, zdl_table *handle, io_table_i
 /* The checks and defaults after every table is read. */
 void perform_data_validation(request *r);
 
+/* Pack recommendation tables; the context is the request. */
+struct store_sku_delivery;
+io_table_info *init_imp_packrec_delivery_type(io_table_info *info);
+io_table_info *init_imp_packrec_setting(io_table_info *info);
+io_table_info *init_imp_packrec_inner(io_table_info *info);
+io_table_info *init_imp_packrec_geo_cost(io_table_info *info);
+void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *info);
+void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info);
+void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info);
+void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info);
+/* The settings of a style agree across the deliveries of its type (622). */
+void validate_delivery_types_for_pack_rec(request *r);
+/* Sizes common to the styles of shared-configuration settings (624, 625). */
+void validate_sizes_for_shared_pack_configs(request *r);
+/* Files every recommended style's store SKU deliveries under its subsetting
+ * attribute value in each store delivery. */
+void read_pack_constraint_data_for_packrec(request *r);
+/* The store delivery's store SKU delivery of the SKU, made when missing. */
+struct store_sku_delivery *reconcile_pack_rec_skus_at_stores(request *r, struct sku *k, struct store_delivery *sd);
+
 /* ---- profile tables ---- */
 struct store_style_delivery;
 struct profile_plan;

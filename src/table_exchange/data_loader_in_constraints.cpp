@@ -416,9 +416,8 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
     }
 
     /* Recommending requests file their store SKUs by subsetting attribute
-     * here; that step comes with the pack recommendation and is not in this
-     * build, so the run stops rather than recommend on half a model. */
-    if (o->run_rec) step_not_built("pack recommendation constraint data (read_pack_constraint_data_for_packrec)");
+     * once the packs, their limits and every need are in. */
+    if (o->run_rec) read_pack_constraint_data_for_packrec(r);
 }
 
 /* ---- REQ_ORDER_QTY_CONSTR ---- */

@@ -280,9 +280,22 @@ void import_request_data(request *r, workflow_manager *wm)
         io_import_table(r, wm, init_imp_zandrel_prod_geo_cost_rate(&info), &rows);
         check_terminate();
     }
-    if (o->run_rec)
-        step_not_built("import of the pack recommendation tables (REQ_PACKREC_DELIVERY_TYPE, REQ_PACKREC_SETTING, "
-                       "REQ_PACKREC_INNER, REQ_PACKREC_GEO_COST) and their checks");
+    if (o->run_rec) {
+        /* Delivery-type mode is settled by the first table before the
+         * others read their DELIVERY_ID. */
+        io_import_table(r, wm, init_imp_packrec_delivery_type(&info), &rows);
+        check_terminate();
+        io_import_table(r, wm, init_imp_packrec_setting(&info), &rows);
+        check_terminate();
+        io_import_table(r, wm, init_imp_packrec_inner(&info), &rows);
+        check_terminate();
+        io_import_table(r, wm, init_imp_packrec_geo_cost(&info), &rows);
+        check_terminate();
+        validate_delivery_types_for_pack_rec(r);
+        check_terminate();
+        validate_sizes_for_shared_pack_configs(r);
+        check_terminate();
+    }
     if (!o->run_opt && !o->run_rec) {
         perform_data_validation(r);
         check_terminate();

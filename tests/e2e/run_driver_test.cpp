@@ -36,6 +36,11 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
     // where the search would start its node heuristics.
     const Case cases[] = {
         {"OPT", "\"PFit_HeurCallback_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
+        // The recommendation tables are read and checked; the heuristic itself is next.
+        {"REC", "\"run_pack_rec_heuristic\"",
+         "INSERT INTO REQ_PACKREC_SETTING VALUES (1,'WOMENS_TOPS',2,NULL,NULL,12,0,0,0,0,-1,'',-1,-1,0);"
+         "INSERT INTO REQ_PACKREC_INNER VALUES (1,'WOMENS_TOPS',4);"
+         "INSERT INTO REQ_PACKREC_GEO_COST VALUES (1,'WOMENS_TOPS','CHAIN',4,0.2);"},
     };
     for (const Case &c : cases) {
         std::string lib = make_library(std::string("driver_") + c.type,

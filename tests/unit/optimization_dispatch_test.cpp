@@ -179,7 +179,7 @@ TEST(RunPackRec, AlgorithmChoosesTheFirstService)
         const char *first;
     } cases[] = {
         {0, "run_pack_rec_heuristic"},
-        {1, "pack_rec_delivery_carryover_prior_packs"},
+        {1, "PFitCand_Generate_Candidate_Packs"},  // after carrying earlier packs over
         {2, "run_pack_rec_heuristic"},
         {3, "run_pack_rec_heuristic"},
         {4, "run_pack_rec_heuristic"},
@@ -188,7 +188,8 @@ TEST(RunPackRec, AlgorithmChoosesTheFirstService)
     for (const Case &c : cases) {
         DispatchModel m;
         m.o->opt_algorithm_cd = c.algo;
-        pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
+        pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
+        prd->num_pack_rec_max = 1;
         delivery_type *t = delivery_type_new(m.r, 1);
         ADD_ARRAY_LIST(t->deliveries, m.d);
         pack *p = m.rec_pack("P1", 1, 1);

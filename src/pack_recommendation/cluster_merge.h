@@ -1,0 +1,21 @@
+/*
+ * Reducing a run's clusters to the packs it may recommend: candidates equal
+ * to user packs go, crowded clusters are narrowed, clusters merge until one
+ * remains, bulk packs are added once, and the selection runs until the
+ * limits on recommended, vendor and total packs hold.
+ */
+#ifndef ZDL_CLUSTER_MERGE_H
+#define ZDL_CLUSTER_MERGE_H
+
+struct cluster;
+struct pack;
+struct pack_rec_heuristic;
+
+void pack_rec_heuristic_merge_clusters(pack_rec_heuristic *h, int per_style_pass);
+
+/* Absorbs `other` into c when given, then selects c's packs. */
+void cluster_merge(cluster *c, cluster *other, int narrow, int order_min, int use_ou);
+/* Drops the pack from the cluster's cached costings. */
+void cluster_remove_pack_store_costs(cluster *c, pack *p);
+
+#endif

@@ -1,0 +1,131 @@
+// Reducing a run's clusters: pooling, bulk packs, and the stop at the pack
+// selection while it is not built.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cluster.h"
+#include "cluster_merge.h"
+#include "delivery_type.h"
+#include "pack_rec.h"
+#include "pack_rec_heuristic.h"
+#include "pack_sku.h"
+#include "store_delivery_fixture.h"
+#include "store_sku.h"
+#include "store_sku_delivery.h"
+#include "style.h"
+
+using zdl::test::PackModel;
+
+namespace {
+
+struct MergeModel : PackModel {
+    pack_rec_delivery *prd = nullptr;
+    pack_rec_heuristic *h = nullptr;
+    sku *a = nullptr, *b = nullptr;
+    explicit MergeModel(int R, std::vector<int> inners = {})
+    {
+        style_add_delivery(st, d);
+        delivery_type *t = delivery_type_new(r, 1);
+        request_add_delivery_type(r, t);
+        delivery_type_add_delivery(t, d);
+        prd = pack_rec_add_delivery(request_add_pack_rec(r), d);
+        pack_rec_delivery_add_style(prd, st);
+        pack_rec_delivery_set_options(prd, R, -1, -1, 12, 1, -1.0, -1.0, 0.5, 0, 0, 0, 0);
+        for (int u : inners) pack_rec_delivery_add_inner(prd, u);
+        delivery_type_add_prd_to_group(t, prd, 1);
+        h = pack_rec_heuristic_new(r, st, t, static_cast<array_list *>(GET_HASH_MAP(t->prd_groups, static_cast<intptr_t>(1))), 0);
+        a = add_sku("ST1-A");
+        b = add_sku("ST1-B");
+    }
+    ~MergeModel() { pack_rec_heuristic_delete(h); }
+    // A cluster of a new store with need 1 of each SKU.
+    cluster *add_cluster(const char *store_id, int sk)
+    {
+        store *x = request_get_store(r, request_add_geo(r, store_id, sk, 2, 0));
+        store_delivery *xd = store_add_delivery(x, d);
+        store_sku_delivery *list[2];
+        int n = 0;
+        for (sku *k : {a, b}) {
+            store_sku_delivery *y = store_sku_add_delivery(store_add_sku(x, k), d);
+            y->need = 1.0;
+            ADD_HASH_MAP(xd->store_sku_delivs_by_sku, k, y);
+            list[n++] = y;
+        }
+        cluster *c = cluster_new(h, list, n, xd, nullptr);
+        pack_rec_heuristic_add_cluster(h, c);
+        return c;
+    }
+    pack *rec_pack(cluster *c, int count_a)
+    {
+        pack *p = pack_new(r, "PR");
+        pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
+        pack_sku_set_count(pack_add_sku(p, a), count_a);
+        pack_sku_set_count(pack_add_sku(p, b), 1);
+        request_add_existing_pack(r, p);
+        pack_rec_heuristic_add_rec_pack(h, p, count_a + 1);
+        ADD_ARRAY_LIST(c->packs, p);
+        return p;
+    }
+};
+
+std::string stopped_at(zdl::test::TestHost &host)
+{
+    for (const std::string &line : host.log()) {
+        size_t at = line.find("The step \"");
+        if (at != std::string::npos) return line.substr(at + 10, line.find('"', at + 10) - at - 10);
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(ClusterMerge, NoClustersNothingToDo)
+{
+    MergeModel m(2, {2});
+    trace = 1;
+    EXPECT_FALSE(m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); }));
+    trace = 0;
+    EXPECT_TRUE(m.host.logged("There are no clusters to merge, terminating..."));
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 0);
+}
+
+// Two recommended packs against a maximum of 2 (at most ten per allowed
+// one): every cluster joins the first in one pass; within the limits and
+// without inner sizes to make bulk packs of, nothing is left to select.
+TEST(ClusterMerge, FewCandidatesPoolAllClustersIntoTheFirst)
+{
+    MergeModel m(2);
+    cluster *first = m.add_cluster("S1", 31);
+    cluster *second = m.add_cluster("S2", 32);
+    m.add_cluster("S3", 33);
+    pack *p = m.rec_pack(first, 1);
+    pack *q = m.rec_pack(second, 2);
+    EXPECT_FALSE(m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); }));
+    ASSERT_EQ(m.h->clusters_size, 1);
+    cluster *c = GET_ARRAY_LIST(m.h->clusters, cluster *, 0);
+    EXPECT_EQ(c, first);
+    EXPECT_EQ(c->store_deliveries_size, 3);
+    ASSERT_EQ(c->packs_size, 2);
+    EXPECT_EQ(GET_ARRAY_LIST(c->packs, pack *, 0), p);
+    EXPECT_EQ(GET_ARRAY_LIST(c->packs, pack *, 1), q);
+}
+
+// Inner sizes 2, 6 and 3 give bulk packs of 3 then 2 for each SKU, none of
+// 6; the selection that follows is not built and stops the run by name.
+TEST(ClusterMerge, BulkPacksFromTheLastInnerSizeBackwards)
+{
+    MergeModel m(2, {2, 6, 3});
+    m.add_cluster("S1", 31);
+    trace = 1;
+    bool ended = m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); });
+    trace = 0;
+    ASSERT_TRUE(ended);
+    m.wm = nullptr;  // the stop gave the run's pools back
+    EXPECT_EQ(stopped_at(m.host), "cluster_merge");
+    std::vector<std::string> made;
+    for (const std::string &line : m.host.log())
+        if (line.rfind("Create Bulk for : ", 0) == 0) made.push_back(line.substr(18));
+    EXPECT_EQ(made, (std::vector<std::string>{"ST1-A: 3", "ST1-B: 3", "ST1-A: 2", "ST1-B: 2"}));
+}
