@@ -24,10 +24,7 @@ void profile_apply_balance_to_profile(request *, delivery *) { step_not_built("p
 void perform_sizeset_lookup(request *, style_delivery *, int) { step_not_built("perform_sizeset_lookup"); }
 double solve_po_opt_unit(optimization_unit *, int, int) { step_not_built("solve_po_opt_unit"); }
 void solve_dc_split_opt_unit(optimization_unit *, int) { step_not_built("solve_dc_split_opt_unit"); }
-int PFit_HeurCallback_ou(void *, void *, int *, double *, double *, int *)
-{
-    step_not_built("PFit_HeurCallback_ou");
-}
+int PFit_BenchHeur_ou(pFitInfo *, int *, double *, double *) { step_not_built("PFit_BenchHeur_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
 void pack_rec_delivery_carryover_prior_packs(pack_rec_delivery *)

@@ -214,6 +214,10 @@ int PFitLP_setColFixed(int selector, int col, zdl_milp *milp, double value);
 int PFitLP_getColLB(int selector, zdl_milp *milp, const double **lower);
 int PFitLP_getColUB(int selector, zdl_milp *milp, const double **upper);
 
+/* ---- node heuristics (during the whole-unit search) ---- */
+int PFit_MainHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
+int PFit_BenchHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
+
 /* ---- checks and repairs of a heuristic's plan W (whole-unit instance) ---- */
 int PFit_AdjustForUsePack(pFitInfo *info, double *W);
 int PFit_StyleMinMax_IsFeasible(pFitInfo *info, const double *W);
