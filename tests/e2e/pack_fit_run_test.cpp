@@ -104,6 +104,10 @@ TEST(PackFitRun, NodeHeuristicReachesTheSameOptimumAndRunsOnlyAtItsNodes)
     int begins = b.count("========== BEGIN HEURcallback() Node: ");
     EXPECT_GT(begins, 0) << b.joined();
     EXPECT_EQ(b.count("========== END HEURcallback() Node: "), begins);
+    EXPECT_EQ(b.count("========== BEGIN FixNO_LF Node: "), begins);
+    EXPECT_EQ(b.count("========== END   FixNO_LF Node: "), begins);
+    EXPECT_TRUE(b.logged("========== END   FixNODC_LF Node: 0, Pass: ")) << b.joined();
+    EXPECT_TRUE(b.logged("END MAIN ")) << b.joined();
     std::istringstream lines(b.joined());
     for (std::string line; std::getline(lines, line);) {
         auto at = line.find("BEGIN HEURcallback() Node: ");

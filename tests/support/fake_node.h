@@ -31,6 +31,8 @@ public:
     // Called on every node-LP solve; may change lp and status.
     std::function<void(FakeNode &)> onSolve;
     int solves = 0;
+    // Code given by node-LP solves only (0 = they work).
+    int solveRc = 0;
     int acceptCandidates = 1;
     int candidateChecks = 0;
     // Code given by every node operation (0 = they work).
@@ -116,7 +118,7 @@ private:
             FakeNode &n = N();
             n.solves += 1;
             if (n.onSolve) n.onSolve(n);
-            return n.failWith;
+            return n.solveRc ? n.solveRc : n.failWith;
         };
         a.post_solve_node_lp = [](zdl_milp *) -> int32_t { return N().failWith; };
         a.get_node_lp_solution = [](zdl_milp *, const double **v) -> int32_t { *v = N().lp.data(); return N().failWith; };
