@@ -319,12 +319,10 @@ static int final_phase(pFitInfo *info, int *found, double *x, double *incumbent,
             for (int d = 0; d < info->nInstDCs && ok; ++d)
                 if (!PFit_AdjustForStoreStyleMinMax_y_d(y, d, info, W)) ok = 0;
     if (ok && !PFit_StorePackTypeMinMax_IsFeasible(info, W)) ok = 0;
-    if (!ok) {
-        /* A rejected plan also withdraws a benchmark plan of this call: the
-         * caller then reports nothing found, and the solver keeps its own. */
-        *found = 0;
-        return 0;
-    }
+    /* A rejected plan offers nothing of its own; a benchmark plan of this
+     * call stays offered: x and the incumbent already hold that checked,
+     * better point, and withdrawing it would lose it. */
+    if (!ok) return 0;
     if (int rc = PFit_MainHeur_ImproveSol_ou(info, W)) return rc;
     if (int rc = PFit_MainHeur_FixRest_ou(info, W)) return rc;
     double obj = 0.0;
