@@ -28,7 +28,7 @@ struct NodeModel : UnitModel {
     pack *p = nullptr;
     optimization_unit *u = nullptr;
 
-    NodeModel()
+    explicit NodeModel(bool twoPacks = false)
     {
         a = add_style("A");
         a1 = add_sku("A1", a);
@@ -42,11 +42,13 @@ struct NodeModel : UnitModel {
             need(s[i], a2, 2);
         }
         p = add_pack("P", 3, {{a1, 1}, {a2, 1}});
+        pack *q = twoPacks ? add_pack("Q", 2, {{a1, 1}}) : nullptr;
         u = delivery_add_optimization_unit(d);
         opt_unit_add_style(u, a);
         opt_unit_add_sku(u, a1);
         opt_unit_add_sku(u, a2);
         opt_unit_add_pack(u, p);
+        if (q) opt_unit_add_pack(u, q);
         opt_unit_add_dc(u, c);
         opt_unit_add_dc_delivery(u, dcd_of(c));
         for (store *x : s) {
@@ -244,4 +246,71 @@ TEST(PfitNodeHeur, NodeProblemIsPutBackWhenTheHeuristicFails)
     node.onSolve = nullptr;
     EXPECT_EQ(PFit_HeurCallback_ou(w.milp, i, &found, &incumbent, x.data(), &flag), 5);
     EXPECT_EQ(node.lower, lower0);
+}
+
+TEST(PfitNodeHeur, OutersPassFixesTheLeastFractionalFirstAndStopsAtTheBound)
+{
+    zdl::test::TestHost host;
+    NodeModel m(true);
+    Info w(m.u);
+    ASSERT_EQ(w.rc, 0);
+    pFitInfo *i = w.info;
+    struct Case {
+        double lpP, lpQ;
+        int firstFixed;     // the pack fixed by the first step
+        double firstValue;  // at this value
+        int usePackFixed;   // and its UsePack fixed at 1
+        double secondValue; // the other pack, fixed by the second step
+    } cases[] = {
+        {0.4, 0.9, 1, 1.0, 1, 0.0}, // Q is nearer to an integer
+        {0.5, 0.5, 0, 1.0, 1, 1.0}, // a tie goes to the first pack
+        {0.2, 0.7, 0, 0.0, 0, 1.0}, // 0.2 rounds down: no UsePack fixing
+    };
+    for (const Case &c : cases) {
+        FakeNode node(i->nCols);
+        node.node = 5;
+        for (int j = 0; j < i->nCols; ++j) node.upper[j] = 100;
+        node.lp[PFit_colNO(i, 0)] = c.lpP;
+        node.lp[PFit_colNO(i, 1)] = c.lpQ;
+        std::vector<std::vector<double>> lowerAt, upperAt;
+        node.onSolve = [&](FakeNode &n) {
+            lowerAt.push_back(n.lower);
+            upperAt.push_back(n.upper);
+        };
+        int found = 0, flag = 0;
+        double incumbent = 0;
+        std::vector<double> x(i->nCols, 0.0);
+        ASSERT_EQ(PFit_HeurCallback_ou(w.milp, i, &found, &incumbent, x.data(), &flag), 0);
+        ASSERT_GE(lowerAt.size(), 2u);
+        const int fixed = PFit_colNO(i, c.firstFixed), other = PFit_colNO(i, 1 - c.firstFixed);
+        EXPECT_EQ(lowerAt[0][fixed], c.firstValue) << c.lpP;
+        EXPECT_EQ(upperAt[0][fixed], c.firstValue) << c.lpP;
+        EXPECT_EQ(upperAt[0][other], 100) << c.lpP;
+        EXPECT_EQ(lowerAt[0][PFit_colUsePack(i, c.firstFixed)], c.usePackFixed ? 1.0 : 0.0) << c.lpP;
+        EXPECT_EQ(upperAt[0][PFit_colUsePack(i, c.firstFixed)], c.usePackFixed ? 1.0 : 100.0) << c.lpP;
+        // The second step fixes the other pack.
+        EXPECT_EQ(lowerAt[1][other], c.secondValue) << c.lpP;
+        EXPECT_EQ(upperAt[1][other], c.secondValue) << c.lpP;
+    }
+
+    // The LP after the first step is no better than the incumbent: the
+    // heuristic ends there and the node is put back.
+    FakeNode node(i->nCols);
+    node.node = 0;
+    for (int j = 0; j < i->nCols; ++j) node.upper[j] = 100;
+    node.lp[PFit_colNO(i, 0)] = 0.4;
+    node.lp[PFit_colNO(i, 1)] = 0.9;
+    node.obj[PFit_colNO(i, 1)] = 5.0;
+    node.incumbent = 5.0;
+    node.onSolve = [](FakeNode &n) {
+        for (size_t j = 0; j < n.lp.size(); ++j) n.lp[j] = std::fmin(std::fmax(n.lp[j], n.lower[j]), n.upper[j]);
+    };
+    int found = -1, flag = 0;
+    double incumbent = 0;
+    std::vector<double> x(i->nCols, 0.0);
+    ASSERT_EQ(PFit_HeurCallback_ou(w.milp, i, &found, &incumbent, x.data(), &flag), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(node.solves, 2); // the fixing step's and the closing one
+    EXPECT_EQ(node.upper[PFit_colNO(i, 1)], 100);
+    EXPECT_EQ(node.lower[PFit_colUsePack(i, 1)], 0);
 }
