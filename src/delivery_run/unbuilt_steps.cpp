@@ -15,9 +15,6 @@ void step_not_built(const char *step)
     terminate();
 }
 
-int PFit_HeurCallback_ou(void *, void *, int *, double *, double *, int *)
-{
-    step_not_built("PFit_HeurCallback_ou");
-}
+int PFit_BenchHeur_ou(pFitInfo *, int *, double *, double *) { step_not_built("PFit_BenchHeur_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }

@@ -214,6 +214,26 @@ int PFitLP_setColFixed(int selector, int col, zdl_milp *milp, double value);
 int PFitLP_getColLB(int selector, zdl_milp *milp, const double **lower);
 int PFitLP_getColUB(int selector, zdl_milp *milp, const double **upper);
 
+/* ---- node heuristics (during the whole-unit search) ---- */
+int PFit_MainHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
+int PFit_BenchHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
+
+/* ---- checks and repairs of a heuristic's plan W (whole-unit instance) ---- */
+int PFit_AdjustForUsePack(pFitInfo *info, double *W);
+int PFit_StyleMinMax_IsFeasible(pFitInfo *info, const double *W);
+int PFit_SkuMinMax_IsFeasible(pFitInfo *info, const double *W);
+int PFit_StorePackTypeMinMax_IsFeasible(pFitInfo *info, const double *W);
+int PFit_AdjustForStoreStyleMinMax_y_d(int y, int d, pFitInfo *info, double *W);
+int PFit_isDonor(int s, int y, pFitInfo *info, const double *W);
+int PFit_isDonee(int s, int y, pFitInfo *info, const double *W);
+int PFit_isDonorPack(int s, int y, int p, pFitInfo *info, const double *W);
+int PFit_isDoneePack(int s, int y, int p, pFitInfo *info, const double *W);
+int PFit_isPair(int s, int t, int y, pFitInfo *info, const double *W);
+int PFit_MainHeur_ImproveSol_ou(pFitInfo *info, double *W);
+int PFit_MainHeur_FixRest_ou(pFitInfo *info, double *W);
+/* int(v) with truncation; a value the int cannot hold gives the smallest int. */
+int PFit_TruncToInt(double v);
+
 /* ---- bounded names ---- */
 /* Starts the name `family(` in a PFIT_NAME_SIZE buffer. */
 void PFit_NameBegin(char *name, const char *family);

@@ -21,8 +21,6 @@
 
 /* A solution value that cannot be an order quantity. */
 #define MSG_PFIT_VALUE_OUT_OF_RANGE 307
-/* The unit's settings ask for the node heuristics, which this build lacks. */
-static const int kHeuristicsNotBuilt = -1012;
 
 double PFit_Round(double v)
 {
@@ -272,10 +270,8 @@ int PFit_solveInstance_ou(int s, pFitInfo *info)
         if ((rc = milp_setIntParam(milp, pi.id, pi.value))) return rc;
 
     if (whole) {
-        /* The node heuristics run from the solver's callback of a whole-unit
-         * search; they are not part of this build, so a unit whose settings
-         * ask for them stops by name (once the solve has let go of all it made). */
-        if (unit->domain != 0 || unit->dobenchone != 0) return kHeuristicsNotBuilt;
+        /* The node heuristics run from the solver's callback of a whole-unit search. */
+        if ((rc = milp_setHeuristicCallback(milp, PFit_HeurCallback_ou, info))) return rc;
         if (unit->heur_feasible_flg == 1) {
             PFit_PopulateInitialSolution(info, m, info->x);
             if ((rc = milp_setWarmStart(milp, m->nCols, info->x))) return rc;
@@ -385,7 +381,6 @@ int PFit_Solve_ou(optimization_unit *unit)
     ProcLogHandler *milpPrint = nullptr;
     zdl_milp *milp = nullptr;
     pFitInfo *info = nullptr;
-    int heuristicsDue = 0;
 
     do {
         if (!milp_available()) {
@@ -475,11 +470,6 @@ int PFit_Solve_ou(optimization_unit *unit)
             }
         } else {
             rc = PFit_solveInstance_ou(0, info);
-            if (rc == kHeuristicsNotBuilt) {
-                heuristicsDue = 1;
-                result = rc;
-                break;
-            }
             if (rc) {
                 xpslog("%%1zFailed to solve instance.");
                 result = rc;
@@ -514,11 +504,5 @@ int PFit_Solve_ou(optimization_unit *unit)
     }
     /* A print object the instance never took is still ours. */
     if (milpPrint) milpPrint->freeProcLogHandler(milpPrint);
-
-    if (heuristicsDue) {
-        int found = 0, flag = 0;
-        double incumbent = DBL_MAX;
-        PFit_HeurCallback_ou(nullptr, nullptr, &found, &incumbent, nullptr, &flag);
-    }
     return result;
 }

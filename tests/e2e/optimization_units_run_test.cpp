@@ -1,6 +1,6 @@
 // The example "OPT" request through the loaded module: the first delivery
 // is split into its optimization units (two styles, each once per DC) and
-// the run then stops where the MILP solve would start its node heuristics, which are not built yet. The request dump
+// the run then stops where the MILP search would start its benchmark heuristic, which is not built yet. The request dump
 // of the fatal stop shows the units still hanging on their delivery.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST(OptimizationUnitsRun, ExampleStopsAtTheSolveWithItsUnitsBuilt)
     ModuleRunner::shared().map("unitsrun", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=unitsrun V=2;");
     EXPECT_EQ(r.rc, 1012);
-    int stop = r.find("The step \"PFit_HeurCallback_ou\" is not available");
+    int stop = r.find("The step \"PFit_BenchHeur_ou\" is not available");
     ASSERT_GE(stop, 0) << r.joined();
     // In every dump of the request, delivery 1 (the earlier date) holds its
     // four units and delivery 2, never reached, none.

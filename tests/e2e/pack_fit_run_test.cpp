@@ -76,12 +76,44 @@ TEST(PackFitRun, StoreByStoreUnitsSolveToo)
     EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"6"});
 }
 
-TEST(PackFitRun, WholeUnitAskingForTheNodeHeuristicsStopsByName)
+TEST(PackFitRun, WholeUnitAskingForTheBenchmarkHeuristicStopsByName)
 {
+    // The default settings run the benchmark heuristic from the node
+    // callback; the stop inside the search still ends the run by name.
     std::string lib = library("pfit_heur", 1);
     ModuleRunner::shared().map("pfitheur", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitheur;");
     EXPECT_EQ(r.rc, 1012);
-    EXPECT_TRUE(r.logged("The step \"PFit_HeurCallback_ou\" is not available")) << r.joined();
+    EXPECT_TRUE(r.logged("The step \"PFit_BenchHeur_ou\" is not available")) << r.joined();
     EXPECT_EQ(r.live_pools, 0u);
+}
+
+TEST(PackFitRun, NodeHeuristicReachesTheSameOptimumAndRunsOnlyAtItsNodes)
+{
+    std::string plain = library("pfit_plain", 1);
+    std::string heur = library("pfit_main", 1);
+    ModuleRunner::shared().map("pfitpln", plain);
+    ModuleRunner::shared().map("pfitmain", heur);
+    RunResult a = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitpln DOMAIN=0 DOBENCHONE=0;");
+    ASSERT_EQ(a.rc, 0) << a.joined();
+    RunResult b = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitmain DOMAIN=1 DOBENCHONE=0 DOBENCHEACHNO=0 PFLOGLEVEL=3 V=1;");
+    ASSERT_EQ(b.rc, 0) << b.joined();
+    EXPECT_EQ(b.live_pools, 0u);
+    EXPECT_EQ(query(heur, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"),
+              query(plain, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"));
+    // Every callback that ran says so at both ends, and only at its nodes.
+    int begins = b.count("========== BEGIN HEURcallback() Node: ");
+    EXPECT_GT(begins, 0) << b.joined();
+    EXPECT_EQ(b.count("========== END HEURcallback() Node: "), begins);
+    EXPECT_EQ(b.count("========== BEGIN FixNO_LF Node: "), begins);
+    EXPECT_EQ(b.count("========== END   FixNO_LF Node: "), begins);
+    EXPECT_TRUE(b.logged("========== END   FixNODC_LF Node: 0, Pass: ")) << b.joined();
+    EXPECT_TRUE(b.logged("END MAIN ")) << b.joined();
+    std::istringstream lines(b.joined());
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("BEGIN HEURcallback() Node: ");
+        if (at == std::string::npos) continue;
+        int node = std::stoi(line.substr(at + 27));
+        EXPECT_TRUE(node <= 20 || (node <= 2000 && node % 20 == 0)) << line;
+    }
 }

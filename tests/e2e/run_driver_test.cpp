@@ -33,9 +33,9 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         const char *settings;
     };
     // The heuristic solve and the MILP are built: an "OPT" request by MILP stops
-    // where the search would start its node heuristics.
+    // where the search would start its benchmark heuristic.
     const Case cases[] = {
-        {"OPT", "\"PFit_HeurCallback_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
+        {"OPT", "\"PFit_BenchHeur_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
         // The recommendation tables are read and checked; the heuristic itself is next.
         {"REC", "\"run_pack_rec_heuristic\"",
          "INSERT INTO REQ_PACKREC_SETTING VALUES (1,'WOMENS_TOPS',2,NULL,NULL,12,0,0,0,0,-1,'',-1,-1,0);"
