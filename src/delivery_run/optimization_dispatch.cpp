@@ -325,6 +325,10 @@ static void milp_solve(request *r, optimization_unit *unit)
     opt_unit_set_milp_options(unit, m);
 
     int code = PFit_Solve_ou(unit);
+    /* A fatal stop raised inside a solver callback could not leave through the
+     * solver's frames; it ends the run here, before the status it caused (a
+     * search stopped by the callback) is reported as a solver failure. */
+    check_terminate();
     if (trace) xpslog("Optimization Solution Status: %d; Error Code: %d", unit->solution_status, code);
     check_milp_return_code(unit->solution_status, r);
     check_terminate();
