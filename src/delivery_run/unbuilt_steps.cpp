@@ -6,14 +6,6 @@
 #include "base.h"
 #include "workflow_steps.h"
 
-void step_not_built(const char *step)
-{
-    xpslog("ERROR: The step \"%s\" is not available in this build; the run stops here.", step);
-    base_raise_rc(RC_FATAL);
-    terminate_flg = 1;
-    terminate();
-}
-
 profile_plan *find_best_profile(request *, store_style_delivery *) { step_not_built("find_best_profile"); }
 void profile_apply(request *, store_style_delivery *) { step_not_built("profile_apply"); }
 void profile_apply_geo_qty_flag(store_style_delivery *) { step_not_built("profile_apply_geo_qty_flag"); }

@@ -160,7 +160,9 @@ typedef struct zdl_kernel {
     int32_t (*table_delete_row)(void *ctx, zdl_table *table);
     int32_t (*table_write_row)(void *ctx, zdl_table *table);
     int32_t (*table_close)(void *ctx, zdl_table *table); /* nonzero: the table's writes were lost */
-    const char *(*table_error)(void *ctx, zdl_table *table); /* last store error, or "" */
+    /* The table's last error, or ""; for a null table the store's last error
+     * (of an open or a close, once there is no handle left to ask). */
+    const char *(*table_error)(void *ctx, zdl_table *table);
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */

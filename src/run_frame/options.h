@@ -105,7 +105,7 @@ struct options {
     HASH_MAP_FIELDS(store_cat_nm_by_id);
 };
 
-options *options_new(struct request *r);
+options *options_new(struct request *r, pool_handle pool);
 
 void options_set_trace(options *o, int v);
 void options_set_dump(options *o, int v);

@@ -43,11 +43,6 @@ enum {
     MSG_SKU_WITHOUT_STYLE = 362
 };
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
     return io_get_string(handle, info, index, r->pool, ID_WIDTH);

@@ -31,11 +31,6 @@
 #include "store_style_delivery.h"
 #include "style.h"
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
 /* ---- step 1: DCs of store deliveries, unused SKUs, default penalties ---- */
 
 static int sku_is_carried(request *r, sku *k)

@@ -1,5 +1,6 @@
 #include "module_runner.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -81,7 +82,18 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
     std::ofstream out(std::string(dir) + "/" + name + ".txt", std::ios::app);
     out << "== " << statement << "\nrc " << r.rc << "\n";
     for (const auto &line : r.log) out << line << "\n";
+    // The library the statement names, as the parser reads LIB= (any case).
+    std::string upper = statement;
+    for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    size_t at = upper.find("LIB=");
+    std::string named;
+    if (at != std::string::npos)
+        for (size_t i = at + 4; i < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_'); ++i)
+            named += upper[i];
     for (const auto &[lib, path] : libraries_) {
+        std::string key = lib;
+        for (char &ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (key != named) continue;
         std::ifstream exists(path);
         if (!exists) continue;
         for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' "
