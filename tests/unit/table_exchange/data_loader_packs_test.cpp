@@ -419,3 +419,16 @@ TEST(DataLoaderPacks, PackDeletedByTheMasterKeepsItsIdFindable)
     EXPECT_EQ(request_get_pack_by_id(u.r, "P1"), before[0]);
     EXPECT_EQ(pack_get_type(before[0]), 3);
 }
+
+TEST(DataLoaderPacks, PackMasterRefusesUnitsBeyondAnInner)
+{
+    Loader t("pk_huge", with_needs("INSERT INTO PACK_DM VALUES (900,901,4,'D1',1,1,1);"
+                                   "INSERT INTO PACK_PROD VALUES (901,100,1e15),(901,110,2);"));
+    load_needs(t);
+    request *r = t.r;
+    t.host.run([&] { lookup_default_pack_definitions(r, t.wm); });
+    EXPECT_EQ(t.messages(), V({303}));
+    EXPECT_NE(t.message_text(0).find("NUMBER_OF_UNITS 2147483647 of pack D1 in table PACK_PROD"), std::string::npos)
+        << t.message_text(0);
+    EXPECT_EQ(terminate_flg, 1);
+}
