@@ -2,7 +2,8 @@
 # Builds, makes the example library and runs the example request end to end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh >/dev/null
+# The first build takes a few minutes; ninja shows its progress.
+tools/build.sh
 lib=examples/example.db
 rm -f "$lib"
 sqlite3 "$lib" < db/schema.sql
