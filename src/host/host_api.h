@@ -184,6 +184,14 @@ typedef void *(*zdl_mcn_main_fn)(void *control_block, void *second_anchor);
 typedef void (*zdl_entry_fn)(void);
 typedef void (*zdl_hqvercn1_fn)(void *buffer);
 
+/* What the module was built against, exported as "zdl_module_boundary": the
+ * host reads it before mcn_main and refuses a module of another version or
+ * kernel record size; mcn_main refuses such a kernel in turn. */
+typedef struct zdl_boundary {
+    uint32_t version;     /* ZDL_HOST_API_VERSION */
+    uint32_t kernel_size; /* sizeof(zdl_kernel) */
+} zdl_boundary;
+
 #ifdef __cplusplus
 }
 #endif
