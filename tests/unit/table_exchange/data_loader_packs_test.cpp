@@ -426,9 +426,10 @@ TEST(DataLoaderPacks, PackMasterRefusesUnitsBeyondAnInner)
                                    "INSERT INTO PACK_PROD VALUES (901,100,1e15),(901,110,2);"));
     load_needs(t);
     request *r = t.r;
-    t.host.run([&] { lookup_default_pack_definitions(r, t.wm); });
-    EXPECT_EQ(t.messages(), V({303}));
-    EXPECT_NE(t.message_text(0).find("NUMBER_OF_UNITS 2147483647 of pack D1 in table PACK_PROD"), std::string::npos)
-        << t.message_text(0);
-    EXPECT_EQ(terminate_flg, 1);
+    // The reader ends the run once PACK_PROD is read; the model is gone then.
+    t.stopped = t.host.run([&] { lookup_default_pack_definitions(r, t.wm); });
+    EXPECT_TRUE(t.stopped);
+    EXPECT_EQ(t.host.exit_code(), 1012);
+    EXPECT_EQ(t.host.count_logged("is above 1000000"), 1);
+    EXPECT_TRUE(t.host.logged("NUMBER_OF_UNITS 2147483647 of pack D1 in table PACK_PROD is above 1000000"));
 }
