@@ -133,6 +133,13 @@ constexpr MessageEntry kMessages[] = {
      "Request {2} has the unknown request type {1} (valid types: PSS, PLK, LKD, LDO, OPT, LDRO, "
      "RECO, REC, LDR); the run stops."},
     {kPlanner, 302, "Table REQUEST has no rows; there is no request to run."},
+    {kPlanner, 303, "{1} {2} of pack {3} in table {4} is above {5}; the row is not applied and the run stops."},
+    {kPlanner, 304,
+     "The inner of pack {1} would hold more than {2} units with product {3} of table {4}; the row is not applied "
+     "and the run stops."},
+    {kPlanner, 305,
+     "Level {1} or parent level {2} of product key {3} in table {4} is out of range (-1 to {5}); the row is not "
+     "applied and the run stops."},
     {kPlanner, 494, "Pack {2} has no {1}; its handling costs come from the defaults."},
     {kPlanner, 497, "{1} of pack {2} at store {3} in delivery {4} is not given; the default 0.1 is used."},
     {kPlanner, 498, "{1} of pack {2} at DC {3} in delivery {4} is not given; the default 0 is used."},

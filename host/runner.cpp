@@ -58,6 +58,15 @@ T read_word(const unsigned char *base, size_t offset)
 
 }  // namespace
 
+std::string boundary_mismatch(const zdl_boundary &module)
+{
+    if (module.version == ZDL_HOST_API_VERSION && module.kernel_size == sizeof(zdl_kernel)) return "";
+    return "the module was built for boundary version " + std::to_string(module.version) + " with a kernel record of " +
+           std::to_string(module.kernel_size) + " bytes; this host has version " +
+           std::to_string(ZDL_HOST_API_VERSION) + " with " + std::to_string(sizeof(zdl_kernel)) +
+           " bytes. Build the module and the host from the same sources.";
+}
+
 Module::~Module()
 {
     if (handle_) close_library(handle_);
@@ -69,6 +78,16 @@ std::unique_ptr<Module> Module::load(const std::string &path, Kernel &kernel, st
     m->handle_ = open_library(path, error);
     if (!m->handle_) return nullptr;
 
+    auto *boundary = static_cast<const zdl_boundary *>(find_symbol(m->handle_, "zdl_module_boundary"));
+    if (!boundary) {
+        error = path + " does not say which boundary version it was built for (no zdl_module_boundary)";
+        return nullptr;
+    }
+    std::string mismatch = boundary_mismatch(*boundary);
+    if (!mismatch.empty()) {
+        error = path + ": " + mismatch;
+        return nullptr;
+    }
     auto mcn_main = reinterpret_cast<zdl_mcn_main_fn>(find_symbol(m->handle_, "mcn_main"));
     if (!mcn_main) {
         error = path + " does not export mcn_main";

@@ -10,6 +10,10 @@
 
 namespace zdl::host {
 
+// Empty when a module built against `module` may be bound to this host;
+// otherwise why not, in words for the user.
+std::string boundary_mismatch(const zdl_boundary &module);
+
 class Module {
 public:
     ~Module();

@@ -347,7 +347,14 @@ int TableStore::open(const char lib[8], const char *name, int64_t name_length, i
             table_name.assign(reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), 0)),
                               static_cast<size_t>(sqlite3_column_bytes(stmt.get(), 0)));
         } else if (rc == SQLITE_DONE) {
-            last_error_ = "table " + requested + " does not exist";
+            // A view of that name reads like a table to a user; say why it is refused.
+            Stmt view;
+            bool is_view = false;
+            if (handle->prepare("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?1 COLLATE NOCASE", view)) {
+                sqlite3_bind_text(view.get(), 1, requested.data(), static_cast<int>(requested.size()), SQLITE_STATIC);
+                is_view = sqlite3_step(view.get()) == SQLITE_ROW;
+            }
+            last_error_ = is_view ? requested + " is a view, not a table" : "table " + requested + " does not exist";
             return 1;
         } else {
             last_error_ = std::string("reading the catalogue: ") + sqlite3_errmsg(db);

@@ -3,7 +3,8 @@
 # then shows the orders it planned and the messages it left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh >/dev/null
+# The first build takes a few minutes; ninja shows its progress.
+tools/build.sh
 lib=examples/example.db
 rm -f "$lib"
 sqlite3 "$lib" < db/schema.sql

@@ -35,11 +35,6 @@
 #include "workflow_steps.h"
 #include "zandrel_milp_options.h"
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
 /* ---- naming recommended packs ---- */
 
 /* Appends the decimal text of v; the module has no formatting service of

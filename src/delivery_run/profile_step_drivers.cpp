@@ -22,11 +22,6 @@
 #include "style_delivery.h"
 #include "workflow_steps.h"
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
 void run_profile_apply(request *r, delivery *d)
 {
     if (!d) return;

@@ -7,14 +7,6 @@
 #include "pfit.h"
 #include "workflow_steps.h"
 
-void step_not_built(const char *step)
-{
-    xpslog("ERROR: The step \"%s\" is not available in this build; the run stops here.", step);
-    base_raise_rc(RC_FATAL);
-    terminate_flg = 1;
-    terminate();
-}
-
 int PFit_BenchHeur_ou(pFitInfo *, int *, double *, double *) { step_not_built("PFit_BenchHeur_ou"); }
 void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }

@@ -9,8 +9,21 @@
 #include "request.h"
 #include "workflow_steps.h"
 
+/* The run driver's part of every early stop (see base.h): the messages and
+ * the dump first, while the model is still there, then both pools. */
+static void stop_run_of_manager(int write_messages)
+{
+    workflow_manager *wm = all_wm;
+    if (write_messages) {
+        export_error_messages(wm);
+        if (dump && wm->request) request_dump(wm->request);
+    }
+    workflow_manager_delete_pools(wm);
+}
+
 workflow_manager *new_workflow_manager()
 {
+    base_set_stop_hook(stop_run_of_manager);
     pool_handle pool = nullptr;
     if (wmtpc(&pool, 0, 1024, 6, 1) != 0 || !pool) {
         base_raise_rc(RC_NO_MEMORY);
@@ -24,27 +37,7 @@ workflow_manager *new_workflow_manager()
     return wm;
 }
 
-int workflow_manager_has_libref(const workflow_manager *wm) { return wm->libref[0] != 0 ? 1 : 0; }
-
-void workflow_manager_delete_pools(workflow_manager *wm)
-{
-    if (!wm) return;
-    pool_handle manager_pool = wm->pool;
-    if (wm->request) {
-        pool_handle request_pool = wm->request->pool;
-        wm->request = nullptr;
-        xmpoold(request_pool);
-    }
-    xmpoold(manager_pool);
-    base_forget_run_pools();
-}
-
 void export_error_messages(workflow_manager *wm) { export_res_message(wm); }
-
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
 
 /* Deletes the units of a delivery and empties its list, so that nothing
  * (a dump, the next delivery's carry-over) reaches a deleted unit. */

@@ -6,6 +6,9 @@
 #ifndef ZDL_WORKFLOW_STEPS_H
 #define ZDL_WORKFLOW_STEPS_H
 
+#include "base.h"
+#include "calc_request_optimization_units.h"
+
 struct request;
 struct delivery;
 struct delivery_type;
@@ -31,7 +34,6 @@ void adjust_constraints_prior_to_optimization(request *r, delivery *d, int algo)
 void run_pack_rec(request *r, delivery_type *type, int *solved);
 
 /* Optimization units and their solve. */
-void calc_request_optimization_units(request *r, delivery *d, int algo);
 void run_optimization(request *r, optimization_unit *unit, int algo);
 void optimization_unit_delete(optimization_unit *unit);
 void is_delivery_result_feasible(request *r, delivery *d);
@@ -57,8 +59,5 @@ void profile_apply_total_qty_flag(request *r, style *st, delivery *d);
 void profile_apply_round(request *r, style *st, delivery *d);
 void profile_apply_balance_to_profile(request *r, delivery *d);
 void perform_sizeset_lookup(request *r, style_delivery *sd, int store_cat);
-
-/* Logs that `step` is not built and ends the run through the fatal stop. */
-[[noreturn]] void step_not_built(const char *step);
 
 #endif

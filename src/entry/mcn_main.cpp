@@ -48,11 +48,19 @@ const version_record module_version = {"ZANDREL procedure module, boundary versi
 
 }  // namespace
 
+extern "C" ZDL_EXPORT const zdl_boundary zdl_module_boundary = {ZDL_HOST_API_VERSION, sizeof(zdl_kernel)};
+
 extern "C" ZDL_EXPORT void *mcn_main(void *control_block, void *second_anchor)
 {
+    const zdl_control_block *cb = static_cast<const zdl_control_block *>(control_block);
+    /* A kernel of another boundary version or size has its services where
+     * this build does not look for them: calling any of them (even the log)
+     * could land anywhere, so the module does not bind and lists nothing. */
+    if (cb && cb->kernel &&
+        (cb->kernel->version != ZDL_HOST_API_VERSION || cb->kernel->size != sizeof(zdl_kernel)))
+        return nullptr;
     v_global_gcb_anchor = control_block;
     v_global_pidb_anchor = second_anchor;
-    const zdl_control_block *cb = static_cast<const zdl_control_block *>(control_block);
     Exported_HQHandle = cb ? cb->kernel : nullptr;
     himodcn();
     return const_cast<image_information *>(&vi_mcn);

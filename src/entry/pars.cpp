@@ -9,13 +9,6 @@
 #include "request.h"
 #include "workflow_manager.h"
 
-enum {
-    SLOT_LIB = 1, SLOT_PRINTFREQ = 2, SLOT_PRINTLEVEL = 3, SLOT_PRINTLEVEL2 = 4, SLOT_MIPCUTS = 5,
-    SLOT_MIPHEUR = 6, SLOT_MAXTIME = 7, SLOT_MAXNODES = 8, SLOT_MAXSOLS = 9, SLOT_CUTOFF = 10,
-    SLOT_TARGET = 11, SLOT_ABSOBJGAP = 12, SLOT_RELOBJGAP = 13, SLOT_INTTOL = 14, SLOT_PFLOGLEVEL = 15,
-    SLOT_DOORDERUNITCOUNT = 17, SLOT_DOBENCHONE = 18, SLOT_DOBENCHEACHNO = 19, SLOT_DOMAIN = 20,
-    SLOT_SOLVER = 21, SLOT_VERBOSITY = 22, SLOT_MEMTRACE = 23
-};
 
 /* Integer options take the parser's double truncated toward zero; values
  * beyond the 32-bit range are held at its ends rather than overflowing. */
@@ -37,7 +30,7 @@ int pars(workflow_manager *manager)
     if (!s || s->error != 0 || !s->has_statement) return RC_PARSE;
 
     manager->libref[0] = 0;
-    if (s->slot[SLOT_LIB].given) std::memcpy(manager->libref, s->lib, sizeof(manager->libref));
+    if (s->slot[ZANDREL_SLOT_LIB].given) std::memcpy(manager->libref, s->lib, sizeof(manager->libref));
 
     auto given = [s](int slot) { return s->slot[slot].given != 0; };
     auto num = [s](int slot, double dflt) { return s->slot[slot].given ? s->slot[slot].value : dflt; };
@@ -48,30 +41,30 @@ int pars(workflow_manager *manager)
         return to_int(s->slot[slot].value);
     };
 
-    int verbosity = integer(SLOT_VERBOSITY, 0);
+    int verbosity = integer(ZANDREL_SLOT_VERBOSITY, OPTION_DEFAULT_VERBOSITY);
     options_set_trace(o, verbosity);
     options_set_dump(o, verbosity == 2 ? 1 : 0);
-    options_set_memtrace(o, integer(SLOT_MEMTRACE, 0));
-    options_set_printfreq(o, integer(SLOT_PRINTFREQ, 100));
-    options_set_printlevel(o, integer(SLOT_PRINTLEVEL, 0));
-    options_set_printlevel2(o, integer(SLOT_PRINTLEVEL2, 3));
-    options_set_mipcuts(o, integer(SLOT_MIPCUTS, -1));
-    options_set_milp_heuristics(o, integer(SLOT_MIPHEUR, -1));
-    options_set_max_time_optimize(o, num(SLOT_MAXTIME, -1.0));
-    if (given(SLOT_MAXTIME) && !(options_get_max_time_optimize(o) > 0.0))
-        options_set_max_time_optimize(o, 30.0);
-    options_set_maxnodes(o, limit(SLOT_MAXNODES));
-    options_set_maxsols(o, limit(SLOT_MAXSOLS));
-    options_set_target(o, num(SLOT_TARGET, -1.7976931348623157e308));
-    options_set_cutoff(o, num(SLOT_CUTOFF, 1.7976931348623157e308));
-    options_set_absobjgap(o, num(SLOT_ABSOBJGAP, 0.0001));
-    options_set_rel_obj_gap(o, num(SLOT_RELOBJGAP, 0.05));
-    options_set_inttol(o, num(SLOT_INTTOL, 0.00001));
-    options_set_pfloglevel(o, integer(SLOT_PFLOGLEVEL, 0));
-    options_set_doorderunitcount(o, integer(SLOT_DOORDERUNITCOUNT, 1));
-    options_set_dobenchone(o, integer(SLOT_DOBENCHONE, 1));
-    options_set_dobencheachno(o, integer(SLOT_DOBENCHEACHNO, 1));
-    options_set_domainre(o, integer(SLOT_DOMAIN, 1));
-    options_set_solver(o, integer(SLOT_SOLVER, 2));
+    options_set_memtrace(o, integer(ZANDREL_SLOT_MEMTRACE, OPTION_DEFAULT_MEMTRACE));
+    options_set_printfreq(o, integer(ZANDREL_SLOT_PRINTFREQ, OPTION_DEFAULT_PRINTFREQ));
+    options_set_printlevel(o, integer(ZANDREL_SLOT_PRINTLEVEL, OPTION_DEFAULT_PRINTLEVEL));
+    options_set_printlevel2(o, integer(ZANDREL_SLOT_PRINTLEVEL2, OPTION_DEFAULT_PRINTLEVEL2));
+    options_set_mipcuts(o, integer(ZANDREL_SLOT_MIPCUTS, OPTION_DEFAULT_MIPCUTS));
+    options_set_milp_heuristics(o, integer(ZANDREL_SLOT_MIPHEUR, OPTION_DEFAULT_MIPHEUR));
+    options_set_max_time_optimize(o, num(ZANDREL_SLOT_MAXTIME, OPTION_MAXTIME_NOT_GIVEN));
+    if (given(ZANDREL_SLOT_MAXTIME) && !(options_get_max_time_optimize(o) > 0.0))
+        options_set_max_time_optimize(o, OPTION_DEFAULT_MAXTIME);
+    options_set_maxnodes(o, limit(ZANDREL_SLOT_MAXNODES));
+    options_set_maxsols(o, limit(ZANDREL_SLOT_MAXSOLS));
+    options_set_target(o, num(ZANDREL_SLOT_TARGET, OPTION_DEFAULT_TARGET));
+    options_set_cutoff(o, num(ZANDREL_SLOT_CUTOFF, OPTION_DEFAULT_CUTOFF));
+    options_set_absobjgap(o, num(ZANDREL_SLOT_ABSOBJGAP, OPTION_DEFAULT_ABSOBJGAP));
+    options_set_rel_obj_gap(o, num(ZANDREL_SLOT_RELOBJGAP, OPTION_DEFAULT_RELOBJGAP));
+    options_set_inttol(o, num(ZANDREL_SLOT_INTTOL, OPTION_DEFAULT_INTTOL));
+    options_set_pfloglevel(o, integer(ZANDREL_SLOT_PFLOGLEVEL, OPTION_DEFAULT_PFLOGLEVEL));
+    options_set_doorderunitcount(o, integer(ZANDREL_SLOT_DOORDERUNITCOUNT, OPTION_DEFAULT_DOORDERUNITCOUNT));
+    options_set_dobenchone(o, integer(ZANDREL_SLOT_DOBENCHONE, OPTION_DEFAULT_DOBENCHONE));
+    options_set_dobencheachno(o, integer(ZANDREL_SLOT_DOBENCHEACHNO, OPTION_DEFAULT_DOBENCHEACHNO));
+    options_set_domainre(o, integer(ZANDREL_SLOT_DOMAIN, OPTION_DEFAULT_DOMAIN));
+    options_set_solver(o, integer(ZANDREL_SLOT_SOLVER, OPTION_DEFAULT_SOLVER));
     return 0;
 }

@@ -438,7 +438,9 @@ typedef struct zdl_kernel {
     int32_t (*table_delete_row)(void *ctx, zdl_table *table);
     int32_t (*table_write_row)(void *ctx, zdl_table *table);
     int32_t (*table_close)(void *ctx, zdl_table *table); /* nonzero: the table's writes were lost */
-    const char *(*table_error)(void *ctx, zdl_table *table); /* last store error, or "" */
+    /* The table's last error, or ""; for a null table the store's last error
+     * (of an open or a close, once there is no handle left to ask). */
+    const char *(*table_error)(void *ctx, zdl_table *table);
 
     /* a host date (days since 1 January 1960) as text in the host's date
      * format, NUL-terminated within max bytes; returns the text's length */
@@ -475,6 +477,14 @@ typedef struct zdl_control_block {
 typedef void *(*zdl_mcn_main_fn)(void *control_block, void *second_anchor);
 typedef void (*zdl_entry_fn)(void);
 typedef void (*zdl_hqvercn1_fn)(void *buffer);
+
+/* What the module was built against, exported as "zdl_module_boundary": the
+ * host reads it before mcn_main and refuses a module of another version or
+ * kernel record size; mcn_main refuses such a kernel in turn. */
+typedef struct zdl_boundary {
+    uint32_t version;     /* ZDL_HOST_API_VERSION */
+    uint32_t kernel_size; /* sizeof(zdl_kernel) */
+} zdl_boundary;
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,8 @@
  */
 #include <cstdint>
 
+#include "calc_request_optimization_units.h"
+
 #include "array_list.h"
 #include "base.h"
 #include "dc.h"
@@ -36,7 +38,6 @@
 #include "style_delivery.h"
 #include "vendor.h"
 #include "vendor_order_in.h"
-#include "workflow_steps.h"
 
 namespace {
 

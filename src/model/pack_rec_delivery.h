@@ -45,7 +45,7 @@ struct pack_rec_delivery {
     ARRAY_LIST_FIELDS(units_per_inner);       /* int32 by value, each once */
     HASH_MAP_FIELDS(pack_rec_store_costs);    /* store -> array_list of pack_rec_store_cost */
     ARRAY_LIST_FIELDS(common_sizes);          /* int64 size codes by value, each once */
-    HASH_MAP_FIELDS(pack_qty_by_pack);        /* pack -> boxed int (subsystem 6) */
+    HASH_MAP_FIELDS(pack_qty_by_pack);        /* pack -> boxed int, kept by the pack recommendation */
     HASH_MAP_FIELDS(order_min_by_product);    /* product -> size_object holding the order minimum */
     ARRAY_LIST_FIELDS(valid_styles);
     struct delivery_type *delivery_type;

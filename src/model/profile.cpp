@@ -4,7 +4,7 @@
 #include "base.h"
 #include "delivery.h"
 #include "geo.h"
-#include "io_adapters.h"
+#include "string_equals.h"
 #include "product.h"
 #include "profile_attr_group.h"
 #include "profile_cluster.h"

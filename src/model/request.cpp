@@ -6,7 +6,7 @@
 #include "delivery_type.h"
 #include "error_handler.h"
 #include "geo.h"
-#include "io_adapters.h"
+#include "string_equals.h"
 #include "options.h"
 #include "pack.h"
 #include "pack_rec.h"
@@ -61,7 +61,7 @@ request *request_new(struct workflow_manager *wm)
     request *r = BASE_NEW(pool, request);
     r->pool = pool;
     r->workflow_manager = wm;
-    r->options = options_new(r);
+    r->options = options_new(r, pool);
 
     NEW_ARRAY_LIST(r->products, 10, product *, 0, pool);
     NEW_HASH_MAP(r->products_by_sk, 10, hash_map_int_hash, hash_map_int_eq, pool);
@@ -88,7 +88,7 @@ request *request_new(struct workflow_manager *wm)
     NEW_HASH_MAP(r->delivery_types_by_delivery, 10, delivery_hash, hash_map_ptr_eq, pool);
 
     r->vendor = vendor_new(r);
-    r->error_handler = error_handler_new(r);
+    r->error_handler = error_handler_new(pool, &r->options);
     return r;
 }
 

@@ -2,7 +2,7 @@
 
 #include "base.h"
 #include "host/host.h"
-#include "io_adapters.h"
+#include "string_equals.h"
 #include "product.h"
 #include "request.h"
 #include "sku_delivery.h"

@@ -4,12 +4,13 @@
 
 #include "base.h"
 #include "host/host.h"
+#include "options.h"
 #include "request.h"
 
 zandrel_milp_options *zandrel_milp_options_new(request *r)
 {
     zandrel_milp_options *o = BASE_NEW(r->pool, zandrel_milp_options);
-    o->maxtime = 30.0;
+    o->maxtime = OPTION_DEFAULT_MAXTIME;
     o->maxnodes = 2147483647;
     o->maxsols = 2147483647;
     /* No cutoff and no target: the solver's bounds stay open on both sides. */

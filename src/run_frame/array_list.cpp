@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "io_adapters.h"
+#include "string_equals.h"
 
 /* The sort swaps by-value elements through a buffer of this size; larger
  * records belong in by-pointer lists. */

@@ -1,8 +1,5 @@
 #include "base.h"
 
-#include "request.h"
-#include "workflow_manager.h"
-
 int32_t rc = 0;
 int32_t trace = 1; /* the parse sets it before any line is written */
 int32_t dump = 0;
@@ -94,9 +91,11 @@ void set_base_malloc_trace(void *options, int value)
 
 void base_print_mem_usage(const char *label, int number)
 {
-    if (!global_request) return;
+    /* The request's pool is the run pool registered last. */
+    pool_handle pool = run_pools[1];
+    if (!global_request || !pool) return;
     uint64_t s[3] = {0, 0, 0};
-    wmpinfo(global_request->pool, 7, s);
+    wmpinfo(pool, 7, s);
     xpslog("    POOL USAGE: %s %d (%.2f K/ %.2f K)", label, number, static_cast<double>(s[0] - s[1]) / K,
            static_cast<double>(s[0]) / K);
 }
@@ -127,11 +126,15 @@ void assert_fn(int condition, const char *text, const char *file, int line)
     terminate();
 }
 
+static run_stop_hook stop_hook = nullptr;
+
+void base_set_stop_hook(run_stop_hook hook) { stop_hook = hook; }
+
 /* Guards the stop against itself: an allocation or assertion failing while
  * the messages are being written must not start a second stop. */
 static int stopping = 0;
 
-void terminate()
+[[noreturn]] static void stop_run(int write_messages)
 {
     if (host_in_solver_callback()) {
         /* The solver's frames lie between here and the run's exit point, and
@@ -141,20 +144,39 @@ void terminate()
         terminate_flg = 1;
         host_solver_callback_stop();
     }
-    workflow_manager *wm = all_wm;
-    if (wm && !stopping) {
+    if (all_wm && stop_hook) {
+        int write = write_messages && !stopping;
         stopping = 1;
-        export_error_messages(wm);
-        if (dump && wm->request) request_dump(wm->request);
-    }
-    if (wm) {
-        workflow_manager_delete_pools(wm);
-        all_wm = nullptr;
-        global_request = nullptr;
+        stop_hook(write);
     } else {
         /* Stopped while the manager or the request was being built. */
         base_delete_run_pools();
     }
+    all_wm = nullptr;
+    global_request = nullptr;
     stopping = 0;
     xexit(rc, 0);
+}
+
+void terminate() { stop_run(1); }
+
+void terminate_table_failure()
+{
+    rc = RC_TABLE;
+    stop_run(0);
+}
+
+void check_terminate()
+{
+    if (terminate_flg) terminate();
+}
+
+/* A step that is not built is never a silent success: the log names it and
+ * the run ends as after a fatal message. */
+void step_not_built(const char *step)
+{
+    xpslog("ERROR: The step \"%s\" is not available in this build; the run stops here.", step);
+    base_raise_rc(RC_FATAL);
+    terminate_flg = 1;
+    terminate();
 }

@@ -69,13 +69,31 @@ void assert_fn(int condition, const char *text, const char *file, int line);
 #define ZDL_ASSERT(cond) assert_fn((cond) ? 1 : 0, #cond, ZDL_FILE, __LINE__)
 
 /*
- * The fatal stop: writes the stored messages, frees the run and exits with rc.
- * Inside a solver callback (host_in_solver_callback(), src/host/host.h) it
- * only sets terminate_flg and leaves the callback, which stops the solver's
- * search; a failed allocation and an assertion there take the same way. The
- * caller of the solve checks terminate_flg once the solve has returned.
+ * The one way a run stops early. The run driver registers what the stop must
+ * do with the model it owns (write RES_MESSAGE and dump the request, then
+ * give back both pools), since the run frame cannot reach the result export
+ * itself. write_messages is 0 when a table could not be opened or read: then
+ * nothing more is written. Without a registered manager the run pools known
+ * to the frame are given back.
+ */
+typedef void (*run_stop_hook)(int write_messages);
+void base_set_stop_hook(run_stop_hook hook);
+
+/* The fatal stop: writes the stored messages, frees the run and exits with rc.
+ * Inside a solver callback (host_in_solver_callback(), src/host/host.h) the
+ * stop only sets terminate_flg and leaves the callback, which stops the
+ * solver's search; a failed allocation and an assertion there take the same
+ * way. The caller of the solve checks terminate_flg once the solve has
+ * returned.
  */
 [[noreturn]] void terminate();
+/* A table that cannot be opened, read or written: ends the run at once with
+ * 1020, writing nothing further. */
+[[noreturn]] void terminate_table_failure();
+/* The fatal stop when a fatal message has set terminate_flg; else nothing. */
+void check_terminate();
+/* Logs that `step` is not built and ends the run through the fatal stop. */
+[[noreturn]] void step_not_built(const char *step);
 
 /* The run's two pools, known from their creation on, so that a stop before
  * the run driver has taken over can still give them back. */

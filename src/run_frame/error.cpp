@@ -4,11 +4,10 @@
 
 #include "base.h"
 #include "error_handler.h"
-#include "request.h"
 
 error *error_new(struct error_handler *handler, int number)
 {
-    error *e = BASE_NEW(handler->request->pool, error);
+    error *e = BASE_NEW(handler->errors_pool, error);
     e->sk = number;
     e->error_handler = handler;
     return e;

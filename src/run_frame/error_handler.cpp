@@ -2,17 +2,16 @@
 
 #include "base.h"
 #include "options.h"
-#include "request.h"
 
-error_handler *error_handler_new(struct request *r)
+error_handler *error_handler_new(pool_handle pool, struct options *const *options)
 {
-    error_handler *h = BASE_NEW(r->pool, error_handler);
-    h->request = r;
-    NEW_ARRAY_LIST(h->errors, 50, error *, 0, r->pool);
+    error_handler *h = BASE_NEW(pool, error_handler);
+    h->options = options;
+    NEW_ARRAY_LIST(h->errors, 50, error *, 0, pool);
     /* A plain table of counters indexed by message number; the zero-filled
      * pool gives every counter 0 and the list's size stays 0. */
-    NEW_ARRAY_LIST(h->msg_counts, MAX_MESSAGE_NUMBER, int32_t, 1, r->pool);
-    NEW_ARRAY_LIST(h->suppressed_msgs, 50, int32_t, 1, r->pool);
+    NEW_ARRAY_LIST(h->msg_counts, MAX_MESSAGE_NUMBER, int32_t, 1, pool);
+    NEW_ARRAY_LIST(h->suppressed_msgs, 50, int32_t, 1, pool);
     return h;
 }
 
@@ -28,7 +27,7 @@ static void log_error(error_handler *h, int number, struct product *p, struct ge
                       int fatal, const char *text, int length)
 {
     ZDL_ASSERT(number >= 0 && number < MAX_MESSAGE_NUMBER);
-    options *o = h->request->options;
+    options *o = *h->options;
     int32_t *counts = static_cast<int32_t *>(h->msg_counts);
     int32_t count = counts[number];
     int32_t limit = o->max_msgs;

@@ -13,7 +13,7 @@
 #include "error.h"
 #include "host/host.h"
 
-struct request;
+struct options;
 
 /* Every message number the module logs lies below this. */
 #define MAX_MESSAGE_NUMBER 700
@@ -21,13 +21,16 @@ struct request;
 #define MESSAGE_SET 959
 
 struct error_handler {
-    struct request *request;
+    /* The request's options slot rather than the record: the limits are read
+     * when a message is logged, from whatever record the request holds then.
+     * Messages are kept in the pool of the errors list (the request's). */
+    struct options *const *options;
     ARRAY_LIST_FIELDS(errors);
     ARRAY_LIST_FIELDS(msg_counts);
     ARRAY_LIST_FIELDS(suppressed_msgs);
 };
 
-error_handler *error_handler_new(struct request *r);
+error_handler *error_handler_new(pool_handle pool, struct options *const *options);
 void log_new_error(error_handler *h, int number, int fatal, const char *text, int length);
 void log_new_detailed_error(error_handler *h, int number, struct product *p, struct geo *g,
                             struct delivery *d, int fatal, const char *text, int length);

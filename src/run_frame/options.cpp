@@ -1,13 +1,12 @@
 #include "options.h"
 
 #include "base.h"
-#include "io_adapters.h"
-#include "request.h"
+#include "string_equals.h"
 
-options *options_new(struct request *r)
+options *options_new(struct request *r, pool_handle pool)
 {
-    options *o = BASE_NEW(r->pool, options);
-    o->pool = r->pool;
+    options *o = BASE_NEW(pool, options);
+    o->pool = pool;
     o->request = r;
     o->allow_store_cat = -1;
     o->default_store_cat = -1;

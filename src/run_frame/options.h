@@ -105,7 +105,31 @@ struct options {
     HASH_MAP_FIELDS(store_cat_nm_by_id);
 };
 
-options *options_new(struct request *r);
+options *options_new(struct request *r, pool_handle pool);
+
+/* What a statement option is when the statement does not give it: the one
+ * place each default is set (the parse, the MILP options record and the
+ * option tables all take them from here). */
+#define OPTION_DEFAULT_VERBOSITY 0
+#define OPTION_DEFAULT_MEMTRACE 0
+#define OPTION_DEFAULT_PRINTFREQ 100
+#define OPTION_DEFAULT_PRINTLEVEL 0
+#define OPTION_DEFAULT_PRINTLEVEL2 3
+#define OPTION_DEFAULT_MIPCUTS -1 /* automatic */
+#define OPTION_DEFAULT_MIPHEUR -1 /* automatic */
+#define OPTION_DEFAULT_MAXTIME 30.0
+#define OPTION_MAXTIME_NOT_GIVEN -1.0 /* GLOBAL_SETTING may still set it */
+#define OPTION_DEFAULT_TARGET -1.7976931348623157e308
+#define OPTION_DEFAULT_CUTOFF 1.7976931348623157e308
+#define OPTION_DEFAULT_ABSOBJGAP 0.0001
+#define OPTION_DEFAULT_RELOBJGAP 0.05
+#define OPTION_DEFAULT_INTTOL 0.00001
+#define OPTION_DEFAULT_PFLOGLEVEL 0
+#define OPTION_DEFAULT_DOORDERUNITCOUNT 1
+#define OPTION_DEFAULT_DOBENCHONE 1
+#define OPTION_DEFAULT_DOBENCHEACHNO 1
+#define OPTION_DEFAULT_DOMAIN 1
+#define OPTION_DEFAULT_SOLVER 2 /* dual simplex */
 
 void options_set_trace(options *o, int v);
 void options_set_dump(options *o, int v);

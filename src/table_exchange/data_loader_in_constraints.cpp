@@ -27,18 +27,12 @@
 #include "style.h"
 #include "style_delivery.h"
 #include "vendor.h"
-#include "workflow_steps.h"
 
 #define ID_WIDTH 33
 
 /* A node at the store level without its store, or a product at the SKU or
  * style level without its record: the hierarchy does not fit DATA_LVL. */
 #define MSG_LEVEL_WITHOUT_RECORD 361
-
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
 
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {

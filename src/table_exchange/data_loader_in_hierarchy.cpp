@@ -34,6 +34,10 @@ static void free_text(request *r, char *text, int width)
     BASE_FREE(r->pool, text, static_cast<uint64_t>(width) + 1);
 }
 
+/* The deepest level a hierarchy row may name. */
+#define MAX_HIER_LEVEL 9999
+#define MSG_HIER_LEVEL_OUT_OF_RANGE 305
+
 static const io_table_info imp_delivery_template = {
     "REQ_DELIVERY", 3, {"DELIVERY_ID", "DELIVERY_DT", "PREPACK_ELIGIBILITY_CHECK_FLG"}, imp_delivery, {0}};
 static const io_table_info imp_size_translation_template = {
@@ -156,6 +160,13 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
     product *ancestor = request_get_product_by_sk(r, parent_sk);
     if (!ancestor) {
         log_message(r->error_handler, 411, MSG_FATAL, {parent_sk});
+        return;
+    }
+    /* Levels are small counts from the top; a value near the integer range
+     * is a broken row, and the difference below must not overflow. */
+    if (level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
+        log_message(r->error_handler, MSG_HIER_LEVEL_OUT_OF_RANGE, MSG_FATAL,
+                    {level, parent_level, sk, "T_PROD_HIER_ASSOC_DM", MAX_HIER_LEVEL});
         return;
     }
     int direct = level - parent_level == 1;

@@ -273,7 +273,7 @@ void validate_options(options *o)
         o->include_sku_threshold = -1.0;
         warn_missing(o, "PACK_INCLUDE_SKU_THRESHOLD");
     }
-    if (!(o->max_time_optimize >= 0.0)) o->max_time_optimize = 30.0;
+    if (!(o->max_time_optimize >= 0.0)) o->max_time_optimize = OPTION_DEFAULT_MAXTIME;
     if (!(o->rel_obj_gap > 0.0)) o->rel_obj_gap = 0.05;
     if (o->sku_level == -1) fatal_missing(o, "PROD_LVL", "DATA_LVL");
     if (o->store_level == -1) fatal_missing(o, "GEO_LVL", "DATA_LVL");

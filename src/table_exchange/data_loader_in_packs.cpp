@@ -43,14 +43,33 @@ enum {
     MSG_SKU_WITHOUT_STYLE = 362
 };
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
     return io_get_string(handle, info, index, r->pool, ID_WIDTH);
+}
+
+/* The most units of one SKU, and of all SKUs together, that an inner may
+ * hold. Counts beyond it are broken rows: held at the integer range and then
+ * summed into the inner, they would overflow every total built on them. */
+#define MAX_INNER_UNITS 1000000
+#define MSG_UNITS_ABOVE_LIMIT 303
+#define MSG_INNER_ABOVE_LIMIT 304
+
+/* 1 when units of one SKU fit into the inner of p beside what it holds;
+ * otherwise logs why and returns 0. */
+static int inner_units_fit(request *r, pack *p, const char *column, const char *table, const char *prod_id,
+                           int32_t units)
+{
+    if (units > MAX_INNER_UNITS) {
+        log_message(r->error_handler, MSG_UNITS_ABOVE_LIMIT, MSG_FATAL,
+                    {column, units, pack_get_id(p), table, MAX_INNER_UNITS});
+        return 0;
+    }
+    if (units > 0 && static_cast<int64_t>(p->units_per_inner) + units > MAX_INNER_UNITS) {
+        log_message(r->error_handler, MSG_INNER_ABOVE_LIMIT, MSG_FATAL, {pack_get_id(p), MAX_INNER_UNITS, prod_id, table});
+        return 0;
+    }
+    return 1;
 }
 
 static void free_id(request *r, char *id)
@@ -263,6 +282,7 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
         log_detailed_message(h, 444, prod, nullptr, nullptr, MSG_WARNING, {"NUM_OF_UNITS", "REQ_PACK", pack_id});
         units = -1;
     }
+    if (!inner_units_fit(r, p, "NUM_OF_UNITS", "REQ_PACK", prod_id, units)) goto done;
     {
         pack_sku *e = pack_add_sku(p, k);
         ZDL_ASSERT(e != 0);
@@ -694,6 +714,7 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
         return;
     }
     units = pack_prod_units(r, p, units);
+    if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, units)) return;
     pack_sku *e = pack_add_sku(p, k);
     ZDL_ASSERT(e != 0);
     if (pack_sku_get_count(e) == -1) pack_sku_take_count(e, units);
@@ -738,6 +759,7 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
             return;
         }
         int32_t count = pack_prod_units(r, p, units);
+        if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, count)) return;
         pack_sku *e = pack_get_sku(p, k);
         if (!e) e = pack_add_sku(p, k);
         ZDL_ASSERT(e != 0);

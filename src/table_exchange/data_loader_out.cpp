@@ -7,7 +7,7 @@
 #include "options.h"
 #include "product.h"
 #include "request.h"
-#include "workflow_manager.h"
+#include "workflow_manager_record.h"
 
 static const io_table_info exp_res_message_template = {
     "RES_MESSAGE",

@@ -19,13 +19,7 @@
 #include "store_style_delivery.h"
 #include "style.h"
 #include "style_delivery.h"
-#include "workflow_manager.h"
-#include "workflow_steps.h"
-
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
+#include "workflow_manager_record.h"
 
 /* ---- requested sizes to SKUs ---- */
 

@@ -31,12 +31,7 @@
 #include "store_style_delivery.h"
 #include "style.h"
 
-static void check_terminate()
-{
-    if (terminate_flg) terminate();
-}
-
-/* ---- step 1: DCs of store deliveries, unused SKUs, default penalties ---- */
+/* ---- DCs of store deliveries, unused SKUs, default penalties ---- */
 
 static int sku_is_carried(request *r, sku *k)
 {
@@ -119,7 +114,7 @@ static void validate_stores_and_skus(request *r)
     }
 }
 
-/* ---- step 2: profiles that cannot split a need ---- */
+/* ---- profiles that cannot split a need ---- */
 
 static int cluster_size_count(const profile_cluster *pc) { return pc->num_requested_sizes; }
 
@@ -184,7 +179,7 @@ static void validate_profiles(request *r)
     }
 }
 
-/* ---- step 3: requested attributes, store-style weights, store categories ---- */
+/* ---- requested attributes, store-style weights, store categories ---- */
 
 /* A requested attribute without a value means the style's own value. */
 static void fill_requested_attributes(request *r)
@@ -260,7 +255,7 @@ static void default_store_style_weights(request *r)
     }
 }
 
-/* ---- step 4: profile-apply settings of styles ---- */
+/* ---- profile-apply settings of styles ---- */
 
 struct apply_default {
     const char *field;
@@ -292,7 +287,7 @@ static void default_style_apply_settings(request *r)
     }
 }
 
-/* ---- step 5: store style needs against their limits and their plan ---- */
+/* ---- store style needs against their limits and their plan ---- */
 
 /* 0 when the pass must end: the plan that profile apply or the adapter
  * would split the need by is missing or has no size. */
@@ -360,7 +355,7 @@ static int check_store_styles(request *r)
     return 1;
 }
 
-/* ---- step 6: inner sizes and store inner costs of the pack recommendation ---- */
+/* ---- inner sizes and store inner costs of the pack recommendation ---- */
 
 /* The inner sizes of one style's settings in one delivery. */
 static void check_pack_rec_inners(request *r, style *st, delivery *d, pack_rec_delivery *prd)

@@ -4,29 +4,16 @@
 #include <cstring>
 
 #include "base.h"
-#include "workflow_manager.h"
-
-/* Opening a table or finding a column failed: the run cannot go on with
- * what it has, so it ends at once with 1020. The pools of the run are given
- * back first; nothing else of the run is written. */
-[[noreturn]] static void io_fail(workflow_manager *wm)
-{
-    base_raise_rc(RC_TABLE);
-    rc = RC_TABLE;
-    if (all_wm == wm) {
-        all_wm = nullptr;
-        global_request = nullptr;
-    }
-    workflow_manager_delete_pools(wm);
-    xexit(RC_TABLE, 0);
-}
+#include "workflow_manager_record.h"
 
 static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
 {
     zdl_table *handle = nullptr;
     if (xoopen(wm->libref, info->table_name, wzstlen(info->table_name), mode, &handle) != 0 || !handle) {
-        xpslog("ERROR: Data file lib=%s8 name=%s cannot be opened", wm->libref, info->table_name);
-        io_fail(wm);
+        /* Without a table to ask, the store keeps the reason of the failed open. */
+        xpslog("ERROR: Data file lib=%s8 name=%s cannot be opened: %s", wm->libref, info->table_name,
+               host_table_error(nullptr));
+        terminate_table_failure();
     }
     for (int i = 0; i < info->column_count; ++i) {
         int32_t position = 0;
@@ -35,7 +22,7 @@ static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
             xpslog("ERROR: Data file lib=%s8 name=%s does not contain field '%s'", wm->libref,
                    info->table_name, name);
             xoclose(handle, 0);
-            io_fail(wm);
+            terminate_table_failure();
         }
         info->column_positions[i] = position;
     }
@@ -50,7 +37,7 @@ static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
 {
     xpslog("ERROR: Data file lib=%s8 name=%s could not be %s: %s", wm->libref, info->table_name, what,
            detail ? detail : "");
-    io_fail(wm);
+    terminate_table_failure();
 }
 
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
@@ -64,7 +51,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
             xpslog("ERROR: Data file lib=%s8 name=%s could not be read past row %d: %s", wm->libref,
                    info->table_name, count, host_table_error(handle));
             xoclose(handle, 0);
-            io_fail(wm);
+            terminate_table_failure();
         }
         if (status != ZDL_ROW) break;
         info->row_function(context, handle, info);
@@ -80,7 +67,9 @@ void io_export_table(void *context, workflow_manager *wm, io_table_info *info)
     double start = wzdtgmt(0);
     zdl_table *handle = io_open(wm, info, ZDL_OPEN_OUTPUT);
     info->row_function(context, handle, info);
-    if (xoclose(handle, 0) != 0) io_store_failed(wm, info, "written", host_table_error(handle));
+    /* The close gives the handle back whether it succeeds or not: the reason
+     * of a failed commit is the store's, asked without the handle. */
+    if (xoclose(handle, 0) != 0) io_store_failed(wm, info, "written", host_table_error(nullptr));
     if (trace) xpslog("TRACE: Time for exporting table %s = %f", info->table_name, wzdtgmt(0) - start);
 }
 
@@ -138,7 +127,3 @@ void io_write_row(zdl_table *handle)
     host_table_write(handle);
 }
 
-int string_equals(const char *a, const char *b)
-{
-    return wzstcom(a, wzstlen(a), b, wzstlen(b)) == 0 ? 1 : 0;
-}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "string_equals.h"
 
 struct workflow_manager;
 struct io_table_info;
@@ -37,8 +38,5 @@ void io_set_double(zdl_table *handle, io_table_info *info, int index, double val
 void io_set_string(zdl_table *handle, io_table_info *info, int index, const char *text);
 void io_empty_table(zdl_table *handle);
 void io_write_row(zdl_table *handle);
-
-/* 1 when the texts are equal, the shorter padded with blanks; case matters. */
-int string_equals(const char *a, const char *b);
 
 #endif

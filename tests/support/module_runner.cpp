@@ -1,8 +1,12 @@
 #include "module_runner.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
@@ -50,6 +54,7 @@ ModuleRunner::ModuleRunner()
 
 void ModuleRunner::map(const std::string &name, const std::string &path)
 {
+    libraries_[name] = path;
     if (!kernel_.tables().map_library(name, path)) throw std::runtime_error("bad library name " + name);
 }
 
@@ -60,7 +65,43 @@ RunResult ModuleRunner::run(const std::string &statement)
     r.rc = module_->execute(kernel_, statement);
     r.log = log_;
     r.live_pools = kernel_.live_pools();
+    write_transcript(statement, r);
     return r;
+}
+
+// With ZDL_RUN_TRANSCRIPT set to a directory, every run appends its
+// statement, return code, log lines and the result tables of every mapped
+// library to a file named after the test, so that two builds' runs can be
+// compared line for line (tools/compare-runs.sh).
+void ModuleRunner::write_transcript(const std::string &statement, const RunResult &r)
+{
+    const char *dir = std::getenv("ZDL_RUN_TRANSCRIPT");
+    if (!dir || !*dir) return;
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "outside_tests";
+    std::ofstream out(std::string(dir) + "/" + name + ".txt", std::ios::app);
+    out << "== " << statement << "\nrc " << r.rc << "\n";
+    for (const auto &line : r.log) out << line << "\n";
+    // The library the statement names, as the parser reads LIB= (any case).
+    std::string upper = statement;
+    for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    size_t at = upper.find("LIB=");
+    std::string named;
+    if (at != std::string::npos)
+        for (size_t i = at + 4; i < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_'); ++i)
+            named += upper[i];
+    for (const auto &[lib, path] : libraries_) {
+        std::string key = lib;
+        for (char &ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (key != named) continue;
+        std::ifstream exists(path);
+        if (!exists) continue;
+        for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' "
+                                             "ESCAPE '\\' ORDER BY name")) {
+            out << "-- " << lib << "." << table << "\n";
+            for (const auto &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) out << row << "\n";
+        }
+    }
 }
 
 void exec(const std::string &path, const std::string &sql)

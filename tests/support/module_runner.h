@@ -35,6 +35,8 @@ public:
 
 private:
     ModuleRunner();
+    void write_transcript(const std::string &statement, const RunResult &r);
+    std::map<std::string, std::string> libraries_;
     host::Kernel kernel_;
     std::vector<std::string> log_;
     std::unique_ptr<host::Module> module_;

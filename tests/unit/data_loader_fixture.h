@@ -55,7 +55,12 @@ public:
         io_table_info info;
         io_import_table(o, wm, init_imp_attributes(&info), nullptr);
     }
-    ~Loader() { workflow_manager_delete_pools(wm); }
+    // A run that ended through the fatal stop has given its pools back already.
+    ~Loader()
+    {
+        if (!stopped) workflow_manager_delete_pools(wm);
+    }
+    bool stopped = false;
 
     // Sets the run flags and type code of a request type.
     void type(int code)

@@ -1,8 +1,13 @@
 // A request through the run frame: option tables, REQUEST, the table layer's
 // failures, the message table and the fatal stop.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "module_runner.h"
+#include "test_host.h"
 
 using zdl::test::make_library;
 using zdl::test::ModuleRunner;
@@ -166,4 +171,75 @@ TEST(RunFrame, DumpWritesTheRequestDuringTheStop)
     EXPECT_EQ(titles, 2) << r.joined();
     EXPECT_TRUE(r.logged("    REQUEST: id: 77"));
     EXPECT_TRUE(r.logged("        OPTIONS: run_opt: 1"));
+}
+
+TEST(RunFrame, TableThatCannotBeOpenedSaysWhy)
+{
+    std::string garbage = zdl::test::scratch_path("why_garbage.db");
+    {
+        std::ofstream out(garbage);
+        out << "these are not the pages of a database, only some text that is long enough to be read\n";
+    }
+    std::string folder = zdl::test::scratch_path("why_folder");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char *name;
+        std::string path;
+        const char *table;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"notdb", garbage, "GLOBAL_SETTING", "file is not a database"},
+        {"view", make_library("why_view", base_settings() +
+                                              "ALTER TABLE DATA_LVL RENAME TO DATA_LVL_OLD;"
+                                              "CREATE VIEW DATA_LVL AS SELECT * FROM DATA_LVL_OLD;"),
+         "DATA_LVL", "DATA_LVL is a view, not a table"},
+        {"notable", make_library("why_notable", base_settings() + "DROP TABLE REQUEST;"), "REQUEST",
+         "table REQUEST does not exist"},
+        {"folder", folder, "GLOBAL_SETTING", "unable to open database file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_on(c.name, c.path);
+        EXPECT_EQ(r.rc, 1020);
+        std::string line = std::string("ERROR: Data file lib=") + c.name + " name=" + c.table + " cannot be opened: ";
+        int at = r.find(line);
+        ASSERT_GE(at, 0) << r.joined();
+        EXPECT_NE(r.log[at].find(c.reason), std::string::npos) << r.log[at];
+        EXPECT_EQ(r.live_pools, 0u);
+    }
+}
+
+TEST(RunFrame, TableLockedByAnotherWriterSaysSo)
+{
+    std::string lib = make_library("why_locked", base_settings());
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RunResult r = run_on("locked", lib);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(r.rc, 1020);
+    int at = r.find("ERROR: Data file lib=locked name=GLOBAL_SETTING cannot be opened: ");
+    ASSERT_GE(at, 0) << r.joined();
+    EXPECT_NE(r.log[at].find("database is locked"), std::string::npos) << r.log[at];
+}
+
+// A result table whose rows the store refuses: the line names the store's own
+// reason (read while the store still knows it, never from a closed table),
+// and the run ends with 1020 with nothing of it left behind.
+TEST(RunFrame, FailedResultWriteNamesTheStoresReason)
+{
+    std::string lib = make_library("write_refused", base_settings() +
+                                                        "UPDATE REQUEST SET SCENARIO_CD = 9;"
+                                                        "CREATE TRIGGER refuse BEFORE INSERT ON RES_MESSAGE BEGIN "
+                                                        "SELECT RAISE(ABORT, 'the results disk is full'); END;");
+    RunResult r = run_on("refused", lib);
+    EXPECT_EQ(r.rc, 1020);
+    int at = r.find("ERROR: Data file lib=refused name=RES_MESSAGE could not be written: ");
+    ASSERT_GE(at, 0) << r.joined();
+    EXPECT_NE(r.log[at].find("the results disk is full"), std::string::npos) << r.log[at];
+    EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE"), std::vector<std::string>{"0"});
+    EXPECT_EQ(r.live_pools, 0u);
 }

@@ -231,3 +231,27 @@ TEST(DataLoaderHierarchy, StoreCategoriesGoToStoresOnly)
     ASSERT_EQ(s30->store_categories_size, 2);
     EXPECT_EQ(GET_ARRAY_LIST(s30->store_categories, int32_t, 1), 4);
 }
+
+TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
+{
+    struct Case {
+        const char *name;
+        const char *row;
+    };
+    const Case cases[] = {
+        {"level_huge", "(100,10,3e9,3)"},
+        {"parent_low", "(100,10,4,-2147483648)"},
+        {"parent_huge", "(100,10,4,10000)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Loader t(c.name, std::string("INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(10,'STYLE-A',3),(100,'A-S',4);"
+                                     "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (10,1,3,1),") +
+                             c.row + ";");
+        t.host.run([&] { t.load_model(); });
+        EXPECT_EQ(t.messages(), V({305}));
+        EXPECT_NE(t.message_text(0).find("product key 100 in table T_PROD_HIER_ASSOC_DM"), std::string::npos)
+            << t.message_text(0);
+        EXPECT_EQ(terminate_flg, 1);
+    }
+}

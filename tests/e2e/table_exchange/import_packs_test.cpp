@@ -321,3 +321,40 @@ TEST(ImportPacks, PackSkuThatNoStoreAsksForIsSaidAndPlannedUnrequested)
     EXPECT_EQ(rows, std::vector<std::string>{"502|A-XL|DC40|7"}) << r.joined();
     EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
 }
+
+// Units beyond what an inner can hold (up to values held at the integer
+// range) are refused with their own message before anything sums them.
+TEST(ImportPacks, HugeUnitsAreRefusedBeforeTheyAreSummed)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        const char *message;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"uhuge", "UPDATE REQ_PACK SET NUM_OF_UNITS = 1e12 WHERE PROD_ID = 'A-M';", "303",
+         "NUM_OF_UNITS 2147483647 of pack P1 in table REQ_PACK is above 1000000"},
+        {"umax", "UPDATE REQ_PACK SET NUM_OF_UNITS = 2147483647 WHERE PROD_ID = 'A-S';", "303",
+         "NUM_OF_UNITS 2147483647 of pack P1"},
+        {"usum", "UPDATE REQ_PACK SET NUM_OF_UNITS = 600000 WHERE PACK_ID = 'P1';", "304",
+         "The inner of pack P1 would hold more than 1000000 units with product A-M"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lib = make_library(c.name, opt_request() + c.sql);
+        RunResult r = run_on(c.name, lib);
+        EXPECT_EQ(r.rc, 1012);
+        EXPECT_EQ(only(messages(lib), {"303", "304"}), std::vector<std::string>{c.message}) << r.joined();
+        auto text = query(lib, std::string("SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = ") + c.message);
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_NE(text[0].find(c.text), std::string::npos) << text[0];
+        EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+        EXPECT_EQ(r.live_pools, 0u);
+    }
+    // Just within the limit an inner is still planned.
+    std::string lib = make_library("uedge", opt_request() +
+                                                     "UPDATE REQ_PACK SET NUM_OF_UNITS = 500000 WHERE PACK_ID = 'P1';");
+    RunResult r = run_on("uedge", lib);
+    EXPECT_EQ(only(messages(lib), {"303", "304"}), std::vector<std::string>{}) << r.joined();
+}

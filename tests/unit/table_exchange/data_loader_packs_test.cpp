@@ -419,3 +419,17 @@ TEST(DataLoaderPacks, PackDeletedByTheMasterKeepsItsIdFindable)
     EXPECT_EQ(request_get_pack_by_id(u.r, "P1"), before[0]);
     EXPECT_EQ(pack_get_type(before[0]), 3);
 }
+
+TEST(DataLoaderPacks, PackMasterRefusesUnitsBeyondAnInner)
+{
+    Loader t("pk_huge", with_needs("INSERT INTO PACK_DM VALUES (900,901,4,'D1',1,1,1);"
+                                   "INSERT INTO PACK_PROD VALUES (901,100,1e15),(901,110,2);"));
+    load_needs(t);
+    request *r = t.r;
+    // The reader ends the run once PACK_PROD is read; the model is gone then.
+    t.stopped = t.host.run([&] { lookup_default_pack_definitions(r, t.wm); });
+    EXPECT_TRUE(t.stopped);
+    EXPECT_EQ(t.host.exit_code(), 1012);
+    EXPECT_EQ(t.host.count_logged("is above 1000000"), 1);
+    EXPECT_TRUE(t.host.logged("NUMBER_OF_UNITS 2147483647 of pack D1 in table PACK_PROD is above 1000000"));
+}

@@ -24,7 +24,7 @@ const char *kRequired =
 struct Settings {
     explicit Settings(const std::string &name, const std::string &sql) : t(name, sql)
     {
-        options *fresh = options_new(t.r);
+        options *fresh = options_new(t.r, t.r->pool);
         t.r->options = fresh;
         o = fresh;
         io_table_info info;
