@@ -14,7 +14,7 @@
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store_sku_delivery.h"
-#include "workflow_steps.h"
+#include "base.h"
 
 /* The packs of one window and the complementary packs come with their own
  * step; until then a run that reaches them stops here by name. */

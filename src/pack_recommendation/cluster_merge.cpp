@@ -11,7 +11,7 @@
 #include "sku.h"
 #include "style.h"
 #include "style_delivery.h"
-#include "workflow_steps.h"
+#include "base.h"
 
 /* Pack selection and costing come with their own steps; until then a run
  * that needs them stops here by name. */

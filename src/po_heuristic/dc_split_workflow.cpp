@@ -19,7 +19,7 @@
 #include "store_order_out.h"
 #include "vendor.h"
 #include "vendor_order_in.h"
-#include "workflow_steps.h"
+#include "base.h"
 
 namespace {
 
