@@ -161,4 +161,12 @@ std::string make_library(const std::string &name, const std::string &sql)
     return path;
 }
 
+std::string example_sql()
+{
+    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    return sql.str();
+}
+
 }  // namespace zdl::test

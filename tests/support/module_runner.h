@@ -44,6 +44,9 @@ private:
 
 // A fresh library file with every table of the system, plus the given SQL.
 std::string make_library(const std::string &name, const std::string &sql = "");
+
+// The SQL of the README's example request (examples/example_request.sql).
+std::string example_sql();
 // Runs SQL against a library file; returns the rows of a query as text
 // (columns joined by '|', NULL as "NULL").
 std::vector<std::string> query(const std::string &path, const std::string &sql);

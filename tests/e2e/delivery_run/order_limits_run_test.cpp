@@ -11,6 +11,7 @@
 #include "import_fixture.h"
 #include "module_runner.h"
 
+using zdl::test::example_sql;
 using zdl::test::make_library;
 using zdl::test::query;
 using zdl::test::RunResult;
@@ -18,14 +19,6 @@ using zdl::test::import::message_rows;
 using zdl::test::import::run_on;
 
 namespace {
-
-std::string example_sql()
-{
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(OrderLimitsRun, PrepackOnlyExampleRoundsStoreLimits)
 {

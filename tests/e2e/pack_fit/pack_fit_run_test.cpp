@@ -12,20 +12,13 @@
 #include "module_runner.h"
 
 using zdl::test::exec;
+using zdl::test::example_sql;
 using zdl::test::make_library;
 using zdl::test::ModuleRunner;
 using zdl::test::query;
 using zdl::test::RunResult;
 
 namespace {
-
-std::string example_sql()
-{
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    return sql.str();
-}
 
 // A library of the example with the given algorithm code (and more SQL).
 std::string library(const std::string &name, int algorithm, const std::string &more = "")
