@@ -351,6 +351,26 @@ int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)
     return total;
 }
 
+/*
+ * Units of the style in the store's orders, as store_deliv_get_style_order_qty
+ * counts them. Every change of an order goes through store_order_out_update,
+ * which moves the ordered units of each SKU of the pack onto the store-style
+ * delivery of that SKU here, and an order leaves the store only once it is
+ * emptied that way; so this store's own record of the style holds the count
+ * at every moment. The what-ifs ask for it for every style of every candidate
+ * move, and a walk of all the store's orders there grows with the styles the
+ * store carries.
+ */
+static int style_ordered_units(store_delivery *sd, style *st)
+{
+    store_style_delivery *own = store_deliv_get_style(sd, st);
+    if (!own || own->store != sd->store || own->delivery != sd->delivery) return store_deliv_get_style_order_qty(sd, st);
+#ifndef NDEBUG
+    ZDL_ASSERT(own->ordered_qty == store_deliv_get_style_order_qty(sd, st));
+#endif
+    return own->ordered_qty;
+}
+
 /* Inners of the given orders whose pack is of the type; types <= 0 are no
  * real pack type and never count. */
 static int inners_of_type(store_order_out **orders, int count, int type)
@@ -643,7 +663,7 @@ double store_deliv_whatif_cost_add(store_delivery *sd, struct pack *p, int delta
             if (!(ssd->order_min > 0 || ssd->order_max >= 0)) continue;
             int per_inner = pack_get_qty_by_style(p, ssd->style);
             if (per_inner <= 0) continue;
-            int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
+            int old_qty = style_ordered_units(sd, ssd->style);
             int new_qty = old_qty + per_inner * delta;
             raise_one_bound_flags(old_qty, new_qty, delta, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);
@@ -737,7 +757,7 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
             int per_inner_from = pack_get_qty_by_style(pack_from, ssd->style);
             int per_inner_to = pack_get_qty_by_style(pack_to, ssd->style);
             if (per_inner_from <= 0 && per_inner_to <= 0) continue;
-            int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
+            int old_qty = style_ordered_units(sd, ssd->style);
             int new_qty = old_qty + per_inner_from * delta_from + per_inner_to * delta_to;
             raise_two_bound_flags(old_qty, new_qty, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);
