@@ -335,12 +335,31 @@ double store_deliv_calc_pack_handling_cost(store_delivery *sd, struct store_orde
 
 /* ---- ordered quantities ---- */
 
-int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st)
+static int walk_style_order_qty(store_delivery *sd, struct style *st)
 {
     int total = 0;
     for (int i = 0; i < sd->store_orders_out_size; ++i)
         total += store_order_out_get_qty_by_style(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), st);
     return total;
+}
+
+/*
+ * Every change of an order goes through store_order_out_update, which moves
+ * the ordered units of each SKU of the pack onto the store-style delivery of
+ * that SKU here, and an order leaves the store only once it is emptied that
+ * way; so this store delivery's own record of the style holds the units of
+ * the style in all its orders at every moment. The what-ifs and limit tests
+ * ask for it for every style of every candidate move, where a walk of all
+ * the store's orders grows with the styles the store carries.
+ */
+int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st)
+{
+    store_style_delivery *own = store_deliv_get_style(sd, st);
+    if (!own || own->store != sd->store || own->delivery != sd->delivery) return walk_style_order_qty(sd, st);
+#ifndef NDEBUG
+    ZDL_ASSERT(own->ordered_qty == walk_style_order_qty(sd, st));
+#endif
+    return own->ordered_qty;
 }
 
 int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)
@@ -349,26 +368,6 @@ int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)
     for (int i = 0; i < sd->store_orders_out_size; ++i)
         total += store_order_out_get_qty_by_sku(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), s);
     return total;
-}
-
-/*
- * Units of the style in the store's orders, as store_deliv_get_style_order_qty
- * counts them. Every change of an order goes through store_order_out_update,
- * which moves the ordered units of each SKU of the pack onto the store-style
- * delivery of that SKU here, and an order leaves the store only once it is
- * emptied that way; so this store's own record of the style holds the count
- * at every moment. The what-ifs ask for it for every style of every candidate
- * move, and a walk of all the store's orders there grows with the styles the
- * store carries.
- */
-static int style_ordered_units(store_delivery *sd, style *st)
-{
-    store_style_delivery *own = store_deliv_get_style(sd, st);
-    if (!own || own->store != sd->store || own->delivery != sd->delivery) return store_deliv_get_style_order_qty(sd, st);
-#ifndef NDEBUG
-    ZDL_ASSERT(own->ordered_qty == store_deliv_get_style_order_qty(sd, st));
-#endif
-    return own->ordered_qty;
 }
 
 /* Inners of the given orders whose pack is of the type; types <= 0 are no
@@ -663,7 +662,7 @@ double store_deliv_whatif_cost_add(store_delivery *sd, struct pack *p, int delta
             if (!(ssd->order_min > 0 || ssd->order_max >= 0)) continue;
             int per_inner = pack_get_qty_by_style(p, ssd->style);
             if (per_inner <= 0) continue;
-            int old_qty = style_ordered_units(sd, ssd->style);
+            int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
             int new_qty = old_qty + per_inner * delta;
             raise_one_bound_flags(old_qty, new_qty, delta, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);
@@ -757,7 +756,7 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
             int per_inner_from = pack_get_qty_by_style(pack_from, ssd->style);
             int per_inner_to = pack_get_qty_by_style(pack_to, ssd->style);
             if (per_inner_from <= 0 && per_inner_to <= 0) continue;
-            int old_qty = style_ordered_units(sd, ssd->style);
+            int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
             int new_qty = old_qty + per_inner_from * delta_from + per_inner_to * delta_to;
             raise_two_bound_flags(old_qty, new_qty, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);

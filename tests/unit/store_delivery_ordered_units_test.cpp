@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "store_delivery.h"
 #include "store_order_out.h"
@@ -54,6 +55,15 @@ struct TwoStyleModel : StoreModel {
     }
 };
 
+/* Units of the style in all the store's orders, counted order by order. */
+int walked_units(store_delivery *sd, style *st)
+{
+    int total = 0;
+    for (int i = 0; i < sd->store_orders_out_size; ++i)
+        total += store_order_out_get_qty_by_style(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), st);
+    return total;
+}
+
 }  // namespace
 
 /* The style units each store-style delivery keeps in the order updates are
@@ -80,8 +90,12 @@ TEST(StoreDeliveryOrderedUnits, RunningCountMatchesTheOrdersAfterRandomUpdates)
                 store_deliv_unlink_pack(m.sd, p);
             }
             SCOPED_TRACE(testing::Message() << "seed " << seed << " step " << step);
-            ASSERT_EQ(m.ssd1->ordered_qty, store_deliv_get_style_order_qty(m.sd, m.st));
-            ASSERT_EQ(m.ssd2->ordered_qty, store_deliv_get_style_order_qty(m.sd, m.st2));
+            for (auto [ssd, of] : {std::pair{m.ssd1, m.st}, std::pair{m.ssd2, m.st2}}) {
+                int walked = walked_units(m.sd, of);
+                ASSERT_EQ(ssd->ordered_qty, walked);
+                ASSERT_EQ(store_deliv_get_style_order_qty(m.sd, of), walked);
+                ASSERT_EQ(store_style_deliv_get_order_qty(ssd, m.sd), walked);
+            }
             ASSERT_EQ(terminate_flg, 0);
         }
     }
