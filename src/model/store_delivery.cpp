@@ -335,12 +335,31 @@ double store_deliv_calc_pack_handling_cost(store_delivery *sd, struct store_orde
 
 /* ---- ordered quantities ---- */
 
-int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st)
+static int walk_style_order_qty(store_delivery *sd, struct style *st)
 {
     int total = 0;
     for (int i = 0; i < sd->store_orders_out_size; ++i)
         total += store_order_out_get_qty_by_style(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), st);
     return total;
+}
+
+/*
+ * Every change of an order goes through store_order_out_update, which moves
+ * the ordered units of each SKU of the pack onto the store-style delivery of
+ * that SKU here, and an order leaves the store only once it is emptied that
+ * way; so this store delivery's own record of the style holds the units of
+ * the style in all its orders at every moment. The what-ifs and limit tests
+ * ask for it for every style of every candidate move, where a walk of all
+ * the store's orders grows with the styles the store carries.
+ */
+int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st)
+{
+    store_style_delivery *own = store_deliv_get_style(sd, st);
+    if (!own || own->store != sd->store || own->delivery != sd->delivery) return walk_style_order_qty(sd, st);
+#ifndef NDEBUG
+    ZDL_ASSERT(own->ordered_qty == walk_style_order_qty(sd, st));
+#endif
+    return own->ordered_qty;
 }
 
 int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)

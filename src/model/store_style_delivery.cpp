@@ -168,6 +168,21 @@ int64_t store_style_delivery_get_single_requested_size(const store_style_deliver
 
 int store_style_deliv_get_order_qty(const store_style_delivery *ssd, struct store_delivery *sd)
 {
+    /* The store delivery's own record of the style has every order update
+     * of the store added to ordered_qty (store_order_out_update), and an
+     * order leaves the store only emptied; the walk below is left for a
+     * record that is not the store delivery's own. */
+    if (ssd->store == sd->store && ssd->delivery == sd->delivery && store_deliv_get_style(sd, ssd->style) == ssd) {
+#ifndef NDEBUG
+        int walked = 0;
+        for (int32_t i = 0; i < sd->store_orders_out_size; ++i) {
+            store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i);
+            walked += store_order_out_get_num_inners(o) * pack_get_qty_by_style(o->pack, ssd->style);
+        }
+        ZDL_ASSERT(walked == ssd->ordered_qty);
+#endif
+        return ssd->ordered_qty;
+    }
     int qty = 0;
     for (int32_t i = 0; i < sd->store_orders_out_size; ++i) {
         store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i);
