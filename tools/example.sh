@@ -38,11 +38,11 @@ sqlite3 -header -column "$lib" "
   GROUP BY q.DELIVERY_ID, q.GEO_ID
   ORDER BY q.DELIVERY_ID, q.GEO_ID"
 echo
-echo "Cost per delivery:"
+echo "Cost per delivery (the whole chain, then each DC):"
 sqlite3 -header -column "$lib" "
-  SELECT DELIVERY_ID AS DELIVERY, round(sum(HANDLING_COST), 2) AS HANDLING,
-         round(sum(MISMATCH_PENALTY_COST), 2) AS MISMATCH, round(sum(TOTAL_COST), 2) AS TOTAL
-  FROM RES_OPT_OBJECTIVE_VALUE GROUP BY DELIVERY_ID ORDER BY DELIVERY_ID"
+  SELECT DELIVERY_ID AS DELIVERY, GEO_ID AS GEO, round(HANDLING_COST, 2) AS HANDLING,
+         round(MISMATCH_PENALTY_COST, 2) AS MISMATCH, round(TOTAL_COST, 2) AS TOTAL
+  FROM RES_OPT_OBJECTIVE_VALUE ORDER BY DELIVERY_ID, GEO_ID <> 'CHAIN', GEO_ID"
 echo
 echo "RES_MESSAGE:"
 sqlite3 -header -column "$lib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'

@@ -37,7 +37,8 @@ std::vector<std::string> orders(const std::string &lib)
 
 TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
 {
-    // The example writes results at both levels: four stores and two DCs.
+    // The example writes an objective row for the chain and for each of its
+    // two DCs, in each of its two deliveries.
     std::string lib = library("pfit_code1", 1);
     ModuleRunner::shared().map("pfitone", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
