@@ -124,7 +124,7 @@ int in_kind(pFitInfo *info, int p, pack_rec_delivery *prd, int kind, style *st)
     if (st) return pack_get_style(pk) == st;
     if (prd->allow_multi_style_pack_rec == 1) return 1;
     style *own = pack_get_style(pk);
-    return own && INDEX_ARRAY_LIST(prd->styles, &own) >= 0;
+    return own && INDEX_ARRAY_LIST(prd->styles, own) >= 0;
 }
 
 void set_allowed(pFitInfo *info, pack_rec_delivery *prd, int kind, style *st, int value)
@@ -155,7 +155,7 @@ void PFit_Update_Num_Distinct_Packs(pFitInfo *info, int p)
     if (!prd) return;
     const int rec = prd->num_pack_rec_max, vend = prd->num_vendor_pack_max, tot = prd->num_total_pack_max;
     if (prd->allow_multi_style_pack_rec == 1) {
-        int i = INDEX_ARRAY_LIST(unit->pack_rec_deliveries, &prd);
+        int i = INDEX_ARRAY_LIST(unit->pack_rec_deliveries, prd);
         if (i < 0 || i >= info->nPRDs) return;
         if (tot < 0) {
             count_kind(info, p, prd, KIND_REC, nullptr, rec, &info->prdUsedRec[i]);
@@ -166,7 +166,7 @@ void PFit_Update_Num_Distinct_Packs(pFitInfo *info, int p)
         return;
     }
     style *st = pack_get_style(pk);
-    int y = st ? INDEX_ARRAY_LIST(unit->styles, &st) : -1;
+    int y = st ? INDEX_ARRAY_LIST(unit->styles, st) : -1;
     if (y < 0 || y >= info->nStyles) return;
     if (tot < 0) {
         count_kind(info, p, prd, KIND_REC, st, rec, &info->styleUsedRec[y]);
@@ -445,7 +445,7 @@ void set_permissions(pFitInfo *info)
         } else {
             for (int y = 0; y < info->nStyles; ++y) {
                 style *st = GET_ARRAY_LIST(unit->styles, style *, y);
-                if (INDEX_ARRAY_LIST(prd->styles, &st) < 0) continue;
+                if (INDEX_ARRAY_LIST(prd->styles, st) < 0) continue;
                 info->styleUsedRec[y] = info->styleUsedVendor[y] = info->styleUsedTotal[y] = 0;
             }
         }

@@ -9,6 +9,8 @@
 
 #include "fake_node.h"
 #include "optimization_unit_fixture.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
 #include "pfit.h"
 #include "test_host.h"
 
@@ -180,5 +182,38 @@ TEST(PfitBenchHeur, APackTheNodeClosesGetsNoOuters)
         EXPECT_EQ(x[PFit_colNO(i, 1)], closed ? 3.0 : 0.0) << closed;
         EXPECT_EQ(x[PFit_colNODC(i, 0, 1)], closed ? 3.0 : 0.0) << closed;
         for (int t = 0; t < 3; ++t) EXPECT_EQ(x[PFit_colNPO(i, t, 0)], 2.0) << closed << t;
+    }
+}
+
+TEST(PfitBenchHeur, ATotalPackLimitClosesTheOtherPacksOnceReached)
+{
+    zdl::test::TestHost host;
+    // The node forces UsePack(Q). Without a limit the stores still take P,
+    // the first pack; with a total of one pack (multi-style setting) Q in use
+    // closes P, and Q alone is ordered.
+    for (int limit : {-1, 1}) {
+        BenchModel m(true);
+        // Both are vendor packs of several SKUs, so both count to the total.
+        for (int p = 0; p < 2; ++p) pack_set_is_bulk(GET_ARRAY_LIST(m.u->packs, pack *, p), 0);
+        pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
+        prd->num_pack_rec_max = prd->num_vendor_pack_max = -1;
+        prd->num_total_pack_max = limit;
+        prd->allow_multi_style_pack_rec = 1;
+        pack_rec_delivery_add_style(prd, m.a);
+        opt_unit_add_pack_rec_delivery(m.u, prd);
+        Info w(m.u);
+        ASSERT_EQ(w.rc, 0);
+        pFitInfo *i = w.info;
+        FakeNode node(i->nCols);
+        node.lower[PFit_colUsePack(i, 1)] = 1.0;
+        int found = -1;
+        double incumbent = DBL_MAX;
+        std::vector<double> x(i->nCols, -1.0);
+        ASSERT_EQ(PFit_BenchHeur_ou(i, &found, x.data(), &incumbent), 0) << limit;
+        ASSERT_EQ(found, 1) << limit;
+        EXPECT_EQ(i->packAllowed[0], limit == 1 ? 0 : 1) << limit;
+        EXPECT_EQ(x[PFit_colNO(i, 0)], limit == 1 ? 0.0 : 2.0) << limit;
+        EXPECT_EQ(x[PFit_colNO(i, 1)], limit == 1 ? 3.0 : 0.0) << limit;
+        EXPECT_EQ(x[PFit_colUsePack(i, 1)], 1.0) << limit;
     }
 }
