@@ -95,6 +95,13 @@ struct pFitInfo {
     int *storeStyleUnits;
     double *storeDeviation;
     double *packSkuShare;
+    /* The benchmark heuristic's scratch (store x SKU, DC x pack and store x
+     * pack arrays are row-major); only packAllowed outlives one run. */
+    double *remNeed, *storeRemNeed, *storeMinRemNeed;
+    int *minOuters, *maxOuters, *minDcOuters, *maxDcOuters, *remMinOuters, *remMinInners;
+    int *dcInners, *dcTotalInners, *storeInners, *storeSkuUnits, *packInUse;
+    int *styleUsedRec, *prdUsedRec, *styleUsedVendor, *prdUsedVendor, *styleUsedTotal, *prdUsedTotal;
+    int *packAllowed;
     LVQ_IntArr *allocPacks, *allocStores, *orderPacks, *orderStores;
     LVQ_IntArr *underMinStores, *overMaxStores, *donorStores, *doneeStores;
     LVQ_IntIntArr *storePairs;
@@ -217,6 +224,14 @@ int PFitLP_getColUB(int selector, zdl_milp *milp, const double **upper);
 /* ---- node heuristics (during the whole-unit search) ---- */
 int PFit_MainHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
 int PFit_BenchHeur_ou(pFitInfo *info, int *found, double *x, double *incumbent);
+/* The benchmark heuristic's steps on benchX (whole-unit instance). */
+int PFit_BenchHeur_Order_d(pFitInfo *info, int d);
+void PFit_BenchHeur_Allocate(pFitInfo *info);
+void PFit_BenchHeur_Allocate_Inner(pFitInfo *info, int *store, int *pack);
+int PFit_BenchHeur_LocalSearch_Add(pFitInfo *info, int s);
+int PFit_BenchHeur_LocalSearch_Remove(pFitInfo *info, int s);
+int PFit_BenchHeur_LocalSearch_Replace(pFitInfo *info, int s);
+void PFit_Update_Num_Distinct_Packs(pFitInfo *info, int p);
 
 /* ---- checks and repairs of a heuristic's plan W (whole-unit instance) ---- */
 int PFit_AdjustForUsePack(pFitInfo *info, double *W);

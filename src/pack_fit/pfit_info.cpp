@@ -368,6 +368,47 @@ pFitInfo *PFit_InfoCreate_ou(optimization_unit *unit, LVQ_env *env, zdl_milp *mi
     info->storeStyleUnits = pool_array<int>(pool, nSY);
     info->storeDeviation = pool_array<double>(pool, nS);
     info->packSkuShare = pool_array<double>(pool, static_cast<int64_t>(nP) * nO);
+    const int64_t nSO = static_cast<int64_t>(nS) * nO;
+    info->remNeed = pool_array<double>(pool, nSO);
+    info->storeRemNeed = pool_array<double>(pool, nS);
+    info->storeMinRemNeed = pool_array<double>(pool, nS);
+    info->minOuters = pool_array<int>(pool, nP);
+    info->maxOuters = pool_array<int>(pool, nP);
+    info->minDcOuters = pool_array<int>(pool, nDP);
+    info->maxDcOuters = pool_array<int>(pool, nDP);
+    info->remMinOuters = pool_array<int>(pool, nP);
+    info->remMinInners = pool_array<int>(pool, nP);
+    info->dcInners = pool_array<int>(pool, nDP);
+    info->dcTotalInners = pool_array<int>(pool, nD);
+    info->storeInners = pool_array<int>(pool, nSP);
+    info->storeSkuUnits = pool_array<int>(pool, nSO);
+    info->packInUse = pool_array<int>(pool, nP);
+    info->styleUsedRec = pool_array<int>(pool, nY);
+    info->prdUsedRec = pool_array<int>(pool, nU);
+    info->styleUsedVendor = pool_array<int>(pool, nY);
+    info->prdUsedVendor = pool_array<int>(pool, nU);
+    info->styleUsedTotal = pool_array<int>(pool, nY);
+    info->prdUsedTotal = pool_array<int>(pool, nU);
+    info->packAllowed = pool_array<int>(pool, nP);
+    if (!info->remNeed || !info->storeRemNeed || !info->storeMinRemNeed || !info->minOuters || !info->maxOuters ||
+        !info->minDcOuters || !info->maxDcOuters || !info->remMinOuters || !info->remMinInners || !info->dcInners ||
+        !info->dcTotalInners || !info->storeInners || !info->storeSkuUnits || !info->packInUse ||
+        !info->styleUsedRec || !info->prdUsedRec || !info->styleUsedVendor || !info->prdUsedVendor ||
+        !info->styleUsedTotal || !info->prdUsedTotal || !info->packAllowed) {
+        *rc = LVQ_NO_MEMORY;
+        return info;
+    }
+    {
+        int sa = 0;
+        info->allocPacks = LVQ_IntArrNew(env, nP, &sa);
+        if (!sa) info->allocStores = LVQ_IntArrNew(env, nS, &sa);
+        if (!sa) info->orderPacks = LVQ_IntArrNew(env, nP, &sa);
+        if (!sa) info->orderStores = LVQ_IntArrNew(env, nS, &sa);
+        if (sa) {
+            *rc = sa;
+            return info;
+        }
+    }
     info->dcOuters = pool_array<int>(pool, nDP);
     info->storeOuters = pool_array<int>(pool, nSP);
     info->storeLooseInners = pool_array<int>(pool, nSP);
@@ -511,8 +552,17 @@ void PFit_InfoFree_ou(pFitInfo **infoRef)
                       info->styleRows, info->storeStyleRows, info->skuRows, info->prdNumRec, info->styleNumRec,
                       info->prdNumVendor, info->styleNumVendor, info->prdNumTotal, info->styleNumTotal,
                       info->dcOuters, info->storeOuters, info->storeLooseInners, info->storeDelivs,
-                      info->storeSkuDelivs};
+                      info->storeSkuDelivs, info->remNeed, info->storeRemNeed, info->storeMinRemNeed,
+                      info->minOuters, info->maxOuters, info->minDcOuters, info->maxDcOuters, info->remMinOuters,
+                      info->remMinInners, info->dcInners, info->dcTotalInners, info->storeInners,
+                      info->storeSkuUnits, info->packInUse, info->styleUsedRec, info->prdUsedRec,
+                      info->styleUsedVendor, info->prdUsedVendor, info->styleUsedTotal, info->prdUsedTotal,
+                      info->packAllowed};
     for (void *a : arrays) PFit_Free(pool, a);
+    LVQ_IntArrFree(env, &info->allocPacks);
+    LVQ_IntArrFree(env, &info->allocStores);
+    LVQ_IntArrFree(env, &info->orderPacks);
+    LVQ_IntArrFree(env, &info->orderStores);
     LVQ_IntArrFree(env, &info->underMinStores);
     LVQ_IntArrFree(env, &info->overMaxStores);
     LVQ_IntArrFree(env, &info->donorStores);

@@ -25,10 +25,7 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         const char *next_step;
         const char *settings;
     };
-    // The heuristic solve and the MILP are built: an "OPT" request by MILP stops
-    // where the search would start its benchmark heuristic.
     const Case cases[] = {
-        {"OPT", "\"PFit_BenchHeur_ou\"", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"},
         // The recommendation tables are read and checked; the heuristic itself is next.
         {"REC", "\"run_pack_rec_heuristic\"",
          "INSERT INTO REQ_PACKREC_SETTING VALUES (1,'WOMENS_TOPS',2,NULL,NULL,12,0,0,0,0,-1,'',-1,-1,0);"
@@ -49,6 +46,22 @@ TEST(RunDriver, EachRequestTypeReachesItsNextStep)
         EXPECT_FALSE(r.logged("TIME: Total time for PROC ZANDREL"));
         EXPECT_EQ(r.live_pools, 0u);
     }
+}
+
+// The MILP and its node heuristics are built: an "OPT" request by MILP with
+// the default settings runs to the end and writes its order tables.
+TEST(RunDriver, OptimizationByMilpRunsToTheEnd)
+{
+    std::string lib = make_library("driver_OPT", example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'OPT';"
+                                                                 "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    ModuleRunner::shared().map("drv", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=drv V=1;");
+    EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for import = ")) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for PROC ZANDREL")) << r.joined();
+    EXPECT_NE(query(lib, "SELECT count(*) FROM RES_PACK_GEO_QTY"), std::vector<std::string>{"0"});
+    EXPECT_EQ(r.live_pools, 0u);
 }
 
 // The size-set lookup is built: a "PSS" request on the example runs to the

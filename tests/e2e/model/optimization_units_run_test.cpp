@@ -1,7 +1,7 @@
 // The example "OPT" request through the loaded module: the first delivery
-// is split into its optimization units (two styles, each once per DC) and
-// the run then stops where the MILP search would start its benchmark heuristic, which is not built yet. The request dump
-// of the fatal stop shows the units still hanging on their delivery.
+// and the second are split into their optimization units (two styles, each
+// once per DC), every unit is solved by the MILP with the default node
+// heuristics, and the run ends with the units released.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +13,7 @@ using zdl::test::make_library;
 using zdl::test::ModuleRunner;
 using zdl::test::RunResult;
 
-TEST(OptimizationUnitsRun, ExampleStopsAtTheSolveWithItsUnitsBuilt)
+TEST(OptimizationUnitsRun, ExampleSolvesEveryUnitOfBothDeliveries)
 {
     std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
     std::stringstream sql;
@@ -21,15 +21,14 @@ TEST(OptimizationUnitsRun, ExampleStopsAtTheSolveWithItsUnitsBuilt)
     std::string lib = make_library("units_run", sql.str() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
     ModuleRunner::shared().map("unitsrun", lib);
     RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=unitsrun V=2;");
-    EXPECT_EQ(r.rc, 1012);
-    int stop = r.find("The step \"PFit_BenchHeur_ou\" is not available");
-    ASSERT_GE(stop, 0) << r.joined();
-    // In every dump of the request, delivery 1 (the earlier date) holds its
-    // four units and delivery 2, never reached, none.
-    EXPECT_GT(r.find("    DELIVERY: optimization_units: (4)"), stop) << r.joined();
+    EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    // Four units in each delivery (two styles, each once per DC), each solved once.
+    EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for PROC ZANDREL")) << r.joined();
+    // The final dump of the request shows every unit released after its solve.
     int dumps = r.count("DELIVERY: optimization_units: (");
     EXPECT_GT(dumps, 0);
-    EXPECT_EQ(r.count("    DELIVERY: optimization_units: (4)") * 2, dumps);
-    EXPECT_EQ(r.count("    DELIVERY: optimization_units: (0)") * 2, dumps);
+    EXPECT_EQ(r.count("    DELIVERY: optimization_units: (0)"), dumps);
     EXPECT_EQ(r.live_pools, 0u);
 }

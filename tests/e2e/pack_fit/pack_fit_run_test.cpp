@@ -1,7 +1,7 @@
 // The example "OPT" request solved by the MILP through the loaded module:
 // algorithm code 1, whole units and store by store, with the node
 // heuristics switched off (DOMAIN=0 DOBENCHONE=0), writes the order tables;
-// a unit that asks for the heuristics stops by name; runs repeat exactly.
+// the default settings run the node heuristics; runs repeat exactly.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -70,15 +70,26 @@ TEST(PackFitRun, StoreByStoreUnitsSolveToo)
     EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"), std::vector<std::string>{"6"});
 }
 
-TEST(PackFitRun, WholeUnitAskingForTheBenchmarkHeuristicStopsByName)
+TEST(PackFitRun, DefaultSettingsRunTheBenchmarkHeuristicAndReachThePlainOptimum)
 {
     // The default settings run the benchmark heuristic from the node
-    // callback; the stop inside the search still ends the run by name.
+    // callback before the fixing passes; the search still ends at the
+    // optimum of the plain search and writes the order tables.
+    std::string plain = library("pfit_bplain", 1);
     std::string lib = library("pfit_heur", 1);
+    ModuleRunner::shared().map("pfitbpln", plain);
     ModuleRunner::shared().map("pfitheur", lib);
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitheur;");
-    EXPECT_EQ(r.rc, 1012);
-    EXPECT_TRUE(r.logged("The step \"PFit_BenchHeur_ou\" is not available")) << r.joined();
+    RunResult a = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitbpln DOMAIN=0 DOBENCHONE=0;");
+    ASSERT_EQ(a.rc, 0) << a.joined();
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitheur PFLOGLEVEL=3 V=1;");
+    EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_FALSE(orders(lib).empty());
+    EXPECT_EQ(query(lib, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"),
+              query(plain, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"));
+    int begins = r.count("========== BEGIN BenchHeur Node: ");
+    EXPECT_GT(begins, 0) << r.joined();
+    EXPECT_EQ(r.count("========== END   BenchHeur Node: "), begins);
     EXPECT_EQ(r.live_pools, 0u);
 }
 

@@ -79,16 +79,22 @@ std::vector<std::string> only(const std::vector<std::string> &all, const std::ve
     return out;
 }
 
+// The import went through and the run solved the request and wrote its plan.
+bool solved(const RunResult &r, const std::string &lib)
+{
+    return (r.rc == 0 || r.rc == 4) && !r.logged("is not available in this build") &&
+           query(lib, "SELECT count(*) FROM RES_PACK_GEO_QTY") != std::vector<std::string>{"0"};
+}
+
 }  // namespace
 
 TEST(ImportPacks, ACleanRequestGetsThroughTheImport)
 {
     std::string lib = make_library("pkclean", opt_request());
     RunResult r = run_on("pkclean", lib);
-    // The import has nothing to say; the run stops at the first solve step.
+    // The import has nothing to say; the run goes on to solve the request.
     EXPECT_EQ(messages(lib), std::vector<std::string>{}) << r.joined();
-    EXPECT_EQ(r.rc, 1012);
-    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(solved(r, lib)) << r.rc << "\n" << r.joined();
     EXPECT_FALSE(r.logged("Performing data validation")) << "trace is off";
 }
 
@@ -148,7 +154,6 @@ TEST(ImportPacks, MissingGroupsAndCostsGetDefaultsWithWarnings)
                                                   "DELETE FROM REQ_PACK_HIER WHERE PACK_ID = 'P2';"
                                                   "DELETE FROM REQ_PACK_GEO_COST;");
     RunResult r = run_on("dflcost", lib);
-    EXPECT_EQ(r.rc, 1012) << r.joined();
     auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, DELIVERY_ID, MESSAGE_TEXT FROM RES_MESSAGE "
                            "WHERE MESSAGE_SK IN (494, 497, 498) ORDER BY rowid");
     const std::vector<std::string> expected = {
@@ -166,7 +171,7 @@ TEST(ImportPacks, MissingGroupsAndCostsGetDefaultsWithWarnings)
     EXPECT_EQ(messages(lib).size(), 8u) << r.joined();
     EXPECT_EQ(messages(lib).back(), "477") << r.joined();
     // The import went through to the solve step.
-    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(solved(r, lib)) << r.rc << "\n" << r.joined();
 }
 
 TEST(ImportPacks, GroupSettingsFillCostsBeforeTheDefaults)
@@ -196,7 +201,7 @@ TEST(ImportPacks, GroupSettingsFillCostsBeforeTheDefaults)
                                                    std::string(c.settings) + ";");
         RunResult r = run_on(c.name, lib);
         EXPECT_EQ(only(messages(lib), {"494", "497", "498"}), c.expected) << c.name << "\n" << r.joined();
-        EXPECT_TRUE(r.logged("is not available in this build")) << c.name << "\n" << r.joined();
+        EXPECT_TRUE(solved(r, lib)) << c.name << "\n" << r.joined();
     }
 }
 
@@ -211,8 +216,7 @@ TEST(ImportPacks, EmptyPackLimitsWithScenarioOneWarnOncePerPack)
     EXPECT_NE(rows[1].find("pack P2"), std::string::npos) << rows[1];
     EXPECT_NE(rows[2].find("pack P1"), std::string::npos) << rows[2];
     // The packs are still offered: the import reaches the solve step.
-    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
-    EXPECT_EQ(r.rc, 1012);
+    EXPECT_TRUE(solved(r, lib)) << r.rc << "\n" << r.joined();
 }
 
 TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
@@ -230,7 +234,7 @@ TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
                                      "INSERT INTO PROD_DC_STORE VALUES (1,31,41),(2,31,40);");
     r = run_on("dfltdc", lib);
     EXPECT_EQ(only(messages(lib), {"425"}), std::vector<std::string>{}) << r.joined();
-    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(solved(r, lib)) << r.rc << "\n" << r.joined();
 }
 
 TEST(ImportPacks, SecondDcRowForAStoreReplacesTheFirst)
@@ -297,9 +301,13 @@ TEST(ImportPacks, PackLimitsAndOrderLimits)
     for (const Case &c : cases) {
         std::string lib = make_library(c.name, opt_request() + c.sql);
         RunResult r = run_on(c.name, lib);
-        EXPECT_EQ(r.rc, 1012) << c.name;
         EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
-        EXPECT_EQ(r.logged("is not available in this build"), !c.stops_in_import) << c.name << "\n" << r.joined();
+        if (c.stops_in_import) {
+            EXPECT_EQ(r.rc, 1012) << c.name;
+            EXPECT_FALSE(r.logged("is not available in this build")) << c.name << "\n" << r.joined();
+        } else {
+            EXPECT_TRUE(solved(r, lib)) << c.name << "\n" << r.joined();
+        }
     }
 }
 
@@ -319,7 +327,7 @@ TEST(ImportPacks, PackSkuThatNoStoreAsksForIsSaidAndPlannedUnrequested)
     RunResult r = run_on("unreq", lib);
     auto rows = query(lib, "SELECT MESSAGE_SK, PROD_ID, GEO_ID, DELIVERY_ID FROM RES_MESSAGE ORDER BY rowid");
     EXPECT_EQ(rows, std::vector<std::string>{"502|A-XL|DC40|7"}) << r.joined();
-    EXPECT_TRUE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(solved(r, lib)) << r.rc << "\n" << r.joined();
 }
 
 // Units beyond what an inner can hold (up to values held at the integer
