@@ -73,7 +73,7 @@ static int pack_limits_bind(const pFitInfo *info, int p)
     else if (info->nPRDs > 0)
         prd = GET_ARRAY_LIST(unit->pack_rec_deliveries, pack_rec_delivery *, 0);
     if (!prd) return 0;
-    int u = INDEX_ARRAY_LIST(unit->pack_rec_deliveries, &prd);
+    int u = INDEX_ARRAY_LIST(unit->pack_rec_deliveries, prd);
     if (u < 0 || u >= info->nPRDs) return 0;
     const int rec = pack_rec_delivery_get_num_pack_rec_max(prd);
     const int vend = pack_rec_delivery_get_num_vendor_pack_max(prd);
@@ -85,7 +85,7 @@ static int pack_limits_bind(const pFitInfo *info, int p)
     int binding = 0;
     for (int y = 0; y < info->nStyles; ++y) {
         style *st = GET_ARRAY_LIST(unit->styles, style *, y);
-        if (INDEX_ARRAY_LIST(prd->styles, &st) < 0) continue;
+        if (INDEX_ARRAY_LIST(prd->styles, st) < 0) continue;
         if (tot >= 0) {
             if (tot < info->styleNumTotal[y]) return 1;
         } else if ((rec >= 0 && rec < info->styleNumRec[y]) || (vend >= 0 && vend < info->styleNumVendor[y])) {

@@ -101,7 +101,7 @@ static int is_vendor_config(const pack *p) { return pack_get_source_flg(p) == PA
 
 static int prd_has_style(pack_rec_delivery *prd, style *st)
 {
-    return INDEX_ARRAY_LIST(prd->styles, &st) >= 0;
+    return INDEX_ARRAY_LIST(prd->styles, st) >= 0;
 }
 
 enum { KIND_REC = 1, KIND_VENDOR = 2, KIND_TOTAL = 3 };
