@@ -595,7 +595,11 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
         // The caller recomputes the bound as (UB - 1e-10 g) / (1 + g) from the
         // relative gap g, which is exact for this form of the gap.
         double bound = m->getBestPossibleObjValue();
-        if (!std::isfinite(bound) || bound <= -1e50) {
+        // A bound above the incumbent (beyond rounding) is what CBC reports
+        // when the time limit cut the root LP short: it proves nothing, and
+        // clamping it to the incumbent would claim a gap of 0.
+        bool bound_above = bound > best_objective_ + 1e-6 * (1.0 + std::fabs(best_objective_));
+        if (!std::isfinite(bound) || bound <= -1e50 || bound_above) {
             // The search ended before it had a bound: nothing is proven.
             abs_gap_result_ = rel_gap_result_ = DBL_MAX;
         } else {
