@@ -12,9 +12,11 @@
 #include "pack_rec.h"
 #include "pack_rec_delivery.h"
 #include "pfit.h"
+#include "pfit_working_data.h"
 #include "test_host.h"
 
 using zdl::test::FakeNode;
+using Info = zdl::test::PfitWorkingData;
 using zdl::test::UnitModel;
 
 namespace {
@@ -58,27 +60,6 @@ struct BenchModel : UnitModel {
         }
         u->solver = 1;
         u->pfloglevel = 3;
-    }
-};
-
-struct Info {
-    LVQ_env *env = nullptr;
-    zdl_milp *milp = nullptr;
-    pFitInfo *info = nullptr;
-    int rc = 0;
-
-    explicit Info(optimization_unit *u)
-    {
-        int st = 0;
-        env = LVQ_createEnvironment(&st);
-        milp = milp_createInstance("ZandrelMILP", &st);
-        info = PFit_InfoCreate_ou(u, env, milp, &rc);
-    }
-    ~Info()
-    {
-        PFit_InfoFree_ou(&info);
-        LVQ_freeEnvironment(&env);
-        if (milp) milp_freeInstance(milp);
     }
 };
 

@@ -11,9 +11,11 @@
 #include "fake_node.h"
 #include "optimization_unit_fixture.h"
 #include "pfit.h"
+#include "pfit_working_data.h"
 #include "test_host.h"
 
 using zdl::test::FakeNode;
+using Info = zdl::test::PfitWorkingData;
 using zdl::test::UnitModel;
 
 namespace {
@@ -60,27 +62,6 @@ struct NodeModel : UnitModel {
         u->domain = 1;
         u->dobenchone = 0;
         u->dobencheachno = 0;
-    }
-};
-
-struct Info {
-    LVQ_env *env = nullptr;
-    zdl_milp *milp = nullptr;
-    pFitInfo *info = nullptr;
-    int rc = 0;
-
-    explicit Info(optimization_unit *u)
-    {
-        int st = 0;
-        env = LVQ_createEnvironment(&st);
-        milp = milp_createInstance("ZandrelMILP", &st);
-        info = PFit_InfoCreate_ou(u, env, milp, &rc);
-    }
-    ~Info()
-    {
-        PFit_InfoFree_ou(&info);
-        LVQ_freeEnvironment(&env);
-        if (milp) milp_freeInstance(milp);
     }
 };
 

@@ -14,9 +14,11 @@
 #include "pack_type_constraint.h"
 #include "penalty_range.h"
 #include "pfit.h"
+#include "pfit_working_data.h"
 #include "store_style_delivery.h"
 
 using zdl::test::FakeNode;
+using Info = zdl::test::PfitWorkingData;
 using zdl::test::UnitModel;
 
 namespace {
@@ -65,29 +67,6 @@ struct RepairModel : UnitModel {
         }
         return u;
     }
-};
-
-// The working data of a unit on a real instance (its pool), no model.
-struct Info {
-    LVQ_env *env = nullptr;
-    zdl_milp *milp = nullptr;
-    pFitInfo *info = nullptr;
-    int rc = 0;
-
-    explicit Info(optimization_unit *u)
-    {
-        int st = 0;
-        env = LVQ_createEnvironment(&st);
-        milp = milp_createInstance("ZandrelMILP", &st);
-        info = PFit_InfoCreate_ou(u, env, milp, &rc);
-    }
-    ~Info()
-    {
-        PFit_InfoFree_ou(&info);
-        LVQ_freeEnvironment(&env);
-        if (milp) milp_freeInstance(milp);
-    }
-    std::vector<double> zero() const { return std::vector<double>(info->nCols, 0.0); }
 };
 
 }  // namespace
