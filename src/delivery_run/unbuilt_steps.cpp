@@ -7,5 +7,4 @@
 #include "pfit.h"
 #include "workflow_steps.h"
 
-void run_pack_rec_heuristic(delivery_type *) { step_not_built("run_pack_rec_heuristic"); }
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
