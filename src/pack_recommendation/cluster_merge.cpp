@@ -6,6 +6,7 @@
 #include "pack_rec_delivery.h"
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
+#include "pack_store_cost.h"
 #include "product.h"
 #include "request.h"
 #include "sku.h"
@@ -16,7 +17,8 @@
 /* Pack selection and costing come with their own steps; until then a run
  * that needs them stops here by name. */
 void cluster_merge(cluster *, cluster *, int, int, int) { step_not_built("cluster_merge"); }
-void cluster_remove_pack_store_costs(cluster *, pack *) { step_not_built("cluster_remove_pack_store_costs"); }
+void cluster_absorb_packs(cluster *, cluster *) { step_not_built("cluster_absorb_packs"); }
+int cluster_get_num_packs_by_source(cluster *, int) { step_not_built("cluster_get_num_packs_by_source"); }
 
 static int cluster_count(pack_rec_heuristic *h) { return h->clusters_size; }
 static cluster *cluster_at(pack_rec_heuristic *h, int i) { return GET_ARRAY_LIST(h->clusters, cluster *, i); }

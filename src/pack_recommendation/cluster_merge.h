@@ -15,7 +15,9 @@ void pack_rec_heuristic_merge_clusters(pack_rec_heuristic *h, int per_style_pass
 
 /* Absorbs `other` into c when given, then selects c's packs. */
 void cluster_merge(cluster *c, cluster *other, int narrow, int order_min, int use_ou);
-/* Drops the pack from the cluster's cached costings. */
-void cluster_remove_pack_store_costs(cluster *c, pack *p);
+/* Appends each pack of other that c lacks, then empties other's pack list. */
+void cluster_absorb_packs(cluster *c, cluster *other);
+/* The number of c's packs of that source (recommended or vendor). */
+int cluster_get_num_packs_by_source(cluster *c, int source);
 
 #endif
