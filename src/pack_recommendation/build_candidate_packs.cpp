@@ -14,20 +14,6 @@
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store_sku_delivery.h"
-#include "base.h"
-
-/* The packs of one window and the complementary packs come with their own
- * step; until then a run that reaches them stops here by name. */
-pack *pack_rec_heuristic_best_pack_wrapper(pack_rec_heuristic *, store_delivery *, store_sku_delivery **, int, int,
-                                           double *, int)
-{
-    step_not_built("pack_rec_heuristic_best_pack_wrapper");
-}
-pack *pack_rec_heuristic_complementary_pack_wrapper(pack_rec_heuristic *, store_delivery *, store_sku_delivery **, int,
-                                                    int, double *, pack *)
-{
-    step_not_built("pack_rec_heuristic_complementary_pack_wrapper");
-}
 
 int pack_rec_heuristic_flip_coin(pack_rec_heuristic *h)
 {
@@ -35,14 +21,35 @@ int pack_rec_heuristic_flip_coin(pack_rec_heuristic *h)
     return r < 0.5;
 }
 
-static int by_need_asc(const void *a, const void *b)
+/* Three-way on needs: -1 when the first comes first; a difference that is
+ * not a number counts as 1, so such an element never moves ahead. */
+static int order_desc(double x, double y)
 {
-    double x = static_cast<const store_sku_delivery *>(a)->need;
-    double y = static_cast<const store_sku_delivery *>(b)->need;
-    return x < y ? -1 : (x > y ? 1 : 0);
+    double diff = y - x;
+    if (diff < 0.0) return -1;
+    if (diff == 0.0) return 0;
+    return 1;
 }
 
-static int by_need_desc(const void *a, const void *b) { return by_need_asc(b, a); }
+static int order_asc(double x, double y)
+{
+    double diff = x - y;
+    if (diff < 0.0) return -1;
+    if (diff == 0.0) return 0;
+    return 1;
+}
+
+int sort_elem_fn_skus_by_need_desc(const void *a, const void *b)
+{
+    return order_desc(static_cast<const store_sku_delivery *>(a)->need,
+                      static_cast<const store_sku_delivery *>(b)->need);
+}
+
+int sort_elem_fn_skus_by_need_asc(const void *a, const void *b)
+{
+    return order_asc(static_cast<const store_sku_delivery *>(a)->need,
+                     static_cast<const store_sku_delivery *>(b)->need);
+}
 
 double pack_rec_uncovered_term(double uncovered_cost, int budget, int left_out, int n)
 {
@@ -104,10 +111,10 @@ void pack_rec_heuristic_build_candidate_packs(pack_rec_heuristic *h, store_deliv
      * whatever it returns. */
     if (pack_rec_heuristic_flip_coin(h)) {
         if (trace) xpslog("        Find Best Packs (Asc)");
-        sort_ordered_array(E, n, sizeof(store_sku_delivery *), 0, by_need_asc);
+        sort_ordered_array(E, n, sizeof(store_sku_delivery *), 0, sort_elem_fn_skus_by_need_asc);
     } else {
         if (trace) xpslog("        Find Best Packs (Desc)");
-        sort_ordered_array(E, n, sizeof(store_sku_delivery *), 0, by_need_desc);
+        sort_ordered_array(E, n, sizeof(store_sku_delivery *), 0, sort_elem_fn_skus_by_need_desc);
     }
 
     int B;

@@ -26,8 +26,16 @@ int pack_rec_heuristic_flip_coin(pack_rec_heuristic *h);
  * SKUs left out. */
 double pack_rec_uncovered_term(double uncovered_cost, int budget, int left_out, int n);
 
+/* Store-SKU deliveries by need, largest or smallest first. */
+int sort_elem_fn_skus_by_need_desc(const void *a, const void *b);
+int sort_elem_fn_skus_by_need_asc(const void *a, const void *b);
+
+/* The better of the floor and ceiling packs of a window for inner size u,
+ * or none; cost is its cost. */
 struct pack *pack_rec_heuristic_best_pack_wrapper(pack_rec_heuristic *h, store_delivery *sd,
                                                   store_sku_delivery **window, int L, int u, double *cost, int has_min);
+/* The better of the floor and ceiling complementary packs of inner size u
+ * for the prior pack, or none. */
 struct pack *pack_rec_heuristic_complementary_pack_wrapper(pack_rec_heuristic *h, store_delivery *sd,
                                                            store_sku_delivery **sskuds, int n, int u, double *cost,
                                                            struct pack *prior);

@@ -14,6 +14,7 @@
 struct pack_rec_heuristic;
 struct store_sku_delivery;
 struct store_delivery;
+struct sku;
 
 struct cluster {
     struct pack_rec_heuristic *heuristic;
@@ -45,5 +46,10 @@ double cluster_distance_dc(cluster *a, cluster *b);
  * then sales. */
 double cluster_distance(cluster *a, cluster *b);
 void cluster_print(cluster *c, const char *prefix);
+
+/* The initial clustering of a run over the given SKUs: one cluster per
+ * store delivery that needs packs, with its candidate packs; clusters equal
+ * on SKUs and packs are absorbed at once. */
+void pack_rec_heuristic_init_clusters(struct pack_rec_heuristic *h, struct sku **skus, int k);
 
 #endif

@@ -1,0 +1,58 @@
+/*
+ * The best prepack of a window of a store's SKUs for one inner size, and
+ * the complementary pack for the need a prior pack leaves. Counts start
+ * from need shares taken to whole units, are chosen by the cost of the
+ * resulting quantities at the store, and are repaired until they add up
+ * to the inner size.
+ */
+#ifndef ZDL_BEST_PACK_H
+#define ZDL_BEST_PACK_H
+
+#include <cstdint>
+
+struct pack;
+struct pack_rec_heuristic;
+struct store_sku_delivery;
+
+/* One SKU while one pack is built. */
+struct best_pack_sku_info {
+    struct store_sku_delivery *store_sku_delivery;
+    double share;       /* the SKU's share of the need */
+    double cost_floor;  /* cost at floor_count */
+    double cost_ceil;   /* cost at ceil_count */
+    double cost_diff;   /* |cost_ceil - cost_floor| */
+    double target;      /* share x units per inner */
+    int32_t floor_count;
+    int32_t ceil_count;
+    int16_t at_zero;    /* the chosen count is 0 and stays there */
+    int32_t chosen_count;
+    double chosen_cost;
+    int32_t has_min;    /* an order minimum at the store or for the SKU in the delivery */
+    int32_t covered_by_prior;
+};
+
+best_pack_sku_info *best_pack_sku_info_new(pack_rec_heuristic *h);
+
+/* A pack of u units per inner for the window's L SKUs, costed for m inners
+ * per store; none when the counts cannot be made to add up to u. */
+struct pack *pack_rec_heuristic_build_best_pack(pack_rec_heuristic *h, int m, struct store_sku_delivery **window, int L,
+                                                int u, double *cost);
+/* The cheapest pack of u units per inner for the need the prior pack leaves
+ * over its possible inner counts; none when no such pack differs from it. */
+struct pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int m, struct store_sku_delivery **skus,
+                                                            int n, int u, double *cost, struct pack *prior);
+/* The first registered recommended pack of u units and k SKUs whose every
+ * count equals the chosen count of the same SKU among the infos. */
+struct pack *pack_rec_heuristic_get_identical_pack_by_skus(pack_rec_heuristic *h, int u, int k,
+                                                           best_pack_sku_info **infos, int n);
+
+/* Orderings of the infos, largest first: by need share and by cost
+ * difference (key of an element, two keys, two elements). */
+const void *key_fn_sku_infos_by_need(const void *element);
+int sort_key_fn_sku_infos_by_need(const void *a, const void *b);
+int sort_elem_fn_sku_infos_by_need(const void *a, const void *b);
+const void *key_fn_sku_infos_by_cost_diff(const void *element);
+int sort_key_fn_sku_infos_by_cost_diff(const void *a, const void *b);
+int sort_elem_fn_sku_infos_by_cost_diff(const void *a, const void *b);
+
+#endif
