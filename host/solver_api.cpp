@@ -304,6 +304,25 @@ zdl_milp_api make_api()
             return 0;
         });
     };
+    a.set_col_bounds = [](zdl_milp *m, int32_t first, int32_t n, const double *lower,
+                          const double *upper) -> int32_t {
+        return guarded(m, [&](MilpInstance &in) -> int32_t {
+            if (in.node()) return ZDL_MILP_ERR_STATE;
+            return in.set_col_bounds(first, n, lower, upper);
+        });
+    };
+    a.set_obj_coefficients = [](zdl_milp *m, int32_t first, int32_t n, const double *objective) -> int32_t {
+        return guarded(m, [&](MilpInstance &in) -> int32_t {
+            if (in.node()) return ZDL_MILP_ERR_STATE;
+            return in.set_obj_coefficients(first, n, objective);
+        });
+    };
+    a.set_rhs = [](zdl_milp *m, int32_t first, int32_t n, const double *rhs) -> int32_t {
+        return guarded(m, [&](MilpInstance &in) -> int32_t {
+            if (in.node()) return ZDL_MILP_ERR_STATE;
+            return in.set_rhs(first, n, rhs);
+        });
+    };
     return a;
 }
 

@@ -209,6 +209,8 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
     col_lower_.assign(col_lower, col_lower + n_cols);
     col_upper_.assign(col_upper, col_upper + n_cols);
     is_int_.assign(static_cast<size_t>(n_cols), 0);
+    col_type_.assign(col_type, col_type + n_cols);
+    row_type_.assign(row_type, row_type + n_rows);
     int_cols_.clear();
     for (int j = 0; j < n_cols; ++j) {
         if (col_type[j] == 'C') continue;
@@ -276,6 +278,77 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
     priority_.assign(static_cast<size_t>(n_cols), 0);
     direction_.assign(static_cast<size_t>(n_cols), 0);
     loaded_ = true;
+    return 0;
+}
+
+// What a new problem would clear: the earlier solve describes another problem.
+void MilpInstance::forget_results()
+{
+    model_.reset();
+    status_ = ZDL_MILP_NOT_SOLVED;
+    solutions_ = 0;
+    best_.clear();
+    warm_start_.clear();
+}
+
+int MilpInstance::set_col_bounds(int first, int n, const double *lower, const double *upper)
+{
+    if (!loaded_) return ZDL_MILP_ERR_STATE;
+    if (first < 0 || n < 0 || first > n_cols_ - n || (n > 0 && (!lower || !upper))) return ZDL_MILP_ERR_ARGUMENT;
+    for (int k = 0; k < n; ++k)
+        if (std::isnan(lower[k]) || std::isnan(upper[k])) return ZDL_MILP_ERR_ARGUMENT;
+    forget_results();
+    for (int k = 0; k < n; ++k) {
+        int j = first + k;
+        double lo = lower[k], up = upper[k];
+        if (col_type_[j] == 'B') {
+            lo = std::max(lo, 0.0);
+            up = std::min(up, 1.0);
+        }
+        col_lower_[j] = lo;
+        col_upper_[j] = up;
+        lp_->setColBounds(j, lo, up);
+    }
+    return 0;
+}
+
+int MilpInstance::set_obj_coefficients(int first, int n, const double *objective)
+{
+    if (!loaded_) return ZDL_MILP_ERR_STATE;
+    if (first < 0 || n < 0 || first > n_cols_ - n || (n > 0 && !objective)) return ZDL_MILP_ERR_ARGUMENT;
+    for (int k = 0; k < n; ++k)
+        if (!std::isfinite(objective[k])) return ZDL_MILP_ERR_ARGUMENT;
+    forget_results();
+    for (int k = 0; k < n; ++k) {
+        obj_[first + k] = objective[k];
+        lp_->setObjCoeff(first + k, objective[k]);
+    }
+    return 0;
+}
+
+int MilpInstance::set_rhs(int first, int n, const double *rhs)
+{
+    if (!loaded_) return ZDL_MILP_ERR_STATE;
+    if (first < 0 || n < 0 || first > n_rows_ - n || (n > 0 && !rhs)) return ZDL_MILP_ERR_ARGUMENT;
+    for (int k = 0; k < n; ++k)
+        if (std::isnan(rhs[k])) return ZDL_MILP_ERR_ARGUMENT;
+    forget_results();
+    for (int k = 0; k < n; ++k) {
+        int i = first + k;
+        double r = rhs[k];
+        switch (row_type_[i]) {
+        case 'E': row_lower_[i] = row_upper_[i] = r; break;
+        case 'L': row_upper_[i] = r; break;
+        case 'G': row_lower_[i] = r; break;
+        default: {
+            double range = row_upper_[i] - row_lower_[i];
+            row_upper_[i] = r;
+            row_lower_[i] = r - range;
+            break;
+        }
+        }
+        lp_->setRowBounds(i, row_lower_[i], row_upper_[i]);
+    }
     return 0;
 }
 

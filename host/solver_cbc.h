@@ -61,6 +61,13 @@ public:
                      const int32_t *row_lengths, const int32_t *col_indices, const double *values,
                      const char *const *col_names, const char *const *row_names, int name_width);
     bool loaded() const { return loaded_; }
+    // Changes to the loaded problem between solves: the matrix, the column
+    // and row types, priorities and parameters stay; the last solve's
+    // results and the warm start go, as with a new load.
+    int set_col_bounds(int first, int n, const double *lower, const double *upper);
+    int set_obj_coefficients(int first, int n, const double *objective);
+    // The new right-hand sides keep each row's loaded type; an 'R' row keeps its range.
+    int set_rhs(int first, int n, const double *rhs);
     int set_priorities(int n, const int32_t *cols, const int32_t *priorities, const int32_t *directions);
     int set_int_param(int id, int value);
     int set_dbl_param(int id, double value);
@@ -115,6 +122,7 @@ private:
     void add_cut_generators(CbcModel &model) const;
     void add_heuristics(CbcModel &model) const;
     void read_results(bool failed, bool out_of_memory);
+    void forget_results();
 
     std::string name_;
     Log log_;
@@ -127,6 +135,7 @@ private:
     int n_cols_ = 0, n_rows_ = 0;
     std::vector<double> obj_, col_lower_, col_upper_, row_lower_, row_upper_;
     std::vector<char> is_int_;
+    std::vector<char> col_type_, row_type_;
     std::vector<int32_t> int_cols_;
     std::vector<int64_t> row_start_;  // n_rows_ + 1 entries
     std::vector<int32_t> row_index_;

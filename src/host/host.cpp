@@ -577,6 +577,27 @@ int milp_checkCandidate(zdl_milp *milp, const double *x, int checkBounds, int ch
     MILP_NODE_OP(check_candidate(milp, x, checkBounds, checkRows, flags, accepted));
 }
 
+/* A host built before the changes in place has a shorter solver record. */
+#define MILP_HAS(field) \
+    (MILP && MILP->size >= offsetof(zdl_milp_api, field) + sizeof(MILP->field) && MILP->field)
+
+int milp_setColBounds(zdl_milp *milp, int first, int n, const double *lower, const double *upper)
+{
+    return MILP_HAS(set_col_bounds) ? MILP->set_col_bounds(milp, first, n, lower, upper) : ZDL_MILP_ERR_UNKNOWN_ID;
+}
+
+int milp_setObjCoefficients(zdl_milp *milp, int first, int n, const double *objective)
+{
+    return MILP_HAS(set_obj_coefficients) ? MILP->set_obj_coefficients(milp, first, n, objective)
+                                          : ZDL_MILP_ERR_UNKNOWN_ID;
+}
+
+int milp_setRhs(zdl_milp *milp, int first, int n, const double *rhs)
+{
+    return MILP_HAS(set_rhs) ? MILP->set_rhs(milp, first, n, rhs) : ZDL_MILP_ERR_UNKNOWN_ID;
+}
+
+#undef MILP_HAS
 #undef MILP_NODE_OP
 #undef MILP
 

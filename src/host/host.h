@@ -209,6 +209,14 @@ int milp_getNodeLPFlag(zdl_milp *milp, int *flag);
 int milp_checkCandidate(zdl_milp *milp, const double *x, int checkBounds, int checkRows, int flags,
                         int *accepted);
 
+/* Changes to the loaded problem between solves (not during the callback):
+ * n consecutive columns or rows from `first`; the matrix and the types
+ * stay. ZDL_MILP_ERR_UNKNOWN_ID when the host's solver cannot change a
+ * loaded problem: the caller loads the whole problem again. */
+int milp_setColBounds(zdl_milp *milp, int first, int n, const double *lower, const double *upper);
+int milp_setObjCoefficients(zdl_milp *milp, int first, int n, const double *objective);
+int milp_setRhs(zdl_milp *milp, int first, int n, const double *rhs);
+
 /* Nonzero while module code runs inside a solver callback. */
 int host_in_solver_callback();
 /* Leaves the innermost solver callback at once, asking the solver to stop.

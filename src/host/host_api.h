@@ -387,6 +387,16 @@ typedef struct zdl_milp_api {
      * integer tolerance, every row within 1e-6 (the node's fixings and cuts do not count). */
     int32_t (*check_candidate)(zdl_milp *milp, const double *x, int32_t check_bounds, int32_t check_rows,
                                int32_t flags, int32_t *accepted);
+
+    /* ---- changes to the loaded problem between solves ----
+     * For many small problems of one shape: the matrix, the column and row
+     * types, priorities and parameters stay; the results of the last solve
+     * and the warm start go, as with a new load. Not during the callback.
+     * Each acts on n consecutive columns or rows from `first`. */
+    int32_t (*set_col_bounds)(zdl_milp *milp, int32_t first, int32_t n, const double *lower, const double *upper);
+    int32_t (*set_obj_coefficients)(zdl_milp *milp, int32_t first, int32_t n, const double *objective);
+    /* Right-hand sides with the meaning of each row's loaded type; an 'R' row keeps its range. */
+    int32_t (*set_rhs)(zdl_milp *milp, int32_t first, int32_t n, const double *rhs);
 } zdl_milp_api;
 
 /* ---- the kernel --------------------------------------------------------- */
