@@ -7,4 +7,3 @@
 #include "pfit.h"
 #include "workflow_steps.h"
 
-int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *) { step_not_built("PFitCand_Generate_Candidate_Packs"); }
