@@ -671,6 +671,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 682,
      "Subsetting attribute {1} for product {2} in delivery type {3} is not in ATTRIBUTE_KEYS; all SKUs form one "
      "group."},
+    {kPlanner, 683,
+     "No selection of recommended packs for style {2} in delivery {3} is ordered at least {1} times per pack; no "
+     "packs are recommended and the run stops."},
     {kPlanner, 684,
      "Product {3} in delivery {5} has {2} values of subsetting attribute {1}, more than its {4} recommended packs."},
     {kPlanner, 685,

@@ -29,11 +29,12 @@ struct pack_solution {
     double unsat_need;
     double off_by;
     int32_t has_pack_min;
+    int32_t number;                      /* its place among the selection's solutions, for log lines */
 };
 
 /* A map pack -> inners ordered that belongs to no record: the quantities of
- * the best candidate's costing during one selection. Values are boxed
- * (size_object). */
+ * the best candidate's costing during one selection. The int is the value
+ * itself. */
 struct pack_qty_map {
     HASH_MAP_FIELDS(items);
 };
@@ -66,6 +67,9 @@ int pack_rec_heuristic_get_is_sku_covered(array_list *packs, sku *k);
 int pack_rec_heuristic_solution_covers_more_sskuds(pack_rec_heuristic *h, pack_solution *s, array_list *solutions,
                                                    pack_solution **prev);
 double pack_rec_heuristic_get_constraint_off_by_diff(pack_rec_heuristic *h, pack_solution *s, pack_solution *prev);
+
+/* 1 when some cluster of the run holds the pack among its candidates. */
+int pack_rec_heuristic_is_pack_in_use(pack_rec_heuristic *h, pack *p);
 
 /* The solution a selection keeps among those recorded (none when empty);
  * every other one is deleted and the list emptied. */

@@ -70,15 +70,6 @@ struct MergeModel : PackModel {
     }
 };
 
-std::string stopped_at(zdl::test::TestHost &host)
-{
-    for (const std::string &line : host.log()) {
-        size_t at = line.find("The step \"");
-        if (at != std::string::npos) return line.substr(at + 10, line.find('"', at + 10) - at - 10);
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST(ClusterMerge, NoClustersNothingToDo)
@@ -113,7 +104,7 @@ TEST(ClusterMerge, FewCandidatesPoolAllClustersIntoTheFirst)
 }
 
 // Inner sizes 2, 6 and 3 give bulk packs of 3 then 2 for each SKU, none of
-// 6; the selection that follows is not built and stops the run by name.
+// 6; the selection then runs over them.
 TEST(ClusterMerge, BulkPacksFromTheLastInnerSizeBackwards)
 {
     MergeModel m(2, {2, 6, 3});
@@ -121,9 +112,7 @@ TEST(ClusterMerge, BulkPacksFromTheLastInnerSizeBackwards)
     trace = 1;
     bool ended = m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); });
     trace = 0;
-    ASSERT_TRUE(ended);
-    m.wm = nullptr;  // the stop gave the run's pools back
-    EXPECT_EQ(stopped_at(m.host), "cluster_merge");
+    ASSERT_FALSE(ended);
     std::vector<std::string> made;
     for (const std::string &line : m.host.log())
         if (line.rfind("Create Bulk for : ", 0) == 0) made.push_back(line.substr(18));
