@@ -1,0 +1,126 @@
+// A pack recommendation run over stores of one delivery: one style, one
+// setting (its limits, inner sizes and include threshold given), a run
+// over that style, and helpers that give a store its SKU needs the way
+// request loading does (store lists, style lists, one attribute group).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "delivery_type.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
+#include "pack_rec_heuristic.h"
+#include "store_delivery_fixture.h"
+
+namespace zdl::test {
+
+struct RecStoresModel : PackModel {
+    delivery_type *t = nullptr;
+    pack_rec_delivery *prd = nullptr;
+    pack_rec_heuristic *h = nullptr;
+    int next_store = 0;
+
+    struct Settings {
+        int rec_max = 2;
+        int total_max = -1;
+        std::vector<int> inners{};
+        double threshold = 0.0;
+        int shared = 0;
+        int outer_max = 12;
+        int break_packs = 0;
+    };
+
+    explicit RecStoresModel(const Settings &c)
+    {
+        t = delivery_type_new(r, 1);
+        request_add_delivery_type(r, t);
+        delivery_type_add_delivery(t, d);
+        prd = pack_rec_add_delivery(request_add_pack_rec(r), d);
+        pack_rec_delivery_add_style(prd, st);
+        pack_rec_delivery_set_options(prd, c.rec_max, -1, c.total_max, c.outer_max, c.break_packs, -1.0, -1.0,
+                                      c.threshold, 0, 0, c.shared, 0);
+        for (int u : c.inners) pack_rec_delivery_add_inner(prd, u);
+        delivery_type_add_prd_to_group(t, prd, 1);
+        sd->dc = dc1;
+    }
+    RecStoresModel() : RecStoresModel(Settings{}) {}
+    ~RecStoresModel()
+    {
+        if (h) pack_rec_heuristic_delete(h);
+    }
+
+    // The run, made once the stores and packs are in place.
+    pack_rec_heuristic *start(style *of = nullptr)
+    {
+        h = pack_rec_heuristic_new(r, of ? of : st, t,
+                                   static_cast<array_list *>(GET_HASH_MAP(t->prd_groups, static_cast<intptr_t>(1))), 1);
+        return h;
+    }
+
+    sku *sized(const char *id, int64_t size, style *of = nullptr)
+    {
+        sku *k = add_sku(id, of);
+        k->std_size_cd = size;
+        return k;
+    }
+
+    // The fixture's own store first, then new ones.
+    store_delivery *store_at()
+    {
+        if (next_store++ == 0) return sd;
+        std::string id = "STORE" + std::to_string(next_store);
+        store *x = request_get_store(r, request_add_geo(r, id.c_str(), 100 + next_store, 2, 0));
+        store_delivery *y = store_add_delivery(x, d);
+        y->dc = dc1;
+        return y;
+    }
+
+    store_style_delivery *style_of(store_delivery *x, style *of)
+    {
+        store_style_delivery *y = store_deliv_get_style(x, of);
+        if (y) return y;
+        y = store_style_add_delivery(store_add_style(x->store, of), d);
+        store_deliv_add_style(x, y);
+        return y;
+    }
+
+    // The SKU's record at the store, priced linearly, listed as loading
+    // lists it (attribute group "UNDEFINED").
+    store_sku_delivery *at(store_delivery *x, sku *k, double need, double over = 1.0, double under = 1.0)
+    {
+        store_sku_delivery *e = store_sku_add_delivery(store_add_sku(x->store, k), d);
+        store_sku_deliv_set_need(e, need);
+        store_sku_deliv_set_penalty(e, over, under);
+        store_sku_deliv_calc_penalty_ranges(e, 1.0, 1.0);
+        store_style_delivery *y = style_of(x, k->style);
+        e->store_style_delivery = y;
+        ADD_ARRAY_LIST(y->store_sku_delivs, e);
+        ADD_ARRAY_LIST(x->store_sku_delivs, e);
+        ADD_HASH_MAP(x->store_sku_delivs_by_sku, k, e);
+        store_deliv_add_sku(x, e);
+        // Loading makes the groups only for recommending requests.
+        if (!x->sskuds_by_attr_value)
+            NEW_HASH_MAP(x->sskuds_by_attr_value, 10, hash_map_string_hash, hash_map_string_eq, r->pool);
+        array_list *g = static_cast<array_list *>(GET_HASH_MAP(x->sskuds_by_attr_value, "UNDEFINED"));
+        if (!g) {
+            g = BASE_NEW(r->pool, array_list);
+            NEW_ARRAY_LIST(g->items, 10, store_sku_delivery *, 0, r->pool);
+            ADD_HASH_MAP(x->sskuds_by_attr_value, "UNDEFINED", g);
+        }
+        ADD_ARRAY_LIST(g->items, e);
+        return e;
+    }
+
+    // Moves the run's random stream on by n draws.
+    void skip_draws(int n)
+    {
+        for (int i = 0; i < n; ++i) host_random_uniform(h->random_stream);
+    }
+};
+
+// From seed 1 the first seven draws are all 0.5 or more (the coin's second
+// branch); the eighth, 0.4877, is the first to take the first branch.
+inline constexpr int kDrawsBeforeFirstBranch = 7;
+
+}  // namespace zdl::test
