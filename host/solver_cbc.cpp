@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 #include <sstream>
@@ -30,6 +31,10 @@
 #include "CoinWarmStartBasis.hpp"
 #include "OsiClpSolverInterface.hpp"
 #include "catalogue.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zdl::host {
 
@@ -141,7 +146,26 @@ int node_lp_flag(OsiSolverInterface &lp)
 
 }  // namespace
 
-MilpInstance::MilpInstance(std::string name, Log log) : name_(std::move(name)), log_(std::move(log)) {}
+// Each CBC search allocates and frees a few hundred KB at the top of the
+// heap. With glibc's defaults that top goes back to the system after every
+// solve and is taken again by the next, page faults and all: for the many
+// small problems of one run (thousands of candidate inners) that costs
+// several times the solves themselves. Keeping a few MB at the top ends it.
+static void keep_heap_top()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_TRIM_THRESHOLD, 32 << 20);
+        mallopt(M_TOP_PAD, 4 << 20);
+    });
+#endif
+}
+
+MilpInstance::MilpInstance(std::string name, Log log) : name_(std::move(name)), log_(std::move(log))
+{
+    keep_heap_top();
+}
 
 // The model holds pointers to the print handler; it goes first.
 MilpInstance::~MilpInstance()
