@@ -219,6 +219,26 @@ TEST(ClusterOu, InboundLimitsOfCostedPacksAreRestored)
     EXPECT_EQ(dcd->dc_orders_out_size, 0);
 }
 
+// The same through a real solve: enforcing the style minimum against the
+// DC's limit flags that limit for fair sharing and gives vendor pack Q a DC
+// limit of its own; after the costing neither is left.
+TEST(ClusterOu, SolveLeavesVendorPackLimitsAsTheyWere)
+{
+    TwoSkuStore m;
+    pack *q = m.free_pack("Q", 2, {{m.a, 1}, {m.b, 1}});
+    m.style_limit(m.st, 100, -1);
+    cluster *c = m.cluster_of({m.s1});
+    m.maxima(-1, -1, 12);
+    PackList packs(m.r->pool, {m.p, q});
+    cluster_solve_ou(c, packs.get(), m.d, nullptr, 1, nullptr, nullptr);
+    dc_delivery *dcd = m.dcd_of(m.dc1);
+    ASSERT_EQ(dcd->dc_orders_in_size, 1);
+    EXPECT_EQ(dc_deliv_get_dc_order_in(dcd, q), nullptr);
+    EXPECT_EQ(m.held->enforce_fair_sharing, 0);
+    EXPECT_EQ(m.held->num_outers_min, 40);
+    EXPECT_EQ(m.held->num_outers_max, 40);
+}
+
 // A costing leaves no orders and no running costs in the model; only the
 // cluster's inners per pack grow, costing after costing.
 TEST(ClusterOu, CostingLeavesTheModelAsItWas)
