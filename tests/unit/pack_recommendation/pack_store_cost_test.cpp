@@ -147,6 +147,27 @@ TEST(PackStoreCost, SecondCostingReadsTheCache)
     EXPECT_EQ(cluster_get_pack_order_qty(cl, q), 0);
 }
 
+// The cache moves with its store deliveries when a cluster absorbs another
+// and outlives the absorbed cluster.
+TEST(PackStoreCost, CacheSurvivesAMerge)
+{
+    FourSkuStore m;
+    store *s2 = m.add_served_store("S2");
+    store_sku_delivery *need_a2 = m.relevant_need(s2, m.a, 2);
+    store_pack_delivery_set_costs(store_deliv_add_pack_delivery(m.sd_of(s2), m.p, m.d), 0.0, 0.0);
+    cluster *c1 = m.cluster_of({m.s1});
+    cluster *c2 = m.cluster_of({s2});
+    PackList packs(m.r->pool, {m.p});
+    double alone = cluster_eval_cost_for_packs(c1, packs.get(), m.d, nullptr);
+    double other = cluster_eval_cost_for_packs(c2, packs.get(), m.d, nullptr);
+
+    need_a2->need = 30;  // a new search at S2 would cost more
+    cluster_absorb(c1, c2);
+    pack_rec_heuristic_remove_cluster(m.h, c2);
+    cluster_delete(c2);
+    EXPECT_DOUBLE_EQ(cluster_eval_cost_for_packs(c1, packs.get(), m.d, nullptr), alone + other);
+}
+
 // The store delivery is left as it was found: no orders, no quantities,
 // its relevant lists untouched.
 TEST(PackStoreCost, CostingLeavesNoOrders)
