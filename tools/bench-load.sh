@@ -2,8 +2,10 @@
 # Load benchmark: generates libraries with zandrel-genlib and times a whole
 # run of the runner on each, against a raw SQLite read of the same tables
 # (zandrel-rawread) made in the same run of this script.
-# Usage: [TYPE=LKD] tools/bench-load.sh [STORES[xSTYLES]...]
-#   (TYPE is the request type, "OPT" by default)
+# Usage: [TYPE=LKD] [DELIVERIES=N] tools/bench-load.sh [STORES[xSTYLES]...]
+#   (TYPE is the request type, "OPT" by default; the recommending types
+#   "REC", "RECO", "LDR" and "LDRO" get one style group per delivery;
+#   DELIVERIES is 4 by default)
 #   (default: 250 500 1000 2000 250x200; 50 styles when not given)
 # Columns: the raw read, the import (its own timing line), the import's
 # multiple of the raw read, the whole run; peak RSS when the import ends and
@@ -16,6 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZDL_BIN:-build}
 type=${TYPE:-OPT}
+deliveries=${DELIVERIES:-4}
 [ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
@@ -27,9 +30,9 @@ for spec in "${sizes[@]}"; do
   n=${spec%%x*}
   styles=50
   [ "$spec" = "$n" ] || styles=${spec#*x}
-  needs=$((n * styles * 8 * 4))
+  needs=$((n * styles * 8 * deliveries))
   lib="$dir/lib$spec.db"
-  "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries 4 --type "$type" >/dev/null
+  "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries "$deliveries" --type "$type" >/dev/null
   # The first read warms the page cache for both; the second is the figure.
   "$bin"/zandrel-rawread "$lib" >/dev/null
   raw=$("$bin"/zandrel-rawread "$lib" | awk '{print $1}')

@@ -10,6 +10,13 @@
 // DC that serves each store, and per style one prepack and one bulk pack per
 // SKU with their handling costs. Numbers are deterministic: the same
 // arguments always give the same library.
+//
+// For the recommending types ("REC", "RECO", "LDR", "LDRO") the library also
+// holds one recommendation setting per delivery at the department, so that
+// all styles form one style group: at most 3 recommended packs per style,
+// inners of 6 or 12 units, outers of at most 48 units, a minimum order of
+// 12 inners per recommended pack, and an inner handling cost per inner size
+// for the whole chain.
 #include <sqlite3.h>
 
 #include <cmath>
@@ -301,6 +308,30 @@ int main(int argc, char **argv)
                     for (int s = 0; s < a.styles; ++s)
                         for (int z = 0; z < a.sizes; ++z)
                             ps.num(d).text(id("STYLE", s)).text(id("STORE", t2)).num(z + 1).row();
+        }
+    }
+
+    // Pack recommendation: one style group (the department) per delivery.
+    {
+        const std::string t = a.type;
+        if (t == "REC" || t == "RECO" || t == "LDR" || t == "LDRO") {
+            Insert setting(db, "REQ_PACKREC_SETTING",
+                           {"DELIVERY_ID", "PROD_ID", "NUM_PACK_REC_MAX", "OPEN_COST_PER_INNER",
+                            "OUTER_HANDLE_DSCT_RATE", "SIZE_OF_OUTER_MAX", "BREAK_PACKS",
+                            "ALLOW_MULTI_STYLE_PACK_REC", "ALLOW_PRIOR_DELIVERY_PACKS", "USE_SHARED_PACK_CONFIGS",
+                            "REC_PACK_ORDER_MIN", "SUBSETTING_ATTR_NM", "NUM_VENDOR_PACK_MAX",
+                            "NUM_TOTAL_PACK_MAX", "ALLOW_ADDITIONAL_CONFIGS"});
+            Insert inner(db, "REQ_PACKREC_INNER", {"DELIVERY_ID", "PROD_ID", "SIZE_OF_INNER"});
+            Insert icost(db, "REQ_PACKREC_GEO_COST",
+                         {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SIZE_OF_INNER", "INNER_HANDLE_COST"});
+            for (int d = 1; d <= a.deliveries; ++d) {
+                setting.num(d).text("DEPARTMENT").num(3).num(1.0).num(0.1).num(48).num(1).num(0).num(0).num(0)
+                    .num(12).text("").num(-1).num(-1).num(0).row();
+                for (int units : {6, 12}) {
+                    inner.num(d).text("DEPARTMENT").num(units).row();
+                    icost.num(d).text("DEPARTMENT").text("CHAIN").num(units).num(units == 6 ? 0.30 : 0.40).row();
+                }
+            }
         }
     }
 
