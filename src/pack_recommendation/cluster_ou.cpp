@@ -35,8 +35,9 @@
  * built. The solve creates DC limits (to mark fair sharing) and flags
  * existing DC and vendor limits; a costing must leave the limits of every
  * pack as the run had them, or the next costing and the final solve would
- * see limits no input gave. One snapshot per unit, from creation to
- * deletion; costings never interleave, so the chain is at most one long.
+ * see limits no input gave. The snapshot lives from the unit's creation to
+ * its deletion; costings never interleave, so one is pending at a time (a
+ * unit built and never deleted leaves its snapshot behind unread).
  */
 namespace {
 
@@ -53,10 +54,10 @@ struct limits_snapshot {
     pool_handle pool;
     ARRAY_LIST_FIELDS(packs);
     ARRAY_LIST_FIELDS(limits); /* saved_limit by value */
-    limits_snapshot *next;
 };
 
-limits_snapshot *pending_snapshots = nullptr;
+limits_snapshot *pending_snapshot = nullptr;
+optimization_unit *pending_unit = nullptr; /* compared before the snapshot is read */
 
 void save_limit(limits_snapshot *s, void *record, int loose, int min, int max, int fair)
 {
@@ -106,19 +107,18 @@ void snapshot_limits(cluster *c, optimization_unit *u, delivery *dl, array_list 
         if (oi->delivery == dl && holds_pack(s->packs, s->packs_size, oi->pack))
             save_limit(s, oi, oi->num_loose_inners, oi->num_outers_min, oi->num_outers_max, oi->enforce_fair_sharing);
     }
-    s->next = pending_snapshots;
-    pending_snapshots = s;
+    pending_snapshot = s;
+    pending_unit = u;
 }
 
 /* Limits of the costed packs that the snapshot does not know were made by
  * the costing and go; the others get their values back. */
 void restore_limits(optimization_unit *u)
 {
-    limits_snapshot **link = &pending_snapshots;
-    while (*link && (*link)->unit != u) link = &(*link)->next;
-    limits_snapshot *s = *link;
-    if (!s) return;
-    *link = s->next;
+    if (!pending_snapshot || pending_unit != u) return;
+    limits_snapshot *s = pending_snapshot;
+    pending_snapshot = nullptr;
+    pending_unit = nullptr;
 
     request *r = u->request;
     delivery *dl = u->delivery;
