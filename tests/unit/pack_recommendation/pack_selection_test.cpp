@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cluster.h"
+#include "cluster_costing_fixture.h"
 #include "cluster_merge.h"
 #include "delivery_type.h"
 #include "error.h"
@@ -429,3 +430,115 @@ TEST(ClusterMergeSelection, NoFeasibleSelectionWithoutMinimumOrderOnlyEmptiesThe
         EXPECT_EQ(terminate_flg, 0);
     }
 }
+
+// ---- selections costed by the purchase-order heuristic ----
+
+namespace {
+
+using zdl::test::CostingModel;
+
+// One store of the costing fixture with needs of one style, recommended and
+// vendor packs offered without handling cost, and the run's limits.
+struct CostedSelection : CostingModel {
+    store *s1 = nullptr;
+    explicit CostedSelection(Limits lim)
+    {
+        s1 = add_served_store("S1");
+        list_style(s1);
+        pack_rec_delivery_set_options(prd, lim.rec, lim.vendor, lim.total, 12, 1, -1.0, -1.0, 0.5, 0, 0, 0,
+                                      lim.additional);
+        pack_rec_delivery_set_rec_pack_order_min(prd, lim.order_min);
+        // Before any pack exists, so that none of them becomes a user pack.
+        run();
+    }
+    store_sku_delivery *needs(sku *k, double qty, double under = 1.0)
+    {
+        store_sku_delivery *x = relevant_need(s1, k, qty);
+        store_sku_deliv_set_penalty(x, 1.0, under);
+        store_sku_deliv_calc_penalty_ranges(x, 1.0, 1.0);
+        return x;
+    }
+    // Registered with the run as the candidate construction registers them.
+    pack *rec(const char *id, std::initializer_list<std::pair<sku *, int>> counts)
+    {
+        pack *p = free_pack(id, 1, counts, PACK_SOURCE_RECOMMENDED);
+        recs.push_back(p);
+        return p;
+    }
+    pack *vendor(const char *id, std::initializer_list<std::pair<sku *, int>> counts)
+    {
+        pack *p = free_pack(id, 1, counts, PACK_SOURCE_INPUT);
+        vendors.push_back(p);
+        return p;
+    }
+    // The run and one cluster of the store holding the packs in the order made.
+    cluster *start(std::vector<pack *> order)
+    {
+        for (pack *p : recs) pack_rec_heuristic_add_rec_pack(h, p, pack_get_qty(p));
+        for (pack *p : vendors) pack_rec_heuristic_add_vendor_pack(h, p, d);
+        cluster *c = cluster_of({s1});
+        for (pack *p : order) ADD_ARRAY_LIST(c->packs, p);
+        return c;
+    }
+    std::vector<pack *> recs, vendors;
+};
+
+}  // namespace
+
+// A total of one pack between a recommended and a vendor pack: the vendor
+// pack wins when it costs no more than the recommended one plus 0.001; the
+// loser leaves the cluster and the run.
+TEST(ClusterMergeCosting, VendorPackBeatsRecommendedWithinATolerance)
+{
+    struct Case {
+        int vendor_a;  // units of A in the vendor pack's inner
+        bool vendor_kept;
+    } cases[] = {{1, true}, {2, false}};
+    for (const Case &k : cases) {
+        CostedSelection m(Limits{.total = 1});
+        sku *a = m.add_sku("A", m.st), *b = m.add_sku("B", m.st);
+        m.needs(a, 4);
+        m.needs(b, 4);
+        pack *r = m.rec("R", {{a, 1}, {b, 1}});
+        pack *v = m.vendor("V", {{a, k.vendor_a}, {b, 1}});
+        cluster *c = m.start({r, v});
+        EXPECT_FALSE(m.host.run([&] { cluster_merge(c, nullptr, 1, 0, 0); }));
+        EXPECT_EQ(packs_of(c), (std::vector<pack *>{k.vendor_kept ? v : r})) << "vendor A " << k.vendor_a;
+        EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), k.vendor_kept ? 0 : 1);
+        EXPECT_EQ(m.h->distinct_vendor_packs_size, k.vendor_kept ? 1 : 0);
+        EXPECT_EQ(GET_ARRAY_LIST(c->packs, pack *, 0)->size_key, 1) << "the kept pack's place in the best set";
+    }
+}
+
+// REC_PACK_ORDER_MIN 12. Alone, P1 (A, B, C) is ordered 20 times and kept
+// first; with P2 (A, B) beside it the best costing orders P1 only 8 times
+// (P2 12), so P1 is taken out again and the selection starts over with P2.
+// The recorded set of P1 alone (cost 12) still beats P2 alone, which cannot
+// supply C: P1 comes back into the cluster, P2 leaves the run.
+TEST(ClusterMergeCosting, PackShortOfTheMinimumOrderIsTakenOutAndThePassRestarts)
+{
+    CostedSelection m(Limits{.rec = 2, .order_min = 12});
+    sku *a = m.add_sku("A", m.st), *b = m.add_sku("B", m.st), *cc = m.add_sku("C", m.st);
+    m.needs(a, 20);
+    m.needs(b, 20);
+    m.needs(cc, 8, 10.0);
+    pack *p1 = m.rec("P1", {{a, 1}, {b, 1}, {cc, 1}});
+    pack *p2 = m.rec("P2", {{a, 1}, {b, 1}});
+    cluster *c = m.start({p1, p2});
+    trace = 1;
+    EXPECT_FALSE(m.host.run([&] { cluster_merge(c, nullptr, 1, 12, 0); }));
+    trace = 0;
+    std::string short_line = std::string("  Pack ") + "PR300003_1" + " does not meet rec_pack_order_min with an order qty of 8";
+    EXPECT_TRUE(m.host.logged(short_line));
+    EXPECT_TRUE(m.host.logged("  Eliminating the pack and Starting over..."));
+    EXPECT_TRUE(m.host.logged("    solution=1 total_cost=106.667 num_packs=1 num_solutions=2")) << "P2 alone";
+    EXPECT_TRUE(m.host.logged(" ** Best Pack Solution: (0) Cost 12.000000**"));
+    EXPECT_EQ(m.prd->pack_qty_by_pack_size, 1);
+    EXPECT_EQ(packs_of(c), (std::vector<pack *>{p1}));
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 1);
+    EXPECT_EQ(pack_rec_heuristic_has_rec_pack(m.h, p1, 3), 1);
+    size_object *min = static_cast<size_object *>(GET_HASH_MAP(m.prd->pack_qty_by_pack, p1));
+    ASSERT_NE(min, nullptr) << "the published pack carries the minimum order";
+    EXPECT_EQ(min->value, 12u);
+}
+
