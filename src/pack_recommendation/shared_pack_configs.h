@@ -21,6 +21,7 @@ struct pack_rec_heuristic;
 struct pack_set {
     HASH_MAP_FIELDS(packs_by_style); /* style -> pack */
     int32_t source;                  /* 1 recommended, 2 vendor */
+    int32_t number;                  /* names the set in the trace */
 };
 
 pack_set *pack_set_new(struct request *r);

@@ -1,0 +1,147 @@
+// Shared pack configurations: every candidate of one style becomes a set
+// with an equal copy for each other style, and the sets are kept within the
+// group's limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cluster.h"
+#include "dc.h"
+#include "dc_delivery.h"
+#include "delivery_type.h"
+#include "pack_rec.h"
+#include "pack_rec_heuristic.h"
+#include "pack_sku.h"
+#include "shared_pack_configs.h"
+#include "store_delivery_fixture.h"
+#include "style.h"
+
+using zdl::test::PackModel;
+
+namespace {
+
+// ST1 and ST2 in one group of delivery 7, each of sizes 1, 2, 3; one
+// heuristic per style with one (empty) cluster.
+struct SharedModel : PackModel {
+    pack_rec_delivery *prd = nullptr;
+    delivery_type *t = nullptr;
+    style *st2 = nullptr;
+    std::vector<sku *> a, b; /* the SKUs of ST1 and ST2 by size */
+    pack_rec_heuristic *h1 = nullptr, *h2 = nullptr;
+    array_list kept{};
+
+    SharedModel(int R, int V, int T)
+    {
+        dc_delivery *dcd = dc_add_delivery(dc1, d);
+        dc_delivery_add_store_delivery(dcd, sd);
+        st2 = add_style("ST2");
+        style_add_delivery(st, d);
+        style_add_delivery(st2, d);
+        t = delivery_type_new(r, 1);
+        request_add_delivery_type(r, t);
+        delivery_type_add_delivery(t, d);
+        prd = pack_rec_add_delivery(request_add_pack_rec(r), d);
+        pack_rec_delivery_set_delivery_type(prd, t);
+        delivery_type_add_pack_rec_delivery(t, prd);
+        delivery_type_add_prd_to_group(t, prd, 1);
+        pack_rec_delivery_add_style(prd, st);
+        pack_rec_delivery_add_style(prd, st2);
+        pack_rec_delivery_set_options(prd, R, V, T, 12, 0, -1.0, -1.0, 0.5, 0, 0, 1, 0);
+        for (int size = 1; size <= 3; ++size) {
+            std::string n = std::to_string(size);
+            a.push_back(sized(("ST1-" + n).c_str(), st, size));
+            b.push_back(sized(("ST2-" + n).c_str(), st2, size));
+        }
+        array_list *group = static_cast<array_list *>(GET_HASH_MAP(t->prd_groups, static_cast<intptr_t>(1)));
+        h1 = pack_rec_heuristic_new(r, st, t, group, 1);
+        h2 = pack_rec_heuristic_new(r, st2, t, group, 1);
+        pack_rec_heuristic_add_cluster(h1, cluster_new(h1, nullptr, 0, nullptr, nullptr));
+        pack_rec_heuristic_add_cluster(h2, cluster_new(h2, nullptr, 0, nullptr, nullptr));
+        NEW_ARRAY_LIST(kept.items, 2, pack_rec_heuristic *, 0, r->pool);
+        ADD_ARRAY_LIST(kept.items, h1);
+        ADD_ARRAY_LIST(kept.items, h2);
+    }
+    sku *sized(const char *id, style *of, int size)
+    {
+        sku *k = add_sku(id, of);
+        sku_set_std_size(k, size);
+        return k;
+    }
+    cluster *cluster_of(pack_rec_heuristic *h) { return GET_ARRAY_LIST(h->clusters, cluster *, 0); }
+    // A recommended candidate of h with these counts of sizes 1, 2, 3.
+    pack *candidate(pack_rec_heuristic *h, const std::vector<sku *> &skus, std::vector<int> counts)
+    {
+        pack *p = pack_new(r, "PR");
+        pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] > 0) pack_sku_set_count(pack_add_sku(p, skus[i]), counts[i]);
+        p->num_inners = 1;
+        pack_rec_heuristic_add_rec_pack(h, p, pack_get_qty(p));
+        ADD_ARRAY_LIST(cluster_of(h)->packs, p);
+        return p;
+    }
+};
+
+std::vector<int> counts_of(pack *p, const std::vector<sku *> &skus)
+{
+    std::vector<int> out;
+    for (sku *k : skus) out.push_back(pack_get_qty_by_sku(p, k));
+    return out;
+}
+
+// The first style's candidates A and B become sets with copies for the
+// second style, which takes the copies as its candidates; when the second
+// style's turn comes, every style already has them and no set is added.
+TEST(SharedPackConfigs, CandidatesOfOneStyleAreCopiedToTheOther)
+{
+    SharedModel m(-1, -1, -1);
+    pack *A = m.candidate(m.h1, m.a, {2, 2, 0});
+    pack *B = m.candidate(m.h1, m.a, {1, 1, 1});
+    array_list *common = construct_common_packs(m.prd, &m.kept);
+    ASSERT_NE(common, nullptr);
+    ASSERT_EQ(common->items_size, 2);
+    cluster *c2 = m.cluster_of(m.h2);
+    ASSERT_EQ(c2->packs_size, 2);
+    pack *expect_own[] = {A, B};
+    for (int i = 0; i < 2; ++i) {
+        pack_set *ps = GET_ARRAY_LIST(common->items, pack_set *, i);
+        EXPECT_EQ(ps->source, PACK_SOURCE_RECOMMENDED);
+        EXPECT_EQ(GET_HASH_MAP(ps->packs_by_style, m.st), expect_own[i]);
+        pack *copy = static_cast<pack *>(GET_HASH_MAP(ps->packs_by_style, m.st2));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy, GET_ARRAY_LIST(c2->packs, pack *, i));
+        EXPECT_EQ(counts_of(copy, m.b), counts_of(expect_own[i], m.a));
+        EXPECT_EQ(copy->pack_rec_delivery, m.prd);
+    }
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h2), 2);
+}
+
+TEST(SharedPackConfigs, OneKeptStyleHasNoSets)
+{
+    SharedModel m(-1, -1, -1);
+    m.candidate(m.h1, m.a, {2, 2, 0});
+    m.kept.items_size = 1;
+    EXPECT_EQ(construct_common_packs(m.prd, &m.kept), nullptr);
+}
+
+// Within the total limit every set stays, without costing any of them.
+TEST(SharedPackConfigs, TotalLimitAboveTheSetsKeepsThemAll)
+{
+    SharedModel m(-1, -1, 4);
+    m.candidate(m.h1, m.a, {2, 2, 0});
+    m.candidate(m.h1, m.a, {1, 1, 1});
+    m.candidate(m.h1, m.a, {0, 2, 2});
+    array_list *common = construct_common_packs(m.prd, &m.kept);
+    ASSERT_EQ(common->items_size, 3);
+    trace = 1;
+    narrow_down_common_pack_sets(m.prd, &m.kept, common);
+    trace = 0;
+    EXPECT_EQ(common->items_size, 3);
+    EXPECT_EQ(m.cluster_of(m.h1)->packs_size, 3);
+    EXPECT_EQ(m.cluster_of(m.h2)->packs_size, 3);
+    EXPECT_TRUE(m.host.logged("       ... Selecting all pack sets"));
+    EXPECT_FALSE(m.host.logged("Evaluating cost of pack set"));
+}
+
+}  // namespace
