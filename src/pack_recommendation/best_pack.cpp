@@ -109,7 +109,7 @@ static pack *pack_from_infos(pack_rec_heuristic *h, best_pack_sku_info **infos, 
     pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
     pack_set_pack_rec_delivery(p, ref);
     int inners = 1;
-    if (ref->break_packs != 0) {
+    if (ref->break_packs != 0 && u > 0) {
         inners = ref->units_per_outer_max / u;
         /* An outer limit below the inner size would give outers without
          * inners; such a pack holds one inner per outer. */
@@ -121,15 +121,34 @@ static pack *pack_from_infos(pack_rec_heuristic *h, best_pack_sku_info **infos, 
             pack_sku_set_count(pack_add_sku(p, infos[i]->store_sku_delivery->sku), infos[i]->chosen_count);
     pack *same = pack_rec_heuristic_get_identical_pack(h, p, u, 1);
     if (same) {
-        pack_delete(p);
+        pack_rec_heuristic_discard_pack(p);
         return same;
     }
     return p;
 }
 
+void pack_rec_heuristic_discard_pack(pack *p)
+{
+    request *r = p->request;
+    if (p->pack_deliveries_size > 0 || INDEX_ARRAY_LIST(r->packs, p) >= 0) {
+        pack_delete(p);
+        return;
+    }
+    /* Never offered to a DC or store nor entered in the request: nothing
+     * points at it, so its lists are all there is to release. Deleting it
+     * the long way walks every store delivery of the request, once for each
+     * losing window of each store. */
+    DELETE_ARRAY_LIST(p->pack_skus);
+    DELETE_ARRAY_LIST(p->actual_pack_skus);
+    DELETE_ARRAY_LIST(p->virtual_pack_skus);
+    DELETE_HASH_MAP(p->pack_deliveries);
+    DELETE_HASH_MAP(p->pack_skus_by_sku);
+    p->units_per_inner = 0;
+}
+
 static void drop_unless_registered(pack_rec_heuristic *h, pack *p, int u)
 {
-    if (p && !pack_rec_heuristic_has_rec_pack(h, p, u)) pack_delete(p);
+    if (p && !pack_rec_heuristic_has_rec_pack(h, p, u)) pack_rec_heuristic_discard_pack(p);
 }
 
 static double positive_need(store_sku_delivery **E, int n)
@@ -209,6 +228,7 @@ pack *pack_rec_heuristic_build_best_pack(pack_rec_heuristic *h, int m, store_sku
     array_list_compare_fn compare = by_share ? sort_key_fn_sku_infos_by_need : sort_key_fn_sku_infos_by_cost_diff;
     array_list_key_fn key_of = by_share ? key_fn_sku_infos_by_need : key_fn_sku_infos_by_cost_diff;
     *cost = 0.0;
+    if (u <= 0) return nullptr;
 
     double T = 0.0;
     for (int i = 0; i < L; ++i)
@@ -375,7 +395,7 @@ pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int 
     array_list_compare_fn sort_fn = by_share ? sort_elem_fn_sku_infos_by_need : sort_elem_fn_sku_infos_by_cost_diff;
     int g = m - 1 >= 2 ? m - 1 : 1;
     *cost = 0.0;
-    if (n <= 0) return nullptr;
+    if (n <= 0 || u <= 0) return nullptr;
 
     pool_handle pool = h->pool;
     best_pack_sku_info **by_e =

@@ -46,6 +46,10 @@ struct pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *
 struct pack *pack_rec_heuristic_get_identical_pack_by_skus(pack_rec_heuristic *h, int u, int k,
                                                            best_pack_sku_info **infos, int n);
 
+/* Deletes a candidate pack that lost; one never offered anywhere only
+ * gives its lists back. */
+void pack_rec_heuristic_discard_pack(struct pack *p);
+
 /* Orderings of the infos, largest first: by need share and by cost
  * difference (key of an element, two keys, two elements). */
 const void *key_fn_sku_infos_by_need(const void *element);

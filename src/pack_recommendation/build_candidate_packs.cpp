@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base.h"
+#include "best_pack.h"
 #include "delivery.h"
 #include "delivery_type.h"
 #include "options.h"
@@ -149,11 +150,12 @@ void pack_rec_heuristic_build_candidate_packs(pack_rec_heuristic *h, store_deliv
                 double score = cost / L + pack_rec_uncovered_term(U, B, n - k, n);
                 if (!best || score <= best_score) {
                     /* Later windows win ties. */
-                    if (best && best != p && !pack_rec_heuristic_has_rec_pack(h, best, u)) pack_delete(best);
+                    if (best && best != p && !pack_rec_heuristic_has_rec_pack(h, best, u))
+                        pack_rec_heuristic_discard_pack(best);
                     best = p;
                     best_score = score;
                 } else if (p != best && !pack_rec_heuristic_has_rec_pack(h, p, u)) {
-                    pack_delete(p);
+                    pack_rec_heuristic_discard_pack(p);
                 }
             }
         }
