@@ -12,9 +12,15 @@
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
 #include "pack_store_cost.h"
+#include "options.h"
 #include "request.h"
 #include "sku.h"
+#include "store.h"
+#include "store_delivery.h"
+#include "store_sku_delivery.h"
+#include "store_style_delivery.h"
 #include "style.h"
+#include "style_set.h"
 
 /* ---- the pack set ---- */
 
@@ -401,12 +407,233 @@ void narrow_down_common_pack_sets(pack_rec_delivery *ref, array_list *kept, arra
 
 /* ---- multi-colour packs ---- */
 
-void pack_rec_heuristic_add_stores_and_bundles(pack_rec_heuristic *, array_list *)
+static int cluster_number(cluster *c) { return c && c->heuristic ? c->heuristic->clusters_size : 0; }
+
+void pack_rec_heuristic_add_stores_and_bundles(pack_rec_heuristic *b, array_list *kept)
 {
-    step_not_built("pack_rec_heuristic_add_stores_and_bundles");
+    request *r = global_request;
+    cluster *c = cluster_new(b, nullptr, 0, nullptr, nullptr);
+    pack_rec_heuristic_add_cluster(b, c);
+    const int number = cluster_number(c);
+    double start = wzdtgmt(0);
+    pack_rec_delivery *ref = b->ref_prd;
+
+    array_list skus;
+    NEW_ARRAY_LIST(skus.items, 100, sku *, 0, b->pool);
+    for (int32_t i = 0; i < ref->styles_size; ++i) {
+        style *st = GET_ARRAY_LIST(ref->styles, style *, i);
+        for (int32_t k = 0; k < st->skus_size; ++k) ADD_ARRAY_LIST(skus.items, GET_ARRAY_LIST(st->skus, sku *, k));
+    }
+    if (trace) {
+        char buffer[8000];
+        buffer[0] = 0;
+        for (int32_t k = 0; k < skus.items_size; ++k) {
+            wzstcat(buffer, sizeof buffer, sku_get_product_id(GET_ARRAY_LIST(skus.items, sku *, k)), -1);
+            wzstcat(buffer, sizeof buffer, " ", -1);
+        }
+        xpslog("  Create a single cluster for ");
+        xpslog("    - SKUs: %s", buffer);
+        xpslog("    - Stores: %d", r->stores_size);
+        xpslog("    - Delivery Type: %d", b->delivery_type ? b->delivery_type->id : 0);
+    }
+
+    delivery_type *t = b->delivery_type;
+    for (int32_t di = 0; t && di < t->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(t->deliveries, delivery *, di);
+        for (int32_t si = 0; si < r->stores_size; ++si) {
+            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, si), d);
+            if (!sd) continue;
+            ADD_ARRAY_LIST(c->store_deliveries, sd);
+            sd->relevant_sskuds_size = 0;
+            sd->relevant_ssds_size = 0;
+            for (int32_t k = 0; k < sd->store_sku_delivs_size; ++k) {
+                store_sku_delivery *x = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k);
+                if (INDEX_ARRAY_LIST(skus.items, x->sku) < 0) continue;
+                if (b->use_shared_pack_configs && !pack_rec_delivery_has_common_size(ref, sku_get_std_size(x->sku)))
+                    continue;
+                ADD_ARRAY_LIST(sd->relevant_sskuds, x);
+                if (x->store_style_delivery && INDEX_ARRAY_LIST(sd->relevant_ssds, x->store_style_delivery) < 0)
+                    ADD_ARRAY_LIST(sd->relevant_ssds, x->store_style_delivery);
+            }
+            /* Every store's SKUs: a SKU that the first store lacks is still
+             * one the bundle's packs must serve. */
+            cluster_add_skus(c, static_cast<store_sku_delivery **>(sd->relevant_sskuds), sd->relevant_sskuds_size,
+                             nullptr);
+        }
+        array_list *vendor = static_cast<array_list *>(GET_HASH_MAP(b->vendor_packs, d));
+        for (int32_t k = 0; vendor && k < vendor->items_size; ++k) {
+            pack *p = GET_ARRAY_LIST(vendor->items, pack *, k);
+            if (INDEX_ARRAY_LIST(c->packs, p) >= 0) continue;
+            ADD_ARRAY_LIST(c->packs, p);
+            if (trace) xpslog("      Added Pack %s to Cluster %d", p->id, number);
+        }
+    }
+
+    int rec_max = 0, total_max = 0;
+    for (int hi = 0; hi < heuristic_count(kept); ++hi) {
+        pack_rec_heuristic *h = heuristic_at(kept, hi);
+        cluster *hc = first_cluster(h);
+        if (!hc) continue;
+        if (trace) xpslog("      Adding Packs for Style-Color: %s", h->style ? style_get_prod_id(h->style) : "");
+        for (int32_t k = 0; k < hc->packs_size; ++k) {
+            pack *p = GET_ARRAY_LIST(hc->packs, pack *, k);
+            ADD_ARRAY_LIST(c->packs, p);
+            /* Registering renames a pack: a vendor's pack keeps its own name. */
+            if (p->pack_source == PACK_SOURCE_RECOMMENDED) pack_rec_heuristic_add_rec_pack(b, p, p->units_per_inner);
+            if (trace) xpslog("      Added Pack %s to Cluster %d and to the PRH", p->id, number);
+        }
+        if (h->num_pack_rec_max > rec_max) rec_max = h->num_pack_rec_max;
+        if (h->num_total_pack_max > total_max) total_max = h->num_total_pack_max;
+    }
+    if (rec_max > 0) b->num_pack_rec_max = rec_max;
+    if (total_max > 0) b->num_total_pack_max = total_max;
+    DELETE_ARRAY_LIST(skus.items);
+    if (trace) xpslog("TIME: Total time to combine stores into one cluster = %f", wzdtgmt(0) - start);
 }
 
-void pack_rec_heuristic_build_packs_from_bundles(pack_rec_heuristic *, array_list *)
+static style_set **sets_of(array_list *list) { return static_cast<style_set **>(list->items); }
+
+static int requested_with_need(store_style_delivery *ssd, double least)
 {
-    step_not_built("pack_rec_heuristic_build_packs_from_bundles");
+    return ssd && store_style_delivery_get_requested(ssd) && ssd->need >= least;
+}
+
+/* The style sets of the group: per store, the styles asked for with the
+ * same sizes; equal sets of different stores become one. */
+static void find_style_sets(pack_rec_heuristic *b, array_list *S)
+{
+    request *r = global_request;
+    if (trace) xpslog(" Determine Style Sets to Construct Multi-Color Packs");
+    array_list T;
+    NEW_ARRAY_LIST(T.items, 10, style_set *, 0, b->pool);
+    for (int32_t pi = 0; pi < b->prds_size; ++pi) {
+        pack_rec_delivery *prd = GET_ARRAY_LIST(b->prds, pack_rec_delivery *, pi);
+        delivery *d = prd->delivery;
+        for (int32_t si = 0; si < r->stores_size; ++si) {
+            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, si), d);
+            if (!sd) continue;
+            T.items_size = 0;
+            if (r->options->allow_unrequested_skus == 1) {
+                style_set *any = style_set_new(b, d, nullptr);
+                style_set_add_store_delivery(any, sd);
+                ADD_ARRAY_LIST(T.items, any);
+                for (int32_t k = 0; k < prd->styles_size; ++k) {
+                    store_style_delivery *ssd = store_deliv_get_style(sd, GET_ARRAY_LIST(prd->styles, style *, k));
+                    if (ssd && store_style_delivery_get_requested(ssd)) style_set_add_style(any, b, ssd);
+                }
+            }
+            for (int32_t k = 0; k < prd->styles_size; ++k) {
+                store_style_delivery *ssd = store_deliv_get_style(sd, GET_ARRAY_LIST(prd->styles, style *, k));
+                if (!requested_with_need(ssd, 1e-05)) continue;
+                style_set *set = style_set_get_set_with_identical_sizes(sets_of(&T), T.items_size, ssd, b->ref_prd);
+                if (!set) {
+                    set = style_set_new(b, d, ssd);
+                    style_set_add_store_delivery(set, sd);
+                    ADD_ARRAY_LIST(T.items, set);
+                }
+                style_set_add_style(set, b, ssd);
+            }
+            for (int32_t k = 0; k < T.items_size; ++k) {
+                style_set *set = GET_ARRAY_LIST(T.items, style_set *, k);
+                style_set *same = style_set_get_identical_set(set, sets_of(S), S->items_size);
+                if (same) {
+                    style_set_absorb(same, set);
+                    style_set_delete(set, b);
+                    continue;
+                }
+                INSERT_ARRAY_LIST(S->items, set, 0);
+                if (trace) {
+                    xpslog(" Keep Style Set %d with Styles: ", S->items_size);
+                    for (int32_t v = 0; v < set->style_volumes_size; ++v)
+                        xpslog("  Style %s",
+                               style_get_prod_id(GET_ARRAY_LIST(set->style_volumes, style_volume *, v)->style));
+                    xpslog("  With Sizes: ");
+                    for (int32_t z = 0; z < set->sizes_size; ++z)
+                        xpslog("   Size %d", static_cast<int>(GET_ARRAY_LIST(set->sizes, size_object *, z)->value));
+                }
+            }
+        }
+    }
+    DELETE_ARRAY_LIST(T.items);
+    if (trace) xpslog("  * We have identified %d style sets", S->items_size);
+}
+
+static void trace_created(pack *p)
+{
+    if (!trace) return;
+    xpslog("Created Pack:");
+    for (int32_t e = 0; e < p->pack_skus_size; ++e) {
+        pack_sku *x = GET_ARRAY_LIST(p->pack_skus, pack_sku *, e);
+        xpslog("   SKU: %s: %d", sku_get_product_id(x->sku), x->count);
+    }
+}
+
+/* Seeds of m times the pack of volume a, each grown by up to m times the
+ * packs of the smaller volumes while the outer has room. */
+static void combine_set(pack_rec_heuristic *b, cluster *c, pack_set *ps, style_set *ss, int OM, array_list *P)
+{
+    request *r = global_request;
+    const int nv = ss->style_volumes_size;
+    for (int a = 0; a < nv; ++a) {
+        style_volume *va = GET_ARRAY_LIST(ss->style_volumes, style_volume *, a);
+        pack *p0 = set_pack_for(ps, va->style);
+        if (!p0) continue;
+        int u0 = p0->units_per_inner;
+        if (u0 <= 0) continue;
+        double kmax = std::floor(static_cast<double>(OM) / u0);
+        int mmax = 1;
+        for (int m = 1; m <= mmax; ++m) {
+            P->items_size = 0;
+            pack *seed = pack_new(r, "PR");
+            pack_set_source_flg(seed, PACK_SOURCE_RECOMMENDED);
+            seed->num_inners = 1;
+            pack_absorb_style(seed, p0, m);
+            ADD_ARRAY_LIST(P->items, seed);
+            for (int bi = a + 1; bi < nv; ++bi) {
+                style_volume *vb = GET_ARRAY_LIST(ss->style_volumes, style_volume *, bi);
+                if (vb->volume < 0.0001) continue;
+                double ratio = std::ceil(va->volume / vb->volume);
+                if (ratio > mmax && ratio < 1e6) mmax = static_cast<int>(ratio);
+                style *prev = GET_ARRAY_LIST(ss->style_volumes, style_volume *, bi - 1)->style;
+                pack *pb = set_pack_for(ps, vb->style);
+                for (int32_t qi = 0; qi < P->items_size; ++qi) {
+                    pack *q = GET_ARRAY_LIST(P->items, pack *, qi);
+                    int units = pack_get_qty(q);
+                    if (!(units / u0 < kmax)) continue;
+                    if (pack_get_qty_by_style(q, vb->style) > 0) continue;
+                    int qp = pack_get_qty_by_style(q, prev);
+                    if (qp <= 0 || !pb) continue;
+                    for (int m2 = 1; units / u0 + m2 <= kmax && m2 <= m && qp / u0 >= m2; ++m2) {
+                        pack *copy = pack_create_copy(q);
+                        copy->num_inners = 1;
+                        pack_absorb_style(copy, pb, m2);
+                        pack_rec_heuristic_add_rec_pack(b, copy, pack_get_qty(copy));
+                        trace_created(copy);
+                        ADD_ARRAY_LIST(P->items, copy);
+                        ADD_ARRAY_LIST(c->packs, copy);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void pack_rec_heuristic_build_packs_from_bundles(pack_rec_heuristic *b, array_list *common)
+{
+    double start = wzdtgmt(0);
+    cluster *c = first_cluster(b);
+    if (!c) return;
+    const int OM = b->ref_prd->units_per_outer_max;
+    array_list S, P;
+    NEW_ARRAY_LIST(S.items, 10, style_set *, 0, b->pool);
+    NEW_ARRAY_LIST(P.items, 10, pack *, 0, b->pool);
+    find_style_sets(b, &S);
+    if (trace) xpslog(" Combine Bundles into Multi-Color Packs");
+    for (int i = 0; i < set_count(common); ++i)
+        for (int32_t k = 0; k < S.items_size; ++k)
+            combine_set(b, c, set_at(common, i), GET_ARRAY_LIST(S.items, style_set *, k), OM, &P);
+    for (int32_t k = 0; k < S.items_size; ++k) style_set_delete(GET_ARRAY_LIST(S.items, style_set *, k), b);
+    DELETE_ARRAY_LIST(S.items);
+    DELETE_ARRAY_LIST(P.items);
+    if (trace) xpslog("TIME: Total time to construct multi-color packs = %f", wzdtgmt(0) - start);
 }

@@ -15,6 +15,7 @@
 #include "pack_sku.h"
 #include "shared_pack_configs.h"
 #include "store_delivery_fixture.h"
+#include "store_style_delivery.h"
 #include "style.h"
 
 using zdl::test::PackModel;
@@ -142,6 +143,60 @@ TEST(SharedPackConfigs, TotalLimitAboveTheSetsKeepsThemAll)
     EXPECT_EQ(m.cluster_of(m.h2)->packs_size, 3);
     EXPECT_TRUE(m.host.logged("       ... Selecting all pack sets"));
     EXPECT_FALSE(m.host.logged("Evaluating cost of pack set"));
+}
+
+// A style set whose volumes are 100 and 30 at one store: seeds of 1 to 4
+// times the first style's pack (ceil(100 / 30) = 4), each combined with 1 up
+// to as many times the second style's pack as the seed's multiplier. The
+// seeds themselves are never offered.
+TEST(SharedPackConfigs, VolumesBuildSeedsOfOneToFourTimesTheFirstStylesPack)
+{
+    SharedModel m(-1, -1, -1);
+    m.prd->units_per_outer_max = 48;
+    pack_rec_delivery_add_common_size(m.prd, 1);
+    pack_rec_delivery_add_common_size(m.prd, 2);
+    store_style_delivery *ssd2 = m.style_at_store(m.st2);
+    struct {
+        store_style_delivery *ssd;
+        std::vector<sku *> skus;
+        double volume;
+    } styles[] = {{m.ssd, m.a, 100.0}, {ssd2, m.b, 30.0}};
+    for (auto &x : styles) {
+        for (int i = 0; i < 2; ++i) {
+            store_sku_delivery *e = m.need(x.skus[i], x.volume / 2, 1.0, 1.0, x.ssd);
+            e->requested = 1;
+            ADD_ARRAY_LIST(x.ssd->store_sku_delivs, e);
+        }
+        x.ssd->need = x.volume;
+        store_style_delivery_set_requested(x.ssd, 1);
+    }
+    array_list *group = static_cast<array_list *>(GET_HASH_MAP(m.t->prd_groups, static_cast<intptr_t>(1)));
+    pack_rec_heuristic *b = pack_rec_heuristic_new(m.r, nullptr, m.t, group, 1);
+    pack_rec_heuristic_add_cluster(b, cluster_new(b, nullptr, 0, nullptr, nullptr));
+    pack *p0 = m.candidate(m.h1, m.a, {1, 1, 0});
+    pack *pb = m.candidate(m.h2, m.b, {1, 1, 0});
+    array_list common;
+    NEW_ARRAY_LIST(common.items, 1, pack_set *, 0, m.r->pool);
+    pack_set *ps = pack_set_new(m.r);
+    ps->source = PACK_SOURCE_RECOMMENDED;
+    ADD_HASH_MAP(ps->packs_by_style, m.st, p0);
+    ADD_HASH_MAP(ps->packs_by_style, m.st2, pb);
+    ADD_ARRAY_LIST(common.items, ps);
+
+    pack_rec_heuristic_build_packs_from_bundles(b, &common);
+
+    cluster *c = GET_ARRAY_LIST(b->clusters, cluster *, 0);
+    std::vector<std::pair<int, int>> made; /* (multiple of the first style's pack, of the second's) */
+    for (int32_t i = 0; i < c->packs_size; ++i) {
+        pack *p = GET_ARRAY_LIST(c->packs, pack *, i);
+        made.emplace_back(pack_get_qty_by_sku(p, m.a[0]), pack_get_qty_by_sku(p, m.b[0]));
+        EXPECT_EQ(pack_get_qty_by_sku(p, m.a[1]), made.back().first);
+        EXPECT_EQ(pack_get_qty_by_sku(p, m.b[1]), made.back().second);
+        EXPECT_EQ(p->num_inners, 1);
+    }
+    std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {3, 3},
+                                                 {4, 1}, {4, 2}, {4, 3}, {4, 4}};
+    EXPECT_EQ(made, expected);
 }
 
 }  // namespace
