@@ -162,3 +162,39 @@ TEST(InitClusters, VendorPacksJoinEveryCluster)
     }
     EXPECT_EQ(m.host.count_logged("      Added Pack V1 to Cluster "), m.h->clusters_size);
 }
+
+// A store split into attribute groups builds candidates group by group
+// into one cluster; afterwards its relevant SKUs are those of all groups,
+// in the store's own order.
+TEST(InitClusters, AttributeGroupsOfAStoreShareOneCluster)
+{
+    RecStoresModel m(two_unit_inners());
+    pack_rec_delivery_set_subsetting_attr_sk(m.prd, 9);
+    sku *A = m.sized("ST1-A", 1), *B = m.sized("ST1-B", 2), *C = m.sized("ST1-C", 3);
+    store_delivery *x = m.store_at();
+    store_sku_delivery *a = m.at(x, A, 3), *b = m.at(x, B, 1), *c = m.at(x, C, 2);
+    CLEAR_HASH_MAP(x->sskuds_by_attr_value);
+    auto group = [&](const char *value, std::vector<store_sku_delivery *> members) {
+        array_list *g = BASE_NEW(m.r->pool, array_list);
+        NEW_ARRAY_LIST(g->items, 10, store_sku_delivery *, 0, m.r->pool);
+        for (store_sku_delivery *e : members) ADD_ARRAY_LIST(g->items, e);
+        ADD_HASH_MAP(x->sskuds_by_attr_value, value, g);
+    };
+    group("RED", {c, a});
+    group("BLUE", {b});
+    m.start();
+    sku *skus[] = {A, B, C};
+    trace = 1;
+    pack_rec_heuristic_init_clusters(m.h, skus, 3);
+    trace = 0;
+
+    ASSERT_EQ(m.h->clusters_size, 1);
+    EXPECT_EQ(cluster_at(m.h, 0)->skus_size, 3);
+    EXPECT_EQ(cluster_at(m.h, 0)->store_deliveries_size, 1);
+    EXPECT_TRUE(m.host.logged("      Constructing Packs for Attribute Value RED"));
+    EXPECT_TRUE(m.host.logged("      Constructing Packs for Attribute Value BLUE"));
+    ASSERT_EQ(x->relevant_sskuds_size, 3);
+    std::vector<store_sku_delivery *> relevant(static_cast<store_sku_delivery **>(x->relevant_sskuds),
+                                               static_cast<store_sku_delivery **>(x->relevant_sskuds) + 3);
+    EXPECT_EQ(relevant, (std::vector<store_sku_delivery *>{a, b, c}));
+}
