@@ -560,12 +560,14 @@ static void select_packs(selection *x)
 
 /* Drops a candidate from the cluster, and from the run when no cluster
  * holds it any more: a recommended pack is unregistered and deleted, a
- * vendor pack only leaves the run's vendor packs. */
-static void withdraw_pack(pack_rec_heuristic *h, cluster *c, pack *p)
+ * vendor pack only leaves the run's vendor packs. The cluster's cached
+ * costings of the pack go with it always, or only with the run. */
+static void withdraw_pack(pack_rec_heuristic *h, cluster *c, pack *p, int drop_costs_always)
 {
     REMOVE_ARRAY_LIST(c->packs, p);
-    cluster_remove_pack_store_costs(c, p);
+    if (drop_costs_always) cluster_remove_pack_store_costs(c, p);
     if (pack_rec_heuristic_is_pack_in_use(h, p)) return;
+    if (!drop_costs_always) cluster_remove_pack_store_costs(c, p);
     if (is_rec(p)) {
         pack_rec_heuristic_remove_rec_pack(h, p, pack_get_qty(p));
         forget_pack_costs(h, p);
@@ -619,7 +621,7 @@ static void keep_best_solution(selection *x, pack_solution *best)
             pack *p = GET_ARRAY_LIST(h->distinct_vendor_packs, pack *, i);
             if (!list_has_pack(best, p)) ADD_ARRAY_LIST(losers->items, p);
         }
-    for (int32_t i = 0; i < losers->items_size; ++i) withdraw_pack(h, c, GET_ARRAY_LIST(losers->items, pack *, i));
+    for (int32_t i = 0; i < losers->items_size; ++i) withdraw_pack(h, c, GET_ARRAY_LIST(losers->items, pack *, i), 0);
     delete_list(pool, losers);
 
     if (x->order_min > 0) {
@@ -652,7 +654,7 @@ static void recommend_nothing(selection *x)
         if (is_vendor(p) && h->use_shared_pack_configs != 0) continue;
         ADD_ARRAY_LIST(gone->items, p);
     }
-    for (int32_t i = 0; i < gone->items_size; ++i) withdraw_pack(h, c, GET_ARRAY_LIST(gone->items, pack *, i));
+    for (int32_t i = 0; i < gone->items_size; ++i) withdraw_pack(h, c, GET_ARRAY_LIST(gone->items, pack *, i), 1);
     delete_list(pool, gone);
 
     request *r = h->request;

@@ -542,3 +542,35 @@ TEST(ClusterMergeCosting, PackShortOfTheMinimumOrderIsTakenOutAndThePassRestarts
     EXPECT_EQ(min->value, 12u);
 }
 
+
+// A pairwise merge: the other cluster's stores and packs come over, the
+// minimum order does not apply, and the other cluster is gone afterwards
+// (its removal from the run then finds nothing to complain about).
+TEST(ClusterMergeCosting, PairwiseMergeAbsorbsAndSelects)
+{
+    CostedSelection m(Limits{.rec = 1, .order_min = 12});
+    store *s2 = m.add_served_store("S2");
+    m.list_style(s2);
+    sku *a = m.add_sku("A", m.st), *b = m.add_sku("B", m.st);
+    m.needs(a, 4);
+    m.needs(b, 4);
+    m.relevant_need(s2, a, 8);
+    m.relevant_need(s2, b, 4);
+    pack *p1 = m.rec("P1", {{a, 1}, {b, 1}});
+    pack *p2 = m.rec("P2", {{a, 2}, {b, 1}});
+    cluster *c = m.start({p1});
+    cluster *o = m.cluster_of({s2});
+    ADD_ARRAY_LIST(o->packs, p2);
+    ASSERT_EQ(m.h->clusters_size, 2);
+    EXPECT_FALSE(m.host.run([&] {
+        cluster_merge(c, o, 0, 12, 0);
+        pack_rec_heuristic_remove_cluster(m.h, o);
+    }));
+    EXPECT_EQ(c->store_deliveries_size, 2);
+    EXPECT_EQ(m.h->clusters_size, 1);
+    // min(1 / 2 + 2, 1) = 1 recommended pack, chosen by cost over both
+    // stores: P2 fits S2 exactly and leaves S1 2 short, P1 leaves S2 4 short.
+    EXPECT_EQ(packs_of(c), (std::vector<pack *>{p2}));
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 1);
+    EXPECT_EQ(m.prd->pack_qty_by_pack_size, 0) << "no minimum order in a pairwise merge";
+}
