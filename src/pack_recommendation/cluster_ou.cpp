@@ -50,7 +50,6 @@ struct saved_limit {
 };
 
 struct limits_snapshot {
-    optimization_unit *unit;
     pool_handle pool;
     ARRAY_LIST_FIELDS(packs);
     ARRAY_LIST_FIELDS(limits); /* saved_limit by value */
@@ -86,7 +85,6 @@ void snapshot_limits(cluster *c, optimization_unit *u, delivery *dl, array_list 
     pack_rec_heuristic *h = c->heuristic;
     request *r = h->request;
     limits_snapshot *s = BASE_NEW(h->pool, limits_snapshot);
-    s->unit = u;
     s->pool = h->pool;
     NEW_ARRAY_LIST(s->packs, packs->items_size, pack *, 0, h->pool);
     for (int32_t i = 0; i < packs->items_size; ++i) ADD_ARRAY_LIST(s->packs, GET_ARRAY_LIST(packs->items, pack *, i));
@@ -206,7 +204,7 @@ void add_store_records(optimization_unit *u, store_delivery *sd, style *st, int 
         opt_unit_add_store_sku_delivery(u, GET_ARRAY_LIST(sd->relevant_sskuds, store_sku_delivery *, i));
 }
 
-/* The first pack SKU whose style is sold in the delivery, or none. */
+/* 1 when the style of some pack SKU is sold in the delivery. */
 int pack_has_style_in_delivery(pack *p, delivery *dl)
 {
     for (int32_t i = 0; i < p->pack_skus_size; ++i) {
