@@ -574,3 +574,29 @@ TEST(ClusterMergeCosting, PairwiseMergeAbsorbsAndSelects)
     EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 1);
     EXPECT_EQ(m.prd->pack_qty_by_pack_size, 0) << "no minimum order in a pairwise merge";
 }
+
+// One recommended pack allowed, two single-SKU candidates. Without
+// additional configurations the selection keeps one pack. With them, the
+// kept pack leaving need unmet raises the keep count to 2, the pair wins,
+// and the run's recommended maximum becomes 2.
+TEST(ClusterMergeCosting, AdditionalConfigurationsRaiseTheLimitForUnmetNeed)
+{
+    for (int additional : {0, 1}) {
+        CostedSelection m(Limits{.rec = 1, .additional = additional});
+        sku *a = m.add_sku("A", m.st), *b = m.add_sku("B", m.st);
+        m.needs(a, 4);
+        m.needs(b, 4);
+        pack *p1 = m.rec("P1", {{a, 1}});
+        pack *p2 = m.rec("P2", {{b, 1}});
+        cluster *c = m.start({p1, p2});
+        trace = 1;
+        EXPECT_FALSE(m.host.run([&] { cluster_merge(c, nullptr, 1, 0, 0); }));
+        trace = 0;
+        bool raised = additional == 1;
+        EXPECT_EQ(m.host.logged("* we need to keep more packs to satisfy the sskud needs -- set to 2"), raised);
+        EXPECT_EQ(packs_of(c), raised ? (std::vector<pack *>{p1, p2}) : (std::vector<pack *>{p1}));
+        EXPECT_EQ(m.h->num_pack_rec_max, raised ? 2 : 1);
+        EXPECT_EQ(p1->size_key, 1);
+        if (raised) EXPECT_EQ(p2->size_key, 2);
+    }
+}
