@@ -379,7 +379,8 @@ static void evaluate_candidate(selection *x, pack *p)
 
     int completes = keeping_completes(x);
     int final_call = x->final_call, order_min = x->order_min;
-    int contender = !x->best || (cost != -1.0 && cost < x->best_cost && (order_min > 0 || final_call == 0 || completes == 0)) ||
+    int contender = !x->best ||
+                    (cost != -1.0 && cost < x->best_cost && (order_min > 0 || final_call == 0 || completes == 0)) ||
                     x->best_q == 0 ||
                     /* a vendor pack beats a recommended one within 0.001 */
                     (cost <= x->best_cost + 0.001 && is_vendor(p) && is_rec(x->best)) ||
@@ -418,7 +419,8 @@ static pack *find_best_pack(selection *x)
             xpslog(" skip multi-color packs (pack style is %d)", 0);
             continue;
         }
-        int eligible = (x->T > 0 && x->ntot < x->T) || (is_rec(p) && x->nrec < x->K) || (is_vendor(p) && x->nven < x->V);
+        int eligible =
+            (x->T > 0 && x->ntot < x->T) || (is_rec(p) && x->nrec < x->K) || (is_vendor(p) && x->nven < x->V);
         if (!eligible) continue;
         evaluate_candidate(x, p);
     }
@@ -497,7 +499,8 @@ static record_outcome record_solution(selection *x)
     double diff = pack_rec_heuristic_get_constraint_off_by_diff(h, s, prev);
     if (h->allow_multi_style_pack_rec == 1 && x->final_call == 1 && x->best_unsat < 0.01) x->multi_style_allowed = 0;
     if (trace) {
-        xpslog("  This pack covers more SKUs = %d (keep_rec_pack_qty = %d, num_rec_packs_kept = %d)", covers, K, x->nrec);
+        xpslog("  This pack covers more SKUs = %d (keep_rec_pack_qty = %d, num_rec_packs_kept = %d)", covers, K,
+               x->nrec);
         xpslog("  Difference in constr off by %f, best off by %f", diff, x->best_off_by);
     }
     int raise = 0, drop_test = 0;
@@ -551,8 +554,8 @@ static void select_packs(selection *x)
         else
             x->nven += 1;
         if (trace)
-            xpslog(" Keeping pack %s with source %d. We are keeping %d rec packs, %d vendor packs, %d total packs", best->id,
-                   best->pack_source, x->nrec, x->nven, x->ntot);
+            xpslog(" Keeping pack %s with source %d. We are keeping %d rec packs, %d vendor packs, %d total packs",
+                   best->id, best->pack_source, x->nrec, x->nven, x->ntot);
         if (check_order_min(x) == PASS_AGAIN) continue;
         if (record_solution(x) == SELECTION_DONE) return;
     }
@@ -584,7 +587,8 @@ static void keep_best_solution(selection *x, pack_solution *best)
     pool_handle pool = h->pool;
     if (trace) {
         xpslog(" ** Best Pack Solution: (%d) Cost %f**", best->number, best->total_cost);
-        for (int32_t i = 0; i < best->packs_size; ++i) xpslog("    Pack : %s", GET_ARRAY_LIST(best->packs, pack *, i)->id);
+        for (int32_t i = 0; i < best->packs_size; ++i)
+            xpslog("    Pack : %s", GET_ARRAY_LIST(best->packs, pack *, i)->id);
     }
     for (int32_t i = 0; i < best->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(best->packs, pack *, i);
@@ -635,7 +639,8 @@ static void keep_best_solution(selection *x, pack_solution *best)
             for (int32_t i = 0; i < best->packs_size; ++i) {
                 pack *p = GET_ARRAY_LIST(best->packs, pack *, i);
                 if (is_rec(p))
-                    ADD_HASH_MAP(prd->pack_qty_by_pack, p, size_object_new(rpool, static_cast<uintptr_t>(x->order_min)));
+                    ADD_HASH_MAP(prd->pack_qty_by_pack, p,
+                                 size_object_new(rpool, static_cast<uintptr_t>(x->order_min)));
             }
         }
     }

@@ -148,7 +148,8 @@ int pack_rec_heuristic_solution_cost_improves(double best_cost, pack_rec_heurist
         for (int32_t k = 0; k < solutions->items_size; ++k) {
             pack_solution *r = solution_at(solutions, k);
             if (!list_has(r->packs, r->packs_size, p) || !(r->total_cost < best_cost)) continue;
-            if (trace) xpslog("Another solution with Pack %s scores better, deleting pack %s from keep_packs", p->id, p->id);
+            if (trace)
+                xpslog("Another solution with Pack %s scores better, deleting pack %s from keep_packs", p->id, p->id);
             REMOVE_ARRAY_LIST(kept->items, p);
             REMOVE_ARRAY_LIST(c->packs, p);
             return 0;
@@ -180,14 +181,16 @@ int pack_rec_heuristic_needs_pack_to_meet_total_co_constraint(pack_rec_heuristic
             style *st = GET_ARRAY_LIST(prd->styles, style *, j);
             if (pack_rec_delivery_get_product_order_min(prd, st->product) > 0 &&
                 !pack_rec_heuristic_get_is_style_covered(kept, st) && pack_get_qty_by_style(p, st) > 0) {
-                if (trace) xpslog("   Keeping pack to meet style %s order min in delivery %d", st->product->id, delivery_id);
+                if (trace)
+                    xpslog("   Keeping pack to meet style %s order min in delivery %d", st->product->id, delivery_id);
                 return 1;
             }
             for (int32_t k = 0; k < st->skus_size; ++k) {
                 sku *x = GET_ARRAY_LIST(st->skus, sku *, k);
                 if (pack_rec_delivery_get_product_order_min(prd, x->product) > 0 &&
                     !pack_rec_heuristic_get_is_sku_covered(kept, x) && pack_get_qty_by_sku(p, x) > 0) {
-                    if (trace) xpslog("   Keeping pack to meet sku %s order min in delivery %d", x->product->id, delivery_id);
+                    if (trace)
+                        xpslog("   Keeping pack to meet sku %s order min in delivery %d", x->product->id, delivery_id);
                     return 1;
                 }
             }

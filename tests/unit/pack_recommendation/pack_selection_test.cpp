@@ -528,7 +528,8 @@ TEST(ClusterMergeCosting, PackShortOfTheMinimumOrderIsTakenOutAndThePassRestarts
     trace = 1;
     EXPECT_FALSE(m.host.run([&] { cluster_merge(c, nullptr, 1, 12, 0); }));
     trace = 0;
-    std::string short_line = std::string("  Pack ") + "PR300003_1" + " does not meet rec_pack_order_min with an order qty of 8";
+    std::string short_line =
+        std::string("  Pack ") + "PR300003_1" + " does not meet rec_pack_order_min with an order qty of 8";
     EXPECT_TRUE(m.host.logged(short_line));
     EXPECT_TRUE(m.host.logged("  Eliminating the pack and Starting over..."));
     EXPECT_TRUE(m.host.logged("    solution=1 total_cost=106.667 num_packs=1 num_solutions=2")) << "P2 alone";
