@@ -601,3 +601,21 @@ TEST(ClusterMergeCosting, AdditionalConfigurationsRaiseTheLimitForUnmetNeed)
         if (raised) EXPECT_EQ(p2->size_key, 2);
     }
 }
+
+// Losers that share their registry list with the kept pack all leave the
+// run, however they lie beside each other in the list.
+TEST(ClusterMergeCosting, EveryLosingPackOfOneKeyLeavesTheRegistry)
+{
+    CostedSelection m(Limits{.rec = 1});
+    sku *a = m.add_sku("A", m.st), *b = m.add_sku("B", m.st);
+    m.needs(a, 4);
+    m.needs(b, 4);
+    pack *p1 = m.rec("P1", {{a, 1}, {b, 3}});
+    pack *p2 = m.rec("P2", {{a, 3}, {b, 1}});
+    pack *p3 = m.rec("P3", {{a, 2}, {b, 2}});
+    cluster *c = m.start({p1, p2, p3});
+    EXPECT_FALSE(m.host.run([&] { cluster_merge(c, nullptr, 1, 0, 0); }));
+    EXPECT_EQ(packs_of(c), (std::vector<pack *>{p3}));
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 1);
+    EXPECT_EQ(pack_rec_heuristic_has_rec_pack(m.h, p3, 4), 1);
+}
