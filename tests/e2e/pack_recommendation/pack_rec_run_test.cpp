@@ -115,6 +115,7 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
         std::string name = "r" + type;  // library names hold at most 8 characters
         RecRun first = run_rec(name + "a", type);
         ASSERT_TRUE(ends_ok(first.result.rc)) << first.result.joined();
+        EXPECT_EQ(first.result.live_pools, 0u);  // every run's pool is gone
         for (const char *table : {"RES_PACK", "RES_PACK_HIER", "RES_PACK_GEO_CONSTR"})
             EXPECT_GT(count(first.lib, std::string("SELECT COUNT(*) FROM ") + table + " WHERE PACK_ID LIKE 'PR%'"), 0)
                 << table;
@@ -171,14 +172,52 @@ TEST(PackRecRun, MinimumOrderInWholeOuters)
 }
 
 // A multi-colour group with shared configurations and a single style has
-// no partner to share with: that style's own packs are published.
+// no partner to share with: that style's own packs are published, and its
+// run is deleted with the group.
 TEST(PackRecRun, SharedConfigurationsOfOneStylePublishItsPacks)
 {
     RecRun run = run_rec("rec_sh1", "REC", {"shared_one_style.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    EXPECT_EQ(run.result.live_pools, 0u);
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' AND PROD_ID LIKE 'TEE_CREW%'"), 0);
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' AND PROD_ID LIKE 'TEE_VNECK%'"), 0);
     EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
+}
+
+// Styles packed together in one run over the group: every recommended pack
+// holds both styles, at most 2 in all, with the allowed inner sizes.
+TEST(PackRecRun, MultiStyleGroupPacksItsStylesTogether)
+{
+    RecRun run = run_rec("rec_ms", "RECO", {"multi_style.sql"});
+    ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    int packs = count(run.lib, "SELECT COUNT(DISTINCT PACK_ID) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'");
+    EXPECT_GT(packs, 0);
+    EXPECT_LE(packs, 2);
+    EXPECT_EQ(count(run.lib, "SELECT COUNT(DISTINCT PACK_ID) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' "
+                             "AND PROD_ID LIKE 'TEE_CREW%' AND PACK_ID IN (SELECT PACK_ID FROM RES_PACK "
+                             "WHERE PROD_ID LIKE 'TEE_VNECK%')"),
+              packs);
+    EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
+}
+
+// Shared configurations of several colours: the common layouts become
+// packs of both styles; each style's share of an inner is a whole number of
+// allowed inners, and an outer stays within 24 units.
+TEST(PackRecRun, MultiColourSharedConfigurationsHoldBothStyles)
+{
+    RecRun run = run_rec("rec_shm", "RECO", {"shared_multi_colour.sql"});
+    ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    EXPECT_EQ(run.result.live_pools, 0u);
+    EXPECT_GT(count(run.lib, "SELECT COUNT(DISTINCT PACK_ID) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' "
+                             "AND PROD_ID LIKE 'TEE_CREW%' AND PACK_ID IN (SELECT PACK_ID FROM RES_PACK "
+                             "WHERE PROD_ID LIKE 'TEE_VNECK%')"),
+              0);
+    EXPECT_EQ(rows(run.lib, "SELECT p.PACK_ID, SUBSTR(p.PROD_ID, 1, 8), SUM(p.NUM_OF_UNITS) FROM RES_PACK p "
+                            "WHERE p.PACK_ID LIKE 'PR%' GROUP BY 1, 2 HAVING CAST(SUM(p.NUM_OF_UNITS) AS INTEGER) % 6 <> 0"),
+              std::vector<std::string>{});
+    EXPECT_EQ(rows(run.lib, "SELECT p.PACK_ID FROM RES_PACK p JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID "
+                            "WHERE p.PACK_ID LIKE 'PR%' GROUP BY p.PACK_ID HAVING SUM(p.NUM_OF_UNITS) * h.NUM_OF_INNERS > 24"),
+              std::vector<std::string>{});
 }
 
 // Two styles sharing configurations either run to the end and publish, or,
