@@ -60,7 +60,7 @@ int sort_elem_fn_sku_infos_by_cost_diff(const void *a, const void *b)
     return sort_key_fn_sku_infos_by_cost_diff(key_fn_sku_infos_by_cost_diff(a), key_fn_sku_infos_by_cost_diff(b));
 }
 
-/* ---- shared pieces ---- */
+/* ---- helpers of both builds ---- */
 
 best_pack_sku_info *best_pack_sku_info_new(pack_rec_heuristic *h) { return BASE_NEW(h->pool, best_pack_sku_info); }
 
