@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "build_candidate_packs.h"
+#include "rec_stores_fixture.h"
 #include "delivery_type.h"
 #include "pack_rec.h"
 #include "pack_rec_heuristic.h"
@@ -93,4 +94,39 @@ TEST(CandidatePacks, UncoveredNeedTerm)
     };
     for (const Case &c : cases) EXPECT_DOUBLE_EQ(pack_rec_uncovered_term(c.U, c.budget, c.left_out, c.n), c.want);
     EXPECT_TRUE(std::isinf(pack_rec_uncovered_term(5.0, 0, 1, 2)));
+}
+
+// Needs 5, 1 and 0 with inners of 6 and a high include threshold. Asked to
+// hold every SKU, only the window of all three is tried and the threshold
+// does not apply, so the SKU without need gets a unit; otherwise the best
+// pack leaves it out and covers 5 + 1 exactly.
+TEST(CandidatePacks, PacksHoldingEverySku)
+{
+    struct Case {
+        int all;
+        int skus;
+    } cases[] = {{1, 3}, {0, 2}};
+    for (const Case &c : cases) {
+        zdl::test::RecStoresModel::Settings s;
+        s.inners = {6};
+        s.threshold = 0.9;
+        zdl::test::RecStoresModel m(s);
+        m.o->rec_packs_contain_all_skus = c.all;
+        std::vector<store_sku_delivery *> E;
+        int size = 1;
+        for (double need : {5.0, 1.0, 0.0}) {
+            std::string id = "ST1-" + std::to_string(size);
+            E.push_back(m.at(m.sd, m.sized(id.c_str(), size++), need));
+        }
+        m.start();
+        array_list out{};
+        NEW_ARRAY_LIST(out.items, 10, pack *, 0, m.r->pool);
+        pack_rec_heuristic_build_candidate_packs(m.h, m.sd, E.data(), 3, &out, 0);
+        ASSERT_GE(out.items_size, 1) << c.all;
+        pack *best = GET_ARRAY_LIST(out.items, pack *, 0);
+        EXPECT_EQ(best->pack_skus_size, c.skus) << c.all;
+        EXPECT_EQ(best->units_per_inner, 6);
+        EXPECT_EQ(pack_get_qty_by_sku(best, E[0]->sku), c.all ? 4 : 5);
+        EXPECT_STREQ(best->id, c.all ? "PR600003_1" : "PR600002_1");
+    }
 }
