@@ -199,4 +199,41 @@ TEST(SharedPackConfigs, VolumesBuildSeedsOfOneToFourTimesTheFirstStylesPack)
     EXPECT_EQ(made, expected);
 }
 
+// The bundle's one cluster holds every store delivery of the type, the SKUs
+// of every store (not only of the first), and every kept style's packs.
+TEST(SharedPackConfigs, BundleClusterTakesEveryStoreAndEveryKeptPack)
+{
+    SharedModel m(2, -1, -1);
+    for (int size = 1; size <= 3; ++size) pack_rec_delivery_add_common_size(m.prd, size);
+    m.need(m.a[0], 4);
+    store *s2 = request_get_store(m.r, request_add_geo(m.r, "STORE2", 12, 2, 0));
+    store_delivery *sd2 = store_add_delivery(s2, m.d);
+    store_style_delivery *ssd2 = store_style_add_delivery(store_add_style(s2, m.st2), m.d);
+    store_deliv_add_style(sd2, ssd2);
+    store_sku_delivery *x = store_sku_add_delivery(store_add_sku(s2, m.b[1]), m.d);
+    store_sku_deliv_set_need(x, 3);
+    x->store_style_delivery = ssd2;
+    ADD_ARRAY_LIST(sd2->store_sku_delivs, x);
+    ADD_HASH_MAP(sd2->store_sku_delivs_by_sku, m.b[1], x);
+    store_deliv_add_sku(sd2, x);
+
+    pack *A = m.candidate(m.h1, m.a, {2, 2, 0});
+    pack *B = m.candidate(m.h2, m.b, {1, 1, 1});
+    array_list *group = static_cast<array_list *>(GET_HASH_MAP(m.t->prd_groups, static_cast<intptr_t>(1)));
+    pack_rec_heuristic *b = pack_rec_heuristic_new(m.r, nullptr, m.t, group, 1);
+    pack_rec_heuristic_add_stores_and_bundles(b, &m.kept);
+
+    ASSERT_EQ(b->clusters_size, 1);
+    cluster *c = GET_ARRAY_LIST(b->clusters, cluster *, 0);
+    EXPECT_EQ(c->store_deliveries_size, 2);
+    std::vector<sku *> skus;
+    for (int32_t i = 0; i < c->skus_size; ++i) skus.push_back(GET_ARRAY_LIST(c->skus, sku *, i));
+    EXPECT_EQ(skus, (std::vector<sku *>{m.a[0], m.b[1]}));
+    ASSERT_EQ(c->packs_size, 2);
+    EXPECT_EQ(GET_ARRAY_LIST(c->packs, pack *, 0), A);
+    EXPECT_EQ(GET_ARRAY_LIST(c->packs, pack *, 1), B);
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(b), 2);
+    EXPECT_EQ(b->num_pack_rec_max, 2);
+}
+
 }  // namespace
