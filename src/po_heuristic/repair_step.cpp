@@ -517,12 +517,17 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
     /* Donor and receiver lists per pack, in the order of the pack list. */
     array_list *donors = static_cast<array_list *>(BASE_MALLOC(r->pool, sizeof(array_list) * (pack_count + 1)));
     array_list *receivers = static_cast<array_list *>(BASE_MALLOC(r->pool, sizeof(array_list) * (pack_count + 1)));
+    /* A list holds at most one item per store walked and the moved set at
+     * most the stores walked; sized by the request's stores instead, every
+     * DC delivery would zero the lists and clear the set's buckets each
+     * round for the stores of all other DCs too. */
+    int32_t room_for = sd_count > 0 ? sd_count : 1;
     for (int32_t i = 0; i < pack_count; ++i) {
-        NEW_ARRAY_LIST(donors[i].items, r->stores_size, store_cost_item *, 0, r->pool);
-        NEW_ARRAY_LIST(receivers[i].items, r->stores_size, store_cost_item *, 0, r->pool);
+        NEW_ARRAY_LIST(donors[i].items, room_for, store_cost_item *, 0, r->pool);
+        NEW_ARRAY_LIST(receivers[i].items, room_for, store_cost_item *, 0, r->pool);
     }
     moved_set moved{};
-    NEW_HASH_MAP(moved.sds, r->stores_size > 0 ? r->stores_size : 1, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(moved.sds, room_for, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
     swap_cache cache;
     swap_cache_new(&cache, r, pack_count, sd_count);
     for (int round = 1; round <= kMaxSwapRounds; ++round) {
