@@ -46,10 +46,13 @@ void update_sku_mismatch(request *r, delivery *d, int algo)
             store *s = GET_ARRAY_LIST(r->stores, store *, i);
             store_delivery *sd = store_get_delivery(s, d);
             if (!sd) continue;
+            size_t bytes = sizeof(int) * (sd->store_sku_delivs_size + 1);
+            int *qtys = static_cast<int *>(BASE_MALLOC(r->pool, bytes));
+            store_deliv_get_sku_order_qtys(sd, qtys);
             for (int k = 0; k < sd->store_sku_delivs_size; k++) {
                 store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k);
                 if (sskud->delivery != d) continue;
-                store_sku_deliv_set_optimal_qty(sskud, store_sku_deliv_get_order_qty(sskud, sd));
+                store_sku_deliv_set_optimal_qty(sskud, qtys[k]);
                 if (!several) continue;
                 store_sku *ss = store_get_sku(s, sskud->sku);
                 if (!ss) continue;
@@ -63,6 +66,7 @@ void update_sku_mismatch(request *r, delivery *d, int algo)
                     break;
                 }
             }
+            BASE_FREE(r->pool, qtys, bytes);
         }
     } else if (r->req_type == REQ_LKD) {
         for (int t = 0; t < r->styles_size; t++) {

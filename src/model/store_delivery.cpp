@@ -370,6 +370,47 @@ int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)
     return total;
 }
 
+/*
+ * The same count for every store-SKU delivery of the store delivery at once:
+ * one walk of the orders, each adding its units to the SKUs of its pack,
+ * instead of a walk of all orders per SKU, which grows with the square of
+ * the styles a store carries. Each SKU of a pack counts once, with the entry
+ * the pack's map gives, exactly as store_order_out_get_qty_by_sku reads it.
+ */
+void store_deliv_get_sku_order_qtys(store_delivery *sd, int *qtys)
+{
+    int count = sd->store_sku_delivs_size;
+    if (count == 0) return;
+    pool_handle pool = sd->store->request->pool;
+    struct {
+        HASH_MAP_FIELDS(slots); /* sku -> the qtys entry of its first store-SKU delivery */
+    } tally;
+    NEW_HASH_MAP(tally.slots, count, hash_map_ptr_hash, hash_map_ptr_eq, pool);
+    for (int k = 0; k < count; ++k) {
+        store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k);
+        qtys[k] = 0;
+        if (!GET_HASH_MAP(tally.slots, sskud->sku)) ADD_HASH_MAP(tally.slots, sskud->sku, &qtys[k]);
+    }
+    for (int i = 0; i < sd->store_orders_out_size; ++i) {
+        store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i);
+        int inners = store_order_out_get_num_inners(o);
+        if (inners == 0) continue;
+        pack *p = o->pack;
+        for (int j = 0; j < p->pack_skus_size; ++j) {
+            pack_sku *e = GET_ARRAY_LIST(p->pack_skus, pack_sku *, j);
+            if (GET_HASH_MAP(p->pack_skus_by_sku, e->sku) != e) continue;
+            int *slot = static_cast<int *>(GET_HASH_MAP(tally.slots, e->sku));
+            if (slot) *slot += inners * e->count;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k);
+        int *slot = static_cast<int *>(GET_HASH_MAP(tally.slots, sskud->sku));
+        if (slot != &qtys[k]) qtys[k] = *slot;
+    }
+    DELETE_HASH_MAP(tally.slots);
+}
+
 /* Inners of the given orders whose pack is of the type; types <= 0 are no
  * real pack type and never count. */
 static int inners_of_type(store_order_out **orders, int count, int type)

@@ -97,6 +97,9 @@ double store_deliv_calc_pack_handling_cost(store_delivery *sd, struct store_orde
 
 int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st);
 int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s);
+/* The ordered units of each SKU of store_sku_delivs, into qtys[k] for its k-th
+ * entry (qtys holds store_sku_delivs_size ints). */
+void store_deliv_get_sku_order_qtys(store_delivery *sd, int *qtys);
 int store_deliv_get_pack_type_order_qty(store_delivery *sd, int type);
 
 int store_deliv_violates_sku_min(store_delivery *sd);

@@ -42,6 +42,15 @@ double whatif_move(store_delivery *sd, pack *p, int d, move_grades *g)
         &g->sku_corrected, &g->unrequested);
 }
 
+/* One store's what-if of the move in progress, kept while no move changes
+ * the store. */
+struct costed_move {
+    int known;
+    int skip; /* holds no inner to give, or would receive an unrequested SKU */
+    double cost;
+    move_grades g;
+};
+
 int dc_order_out_inners(const dc_order_out *oo)
 {
     return oo->num_outers * oo->pack->num_inners + oo->num_loose_inners;
@@ -134,6 +143,11 @@ void add_inner_packs_single(optimization_unit *unit, dc_delivery *dcd, dc_order_
 {
     request *r = unit->request;
     pack *p = oo->pack;
+    /* Each move changes one store; the what-ifs of the others stay as they
+     * were, so a store is costed again only after it took a move. */
+    int stores = dcd->store_deliveries_size;
+    size_t bytes = sizeof(costed_move) * (stores + 1);
+    costed_move *costed = static_cast<costed_move *>(BASE_MALLOC(r->pool, bytes));
     for (int m = 0; m < std::abs(n); ++m) {
         store_delivery *best = nullptr;
         double best_cost = 0.0;
@@ -143,14 +157,23 @@ void add_inner_packs_single(optimization_unit *unit, dc_delivery *dcd, dc_order_
         /* Cleared for every move, so that one move's stores never inherit
          * the comparison of the previous move's last store. */
         int better = 0;
-        for (int i = 0; i < dcd->store_deliveries_size; ++i) {
+        for (int i = 0; i < stores; ++i) {
             store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, i);
-            if (d < 0 && store_order_out_get_num_inners(store_deliv_get_store_order_out(sd, p)) <= 0)
+            costed_move *cm = &costed[i];
+            if (!cm->known) {
+                cm->known = 1;
+                cm->skip = 0;
+                if (d < 0 && store_order_out_get_num_inners(store_deliv_get_store_order_out(sd, p)) <= 0) {
+                    cm->skip = 1;
+                } else {
+                    cm->cost = whatif_move(sd, p, d, &cm->g);
+                    cm->skip = cm->g.unrequested && r->options->allow_unrequested_skus == 0;
+                }
+            }
+            if (cm->skip)
                 continue;
-            move_grades g;
-            double c = whatif_move(sd, p, d, &g);
-            if (g.unrequested && r->options->allow_unrequested_skus == 0)
-                continue;
+            move_grades g = cm->g;
+            double c = cm->cost;
             double change = c - sd->current_cost;
             if (by_cost) {
                 g.order_corrected = 0;
@@ -195,8 +218,11 @@ void add_inner_packs_single(optimization_unit *unit, dc_delivery *dcd, dc_order_
         *corrected_out += (best_g.order_corrected != 0) + 2 * (best_g.sku_corrected != 0) +
                           3 * (best_g.pack_type_corrected != 0);
         move_inner(unit, best, oo, d);
+        for (int i = 0; i < stores; ++i)
+            if (GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, i) == best) costed[i].known = 0;
         *cost_change_out += best_change;
     }
+    BASE_FREE(r->pool, costed, bytes);
 }
 
 }  // namespace

@@ -39,13 +39,15 @@ double solve_po_opt_unit(optimization_unit *unit, int rebuild_and_repair, int al
         po_build_dc_pack_list(&lists, unit, dcd);
 
         double clock = wzdtgmt(0);
+        int rebuild = rebuild_and_repair;
+        if (rebuild == 1 && unit->packs_size > 0 && po_rebuild_relevant_lists(unit, dcd))
+            rebuild = 0;
         for (int si = 0; si < dcd->store_deliveries_size; ++si) {
             store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, si);
             if (sd->delivery != unit->delivery || sd->store_sku_delivs_size == 0)
                 continue;
             if (trace) xpslog("      Store %s:", store_get_geo_id(sd->store));
-            solve_po_store_delivery(sd, unit, static_cast<pack **>(lists.packs), lists.packs_size,
-                                    rebuild_and_repair);
+            solve_po_store_delivery(sd, unit, static_cast<pack **>(lists.packs), lists.packs_size, rebuild);
             if (terminate_flg)
                 terminate();
         }

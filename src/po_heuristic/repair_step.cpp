@@ -328,12 +328,6 @@ store_cost_item *swap_item(repair_ctx *c, store_delivery *s, pack *p, int d)
     return it;
 }
 
-void free_items(array_list *l)
-{
-    for (int32_t i = 0; i < l->items_size; ++i) store_cost_item_delete(GET_ARRAY_LIST(l->items, store_cost_item *, i));
-    l->items_size = 0;
-}
-
 /* The store deliveries a swap changed in the current round. */
 struct moved_set {
     HASH_MAP_FIELDS(sds);
@@ -388,6 +382,79 @@ int cost_swaps_allowed(repair_ctx *c, dc_delivery *dcd, pack *p)
         fair = oi && oi->enforce_fair_sharing == 1;
     }
     return fair ? 0 : 1;
+}
+
+/*
+ * Donor and receiver items of the swap rounds, kept from round to round. A
+ * store's what-ifs read only the store's own orders, SKU quantities and
+ * costs, and within the swap phase only a swap changes those, at the two
+ * stores it moves; so an item of a store that no swap touched in the last
+ * round is what a new what-if would give, and only the moved stores are
+ * costed again. Cells are (direction, pack position, store position).
+ */
+struct swap_cache {
+    request *r;
+    int32_t pack_count, sd_count;
+    size_t cells;
+    store_cost_item **items; /* the item, or null when the store takes no part */
+    unsigned char *known;    /* 1 once the cell is costed for the present orders */
+};
+
+void swap_cache_new(swap_cache *sc, request *r, int32_t pack_count, int32_t sd_count)
+{
+    sc->r = r;
+    sc->pack_count = pack_count;
+    sc->sd_count = sd_count;
+    sc->cells = 2 * static_cast<size_t>(pack_count) * static_cast<size_t>(sd_count);
+    sc->items = nullptr;
+    sc->known = nullptr;
+    if (sc->cells == 0) return;
+    sc->items = static_cast<store_cost_item **>(BASE_MALLOC(r->pool, sc->cells * sizeof(store_cost_item *)));
+    sc->known = static_cast<unsigned char *>(BASE_MALLOC(r->pool, sc->cells));
+}
+
+size_t swap_cell(const swap_cache *sc, int receiver, int32_t i, int32_t j)
+{
+    return (static_cast<size_t>(receiver) * sc->pack_count + i) * sc->sd_count + j;
+}
+
+/* The donor (receiver 0: one inner less, only at a store that holds the
+ * pack) or receiver item of pack i at store j. */
+store_cost_item *swap_cache_item(swap_cache *sc, repair_ctx *c, int receiver, int32_t i, int32_t j, store_delivery *s,
+                                 pack *p)
+{
+    size_t k = swap_cell(sc, receiver, i, j);
+    if (!sc->known[k]) {
+        if (receiver)
+            sc->items[k] = swap_item(c, s, p, 1);
+        else
+            sc->items[k] = store_deliv_is_pack_ordered(s, p) ? swap_item(c, s, p, -1) : nullptr;
+        sc->known[k] = 1;
+    }
+    return sc->items[k];
+}
+
+void swap_cache_forget_moved(swap_cache *sc, moved_set *moved, void *sds, int32_t sd_count)
+{
+    if (moved->sds_size == 0) return;
+    for (int32_t j = 0; j < sd_count; ++j) {
+        if (!in_moved(moved, GET_ARRAY_LIST(sds, store_delivery *, j))) continue;
+        for (int receiver = 0; receiver < 2; ++receiver)
+            for (int32_t i = 0; i < sc->pack_count; ++i) {
+                size_t k = swap_cell(sc, receiver, i, j);
+                store_cost_item_delete(sc->items[k]);
+                sc->items[k] = nullptr;
+                sc->known[k] = 0;
+            }
+    }
+}
+
+void swap_cache_free(swap_cache *sc)
+{
+    if (sc->cells == 0) return;
+    for (size_t k = 0; k < sc->cells; ++k) store_cost_item_delete(sc->items[k]);
+    BASE_FREE(sc->r->pool, sc->items, sc->cells * sizeof(store_cost_item *));
+    BASE_FREE(sc->r->pool, sc->known, sc->cells);
 }
 
 void trace_item(const char *fmt, pack *p, store_cost_item *it, int two)
@@ -450,12 +517,19 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
     /* Donor and receiver lists per pack, in the order of the pack list. */
     array_list *donors = static_cast<array_list *>(BASE_MALLOC(r->pool, sizeof(array_list) * (pack_count + 1)));
     array_list *receivers = static_cast<array_list *>(BASE_MALLOC(r->pool, sizeof(array_list) * (pack_count + 1)));
+    /* A list holds at most one item per store walked and the moved set at
+     * most the stores walked; sized by the request's stores instead, every
+     * DC delivery would zero the lists and clear the set's buckets each
+     * round for the stores of all other DCs too. */
+    int32_t room_for = sd_count > 0 ? sd_count : 1;
     for (int32_t i = 0; i < pack_count; ++i) {
-        NEW_ARRAY_LIST(donors[i].items, r->stores_size, store_cost_item *, 0, r->pool);
-        NEW_ARRAY_LIST(receivers[i].items, r->stores_size, store_cost_item *, 0, r->pool);
+        NEW_ARRAY_LIST(donors[i].items, room_for, store_cost_item *, 0, r->pool);
+        NEW_ARRAY_LIST(receivers[i].items, room_for, store_cost_item *, 0, r->pool);
     }
     moved_set moved{};
-    NEW_HASH_MAP(moved.sds, r->stores_size > 0 ? r->stores_size : 1, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    NEW_HASH_MAP(moved.sds, room_for, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    swap_cache cache;
+    swap_cache_new(&cache, r, pack_count, sd_count);
     for (int round = 1; round <= kMaxSwapRounds; ++round) {
         CLEAR_HASH_MAP(moved.sds);
         int swapped = 0;
@@ -464,15 +538,13 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
             pack *p = GET_ARRAY_LIST(packs, pack *, i);
             if (!opt_unit_has_pack(u, p)) continue;
             for (int32_t j = 0; j < sd_count; ++j) {
-                store_delivery *s = GET_ARRAY_LIST(sds, store_delivery *, j);
-                if (!store_deliv_is_pack_ordered(s, p)) continue;
-                store_cost_item *it = swap_item(c, s, p, -1);
+                store_cost_item *it = swap_cache_item(&cache, c, 0, i, j, GET_ARRAY_LIST(sds, store_delivery *, j), p);
                 if (it) ADD_ARRAY_LIST(donors[i].items, it);
             }
             if (donors[i].items_size > 0) any_donor = 1;
             if (!any_donor) continue;
             for (int32_t j = 0; j < sd_count; ++j) {
-                store_cost_item *it = swap_item(c, GET_ARRAY_LIST(sds, store_delivery *, j), p, 1);
+                store_cost_item *it = swap_cache_item(&cache, c, 1, i, j, GET_ARRAY_LIST(sds, store_delivery *, j), p);
                 if (it) ADD_ARRAY_LIST(receivers[i].items, it);
             }
         }
@@ -519,11 +591,13 @@ void repair_phase_swaps(repair_ctx *c, dc_delivery *dcd, void *packs, int32_t pa
             }
         }
         for (int32_t i = 0; i < pack_count; ++i) {
-            free_items(&donors[i]);
-            free_items(&receivers[i]);
+            donors[i].items_size = 0;
+            receivers[i].items_size = 0;
         }
+        swap_cache_forget_moved(&cache, &moved, sds, sd_count);
         if (!swapped) break;
     }
+    swap_cache_free(&cache);
     for (int32_t i = 0; i < pack_count; ++i) {
         DELETE_ARRAY_LIST(donors[i].items);
         DELETE_ARRAY_LIST(receivers[i].items);

@@ -2,8 +2,10 @@
 
 #include "base.h"
 #include "bulk_pack_adjust.h"
+#include "dc_delivery.h"
 #include "delivery.h"
 #include "error_handler.h"
+#include "hash_map.h"
 #include "optimization_unit.h"
 #include "options.h"
 #include "pack.h"
@@ -99,6 +101,53 @@ void solve_po_store_delivery(store_delivery *sd, optimization_unit *unit, pack *
     solve_po_local_search(unit, sd, unit->num_bulk_packs, static_cast<store_style_delivery **>(sd->relevant_ssds),
                           sd->relevant_ssds_size, static_cast<store_sku_delivery **>(sd->relevant_sskuds),
                           sd->relevant_sskuds_size, packs, pack_count, nullptr, 0);
+}
+
+/*
+ * Store by store, the rebuild walks all of the unit's store-SKU and
+ * store-style deliveries for each store, which grows with the square of
+ * the stores a DC serves. One walk that hands each record to its store's
+ * lists gives every store the same records in the same unit order.
+ */
+int po_rebuild_relevant_lists(optimization_unit *unit, dc_delivery *dcd)
+{
+    request *r = unit->request;
+    struct {
+        HASH_MAP_FIELDS(sds); /* store -> its store delivery searched in this loop */
+    } by_store;
+    int count = dcd->store_deliveries_size;
+    NEW_HASH_MAP(by_store.sds, count > 0 ? count : 1, hash_map_ptr_hash, hash_map_ptr_eq, r->pool);
+    int shared = 0;
+    for (int i = 0; i < count && !shared; ++i) {
+        store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, i);
+        if (sd->delivery != unit->delivery || sd->store_sku_delivs_size == 0)
+            continue;
+        if (GET_HASH_MAP(by_store.sds, sd->store))
+            shared = 1;
+        else
+            ADD_HASH_MAP(by_store.sds, sd->store, sd);
+    }
+    if (!shared) {
+        for (int i = 0; i < count; ++i) {
+            store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, i);
+            if (GET_HASH_MAP(by_store.sds, sd->store) == sd)
+                store_deliv_clear_relevant_arrays(sd);
+        }
+        for (int i = 0; i < unit->store_sku_deliveries_size; ++i) {
+            store_sku_delivery *k = GET_ARRAY_LIST(unit->store_sku_deliveries, store_sku_delivery *, i);
+            store_delivery *sd = static_cast<store_delivery *>(GET_HASH_MAP(by_store.sds, k->store));
+            if (sd)
+                store_deliv_add_relevant_sskud(sd, k);
+        }
+        for (int i = 0; i < unit->store_style_deliveries_size; ++i) {
+            store_style_delivery *x = GET_ARRAY_LIST(unit->store_style_deliveries, store_style_delivery *, i);
+            store_delivery *sd = static_cast<store_delivery *>(GET_HASH_MAP(by_store.sds, x->store));
+            if (sd)
+                store_deliv_add_relevant_ssd(sd, x);
+        }
+    }
+    DELETE_HASH_MAP(by_store.sds);
+    return shared ? 0 : 1;
 }
 
 void solve_po_init_local_search(optimization_unit *unit, store_delivery *sd, pack **packs, int pack_count,

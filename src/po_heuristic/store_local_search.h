@@ -10,6 +10,7 @@
 #ifndef ZDL_STORE_LOCAL_SEARCH_H
 #define ZDL_STORE_LOCAL_SEARCH_H
 
+struct dc_delivery;
 struct optimization_unit;
 struct store_delivery;
 struct store_sku_delivery;
@@ -21,6 +22,13 @@ struct pack;
 
 void solve_po_store_delivery(struct store_delivery *sd, struct optimization_unit *unit, struct pack **packs,
                              int pack_count, int rebuild);
+
+/* Rebuilds, in one walk of the unit's records, the relevant lists of every
+ * store delivery of dcd that the unit's store loop searches, as the rebuild
+ * of solve_po_store_delivery makes them store by store; the loop then calls
+ * it with rebuild 0. Returns 0 (and changes nothing) when two of those store
+ * deliveries share a store, where the one-walk lists could differ. */
+int po_rebuild_relevant_lists(struct optimization_unit *unit, struct dc_delivery *dcd);
 
 /* Returns the store's cost when the search ends. status_out (may be null):
  * -2 a SKU minimum is broken, otherwise stepped per style as the store's

@@ -393,12 +393,16 @@ static void add_dc_objective(request *r, dc_delivery *dcd, objective *obj)
     options *o = r->options;
     for (int si = 0; si < dcd->store_deliveries_size; ++si) {
         store_delivery *sd = nth_store_delivery(dcd, si);
+        size_t bytes = sizeof(int) * (sd->store_sku_delivs_size + 1);
+        int *qtys = static_cast<int *>(BASE_MALLOC(r->pool, bytes));
+        store_deliv_get_sku_order_qtys(sd, qtys);
         for (int i = 0; i < sd->store_sku_delivs_size; ++i) {
             store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, i);
-            obj->mismatch += store_sku_deliv_calc_cost(sskud, store_sku_deliv_get_order_qty(sskud, sd),
-                                                       store_sku_deliv_get_need(sskud), o->mismatch_penalty_factor,
-                                                       o->over_penalty_factor, o->under_penalty_factor);
+            obj->mismatch += store_sku_deliv_calc_cost(sskud, qtys[i], store_sku_deliv_get_need(sskud),
+                                                       o->mismatch_penalty_factor, o->over_penalty_factor,
+                                                       o->under_penalty_factor);
         }
+        BASE_FREE(r->pool, qtys, bytes);
         obj->handling += store_deliv_calc_pack_handling_cost(sd, static_cast<store_order_out **>(sd->store_orders_out),
                                                              sd->store_orders_out_size);
     }

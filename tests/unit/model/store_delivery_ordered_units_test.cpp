@@ -123,3 +123,32 @@ TEST(StoreDeliveryOrderedUnits, WhatIfJudgesStyleLimitsByTheOrderedUnits)
         EXPECT_EQ(corrected, c.want_corrected) << c.delta;
     }
 }
+
+/* The ordered units of every SKU at once, from one walk of the orders, are
+ * what a walk of all orders per SKU counts, after the same random updates. */
+TEST(StoreDeliveryOrderedUnits, AllSkusAtOnceMatchTheWalkPerSku)
+{
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        TwoStyleModel m;
+        hash_map_iterator it;
+        INIT_HASH_MAP_ITERATOR(it, m.sd->store_sku_delivs_by_sku);
+        while (it.has_next) ADD_ARRAY_LIST(m.sd->store_sku_delivs, it.next(&it)->value);
+        ASSERT_EQ(m.sd->store_sku_delivs_size, 3);
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        for (int step = 0; step < 100; ++step) {
+            pack *p = m.packs[pick(0, 2)];
+            int held = store_order_out_get_num_inners(store_deliv_get_store_order_out(m.sd, p));
+            if (pick(0, 1) == 0)
+                store_deliv_set_pack_qty(m.sd, p, pick(0, 3), pick(0, 7), nullptr);
+            else
+                store_deliv_add_pack_qty(m.sd, p, 0, pick(-held, 5), nullptr);
+            int qtys[3] = {-1, -1, -1};
+            store_deliv_get_sku_order_qtys(m.sd, qtys);
+            for (int k = 0; k < 3; ++k) {
+                store_sku_delivery *x = GET_ARRAY_LIST(m.sd->store_sku_delivs, store_sku_delivery *, k);
+                ASSERT_EQ(qtys[k], store_sku_deliv_get_order_qty(x, m.sd)) << "seed " << seed << " step " << step;
+            }
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "dc_order_out.h"
 #include "po_unit_fixture.h"
 #include "purchase_order_workflow.h"
+#include "store_local_search.h"
 #include "store_order_out.h"
 #include "store_pack_delivery.h"
 
@@ -133,4 +134,38 @@ TEST(PurchaseOrderSolve, PrepackPreferenceExchangesExactlyAndLeavesWholeOuters)
         EXPECT_FALSE(all) << store_get_geo_id(s);
     }
     optimization_unit_delete(u);
+}
+
+// The store loop's one-walk rebuild gives each store of the DC the unit's
+// records of that store, in unit order, whatever its lists held before,
+// and leaves the stores of the other DC as they were.
+TEST(PurchaseOrderSolve, OneWalkRebuildListsEachStoresOwnRecordsInUnitOrder)
+{
+    SolveModel sm;
+    optimization_unit *u = zdl::test::whole_delivery_unit(sm.m);
+    store_delivery *other = sm.m.sd_of(sm.stores[1]);  // served by the second DC
+    store_deliv_add_relevant_sskud(other, GET_ARRAY_LIST(u->store_sku_deliveries, store_sku_delivery *, 0));
+    for (store *s : sm.stores)  // stale entries from an earlier solve
+        store_deliv_add_relevant_sskud(sm.m.sd_of(s), GET_ARRAY_LIST(u->store_sku_deliveries, store_sku_delivery *, 0));
+    dc_delivery *dcd = sm.m.dcd_of(sm.dcs[0]);
+    ASSERT_EQ(po_rebuild_relevant_lists(u, dcd), 1);
+    for (store *s : sm.stores) {
+        store_delivery *sd = sm.m.sd_of(s);
+        if (sd->dc != sm.dcs[0]) continue;
+        std::vector<void *> want_skus, got_skus, want_styles, got_styles;
+        for (int32_t i = 0; i < u->store_sku_deliveries_size; ++i) {
+            store_sku_delivery *k = GET_ARRAY_LIST(u->store_sku_deliveries, store_sku_delivery *, i);
+            if (k->store == s) want_skus.push_back(k);
+        }
+        for (int32_t i = 0; i < u->store_style_deliveries_size; ++i) {
+            store_style_delivery *x = GET_ARRAY_LIST(u->store_style_deliveries, store_style_delivery *, i);
+            if (x->store == s) want_styles.push_back(x);
+        }
+        for (int32_t i = 0; i < sd->relevant_sskuds_size; ++i) got_skus.push_back(GET_ARRAY_LIST(sd->relevant_sskuds, void *, i));
+        for (int32_t i = 0; i < sd->relevant_ssds_size; ++i) got_styles.push_back(GET_ARRAY_LIST(sd->relevant_ssds, void *, i));
+        EXPECT_EQ(got_skus, want_skus) << store_get_geo_id(s);
+        EXPECT_EQ(got_styles, want_styles) << store_get_geo_id(s);
+        EXPECT_EQ(want_skus.size(), 4u);
+    }
+    EXPECT_EQ(other->relevant_sskuds_size, 2);  // not a store of this DC: untouched
 }
