@@ -8,8 +8,9 @@
 #   DELIVERIES is 4 by default)
 #   (default: 250 500 1000 2000 250x200; 50 styles when not given)
 # Columns: the raw read, the import (its own timing line), the import's
-# multiple of the raw read, the whole run; peak RSS when the import ends and
-# for the whole run, each also in bytes per store size need; cpu_s is the
+# multiple of the raw read, the whole run; peak RSS when the import ends,
+# through the first delivery (read when a unit of another one starts) and for the
+# whole run, each also in bytes per store size need; cpu_s is the
 # whole run's user and system CPU time (steadier than wall time on a busy
 # machine).
 # ZDL_BIN=DIR takes the programs from DIR (a copy of an earlier build, to
@@ -24,8 +25,8 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
-  cpu_s import_MB peak_MB B/need_i B/need_p "return code"
+printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
+  cpu_s import_MB deliv1_MB peak_MB B/need_i B/need_1 B/need_p "return code"
 for spec in "${sizes[@]}"; do
   n=${spec%%x*}
   styles=50
@@ -41,18 +42,24 @@ for spec in "${sizes[@]}"; do
   # The runner writes its pid first (exec keeps it) for the RSS reading.
   /usr/bin/time -f "%e %M %U %S" -o "$dir/time" sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" \
     stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" '
-      /Total time for import = / {
-        import_s = $NF
-        getline pid < pidfile
-        while ((getline l < ("/proc/" pid "/status")) > 0) if (l ~ /^VmHWM/) { split(l, f, " "); kb = f[2] }
+      function hwm(   l, f, k) {
+        if (pid == "") getline pid < pidfile
+        k = 0
+        while ((getline l < ("/proc/" pid "/status")) > 0) if (l ~ /^VmHWM/) { split(l, f, " "); k = f[2] }
+        close("/proc/" pid "/status")
+        return k
       }
-      END { print import_s + 0, kb + 0 }' >"$dir/import" || true
-  read -r import_s import_kb <"$dir/import"
+      /Total time for import = / { import_s = $NF; kb = hwm() }
+      /^ *Processing Delivery / { if (first == "") first = $3; else if ($3 != first && kb1 == "") kb1 = hwm() }
+      END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import" || true
+  read -r import_s import_kb deliv1_kb <"$dir/import"
   read -r secs kb user sys < <(tail -1 "$dir/time")
   code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1)
-  printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %8.2f %10d %10d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" "$import_s" \
-    "$(awk -v a="$import_s" -v b="$raw" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$secs" \
-    "$(awk -v a="$user" -v b="$sys" 'BEGIN { print a + b }')" $((import_kb / 1024)) \
-    $((kb / 1024)) $((import_kb * 1024 / needs)) $((kb * 1024 / needs)) "$code"
+  # A request of one delivery peaks through it at the whole run's peak.
+  [ "$deliv1_kb" -gt 0 ] || deliv1_kb=$kb
+  printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %8.2f %10d %10d %10d %9d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" \
+    "$import_s" "$(awk -v a="$import_s" -v b="$raw" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$secs" \
+    "$(awk -v a="$user" -v b="$sys" 'BEGIN { print a + b }')" $((import_kb / 1024)) $((deliv1_kb / 1024)) \
+    $((kb / 1024)) $((import_kb * 1024 / needs)) $((deliv1_kb * 1024 / needs)) $((kb * 1024 / needs)) "$code"
   rm -f "$lib"
 done

@@ -2,30 +2,18 @@
 
 #include "base.h"
 #include "delivery.h"
-#include "request.h"
 #include "sku.h"
 #include "store.h"
 #include "store_sku_delivery.h"
 
-cost_setting *cost_setting_new(struct request *r, struct store_sku_delivery *sskud, double from_mismatch_pct,
-                               double apply_rate)
-{
-    cost_setting *cs = BASE_NEW(r->pool, cost_setting);
-    cs->store_sku_delivery = sskud;
-    cs->from_mismatch_pct = from_mismatch_pct;
-    cs->apply_rate = apply_rate;
-    return cs;
-}
-
-void cost_setting_dump(cost_setting *cs)
+void cost_setting_dump(const store_sku_delivery *owner, const cost_setting *cs)
 {
     if (!dump || !cs) return;
-    store_sku_delivery *sskud = cs->store_sku_delivery;
     xpslog("COST SETTING: ");
-    if (sskud) {
-        xpslog("    COST SETTING: store: %s", store_get_geo_id(sskud->store));
-        xpslog("    COST SETTING: sku: %s", sskud->sku ? sku_get_product_id(sskud->sku) : "");
-        xpslog("    COST SETTING: delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
+    if (owner) {
+        xpslog("    COST SETTING: store: %s", store_get_geo_id(owner->store));
+        xpslog("    COST SETTING: sku: %s", owner->sku ? sku_get_product_id(owner->sku) : "");
+        xpslog("    COST SETTING: delivery: %d", owner->delivery ? owner->delivery->id : -1);
     }
     xpslog("    COST SETTING: from_mismatch_pct: %.3f", cs->from_mismatch_pct);
     xpslog("    COST SETTING: apply_rate: %.3f", cs->apply_rate);

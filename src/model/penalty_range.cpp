@@ -2,41 +2,18 @@
 
 #include "base.h"
 #include "delivery.h"
-#include "request.h"
 #include "sku.h"
 #include "store.h"
 #include "store_sku_delivery.h"
 
-penalty_range *penalty_range_new(struct request *r, struct store_sku_delivery *sskud, int type, double from_qty,
-                                 double to_qty, double cost)
-{
-    penalty_range *pr = BASE_NEW(r->pool, penalty_range);
-    pr->store_sku_delivery = sskud;
-    pr->type = type;
-    pr->from_qty = from_qty;
-    pr->to_qty = to_qty;
-    pr->cost = cost;
-    return pr;
-}
-
-void penalty_range_delete(penalty_range *pr)
-{
-    if (!pr) return;
-    /* Ranges come from the pool of the request their store belongs to. */
-    request *r = global_request;
-    if (pr->store_sku_delivery && pr->store_sku_delivery->store) r = pr->store_sku_delivery->store->request;
-    BASE_FREE(r->pool, pr, sizeof(penalty_range));
-}
-
-void penalty_range_dump(penalty_range *pr)
+void penalty_range_dump(const store_sku_delivery *owner, const penalty_range *pr)
 {
     if (!dump || !pr) return;
-    store_sku_delivery *sskud = pr->store_sku_delivery;
     xpslog("PENALTY_RANGE: ");
-    if (sskud) {
-        xpslog("    PENALTY_RANGE: store: %s", store_get_geo_id(sskud->store));
-        xpslog("    PENALTY_RANGE: sku: %s", sskud->sku ? sku_get_product_id(sskud->sku) : "");
-        xpslog("    PENALTY_RANGE: delivery: %d", sskud->delivery ? sskud->delivery->id : -1);
+    if (owner) {
+        xpslog("    PENALTY_RANGE: store: %s", store_get_geo_id(owner->store));
+        xpslog("    PENALTY_RANGE: sku: %s", owner->sku ? sku_get_product_id(owner->sku) : "");
+        xpslog("    PENALTY_RANGE: delivery: %d", owner->delivery ? owner->delivery->id : -1);
     }
     xpslog("    PENALTY_RANGE: from_qty: %.3f", pr->from_qty);
     xpslog("    PENALTY_RANGE: to_qty: %.3f", pr->to_qty);

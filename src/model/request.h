@@ -77,6 +77,14 @@ struct request {
     struct vendor *vendor;
     struct pack_rec *pack_rec;
     uint32_t last_serial;                 /* the last record serial handed out */
+    /* The default breakpoints made last, for the rate mode and scales
+     * below: store SKUs priced with the same ones share them read-only
+     * (the SKUs of one DC or vendor limit come one after another). */
+    struct cost_setting *default_cost_settings;
+    int32_t default_cost_settings_size;
+    int32_t default_cost_settings_mode;
+    double default_cost_settings_under_scale;
+    double default_cost_settings_over_scale;
 };
 
 /* Creates the run's pool and the request with its options, collections,

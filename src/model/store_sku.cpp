@@ -13,9 +13,12 @@ store_sku *store_sku_new(struct store *s, struct sku *k)
     store_sku *ss = BASE_NEW(pool, store_sku);
     ss->store = s;
     ss->sku = k;
-    NEW_ARRAY_LIST(ss->store_sku_delivs, 6, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ss->actual_store_sku_delivs, 6, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ss->virtual_store_sku_delivs, 6, store_sku_delivery *, 0, pool);
+    /* A place per delivery. A SKU is either actual or virtual, so only one
+     * of its two kind lists is ever filled: its array comes with its first
+     * record. */
+    NEW_ARRAY_LIST(ss->store_sku_delivs, s->request->deliveries_size, store_sku_delivery *, 0, pool);
+    PREPARE_ARRAY_LIST(ss->actual_store_sku_delivs, store_sku_delivery *, 0, pool);
+    PREPARE_ARRAY_LIST(ss->virtual_store_sku_delivs, store_sku_delivery *, 0, pool);
     return ss;
 }
 
@@ -31,14 +34,20 @@ static store_sku_delivery *find_in(void *items, int32_t size, const struct deliv
 
 store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d)
 {
+    pool_handle pool = ss->store->request->pool;
+    int32_t deliveries = ss->store->request->deliveries_size;
     if (ss->sku->is_virtual_sku) {
         if (find_in(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_size, d)) return nullptr;
         store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
+        if (!ss->virtual_store_sku_delivs)
+            NEW_ARRAY_LIST(ss->virtual_store_sku_delivs, deliveries, store_sku_delivery *, 0, pool);
         ADD_ARRAY_LIST(ss->virtual_store_sku_delivs, sskud);
         return sskud;
     }
     if (find_in(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_size, d)) return nullptr;
     store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
+    if (!ss->actual_store_sku_delivs)
+        NEW_ARRAY_LIST(ss->actual_store_sku_delivs, deliveries, store_sku_delivery *, 0, pool);
     ADD_ARRAY_LIST(ss->actual_store_sku_delivs, sskud);
     return sskud;
 }

@@ -1,5 +1,7 @@
 #include "store_sku_delivery.h"
 
+#include <cstring>
+
 #include "base.h"
 #include "cost_setting.h"
 #include "delivery.h"
@@ -26,14 +28,45 @@ static request *owner_request(const store_sku_delivery *sskud)
     return sskud->store ? sskud->store->request : global_request;
 }
 
-/* The three lists exist only in runs that price quantities (optimizing or
- * recommending); the loaders of other runs never fill them. A caller that
- * adds to them anyway gets them made on first use. */
-static void make_lists(store_sku_delivery *sskud, pool_handle pool)
+/* Inserts a copy of the entry before the first entry whose key is not
+ * smaller (so the newest comes first among equal keys), growing the list as
+ * every list grows. The search is the ordered lists' own: a binary search,
+ * then a scan forward from the entry before where it ended, so that keys
+ * that do not compare (not a number) land where they land in any list. */
+static void add_in_order(void **items, int32_t *size, int32_t *capacity, const void *entry, uint64_t entry_size,
+                         array_list_compare_fn compare, array_list_key_fn key_of, pool_handle pool)
 {
-    if (!sskud->cost_settings) NEW_ARRAY_LIST(sskud->cost_settings, 1, cost_setting *, 0, pool);
-    if (!sskud->over_penalties) NEW_ARRAY_LIST(sskud->over_penalties, 1, penalty_range *, 0, pool);
-    if (!sskud->under_penalties) NEW_ARRAY_LIST(sskud->under_penalties, 1, penalty_range *, 0, pool);
+    const char *base = static_cast<const char *>(*items);
+    const void *key = key_of(entry);
+    int32_t lo = 0;
+    int32_t hi = *size - 1;
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (compare(key_of(base + static_cast<uint64_t>(mid) * entry_size), key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    int32_t index = -1;
+    for (int32_t i = lo > 0 ? lo - 1 : 0; i < *size; ++i) {
+        if (compare(key_of(base + static_cast<uint64_t>(i) * entry_size), key) >= 0) {
+            index = i;
+            break;
+        }
+    }
+    add_array_list(items, size, capacity, entry, index, entry_size, 1, pool);
+}
+
+/* The shared default breakpoints become the record's own before it adds
+ * one of its own to them. */
+static void own_cost_settings(store_sku_delivery *sskud, pool_handle pool)
+{
+    if (sskud->cost_settings_capacity != 0 || sskud->cost_settings_size == 0) return;
+    int32_t n = sskud->cost_settings_size;
+    cost_setting *own = static_cast<cost_setting *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) * sizeof(cost_setting)));
+    for (int32_t i = 0; i < n; ++i) own[i] = sskud->cost_settings[i];
+    sskud->cost_settings = own;
+    sskud->cost_settings_capacity = n;
 }
 
 store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery *d)
@@ -49,50 +82,88 @@ store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery
     sskud->order_min = -1;
     sskud->order_min_prod_lvl = -1;
     sskud->order_min_geo_lvl = -1;
-    if (r->options->run_opt || r->options->run_rec) make_lists(sskud, r->pool);
     return sskud;
 }
 
 void store_sku_deliv_add_cost_setting(store_sku_delivery *sskud, double from_mismatch_pct, double apply_rate)
 {
-    request *r = owner_request(sskud);
-    make_lists(sskud, r->pool);
-    cost_setting *cs = cost_setting_new(r, sskud, from_mismatch_pct, apply_rate);
-    ADD_ORDERED_ARRAY(sskud->cost_settings, cs, cost_sort_key_fn, cost_key_fn);
+    pool_handle pool = owner_request(sskud)->pool;
+    own_cost_settings(sskud, pool);
+    cost_setting cs = {from_mismatch_pct, apply_rate};
+    add_in_order(reinterpret_cast<void **>(&sskud->cost_settings), &sskud->cost_settings_size,
+                 &sskud->cost_settings_capacity, &cs, sizeof(cost_setting), cost_sort_key_fn, cost_key_fn, pool);
 }
 
-void store_sku_deliv_add_over_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr)
+void store_sku_deliv_add_over_penalty_range(store_sku_delivery *sskud, const struct penalty_range *pr)
 {
-    make_lists(sskud, owner_request(sskud)->pool);
-    ADD_ORDERED_ARRAY(sskud->over_penalties, pr, open_sort_key_fn, open_key_fn);
+    add_in_order(reinterpret_cast<void **>(&sskud->over_penalties), &sskud->over_penalties_size,
+                 &sskud->over_penalties_capacity, pr, sizeof(penalty_range), open_sort_key_fn, open_key_fn,
+                 owner_request(sskud)->pool);
 }
 
-void store_sku_deliv_add_under_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr)
+void store_sku_deliv_add_under_penalty_range(store_sku_delivery *sskud, const struct penalty_range *pr)
 {
-    make_lists(sskud, owner_request(sskud)->pool);
-    ADD_ORDERED_ARRAY(sskud->under_penalties, pr, upen_sort_key_fn, upen_key_fn);
+    add_in_order(reinterpret_cast<void **>(&sskud->under_penalties), &sskud->under_penalties_size,
+                 &sskud->under_penalties_capacity, pr, sizeof(penalty_range), upen_sort_key_fn, upen_key_fn,
+                 owner_request(sskud)->pool);
 }
 
 static void add_under(store_sku_delivery *sskud, double from, double to, double cost)
 {
-    store_sku_deliv_add_under_penalty_range(
-        sskud, penalty_range_new(owner_request(sskud), sskud, PENALTY_RANGE_UNDER, from, to, cost));
+    penalty_range pr = {PENALTY_RANGE_UNDER, from, to, cost};
+    store_sku_deliv_add_under_penalty_range(sskud, &pr);
 }
 
 static void add_over(store_sku_delivery *sskud, double from, double to, double cost)
 {
-    store_sku_deliv_add_over_penalty_range(
-        sskud, penalty_range_new(owner_request(sskud), sskud, PENALTY_RANGE_OVER, from, to, cost));
+    penalty_range pr = {PENALTY_RANGE_OVER, from, to, cost};
+    store_sku_deliv_add_over_penalty_range(sskud, &pr);
 }
 
+/* The pieces are rebuilt for every delivery that is priced: the lists keep
+ * their arrays for the next build. */
 static void clear_ranges(store_sku_delivery *sskud)
 {
-    for (int32_t i = 0; i < sskud->over_penalties_size; ++i)
-        penalty_range_delete(GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i));
     sskud->over_penalties_size = 0;
-    for (int32_t i = 0; i < sskud->under_penalties_size; ++i)
-        penalty_range_delete(GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i));
     sskud->under_penalties_size = 0;
+}
+
+static int same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; }
+
+/* Gives the record the default breakpoints of the rate mode for these
+ * scales. They depend on nothing else, so a record whose mode and scales
+ * equal the last ones made (bit for bit: a scale of -0.0 prints apart from
+ * 0.0) shares that table; otherwise the record makes them in its own list,
+ * by the same ordered inserts, and they become the table to share. */
+static void use_default_cost_settings(store_sku_delivery *sskud, request *r, int mode, double under_scale,
+                                      double over_scale)
+{
+    if (r->default_cost_settings && r->default_cost_settings_mode == mode &&
+        same_bits(r->default_cost_settings_under_scale, under_scale) &&
+        same_bits(r->default_cost_settings_over_scale, over_scale)) {
+        if (sskud->cost_settings_capacity > 0)
+            BASE_FREE(r->pool, sskud->cost_settings,
+                      static_cast<uint64_t>(sskud->cost_settings_capacity) * sizeof(cost_setting));
+        sskud->cost_settings = r->default_cost_settings;
+        sskud->cost_settings_size = r->default_cost_settings_size;
+        sskud->cost_settings_capacity = 0;
+        return;
+    }
+    /* The default breakpoints: the rate grows linearly with the mismatch in
+     * 25 % (mode 1) or 10 % (mode 2) steps on both sides. They stay with the
+     * record, so a later build reuses them whatever scales it is given. */
+    int step = mode == 1 ? 25 : 10;
+    for (int i = -100; i < 0; i += step) store_sku_deliv_add_cost_setting(sskud, under_scale * i / 100, -i / 100.0);
+    for (int i = 0; i < 100; i += step)
+        store_sku_deliv_add_cost_setting(sskud, i / 100.0 * over_scale, (i + step) / 100.0);
+    r->default_cost_settings = sskud->cost_settings;
+    r->default_cost_settings_size = sskud->cost_settings_size;
+    r->default_cost_settings_mode = mode;
+    r->default_cost_settings_under_scale = under_scale;
+    r->default_cost_settings_over_scale = over_scale;
+    /* From here on the table is shared: neither this record nor another
+     * may add to it in place. */
+    sskud->cost_settings_capacity = 0;
 }
 
 /* Logs that the rates are not monotone, unless the SKU is a virtual one
@@ -117,7 +188,6 @@ void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under
 {
     request *r = owner_request(sskud);
     int mode = request_get_mismatch_rate_default_setting(r);
-    make_lists(sskud, r->pool);
 
     if (sskud->max_over_penalty == -1.0) sskud->max_over_penalty = 1.0;
     if (sskud->max_under_penalty == -1.0) sskud->max_under_penalty = 1.0;
@@ -133,15 +203,7 @@ void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under
             add_under(sskud, 0.0, PENALTY_RANGE_OPEN, U);
             add_over(sskud, 0.0, PENALTY_RANGE_OPEN, O);
         } else if (mode == 1 || mode == 2) {
-            /* The default breakpoints: the rate grows linearly with the
-             * mismatch in 25 % (mode 1) or 10 % (mode 2) steps on both
-             * sides. They stay with the record, so a later build reuses
-             * them whatever scales it is given. */
-            int step = mode == 1 ? 25 : 10;
-            for (int i = -100; i < 0; i += step)
-                store_sku_deliv_add_cost_setting(sskud, under_scale * i / 100, -i / 100.0);
-            for (int i = 0; i < 100; i += step)
-                store_sku_deliv_add_cost_setting(sskud, i / 100.0 * over_scale, (i + step) / 100.0);
+            use_default_cost_settings(sskud, r, mode, under_scale, over_scale);
             store_sku_deliv_calc_penalty_ranges(sskud, under_scale, over_scale);
         } else {
             add_under(sskud, 0.0, N, U);
@@ -167,7 +229,7 @@ void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under
     double prev_r = 0.0;
     double f = 0.0;
     for (int32_t i = 0; i < sskud->cost_settings_size; ++i) {
-        cost_setting *cs = GET_ARRAY_LIST(sskud->cost_settings, cost_setting *, i);
+        const cost_setting *cs = &sskud->cost_settings[i];
         f = cs->from_mismatch_pct;
         double rate = cs->apply_rate;
         if (i == 0) {
@@ -244,7 +306,7 @@ double store_sku_deliv_calc_cost(const store_sku_delivery *sskud, int qty, doubl
     double cost = 0.0;
     if (over > 0) {
         for (int32_t i = 0; i < sskud->over_penalties_size; ++i) {
-            const penalty_range *pr = GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i);
+            const penalty_range *pr = &sskud->over_penalties[i];
             double length = (pr->to_qty != PENALTY_RANGE_OPEN && over > pr->to_qty) ? pr->to_qty - pr->from_qty
                                                                                      : over - pr->from_qty;
             if (length <= 0) break;
@@ -254,7 +316,7 @@ double store_sku_deliv_calc_cost(const store_sku_delivery *sskud, int qty, doubl
         /* An open under piece exists only for a need of 0 or less, where
          * nothing can be short; its end of -1 ends the walk. */
         for (int32_t i = 0; i < sskud->under_penalties_size; ++i) {
-            const penalty_range *pr = GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i);
+            const penalty_range *pr = &sskud->under_penalties[i];
             double length = shortfall > pr->to_qty ? pr->to_qty - pr->from_qty : shortfall - pr->from_qty;
             if (length <= 0) break;
             cost += (mismatch_factor * under_factor) * (length * pr->cost);
@@ -331,14 +393,14 @@ void store_sku_deliv_dump(store_sku_delivery *sskud)
     xpslog(SSKUD_LINE "max_under_penalty: %.3f", sskud->max_under_penalty);
     xpslog(SSKUD_LINE "cost_settings: (%d) ", sskud->cost_settings_size);
     for (int32_t i = 0; i < sskud->cost_settings_size; ++i)
-        cost_setting_dump(GET_ARRAY_LIST(sskud->cost_settings, cost_setting *, i));
+        cost_setting_dump(sskud, &sskud->cost_settings[i]);
     xpslog(SSKUD_LINE "order_min: %d", sskud->order_min);
     xpslog(SSKUD_LINE "order_min_prod_lvl: %d", sskud->order_min_prod_lvl);
     xpslog(SSKUD_LINE "order_min_geo_lvl: %d", sskud->order_min_geo_lvl);
     xpslog(SSKUD_LINE "over_penalties: (%d) ", sskud->over_penalties_size);
     for (int32_t i = 0; i < sskud->over_penalties_size; ++i)
-        penalty_range_dump(GET_ARRAY_LIST(sskud->over_penalties, penalty_range *, i));
+        penalty_range_dump(sskud, &sskud->over_penalties[i]);
     xpslog(SSKUD_LINE "under_penalties: (%d) ", sskud->under_penalties_size);
     for (int32_t i = 0; i < sskud->under_penalties_size; ++i)
-        penalty_range_dump(GET_ARRAY_LIST(sskud->under_penalties, penalty_range *, i));
+        penalty_range_dump(sskud, &sskud->under_penalties[i]);
 }

@@ -18,6 +18,7 @@ struct delivery;
 struct store_sku;
 struct store_style_delivery;
 struct store_delivery;
+struct cost_setting;
 struct penalty_range;
 
 struct store_sku_delivery {
@@ -36,9 +37,21 @@ struct store_sku_delivery {
     double max_under_penalty;     /* per unit short at the full rate; -1.0 not given */
     int32_t requested;            /* 0 for a SKU the input did not ask for here */
     int32_t breakpoints_are_set;  /* 1 once the last cost setting was read */
-    ARRAY_LIST_FIELDS(cost_settings);   /* cost_setting, ascending from_mismatch_pct */
-    ARRAY_LIST_FIELDS(over_penalties);  /* penalty_range, ascending from_qty */
-    ARRAY_LIST_FIELDS(under_penalties); /* penalty_range, ascending from_qty */
+    /* The cost model's three lists hold their entries in place and keep the
+     * order and growth of every ordered list (among equal keys the newest
+     * first). A record that never prices anything has none: each is made on
+     * first use, from the pool of the record's request. Cost settings with a
+     * capacity of 0 are the request's default breakpoints, shared read-only
+     * (cost_settings_size of them); adding a setting copies them first. */
+    struct cost_setting *cost_settings;   /* ascending from_mismatch_pct */
+    int32_t cost_settings_size;
+    int32_t cost_settings_capacity;
+    struct penalty_range *over_penalties; /* ascending from_qty */
+    int32_t over_penalties_size;
+    int32_t over_penalties_capacity;
+    struct penalty_range *under_penalties; /* ascending from_qty */
+    int32_t under_penalties_size;
+    int32_t under_penalties_capacity;
     int32_t order_min;            /* units; -1 none */
     int32_t order_min_prod_lvl;   /* product level of the row that gave order_min */
     int32_t order_min_geo_lvl;    /* geography level of that row */
@@ -49,8 +62,9 @@ struct store_sku_delivery {
 store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery *d);
 
 void store_sku_deliv_add_cost_setting(store_sku_delivery *sskud, double from_mismatch_pct, double apply_rate);
-void store_sku_deliv_add_over_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr);
-void store_sku_deliv_add_under_penalty_range(store_sku_delivery *sskud, struct penalty_range *pr);
+/* Copy the piece into its list, in key order. */
+void store_sku_deliv_add_over_penalty_range(store_sku_delivery *sskud, const struct penalty_range *pr);
+void store_sku_deliv_add_under_penalty_range(store_sku_delivery *sskud, const struct penalty_range *pr);
 /* Rebuilds both range lists from the cost settings (or the default rate
  * mode); the scales matter only for the default settings. */
 void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under_scale, double over_scale);

@@ -31,11 +31,16 @@ store_style_delivery *store_style_delivery_new(struct store_style *ss, struct de
     ssd->lost_sale_cost = -1.0;
     ssd->requested = 1;
     ssd->num_requested_sizes = -1;
-    NEW_ARRAY_LIST(ssd->profile_plans, 2, profile_plan *, 0, pool);
-    NEW_ARRAY_LIST(ssd->store_sku_delivs, 15, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ssd->actual_store_sku_delivs, 15, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ssd->virtual_store_sku_delivs, 15, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ssd->requested_sizes, 15, int64_t, 1, pool);
+    /* One record per style, store and delivery: its lists take room only
+     * for what they will hold. The SKU lists get a place per SKU of the
+     * style; plans, virtual SKUs and requested sizes only exist in some
+     * runs, so their arrays come with the first entry. */
+    int32_t skus = ss->style ? ss->style->actual_skus_size : 0;
+    PREPARE_ARRAY_LIST(ssd->profile_plans, profile_plan *, 0, pool);
+    NEW_ARRAY_LIST(ssd->store_sku_delivs, skus, store_sku_delivery *, 0, pool);
+    NEW_ARRAY_LIST(ssd->actual_store_sku_delivs, skus, store_sku_delivery *, 0, pool);
+    PREPARE_ARRAY_LIST(ssd->virtual_store_sku_delivs, store_sku_delivery *, 0, pool);
+    PREPARE_ARRAY_LIST(ssd->requested_sizes, int64_t, 1, pool);
     return ssd;
 }
 

@@ -63,13 +63,13 @@ int PFit_PopulateInitialSolution(pFitInfo *info, PFit_Model *model, double *x)
             if (!sk) continue;
             const double need = sk->need, P = x[jp];
             for (int r = 0; r < sk->over_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(sk->over_penalties, penalty_range *, r);
+                const penalty_range *pr = &sk->over_penalties[r];
                 double v = max_d(0.0, P - need - pr->from_qty);
                 if (pr->to_qty != -1.0) v = min_d(v, pr->to_qty - pr->from_qty);
                 x[PFit_colOver(info, t, k, r)] = v;
             }
             for (int r = 0; r < sk->under_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(sk->under_penalties, penalty_range *, r);
+                const penalty_range *pr = &sk->under_penalties[r];
                 double v = max_d(0.0, need - P - pr->from_qty);
                 if (pr->to_qty != -1.0) v = min_d(v, pr->to_qty - pr->from_qty);
                 x[PFit_colUnder(info, t, k, r)] = v;

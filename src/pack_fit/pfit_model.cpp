@@ -282,7 +282,7 @@ int PFit_ModelPopulateColumns_ou(pFitInfo *info, PFit_Model *m)
             store_sku_delivery *x = PFit_StoreSkuDeliv(info, info->instStores[c], k);
             if (!x) continue;
             for (int r = 0; r < x->over_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(x->over_penalties, penalty_range *, r);
+                const penalty_range *pr = &x->over_penalties[r];
                 int j = PFit_colOver(info, c, k, r);
                 m->colLower[j] = max_d(0.0, -(x->need + pr->from_qty));
                 if (pr->to_qty != -1.0) {
@@ -291,7 +291,7 @@ int PFit_ModelPopulateColumns_ou(pFitInfo *info, PFit_Model *m)
                 }
             }
             for (int r = 0; r < x->under_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(x->under_penalties, penalty_range *, r);
+                const penalty_range *pr = &x->under_penalties[r];
                 int j = PFit_colUnder(info, c, k, r);
                 m->colUpper[j] = max_d(0.0, x->need - pr->from_qty);
                 if (pr->to_qty != -1.0) m->colUpper[j] = min_d(m->colUpper[j], pr->to_qty - pr->from_qty);
@@ -454,13 +454,13 @@ void PFit_ModelPopulateObjective_ou(pFitInfo *info, PFit_Model *m)
                 for (int r = 0; r < x->over_penalties_size; ++r) {
                     int j = PFit_colOver(info, c, k, r);
                     if (m->colUpper[j] > 0)
-                        m->obj[j] = mf * of * GET_ARRAY_LIST(x->over_penalties, penalty_range *, r)->cost;
+                        m->obj[j] = mf * of * x->over_penalties[r].cost;
                 }
             if (uf > 0)
                 for (int r = 0; r < x->under_penalties_size; ++r) {
                     int j = PFit_colUnder(info, c, k, r);
                     if (m->colUpper[j] > 0)
-                        m->obj[j] = mf * uf * GET_ARRAY_LIST(x->under_penalties, penalty_range *, r)->cost;
+                        m->obj[j] = mf * uf * x->under_penalties[r].cost;
                 }
         }
 }

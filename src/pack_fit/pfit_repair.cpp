@@ -523,13 +523,13 @@ int PFit_MainHeur_FixRest_ou(pFitInfo *info, double *W)
             if (!x) continue;
             const double need = store_sku_deliv_get_need(x);
             for (int r = 0; r < x->over_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(x->over_penalties, penalty_range *, r);
+                const penalty_range *pr = &x->over_penalties[r];
                 double v = std::fmax(0.0, P - need - pr->from_qty);
                 if (pr->to_qty != -1.0) v = std::fmin(v, pr->to_qty - pr->from_qty);
                 W[PFit_colOver(info, s, k, r)] = v;
             }
             for (int r = 0; r < x->under_penalties_size; ++r) {
-                penalty_range *pr = GET_ARRAY_LIST(x->under_penalties, penalty_range *, r);
+                const penalty_range *pr = &x->under_penalties[r];
                 double v = std::fmax(0.0, need - P - pr->from_qty);
                 if (pr->to_qty != -1.0) v = std::fmin(v, pr->to_qty - pr->from_qty);
                 W[PFit_colUnder(info, s, k, r)] = v;

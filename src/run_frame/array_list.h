@@ -106,6 +106,18 @@ int index_array_list_char(char **texts, int32_t count, const char *text);
                        (list##_pool));                                                                  \
     } while (0)
 
+/* The fields of a list whose array its first insertion makes (a capacity of
+ * 0 grows to 1): for lists that most owners never fill. */
+#define PREPARE_ARRAY_LIST(list, type, by_value, pool)     \
+    do {                                                   \
+        (list) = nullptr;                                  \
+        (list##_size) = 0;                                 \
+        (list##_capacity) = 0;                             \
+        (list##_type_size) = sizeof(type);                 \
+        (list##_by_value) = static_cast<int16_t>(by_value); \
+        (list##_pool) = (pool);                            \
+    } while (0)
+
 #define DELETE_ARRAY_LIST(list) \
     delete_array_list(&(list), &(list##_size), &(list##_capacity), (list##_type_size), (list##_pool))
 

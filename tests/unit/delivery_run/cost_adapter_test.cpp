@@ -214,11 +214,11 @@ TEST(MismatchScales, FromOrderInLimits)
 // start at -under, over-side ones go up to 0.75 x over.
 static double lowest_breakpoint(const store_sku_delivery *e)
 {
-    return GET_ARRAY_LIST(e->cost_settings, cost_setting *, 0)->from_mismatch_pct;
+    return e->cost_settings[0].from_mismatch_pct;
 }
 static double highest_breakpoint(const store_sku_delivery *e)
 {
-    return GET_ARRAY_LIST(e->cost_settings, cost_setting *, e->cost_settings_size - 1)->from_mismatch_pct;
+    return e->cost_settings[e->cost_settings_size - 1].from_mismatch_pct;
 }
 
 // Two DCs: DC1 limits a pack of 2 units x 3 inners of SKU M to at least 25
@@ -307,7 +307,7 @@ TEST(MismatchCosts, ModeFollowsTheCostSettings)
 
         ASSERT_FALSE(m.run([&] { populate_mismatch_costs(m.r, m.d); }));
 
-        double over_cost = GET_ARRAY_LIST(actual->over_penalties, penalty_range *, ranges_before - 1)->cost;
+        double over_cost = actual->over_penalties[ranges_before - 1].cost;
         EXPECT_EQ(actual->over_penalties_size, ranges_before);
         EXPECT_EQ(over_cost == 7.0, every_one_has_settings == 1) << over_cost;
         EXPECT_GT(virt->over_penalties_size, 0);

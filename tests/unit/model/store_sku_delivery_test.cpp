@@ -21,13 +21,10 @@ struct Setting {
     double pct, rate;
 };
 
-std::vector<Piece> pieces(void *items, int32_t size)
+std::vector<Piece> pieces(const penalty_range *items, int32_t size)
 {
     std::vector<Piece> out;
-    for (int32_t i = 0; i < size; ++i) {
-        penalty_range *pr = static_cast<penalty_range **>(items)[i];
-        out.push_back({pr->from_qty, pr->to_qty, pr->cost});
-    }
+    for (int32_t i = 0; i < size; ++i) out.push_back({items[i].from_qty, items[i].to_qty, items[i].cost});
     return out;
 }
 
@@ -60,9 +57,11 @@ TEST(StoreSkuDelivery, NewRecordDefaults)
     EXPECT_EQ(x->order_min, -1);
     EXPECT_EQ(x->order_min_prod_lvl, -1);
     EXPECT_EQ(x->order_min_geo_lvl, -1);
-    EXPECT_EQ(x->cost_settings_capacity, 1);
-    EXPECT_EQ(x->over_penalties_capacity, 1);
-    EXPECT_EQ(x->under_penalties_capacity, 1);
+    /* The cost lists are empty until something is added to them. */
+    EXPECT_EQ(x->cost_settings_size, 0);
+    EXPECT_EQ(x->over_penalties_size, 0);
+    EXPECT_EQ(x->under_penalties_size, 0);
+    EXPECT_EQ(store_sku_deliv_calc_cost(x, 3, 0.0, 1, 1, 1), 0.0);
 }
 
 TEST(StoreSkuDelivery, CostListsAreMadeOnlyForRunsThatPrice)
@@ -132,9 +131,9 @@ TEST(StoreSkuDelivery, PenaltyRangesFromSettings)
         expect_pieces(pieces(x->over_penalties, x->over_penalties_size), c.over, "over");
         EXPECT_EQ(terminate_flg, 0);
         for (int32_t i = 0; i < x->under_penalties_size; ++i)
-            EXPECT_EQ(GET_ARRAY_LIST(x->under_penalties, penalty_range *, i)->type, PENALTY_RANGE_UNDER);
+            EXPECT_EQ(x->under_penalties[i].type, PENALTY_RANGE_UNDER);
         for (int32_t i = 0; i < x->over_penalties_size; ++i)
-            EXPECT_EQ(GET_ARRAY_LIST(x->over_penalties, penalty_range *, i)->type, PENALTY_RANGE_OVER);
+            EXPECT_EQ(x->over_penalties[i].type, PENALTY_RANGE_OVER);
     }
 }
 
@@ -151,14 +150,14 @@ TEST(StoreSkuDelivery, TenPercentDefaultRates)
     /* Each tenth of the need short or over costs one more tenth of the
      * full penalty than the tenth before. */
     for (int i = 0; i < 10; ++i) {
-        penalty_range *u = GET_ARRAY_LIST(x->under_penalties, penalty_range *, i);
-        penalty_range *o = GET_ARRAY_LIST(x->over_penalties, penalty_range *, i);
+        const penalty_range *u = &x->under_penalties[i];
+        const penalty_range *o = &x->over_penalties[i];
         EXPECT_NEAR(u->from_qty, 5.0 * i, 1e-9) << i;
         EXPECT_NEAR(u->cost, (i + 1) / 10.0, 1e-9) << i;
         EXPECT_NEAR(o->from_qty, 5.0 * i, 1e-9) << i;
         EXPECT_NEAR(o->cost, (i + 1) / 10.0, 1e-9) << i;
     }
-    EXPECT_EQ(GET_ARRAY_LIST(x->over_penalties, penalty_range *, 9)->to_qty, OPEN);
+    EXPECT_EQ(x->over_penalties[9].to_qty, OPEN);
 }
 
 TEST(StoreSkuDelivery, RebuildKeepsTheDefaultSettingsOnceAndUnsetPenaltiesAtOne)
@@ -189,9 +188,9 @@ TEST(StoreSkuDelivery, SettingsKeepAscendingOrderNewestFirstAmongEquals)
     store_sku_deliv_add_cost_setting(x, -0.5, 0.2);
     store_sku_deliv_add_cost_setting(x, 0.5, 0.3);
     ASSERT_EQ(x->cost_settings_size, 3);
-    EXPECT_EQ(GET_ARRAY_LIST(x->cost_settings, cost_setting *, 0)->apply_rate, 0.2);
-    EXPECT_EQ(GET_ARRAY_LIST(x->cost_settings, cost_setting *, 1)->apply_rate, 0.3);
-    EXPECT_EQ(GET_ARRAY_LIST(x->cost_settings, cost_setting *, 2)->apply_rate, 0.1);
+    EXPECT_EQ(x->cost_settings[0].apply_rate, 0.2);
+    EXPECT_EQ(x->cost_settings[1].apply_rate, 0.3);
+    EXPECT_EQ(x->cost_settings[2].apply_rate, 0.1);
 }
 
 TEST(StoreSkuDelivery, RatesThatEaseStopTheRunWithMessage434)
@@ -394,4 +393,42 @@ TEST(StoreSkuDelivery, DumpLabels)
         for (const std::string &l : m.host.log()) found = found || l == line;
         EXPECT_TRUE(found) << line;
     }
+}
+
+TEST(StoreSkuDelivery, DefaultSettingsAreSharedOnlyWhereEqualAndCopiedBeforeAnAdd)
+{
+    StoreModel m;
+    m.r->options->mismatch_rate_default = 1;
+    store_sku_delivery *a = m.sskud(m.make_sku("K1"), 100);
+    store_sku_delivery *b = m.sskud(m.make_sku("K2"), 40);
+    store_sku_delivery *c = m.sskud(m.make_sku("K3"), 100);
+    store_sku_deliv_calc_penalty_ranges(a, 0.5, 2.0);
+    store_sku_deliv_calc_penalty_ranges(b, 0.5, 2.0);
+    store_sku_deliv_calc_penalty_ranges(c, 0.5, -0.0);
+    EXPECT_EQ(a->cost_settings, b->cost_settings);
+    EXPECT_NE(c->cost_settings, a->cost_settings);
+    ASSERT_EQ(b->cost_settings_size, 8);
+    /* The scales went into the settings: -0.5 x 1.0 short to 0.75 x 2.0 over. */
+    EXPECT_EQ(b->cost_settings[0].from_mismatch_pct, -0.5);
+    EXPECT_EQ(b->cost_settings[7].from_mismatch_pct, 1.5);
+    EXPECT_TRUE(std::signbit(c->cost_settings[4].from_mismatch_pct));
+    /* Each record's pieces follow its own need. */
+    expect_pieces(pieces(b->under_penalties, b->under_penalties_size),
+                  {{0, 5, 0.25}, {5, 10, 0.5}, {10, 15, 0.75}, {15, 20, 1.0}, {20, 40, 1.0}}, "under");
+
+    /* A setting added to one sharer is that record's alone. */
+    store_sku_deliv_add_cost_setting(b, 0.1, 0.3);
+    EXPECT_NE(a->cost_settings, b->cost_settings);
+    EXPECT_EQ(a->cost_settings_size, 8);
+    ASSERT_EQ(b->cost_settings_size, 9);
+    EXPECT_EQ(b->cost_settings[5].from_mismatch_pct, 0.1);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(a->cost_settings[i].apply_rate, b->cost_settings[i < 5 ? i : i + 1].apply_rate);
+
+    /* A sharer's dump names the sharer. */
+    dump = 1;
+    m.host.clear_log();
+    store_sku_deliv_dump(a);
+    int named = 0;
+    for (const std::string &l : m.host.log()) named += l == "    COST SETTING: sku: K1";
+    EXPECT_EQ(named, 8);
 }

@@ -56,8 +56,9 @@ TEST(StoreStyleDelivery, NewRecordDefaults)
     EXPECT_EQ(ssd->num_requested_sizes, -1);
     EXPECT_EQ(ssd->ordered_qty, 0);
     EXPECT_EQ(ssd->requested_size_prod_lvl, 0);
-    EXPECT_EQ(ssd->profile_plans_capacity, 2);
-    EXPECT_EQ(ssd->store_sku_delivs_capacity, 15);
+    EXPECT_EQ(ssd->profile_plans_size, 0);
+    EXPECT_EQ(ssd->store_sku_delivs_size, 0);
+    EXPECT_EQ(ssd->requested_sizes_size, 0);
     EXPECT_EQ(store_style_delivery_get_profile_plan(ssd, 0), nullptr);
 }
 

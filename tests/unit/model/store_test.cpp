@@ -99,10 +99,11 @@ TEST(StoreSku, UnrequestedDeliveryIsPricedAtTheFullPenalty)
     EXPECT_EQ(x->need, 0.0);
     EXPECT_EQ(x->requested, 0);
     ASSERT_EQ(x->cost_settings_size, 1);
-    cost_setting *cs = GET_ARRAY_LIST(x->cost_settings, cost_setting *, 0);
+    const cost_setting *cs = &x->cost_settings[0];
     EXPECT_EQ(cs->from_mismatch_pct, 0.0);
     EXPECT_EQ(cs->apply_rate, 1.0);
-    EXPECT_EQ(cs->store_sku_delivery, x);
+    /* The record's own setting, not a shared default one. */
+    EXPECT_GT(x->cost_settings_capacity, 0);
 }
 
 TEST(StoreSku, UnrequestedDeliveryTwiceIsAnInternalFault)

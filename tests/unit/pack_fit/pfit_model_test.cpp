@@ -257,8 +257,10 @@ TEST(PfitModel, StartPointFollowsTheHeuristicsOrders)
     // S1's A1: two over ranges (0, 2) and (2, open).
     store_sku_delivery *x = m.sskud(m.s1, m.a1);
     x->over_penalties_size = 0;
-    store_sku_deliv_add_over_penalty_range(x, penalty_range_new(m.r, x, 1, 0.0, 2.0, 1.0));
-    store_sku_deliv_add_over_penalty_range(x, penalty_range_new(m.r, x, 1, 2.0, -1.0, 5.0));
+    const penalty_range first = {PENALTY_RANGE_OVER, 0.0, 2.0, 1.0};
+    const penalty_range open = {PENALTY_RANGE_OVER, 2.0, -1.0, 5.0};
+    store_sku_deliv_add_over_penalty_range(x, &first);
+    store_sku_deliv_add_over_penalty_range(x, &open);
     x->need = 3; // planned 7 units of A1: 4 over
     Built b(m.u);
     ASSERT_EQ(b.rc, 0);

@@ -105,9 +105,12 @@ TEST(PfitRepair, OverAndUnderAmountsFollowThePlannedOrdersRangeByRange)
     // S1/A1: need 2, over ranges 0-5 and 5-open, under range 0-open.
     m.s1a1->over_penalties_size = 0;
     m.s1a1->under_penalties_size = 0;
-    ADD_ARRAY_LIST(m.s1a1->over_penalties, penalty_range_new(m.r, m.s1a1, PENALTY_RANGE_OVER, 0, 5, 1.0));
-    ADD_ARRAY_LIST(m.s1a1->over_penalties, penalty_range_new(m.r, m.s1a1, PENALTY_RANGE_OVER, 5, -1, 2.0));
-    ADD_ARRAY_LIST(m.s1a1->under_penalties, penalty_range_new(m.r, m.s1a1, PENALTY_RANGE_UNDER, 0, -1, 1.0));
+    const penalty_range over1 = {PENALTY_RANGE_OVER, 0, 5, 1.0};
+    const penalty_range over2 = {PENALTY_RANGE_OVER, 5, -1, 2.0};
+    const penalty_range under = {PENALTY_RANGE_UNDER, 0, -1, 1.0};
+    store_sku_deliv_add_over_penalty_range(m.s1a1, &over1);
+    store_sku_deliv_add_over_penalty_range(m.s1a1, &over2);
+    store_sku_deliv_add_under_penalty_range(m.s1a1, &under);
     Info w(m.make_unit({m.p, m.b}));
     ASSERT_EQ(w.rc, 0);
     pFitInfo *i = w.info;

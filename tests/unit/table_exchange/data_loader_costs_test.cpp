@@ -214,7 +214,7 @@ TEST(DataLoaderCosts, BreakpointsStopAtTheLastOne)
     EXPECT_EQ(t.messages(), V({}));
     ASSERT_EQ(s30->cost_settings_size, before30 + 2);
     EXPECT_EQ(s30->breakpoints_are_set, 1);
-    EXPECT_EQ(GET_ARRAY_LIST(s30->cost_settings, cost_setting *, s30->cost_settings_size - 1)->apply_rate, 0.8);
+    EXPECT_EQ(s30->cost_settings[s30->cost_settings_size - 1].apply_rate, 0.8);
     // S31: the request's row (-1 and 1.0 are in range) and the default that closes it.
     ASSERT_EQ(s31->cost_settings_size, before31 + 2);
     EXPECT_EQ(s31->breakpoints_are_set, 1);
