@@ -26,6 +26,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_pack_delivery.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
@@ -489,18 +490,15 @@ void validate_packs_are_fully_specified(request *r)
         int type = pack_get_type(p);
         if ((type == -1 || type == -2) && type_limits) log_message(h, 565, MSG_WARNING, {id});
     }
-    for (int32_t di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            store_delivery *sd = store_get_delivery(s, d);
-            if (!sd) continue;
-            for (int32_t ci = 0; ci < sd->pack_type_constraints_size; ++ci) {
-                pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, ci);
-                if (request_get_pack_type(r, c->pack_type) != 0) continue;
-                log_detailed_message(h, 532, nullptr, s->geo, d, MSG_FATAL,
-                                     {c->pack_type, store_get_geo_id(s), d->id});
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
+        for (int32_t ci = 0; ci < sd->pack_type_constraints_size; ++ci) {
+            pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, ci);
+            if (request_get_pack_type(r, c->pack_type) != 0) continue;
+            log_detailed_message(h, 532, nullptr, s->geo, d, MSG_FATAL,
+                                 {c->pack_type, store_get_geo_id(s), d->id});
         }
     }
 }

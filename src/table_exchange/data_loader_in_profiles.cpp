@@ -29,6 +29,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_style.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -671,16 +672,13 @@ void validate_size_sets(request *r)
 {
     delivery *first = request_get_first_delivery(r);
     delivery *last = request_get_last_delivery(r);
-    for (int32_t i = 0; i < r->deliveries_size; ++i) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, i);
-        for (int32_t j = 0; j < r->stores_size; ++j) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, j);
-            if (!store_get_delivery(s, d)) continue;
-            for (int32_t k = 0; k < r->styles_size; ++k) {
-                style *st = GET_ARRAY_LIST(r->styles, style *, k);
-                store_style_delivery *ssd = pair_delivery(s, st, d);
-                if (ssd) validate_size_set(r, d, s, st, ssd, first, last);
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        for (int32_t k = 0; k < r->styles_size; ++k) {
+            style *st = GET_ARRAY_LIST(r->styles, style *, k);
+            store_style_delivery *ssd = pair_delivery(s, st, d);
+            if (ssd) validate_size_set(r, d, s, st, ssd, first, last);
         }
     }
 }

@@ -1,0 +1,58 @@
+#include "store_delivery_walk.h"
+
+#include "array_list.h"
+#include "delivery_type.h"
+#include "request.h"
+#include "store.h"
+
+static const int32_t one_delivery = 1;
+
+store_delivery_walk store_delivery_walk_all(request *r)
+{
+    store_delivery_walk w{};
+    w.request = r;
+    w.deliveries = &r->deliveries;
+    w.deliveries_size = &r->deliveries_size;
+    w.si = -1;
+    return w;
+}
+
+store_delivery_walk store_delivery_walk_type(request *r, delivery_type *t)
+{
+    store_delivery_walk w{};
+    w.request = r;
+    w.deliveries = &t->deliveries;
+    w.deliveries_size = &t->deliveries_size;
+    w.si = -1;
+    return w;
+}
+
+store_delivery_walk store_delivery_walk_one(request *r, delivery *d)
+{
+    store_delivery_walk w{};
+    w.request = r;
+    w.only = d;
+    w.deliveries_size = &one_delivery;
+    w.si = -1;
+    return w;
+}
+
+int store_delivery_walk_next(store_delivery_walk *w)
+{
+    request *r = w->request;
+    while (w->di < *w->deliveries_size) {
+        delivery *d = w->deliveries ? GET_ARRAY_LIST(*w->deliveries, delivery *, w->di) : w->only;
+        while (++w->si < r->stores_size) {
+            store *s = GET_ARRAY_LIST(r->stores, store *, w->si);
+            store_delivery *sd = store_get_delivery(s, d);
+            if (!sd) continue;
+            w->delivery = d;
+            w->store = s;
+            w->store_delivery = sd;
+            return 1;
+        }
+        w->si = -1;
+        ++w->di;
+    }
+    return 0;
+}
