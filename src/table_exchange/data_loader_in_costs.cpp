@@ -58,20 +58,12 @@ static const io_table_info imp_prod_geo_cost_rate_template = {
 static const io_table_info imp_zandrel_prod_geo_cost_rate_template = {
     "ZANDREL_PROD_GEO_COST_RATE", 6, COST_RATE_COLUMNS, imp_zandrel_prod_geo_cost_rate, {0}};
 
-io_table_info *init_imp_pack_geo_cost(io_table_info *info) { *info = imp_pack_geo_cost_template; return info; }
-io_table_info *init_imp_prod_geo_mismatch(io_table_info *info) { *info = imp_prod_geo_mismatch_template; return info; }
-io_table_info *init_imp_zandrel_prod_geo_setting(io_table_info *info)
-{
-    *info = imp_zandrel_prod_geo_setting_template;
-    return info;
-}
-io_table_info *init_imp_prod_geo_cost(io_table_info *info) { *info = imp_prod_geo_cost_template; return info; }
-io_table_info *init_imp_prod_geo_cost_rate(io_table_info *info) { *info = imp_prod_geo_cost_rate_template; return info; }
-io_table_info *init_imp_zandrel_prod_geo_cost_rate(io_table_info *info)
-{
-    *info = imp_zandrel_prod_geo_cost_rate_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_pack_geo_cost, imp_pack_geo_cost_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_mismatch, imp_prod_geo_mismatch_template)
+IO_TABLE_INFO_INIT(init_imp_zandrel_prod_geo_setting, imp_zandrel_prod_geo_setting_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_cost, imp_prod_geo_cost_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_cost_rate, imp_prod_geo_cost_rate_template)
+IO_TABLE_INFO_INIT(init_imp_zandrel_prod_geo_cost_rate, imp_zandrel_prod_geo_cost_rate_template)
 
 /* The planning SKU of a SKU-level product: its virtual SKU when it has one. */
 static sku *planning_sku(request *r, product *p, const char *table)

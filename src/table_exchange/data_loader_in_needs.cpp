@@ -69,12 +69,12 @@ static const io_table_info imp_future_receipts_template = {
     imp_future_receipts,
     {0}};
 
-io_table_info *init_imp_prod_geo(io_table_info *info) { *info = imp_prod_geo_template; return info; }
-io_table_info *init_imp_req_prod_size(io_table_info *info) { *info = imp_req_prod_size_template; return info; }
-io_table_info *init_imp_store_size_need(io_table_info *info) { *info = imp_store_size_need_template; return info; }
-io_table_info *init_imp_inventory(io_table_info *info) { *info = imp_inventory_template; return info; }
-io_table_info *init_imp_inventory_fact(io_table_info *info) { *info = imp_inventory_fact_template; return info; }
-io_table_info *init_imp_future_receipts(io_table_info *info) { *info = imp_future_receipts_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_prod_geo, imp_prod_geo_template)
+IO_TABLE_INFO_INIT(init_imp_req_prod_size, imp_req_prod_size_template)
+IO_TABLE_INFO_INIT(init_imp_store_size_need, imp_store_size_need_template)
+IO_TABLE_INFO_INIT(init_imp_inventory, imp_inventory_template)
+IO_TABLE_INFO_INIT(init_imp_inventory_fact, imp_inventory_fact_template)
+IO_TABLE_INFO_INIT(init_imp_future_receipts, imp_future_receipts_template)
 
 static int is_apply_type(int req_type)
 {

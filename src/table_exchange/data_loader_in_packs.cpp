@@ -111,20 +111,16 @@ static const io_table_info imp_pack_group_setting_template = {
     "PACK_GROUP_GEO_SETTINGS", 4, {"PACK_GROUP_ID", "GEO_HIER_SK", "OPENING_COST", "HANDLING_COST"},
     imp_pack_group_setting, {0}};
 
-io_table_info *init_imp_dc_store(io_table_info *info) { *info = imp_dc_store_template; return info; }
-io_table_info *init_imp_pack(io_table_info *info) { *info = imp_pack_template; return info; }
-io_table_info *init_imp_pack_hier(io_table_info *info) { *info = imp_pack_hier_template; return info; }
-io_table_info *init_imp_prod_dc_store(io_table_info *info) { *info = imp_prod_dc_store_template; return info; }
-io_table_info *init_imp_pack_dm_create(io_table_info *info) { *info = imp_pack_dm_create_template; return info; }
-io_table_info *init_imp_pack_dm(io_table_info *info) { *info = imp_pack_dm_template; return info; }
-io_table_info *init_imp_pack_prod_create(io_table_info *info) { *info = imp_pack_prod_create_template; return info; }
-io_table_info *init_imp_pack_prod(io_table_info *info) { *info = imp_pack_prod_template; return info; }
-io_table_info *init_imp_pack_pack_group(io_table_info *info) { *info = imp_pack_pack_group_template; return info; }
-io_table_info *init_imp_pack_group_setting(io_table_info *info)
-{
-    *info = imp_pack_group_setting_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_dc_store, imp_dc_store_template)
+IO_TABLE_INFO_INIT(init_imp_pack, imp_pack_template)
+IO_TABLE_INFO_INIT(init_imp_pack_hier, imp_pack_hier_template)
+IO_TABLE_INFO_INIT(init_imp_prod_dc_store, imp_prod_dc_store_template)
+IO_TABLE_INFO_INIT(init_imp_pack_dm_create, imp_pack_dm_create_template)
+IO_TABLE_INFO_INIT(init_imp_pack_dm, imp_pack_dm_template)
+IO_TABLE_INFO_INIT(init_imp_pack_prod_create, imp_pack_prod_create_template)
+IO_TABLE_INFO_INIT(init_imp_pack_prod, imp_pack_prod_template)
+IO_TABLE_INFO_INIT(init_imp_pack_pack_group, imp_pack_pack_group_template)
+IO_TABLE_INFO_INIT(init_imp_pack_group_setting, imp_pack_group_setting_template)
 
 /* ---- REQ_DC_STORE and PROD_DC_STORE ---- */
 

@@ -107,14 +107,14 @@ static const io_table_info imp_req_profile_cluster_contrib_template = {
     imp_req_profile_cluster_contrib,
     {0}};
 
-io_table_info *init_imp_profile_score(io_table_info *info) { *info = imp_profile_score_template; return info; }
-io_table_info *init_imp_profile_score_setting(io_table_info *info) { *info = imp_profile_score_setting_template; return info; }
-io_table_info *init_imp_profiles(io_table_info *info) { *info = imp_profiles_template; return info; }
-io_table_info *init_imp_profile_attrs(io_table_info *info) { *info = imp_profile_attrs_template; return info; }
-io_table_info *init_imp_profile_cluster(io_table_info *info) { *info = imp_profile_cluster_template; return info; }
-io_table_info *init_imp_profile_cluster_contrib(io_table_info *info) { *info = imp_profile_cluster_contrib_template; return info; }
-io_table_info *init_imp_prod_geo_profile(io_table_info *info) { *info = imp_prod_geo_profile_template; return info; }
-io_table_info *init_imp_req_profile_cluster_contrib(io_table_info *info) { *info = imp_req_profile_cluster_contrib_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_profile_score, imp_profile_score_template)
+IO_TABLE_INFO_INIT(init_imp_profile_score_setting, imp_profile_score_setting_template)
+IO_TABLE_INFO_INIT(init_imp_profiles, imp_profiles_template)
+IO_TABLE_INFO_INIT(init_imp_profile_attrs, imp_profile_attrs_template)
+IO_TABLE_INFO_INIT(init_imp_profile_cluster, imp_profile_cluster_template)
+IO_TABLE_INFO_INIT(init_imp_profile_cluster_contrib, imp_profile_cluster_contrib_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_profile, imp_prod_geo_profile_template)
+IO_TABLE_INFO_INIT(init_imp_req_profile_cluster_contrib, imp_req_profile_cluster_contrib_template)
 
 /* ---- shared pieces ---- */
 

@@ -47,23 +47,11 @@ static const io_table_info exp_res_store_size_need_template = {
     exp_res_store_size_need,
     {0}};
 
-io_table_info *init_exp_res_prod_geo_profile(io_table_info *info)
-{
-    *info = exp_res_prod_geo_profile_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_prod_geo_profile, exp_res_prod_geo_profile_template)
 
-io_table_info *init_exp_res_profile_cluster_contrib(io_table_info *info)
-{
-    *info = exp_res_profile_cluster_contrib_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_profile_cluster_contrib, exp_res_profile_cluster_contrib_template)
 
-io_table_info *init_exp_res_store_size_need(io_table_info *info)
-{
-    *info = exp_res_store_size_need_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_store_size_need, exp_res_store_size_need_template)
 
 /* The plans of a style in one delivery, in the order both profile tables
  * walk them: by store category for a size-set lookup, else store by store
