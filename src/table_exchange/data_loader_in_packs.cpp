@@ -679,34 +679,54 @@ static int pack_prod_units(request *r, pack *p, int32_t units)
     return -1;
 }
 
+/* A PACK_PROD row's pack, product and units; 0 after the fatal message for
+ * negative units, which no pack can hold. */
+struct pack_prod_row {
+    int32_t pack_sk;
+    int32_t prod_sk;
+    int32_t units;
+};
+
+static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info, pack_prod_row *row)
+{
+    row->pack_sk = io_get_int(handle, info, PP_PACK_SK);
+    row->prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
+    row->units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
+    if (row->units >= 0) return 1;
+    log_message(r->error_handler, 410, MSG_FATAL, {row->pack_sk});
+    return 0;
+}
+
+/* The SKU a PACK_PROD row names: its product must be a SKU-level product of
+ * the request. */
+static sku *pack_prod_sku(request *r, product *prod, int32_t prod_sk)
+{
+    if (product_get_level(prod) != r->options->sku_level) {
+        log_message(r->error_handler, 466, MSG_FATAL, {"PACK_PROD", prod->id});
+        return nullptr;
+    }
+    sku *k = request_get_sku(r, prod);
+    if (!k) log_message(r->error_handler, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
+    return k;
+}
+
 void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    int32_t pack_sk = io_get_int(handle, info, PP_PACK_SK);
-    int32_t prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
-    int32_t units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
-    if (units < 0) {
-        log_message(h, 410, MSG_FATAL, {pack_sk});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
-    pack *p = request_get_pack_by_child_sk(r, pack_sk);
+    pack_prod_row row;
+    if (!read_pack_prod_row(r, handle, info, &row)) return;
+    int32_t units = row.units;
+    product *prod = request_get_product_by_sk(r, row.prod_sk);
+    pack *p = request_get_pack_by_child_sk(r, row.pack_sk);
     if (!p) return;
     if (!prod) {
         /* A default pack of products outside the request is of no use here. */
         delete_pack_from_model(r, p);
         return;
     }
-    if (product_get_level(prod) != r->options->sku_level) {
-        log_message(h, 466, MSG_FATAL, {"PACK_PROD", prod->id});
-        return;
-    }
-    sku *k = request_get_sku(r, prod);
-    if (!k) {
-        log_message(h, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
-        return;
-    }
+    sku *k = pack_prod_sku(r, prod, row.prod_sk);
+    if (!k) return;
     units = pack_prod_units(r, p, units);
     if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, units)) return;
     pack_sku *e = pack_add_sku(p, k);
@@ -727,32 +747,19 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    error_handler *h = r->error_handler;
-    int32_t pack_sk = io_get_int(handle, info, PP_PACK_SK);
-    int32_t prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
-    int32_t units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
-    if (units < 0) {
-        log_message(h, 410, MSG_FATAL, {pack_sk});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
+    pack_prod_row row;
+    if (!read_pack_prod_row(r, handle, info, &row)) return;
+    product *prod = request_get_product_by_sk(r, row.prod_sk);
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (p->child_sk != pack_sk) continue;
+        if (p->child_sk != row.pack_sk) continue;
         if (!prod) {
-            log_message(h, 508, MSG_FATAL, {pack_get_id(p)});
+            log_message(r->error_handler, 508, MSG_FATAL, {pack_get_id(p)});
             return;
         }
-        if (product_get_level(prod) != r->options->sku_level) {
-            log_message(h, 466, MSG_FATAL, {"PACK_PROD", prod->id});
-            return;
-        }
-        sku *k = request_get_sku(r, prod);
-        if (!k) {
-            log_message(h, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
-            return;
-        }
-        int32_t count = pack_prod_units(r, p, units);
+        sku *k = pack_prod_sku(r, prod, row.prod_sk);
+        if (!k) return;
+        int32_t count = pack_prod_units(r, p, row.units);
         if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, count)) return;
         pack_sku *e = pack_get_sku(p, k);
         if (!e) e = pack_add_sku(p, k);
