@@ -7,35 +7,29 @@
 
 static const int32_t one_delivery = 1;
 
-store_delivery_walk store_delivery_walk_all(request *r)
+static store_delivery_walk walk_start(request *r, void *const *deliveries, const int32_t *deliveries_size,
+                                      delivery *only)
 {
     store_delivery_walk w{};
     w.request = r;
-    w.deliveries = &r->deliveries;
-    w.deliveries_size = &r->deliveries_size;
+    w.deliveries = deliveries;
+    w.deliveries_size = deliveries_size;
+    w.only = only;
     w.si = -1;
     return w;
+}
+
+store_delivery_walk store_delivery_walk_all(request *r)
+{
+    return walk_start(r, &r->deliveries, &r->deliveries_size, nullptr);
 }
 
 store_delivery_walk store_delivery_walk_type(request *r, delivery_type *t)
 {
-    store_delivery_walk w{};
-    w.request = r;
-    w.deliveries = &t->deliveries;
-    w.deliveries_size = &t->deliveries_size;
-    w.si = -1;
-    return w;
+    return walk_start(r, &t->deliveries, &t->deliveries_size, nullptr);
 }
 
-store_delivery_walk store_delivery_walk_one(request *r, delivery *d)
-{
-    store_delivery_walk w{};
-    w.request = r;
-    w.only = d;
-    w.deliveries_size = &one_delivery;
-    w.si = -1;
-    return w;
-}
+store_delivery_walk store_delivery_walk_one(request *r, delivery *d) { return walk_start(r, nullptr, &one_delivery, d); }
 
 int store_delivery_walk_next(store_delivery_walk *w)
 {
