@@ -22,9 +22,11 @@ for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type='table' AND
   sqlite3 "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >> "$out/example.txt"
 done
 rm -rf "$(dirname "$lib")"
-# Times and pool addresses differ from run to run; nothing else may.
+# Times (ours and the solver's own, "took 2e-06 seconds") and pool addresses
+# differ from run to run; nothing else may.
 find "$out" -name '*.txt' -exec sed -i -E \
   -e '/[Tt][Ii][Mm][Ee]/s/[0-9]+\.[0-9]+/T/g' \
+  -e 's/TIME: [^ ]+/TIME: T/g' -e 's/[-0-9.e]+ seconds/S seconds/g' \
   -e 's/(MALLOC|MFREE): ([^ ]+ [0-9]+) [0-9A-F]+/\1: \2 ADDR/' \
   -e 's/pointer: -?[0-9]+/pointer: ADDR/g' {} +
 echo "transcripts in $out: $(ls "$out/e2e" | wc -l) test files"

@@ -27,6 +27,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -273,9 +274,8 @@ static void populate_by_dc(request *r, delivery *d)
  * ranges then come from the defaults, which the limits scale. */
 static int some_store_sku_lacks_settings(request *r, delivery *d)
 {
-    for (int32_t si = 0; si < r->stores_size; ++si) {
-        store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, si), d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_delivery *sd = w.store_delivery;
         for (int32_t i = 0; i < sd->store_sku_delivs_size; ++i)
             if (GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, i)->cost_settings_size == 0) return 1;
     }
@@ -291,9 +291,8 @@ void populate_mismatch_costs(request *r, delivery *d)
             populate_by_dc(r, d);
     } else {
         /* Every record has settings of its own, which ignore the scales. */
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, si), d);
-            if (!sd) continue;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store_delivery *sd = w.store_delivery;
             for (int32_t i = 0; i < sd->store_sku_delivs_size; ++i) {
                 store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, i);
                 store_sku_deliv_calc_penalty_ranges(sskud, sskud->need, sskud->need);

@@ -16,6 +16,7 @@
 #include "sku_delivery.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -42,10 +43,9 @@ void update_sku_mismatch(request *r, delivery *d, int algo)
 
     if (o->run_opt || (o->run_rec && algo != 0 && algo != 3)) {
         int correct = carryover_corrects_need(r, algo);
-        for (int i = 0; i < r->stores_size; i++) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, i);
-            store_delivery *sd = store_get_delivery(s, d);
-            if (!sd) continue;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store *s = w.store;
+            store_delivery *sd = w.store_delivery;
             size_t bytes = sizeof(int) * (sd->store_sku_delivs_size + 1);
             int *qtys = static_cast<int *>(BASE_MALLOC(r->pool, bytes));
             store_deliv_get_sku_order_qtys(sd, qtys);
@@ -72,10 +72,9 @@ void update_sku_mismatch(request *r, delivery *d, int algo)
         for (int t = 0; t < r->styles_size; t++) {
             style *st = GET_ARRAY_LIST(r->styles, style *, t);
             if (!style_get_stored_flg(st)) continue;
-            for (int i = 0; i < r->stores_size; i++) {
-                store *s = GET_ARRAY_LIST(r->stores, store *, i);
-                store_delivery *sd = store_get_delivery(s, d);
-                if (!sd) continue;
+            for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+                store *s = w.store;
+                store_delivery *sd = w.store_delivery;
                 for (int k = 0; k < sd->store_sku_delivs_size; k++) {
                     store_sku_delivery *sskud = GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k);
                     if (sskud->delivery != d || !sskud->sku || sku_get_style(sskud->sku) != st) continue;
@@ -219,10 +218,8 @@ void adjust_total_order_min_max_for_mismatch(request *r, delivery *d)
         style_delivery *here = style_get_delivery(st, d);
         if (!here || !has_limit(here->order_min, here->order_max)) continue;
         int32_t ordered = 0;
-        for (int i = 0; i < r->stores_size; i++) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-            if (sd) ordered += store_deliv_get_style_order_qty(sd, st);
-        }
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);)
+            ordered += store_deliv_get_style_order_qty(w.store_delivery, st);
         style_delivery *next = nullptr;
         for (delivery *n = request_get_next_delivery(r, d); n && !next; n = request_get_next_delivery(r, n)) {
             style_delivery *c = style_get_delivery(st, n);
@@ -240,10 +237,8 @@ void adjust_total_order_min_max_for_mismatch(request *r, delivery *d)
         sku_delivery *here = sku_get_delivery(s, d);
         if (!here || !has_limit(here->order_min, here->order_max)) continue;
         int32_t ordered = 0;
-        for (int i = 0; i < r->stores_size; i++) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-            if (sd) ordered += store_deliv_get_sku_order_qty(sd, s);
-        }
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);)
+            ordered += store_deliv_get_sku_order_qty(w.store_delivery, s);
         sku_delivery *next = nullptr;
         for (delivery *n = request_get_next_delivery(r, d); n && !next; n = request_get_next_delivery(r, n)) {
             sku_delivery *c = sku_get_delivery(s, n);

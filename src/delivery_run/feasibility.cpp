@@ -30,6 +30,7 @@
 #include "sku_delivery.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -183,9 +184,8 @@ void check_style_totals(request *r, delivery *d)
         for (int k = 0; k < st->skus_size; ++k) {
             sku *sk = GET_ARRAY_LIST(st->skus, sku *, k);
             int64_t store_min = 0;
-            for (int s = 0; s < r->stores_size; ++s) {
-                store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, s), d);
-                store_sku_delivery *x = store_deliv_get_sku_by_sku(sd, sk);
+            for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+                store_sku_delivery *x = store_deliv_get_sku_by_sku(w.store_delivery, sk);
                 if (x && x->order_min > 0) store_min += x->order_min;
             }
             store_min_w += store_min;
@@ -223,9 +223,8 @@ void check_style_totals(request *r, delivery *d)
         }
 
         int64_t ss_min = 0, ss_max = -2;
-        for (int s = 0; s < r->stores_size; ++s) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, s), d);
-            store_style_delivery *ssd = sd ? store_deliv_get_style(sd, st) : nullptr;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store_style_delivery *ssd = store_deliv_get_style(w.store_delivery, st);
             if (!ssd) continue;
             if (ssd->order_min >= 0) ss_min += ssd->order_min;
             if (ssd->order_max < 0)
@@ -399,9 +398,9 @@ void check_store_pack_type_limits(request *r, delivery *d)
             sku_delivery *kd = sk ? sku_get_delivery(sk, d) : nullptr;
             if (sk && !kd) continue;
             int64_t min_units = 0, max_units = -2;
-            for (int s = 0; s < r->stores_size; ++s) {
-                store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, s), d);
-                if (!sd || sd->pack_type_constraints_size == 0) continue;
+            for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+                store_delivery *sd = w.store_delivery;
+                if (sd->pack_type_constraints_size == 0) continue;
                 feas_pack_type_capacity(r, sd, sk ? nullptr : st, sk, FEAS_AVAIL_DC, 0, &min_units, &max_units);
             }
             if (!sk) {

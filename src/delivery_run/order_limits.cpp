@@ -26,6 +26,7 @@
 #include "sku_delivery.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -282,9 +283,8 @@ void adjust_ssd_order_min_max_for_gcd(request *r, delivery *d)
         if (recommended_across_styles(r, st, d)) continue;
         divisor dv = divisor_of(r, d, st, nullptr, CONTENT_PER_INNER);
         if (dv.g <= 1) continue;
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            if (!store_get_delivery(s, d)) continue;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store *s = w.store;
             store_style *ss = store_get_style(s, st);
             if (!ss) continue;
             store_style_delivery *ssd = store_style_get_delivery(ss, d);

@@ -31,6 +31,7 @@
 #include "sku_delivery.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_order_out.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
@@ -183,10 +184,9 @@ static void report_unstocked_orders(request *r, delivery *d)
         }
     }
     int must_meet = r->options->must_meet_sku_min == 1;
-    for (int i = 0; i < r->stores_size; ++i) {
-        store *s = GET_ARRAY_LIST(r->stores, store *, i);
-        store_delivery *sd = store_get_delivery(s, d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
         for (int j = 0; j < sd->store_orders_out_size; ++j) {
             store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, j);
             if (store_order_out_is_empty(o) || store_stocks_pack(sd, o->pack, d)) continue;
@@ -266,10 +266,9 @@ static void report_order_in_limits(request *r, delivery *d)
 static void report_pack_type_limits(request *r, delivery *d)
 {
     error_handler *h = r->error_handler;
-    for (int i = 0; i < r->stores_size; ++i) {
-        store *s = GET_ARRAY_LIST(r->stores, store *, i);
-        store_delivery *sd = store_get_delivery(s, d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
         for (int c = 0; c < sd->pack_type_constraints_size; ++c) {
             pack_type_constraint *ptc = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, c);
             int64_t inners = 0;
@@ -294,10 +293,10 @@ static void report_style_and_sku_limits(request *r, delivery *d)
         style *st = GET_ARRAY_LIST(r->styles, style *, i);
         const char *sid = style_get_prod_id(st);
         double ordered = 0.0, needed = 0.0;
-        for (int j = 0; j < r->stores_size; ++j) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, j);
-            store_delivery *sd = store_get_delivery(s, d);
-            store_style_delivery *ssd = sd ? store_deliv_get_style(sd, st) : nullptr;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store *s = w.store;
+            store_delivery *sd = w.store_delivery;
+            store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
             int q = store_deliv_get_style_order_qty(sd, st);
             if (ssd->order_max >= 0 && q > ssd->order_max)
@@ -327,10 +326,8 @@ static void report_style_and_sku_limits(request *r, delivery *d)
             sku_delivery *kd = sku_get_delivery(sk, d);
             if (!kd) continue;
             int64_t units = 0;
-            for (int j = 0; j < r->stores_size; ++j) {
-                store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, j), d);
-                if (sd) units += store_deliv_get_sku_order_qty(sd, sk);
-            }
+            for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);)
+                units += store_deliv_get_sku_order_qty(w.store_delivery, sk);
             int is_virtual = sk->is_virtual_sku ? 1 : 0;
             int is_plain = !sk->is_virtual_sku && !sk->virtual_sku;
             if (kd->order_max >= 0 && units > kd->order_max) {

@@ -31,6 +31,7 @@
 #include "sku_delivery.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_order_out.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
@@ -162,10 +163,8 @@ int unit_is_separable_by_dc(optimization_unit *u, delivery *d)
 /* 1 when some store of the request needs the SKU in this delivery. */
 int sku_is_needed_at_a_store(request *r, delivery *d, sku *k)
 {
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-        if (sd && GET_HASH_MAP(sd->store_sku_delivs_by_sku, k)) return 1;
-    }
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);)
+        if (GET_HASH_MAP(w.store_delivery->store_sku_delivs_by_sku, k)) return 1;
     return 0;
 }
 

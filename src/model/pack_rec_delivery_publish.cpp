@@ -23,6 +23,7 @@
 #include "request.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_pack_delivery.h"
 
 #define DEFAULT_HANDLING_COST 0.1
@@ -207,9 +208,8 @@ void pack_rec_delivery_unpublish(pack_rec_delivery *prd, pack *p)
         pack_remove_delivery(p, d);
         BASE_FREE(r->pool, pd, sizeof(pack_delivery));
     }
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_delivery *sd = w.store_delivery;
         store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
         if (!spd) continue;
         store_deliv_remove_pack_delivery(sd, spd);

@@ -17,6 +17,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_style_delivery.h"
 #include "style.h"
 #include "vendor.h"
@@ -497,31 +498,22 @@ int request_get_pack_type(request *r, int type)
 
 int request_get_pack_type_has_constr(request *r, int type, delivery *d)
 {
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-        if (sd && store_deliv_has_pack_type_constr(sd, type)) return 1;
-    }
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);)
+        if (store_deliv_has_pack_type_constr(w.store_delivery, type)) return 1;
     return 0;
 }
 
 int request_has_pack_type_constr(request *r)
 {
-    for (int32_t k = 0; k < r->deliveries_size; ++k) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, k);
-        for (int32_t i = 0; i < r->stores_size; ++i) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-            if (sd && sd->pack_type_constraints_size > 0) return 1;
-        }
-    }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);)
+        if (w.store_delivery->pack_type_constraints_size > 0) return 1;
     return 0;
 }
 
 int request_get_style_has_store_constr(request *r, style *st, delivery *d)
 {
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-        if (!sd) continue;
-        store_style_delivery *ssd = store_deliv_get_style(sd, st);
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_style_delivery *ssd = store_deliv_get_style(w.store_delivery, st);
         if (ssd && (ssd->order_min > 0 || ssd->order_max > 0)) return 1;
     }
     return 0;
@@ -529,13 +521,8 @@ int request_get_style_has_store_constr(request *r, style *st, delivery *d)
 
 int request_is_sku_used_this_delivery_type(request *r, delivery_type *t, sku *s)
 {
-    for (int32_t k = 0; k < t->deliveries_size; ++k) {
-        delivery *d = GET_ARRAY_LIST(t->deliveries, delivery *, k);
-        for (int32_t i = 0; i < r->stores_size; ++i) {
-            store_delivery *sd = store_get_delivery(GET_ARRAY_LIST(r->stores, store *, i), d);
-            if (sd && GET_HASH_MAP(sd->store_sku_delivs_by_sku, s)) return 1;
-        }
-    }
+    for (store_delivery_walk w = store_delivery_walk_type(r, t); store_delivery_walk_next(&w);)
+        if (GET_HASH_MAP(w.store_delivery->store_sku_delivs_by_sku, s)) return 1;
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "request.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_order_out.h"
 #include "store_pack_delivery.h"
 #include "vendor.h"
@@ -68,10 +69,8 @@ int request_delete_pack_from_delivery(request *r, pack *p, delivery *d, optimiza
         pack_remove_delivery(p, d);
     }
 
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store *s = GET_ARRAY_LIST(r->stores, store *, i);
-        store_delivery *sd = store_get_delivery(s, d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_delivery *sd = w.store_delivery;
         store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
         if (spd && unit) opt_unit_remove_store_pack_delivery(unit, spd);
         /* The store's order out of the pack goes first, re-priced to zero,

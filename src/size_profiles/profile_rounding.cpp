@@ -20,6 +20,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku_delivery.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -274,10 +275,8 @@ void profile_apply_round(request *r, style *st, delivery *d)
     int enforce_geo = style_get_enforce_geo(st);
     apportion_items items;
     int items_made = 0;
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store *s = GET_ARRAY_LIST(r->stores, store *, i);
-        store_delivery *sd = store_get_delivery(s, d);
-        store_style_delivery *ssd = sd ? store_deliv_get_style(sd, st) : nullptr;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_style_delivery *ssd = store_deliv_get_style(w.store_delivery, st);
         if (!ssd) continue;
         if (type == 7) {
             if (!items_made) {
@@ -315,10 +314,8 @@ void profile_apply_balance_to_profile(request *r, delivery *d)
     apportion_items sizes, styles;
     apportion_items_new(&sizes, r->pool);
     apportion_items_new(&styles, r->pool);
-    for (int32_t i = 0; i < r->stores_size; ++i) {
-        store *s = GET_ARRAY_LIST(r->stores, store *, i);
-        store_delivery *sd = store_get_delivery(s, d);
-        if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+        store_delivery *sd = w.store_delivery;
 
         /* 1. Size totals over every style of type 8 at this store. */
         double grand_total = 0.0;

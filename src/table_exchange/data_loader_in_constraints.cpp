@@ -60,10 +60,10 @@ static const io_table_info imp_pack_geo_constr_template = {
 static const io_table_info imp_order_qty_constr_template = {
     "REQ_ORDER_QTY_CONSTR", 4, {"DELIVERY_ID", "PROD_ID", "ORDER_MIN", "ORDER_MAX"}, imp_order_qty_constr, {0}};
 
-io_table_info *init_imp_sku_store_min(io_table_info *info) { *info = imp_sku_store_min_template; return info; }
-io_table_info *init_imp_pack_type_constr(io_table_info *info) { *info = imp_pack_type_constr_template; return info; }
-io_table_info *init_imp_pack_geo_constr(io_table_info *info) { *info = imp_pack_geo_constr_template; return info; }
-io_table_info *init_imp_order_qty_constr(io_table_info *info) { *info = imp_order_qty_constr_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_sku_store_min, imp_sku_store_min_template)
+IO_TABLE_INFO_INIT(init_imp_pack_type_constr, imp_pack_type_constr_template)
+IO_TABLE_INFO_INIT(init_imp_pack_geo_constr, imp_pack_geo_constr_template)
+IO_TABLE_INFO_INIT(init_imp_order_qty_constr, imp_order_qty_constr_template)
 
 /* The store of a store-level node; a hierarchy that does not fit DATA_LVL is
  * the user's to mend, so it is reported rather than asserted. */

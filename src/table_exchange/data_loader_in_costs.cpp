@@ -58,20 +58,12 @@ static const io_table_info imp_prod_geo_cost_rate_template = {
 static const io_table_info imp_zandrel_prod_geo_cost_rate_template = {
     "ZANDREL_PROD_GEO_COST_RATE", 6, COST_RATE_COLUMNS, imp_zandrel_prod_geo_cost_rate, {0}};
 
-io_table_info *init_imp_pack_geo_cost(io_table_info *info) { *info = imp_pack_geo_cost_template; return info; }
-io_table_info *init_imp_prod_geo_mismatch(io_table_info *info) { *info = imp_prod_geo_mismatch_template; return info; }
-io_table_info *init_imp_zandrel_prod_geo_setting(io_table_info *info)
-{
-    *info = imp_zandrel_prod_geo_setting_template;
-    return info;
-}
-io_table_info *init_imp_prod_geo_cost(io_table_info *info) { *info = imp_prod_geo_cost_template; return info; }
-io_table_info *init_imp_prod_geo_cost_rate(io_table_info *info) { *info = imp_prod_geo_cost_rate_template; return info; }
-io_table_info *init_imp_zandrel_prod_geo_cost_rate(io_table_info *info)
-{
-    *info = imp_zandrel_prod_geo_cost_rate_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_pack_geo_cost, imp_pack_geo_cost_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_mismatch, imp_prod_geo_mismatch_template)
+IO_TABLE_INFO_INIT(init_imp_zandrel_prod_geo_setting, imp_zandrel_prod_geo_setting_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_cost, imp_prod_geo_cost_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_cost_rate, imp_prod_geo_cost_rate_template)
+IO_TABLE_INFO_INIT(init_imp_zandrel_prod_geo_cost_rate, imp_zandrel_prod_geo_cost_rate_template)
 
 /* The planning SKU of a SKU-level product: its virtual SKU when it has one. */
 static sku *planning_sku(request *r, product *p, const char *table)
@@ -125,6 +117,30 @@ static void set_store_handling_costs(request *r, geo *g, pack *p, delivery *d, d
     }
 }
 
+/* The keys of a cost row, each reported as the table's when it names no
+ * record; each reader looks them up in its own order, which decides the
+ * one message a row with several bad keys gets. */
+static product *row_product(request *r, const char *table, int32_t sk)
+{
+    product *p = request_get_product_by_sk(r, sk);
+    if (!p) log_message(r->error_handler, 612, MSG_FATAL, {table, sk});
+    return p;
+}
+
+static geo *row_geo(request *r, const char *table, int32_t sk)
+{
+    geo *g = request_get_geo_by_sk(r, sk);
+    if (!g) log_message(r->error_handler, 613, MSG_FATAL, {table, sk});
+    return g;
+}
+
+static delivery *row_delivery(request *r, const char *table, int32_t id)
+{
+    delivery *d = request_get_delivery(r, id);
+    if (!d) log_message(r->error_handler, 419, MSG_FATAL, {table, id});
+    return d;
+}
+
 static void set_opening_cost(dc *x, pack *p, delivery *d, double opening)
 {
     dc_pack_delivery *dpd = dc_get_pack_delivery(x, p, d);
@@ -141,19 +157,13 @@ void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     double outer = io_get_double(handle, info, PC_OUTER_COST);
     double opening = io_get_double(handle, info, PC_OPENING_COST);
     char *pack_id = io_get_string(handle, info, PC_PACK_ID, r->pool, ID_WIDTH);
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
     int any = 0;
     dc *x = nullptr;
 
-    if (!g) {
-        log_message(h, 613, MSG_FATAL, {"REQ_PACK_GEO_COST", geo_sk});
-        goto done;
-    }
-    if (!(d = request_get_delivery(r, delivery_id))) {
-        log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_COST", delivery_id});
-        goto done;
-    }
+    if (!g) goto done;
+    if (!(d = row_delivery(r, "REQ_PACK_GEO_COST", delivery_id))) goto done;
     opening = pack_cost(r, opening, "OPENING_COST", pack_id, g, d);
     inner = pack_cost(r, inner, "INNER_PACK_HANDLE_COST", pack_id, g, d);
     outer = pack_cost(r, outer, "OUTER_PACK_HANDLE_COST", pack_id, g, d);
@@ -205,25 +215,15 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_int(handle, info, MM_DELIVERY_ID);
     int32_t prod_sk = io_get_int(handle, info, MM_PROD_HIER_SK);
     int32_t geo_sk = io_get_int(handle, info, MM_GEO_HIER_SK);
-    geo *g = request_get_geo_by_sk(r, geo_sk);
-    if (!g) {
-        log_message(h, 613, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", geo_sk});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
-    if (!prod) {
-        log_message(h, 612, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", prod_sk});
-        return;
-    }
-    delivery *d = request_get_delivery(r, delivery_id);
-    if (!d) {
-        log_message(h, 419, MSG_FATAL, {"REQ_PROD_GEO_MISMATCH", delivery_id});
-        return;
-    }
+    geo *g = row_geo(r, "REQ_PROD_GEO_MISMATCH", geo_sk);
+    if (!g) return;
+    product *prod = row_product(r, "REQ_PROD_GEO_MISMATCH", prod_sk);
+    if (!prod) return;
+    delivery *d = row_delivery(r, "REQ_PROD_GEO_MISMATCH", delivery_id);
+    if (!d) return;
     double over = checked_cost(r, io_get_double(handle, info, MM_OVER_PENALTY), "OVER_PENALTY",
                                "REQ_PROD_GEO_MISMATCH", prod, g, d);
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
@@ -288,21 +288,12 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int32_t delivery_id = io_get_int(handle, info, GC_DELIVERY_ID);
     int32_t prod_sk = io_get_int(handle, info, GC_PROD_HIER_SK);
     int32_t geo_sk = io_get_int(handle, info, GC_GEO_HIER_SK);
-    product *prod = request_get_product_by_sk(r, prod_sk);
-    if (!prod) {
-        log_message(h, 612, MSG_FATAL, {"REQ_PROD_GEO_COST", prod_sk});
-        return;
-    }
-    geo *g = request_get_geo_by_sk(r, geo_sk);
-    if (!g) {
-        log_message(h, 613, MSG_FATAL, {"REQ_PROD_GEO_COST", geo_sk});
-        return;
-    }
-    delivery *d = request_get_delivery(r, delivery_id);
-    if (!d) {
-        log_message(h, 419, MSG_FATAL, {"REQ_PROD_GEO_COST", delivery_id});
-        return;
-    }
+    product *prod = row_product(r, "REQ_PROD_GEO_COST", prod_sk);
+    if (!prod) return;
+    geo *g = row_geo(r, "REQ_PROD_GEO_COST", geo_sk);
+    if (!g) return;
+    delivery *d = row_delivery(r, "REQ_PROD_GEO_COST", delivery_id);
+    if (!d) return;
     double markdown = checked_cost(r, io_get_double(handle, info, GC_MARKDN_COST), "MARKDN_COST",
                                    "REQ_PROD_GEO_COST", prod, g, d);
     double lost_sale = checked_cost(r, io_get_double(handle, info, GC_LOST_SALE_COST), "LOST_SALE_COST",
@@ -343,21 +334,12 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
     double apply = io_get_double(handle, info, CR_COST_APPLY_PCT);
     int32_t last = io_get_int(handle, info, CR_LAST_SKU);
 
-    delivery *d = request_get_delivery(r, delivery_id);
-    if (!d) {
-        log_message(h, 419, MSG_FATAL, {table, delivery_id});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
-    if (!prod) {
-        log_message(h, 612, MSG_FATAL, {table, prod_sk});
-        return;
-    }
-    geo *g = request_get_geo_by_sk(r, geo_sk);
-    if (!g) {
-        log_message(h, 613, MSG_FATAL, {table, geo_sk});
-        return;
-    }
+    delivery *d = row_delivery(r, table, delivery_id);
+    if (!d) return;
+    product *prod = row_product(r, table, prod_sk);
+    if (!prod) return;
+    geo *g = row_geo(r, table, geo_sk);
+    if (!g) return;
 
     if (!defaults) {
         if (std::isnan(from)) {

@@ -75,16 +75,16 @@ static const io_table_info imp_profile_relevant_attr_template = {
 static const io_table_info imp_store_cat_template = {
     "STORE_CATEGORY_MBR", 2, {"GEO_HIER_SK", "STORE_CATEGORY_ID"}, imp_store_cat, {0}};
 
-io_table_info *init_imp_delivery(io_table_info *info) { *info = imp_delivery_template; return info; }
-io_table_info *init_imp_size_translation(io_table_info *info) { *info = imp_size_translation_template; return info; }
-io_table_info *init_imp_products(io_table_info *info) { *info = imp_products_template; return info; }
-io_table_info *init_imp_product_hierarchy(io_table_info *info) { *info = imp_product_hierarchy_template; return info; }
-io_table_info *init_imp_geos(io_table_info *info) { *info = imp_geos_template; return info; }
-io_table_info *init_imp_geography_hierarchy(io_table_info *info) { *info = imp_geography_hierarchy_template; return info; }
-io_table_info *init_imp_product_attr(io_table_info *info) { *info = imp_product_attr_template; return info; }
-io_table_info *init_imp_requested_product_attr(io_table_info *info) { *info = imp_requested_product_attr_template; return info; }
-io_table_info *init_imp_profile_relevant_attr(io_table_info *info) { *info = imp_profile_relevant_attr_template; return info; }
-io_table_info *init_imp_store_cat(io_table_info *info) { *info = imp_store_cat_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_delivery, imp_delivery_template)
+IO_TABLE_INFO_INIT(init_imp_size_translation, imp_size_translation_template)
+IO_TABLE_INFO_INIT(init_imp_products, imp_products_template)
+IO_TABLE_INFO_INIT(init_imp_product_hierarchy, imp_product_hierarchy_template)
+IO_TABLE_INFO_INIT(init_imp_geos, imp_geos_template)
+IO_TABLE_INFO_INIT(init_imp_geography_hierarchy, imp_geography_hierarchy_template)
+IO_TABLE_INFO_INIT(init_imp_product_attr, imp_product_attr_template)
+IO_TABLE_INFO_INIT(init_imp_requested_product_attr, imp_requested_product_attr_template)
+IO_TABLE_INFO_INIT(init_imp_profile_relevant_attr, imp_profile_relevant_attr_template)
+IO_TABLE_INFO_INIT(init_imp_store_cat, imp_store_cat_template)
 
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
 {

@@ -18,6 +18,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -68,12 +69,12 @@ static const io_table_info imp_future_receipts_template = {
     imp_future_receipts,
     {0}};
 
-io_table_info *init_imp_prod_geo(io_table_info *info) { *info = imp_prod_geo_template; return info; }
-io_table_info *init_imp_req_prod_size(io_table_info *info) { *info = imp_req_prod_size_template; return info; }
-io_table_info *init_imp_store_size_need(io_table_info *info) { *info = imp_store_size_need_template; return info; }
-io_table_info *init_imp_inventory(io_table_info *info) { *info = imp_inventory_template; return info; }
-io_table_info *init_imp_inventory_fact(io_table_info *info) { *info = imp_inventory_fact_template; return info; }
-io_table_info *init_imp_future_receipts(io_table_info *info) { *info = imp_future_receipts_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_prod_geo, imp_prod_geo_template)
+IO_TABLE_INFO_INIT(init_imp_req_prod_size, imp_req_prod_size_template)
+IO_TABLE_INFO_INIT(init_imp_store_size_need, imp_store_size_need_template)
+IO_TABLE_INFO_INIT(init_imp_inventory, imp_inventory_template)
+IO_TABLE_INFO_INIT(init_imp_inventory_fact, imp_inventory_fact_template)
+IO_TABLE_INFO_INIT(init_imp_future_receipts, imp_future_receipts_template)
 
 static int is_apply_type(int req_type)
 {
@@ -661,23 +662,19 @@ static void populate_style_by_style(request *r)
 {
     for (int32_t i = 0; i < r->styles_size; ++i) {
         style *st = GET_ARRAY_LIST(r->styles, style *, i);
-        for (int32_t di = 0; di < r->deliveries_size; ++di) {
-            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-            for (int32_t si = 0; si < r->stores_size; ++si) {
-                store *s = GET_ARRAY_LIST(r->stores, store *, si);
-                store_delivery *sd = store_get_delivery(s, d);
-                if (!sd) continue;
-                store_style_delivery *ssd = store_deliv_get_style(sd, st);
-                if (!ssd) continue;
-                if (style_get_has_multi_vendor_skus(st) == 1) {
-                    populate_store_style(s, sd, ssd, st, nullptr, 0);
-                    continue;
-                }
-                for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
-                    store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
-                    if (sku_get_style(sskud->sku) != st) continue;
-                    populate_store_style(s, sd, ssd, st, &sskud, 1);
-                }
+        for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+            store *s = w.store;
+            store_delivery *sd = w.store_delivery;
+            store_style_delivery *ssd = store_deliv_get_style(sd, st);
+            if (!ssd) continue;
+            if (style_get_has_multi_vendor_skus(st) == 1) {
+                populate_store_style(s, sd, ssd, st, nullptr, 0);
+                continue;
+            }
+            for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
+                store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+                if (sku_get_style(sskud->sku) != st) continue;
+                populate_store_style(s, sd, ssd, st, &sskud, 1);
             }
         }
     }
@@ -717,45 +714,41 @@ void populate_sku_array_lists(request *r)
     store_sku_delivery **grouped = nullptr;
     int32_t *positions = nullptr;
 
-    for (int32_t di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            store_delivery *sd = store_get_delivery(s, d);
-            if (!sd) continue;
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
 
-            /* Stable counting sort of the SKU list by the position of each
-             * SKU's style; SKUs of no listed style are never listed. */
-            int32_t n = sd->actual_store_sku_delivs_size;
-            if (n > capacity) {
-                if (grouped) {
-                    BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
-                    BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
-                }
-                capacity = n;
-                grouped = static_cast<store_sku_delivery **>(
-                    BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *)));
-                positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
+        /* Stable counting sort of the SKU list by the position of each
+         * SKU's style; SKUs of no listed style are never listed. */
+        int32_t n = sd->actual_store_sku_delivs_size;
+        if (n > capacity) {
+            if (grouped) {
+                BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+                BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
             }
-            for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
-            for (int32_t j = 0; j < n; ++j) {
-                store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
-                style *st = sku_get_style(sskud->sku);
-                positions[j] = st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
-                ++starts[positions[j] + 1];
-            }
-            for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
-            for (int32_t j = 0; j < n; ++j)
-                grouped[starts[positions[j]]++] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
-            /* starts[p] is now the end of group p, and its start the end of
-             * group p - 1. */
-            for (int32_t i = 0; i < nstyles; ++i) {
-                style *st = GET_ARRAY_LIST(r->styles, style *, i);
-                store_style_delivery *ssd = store_deliv_get_style(sd, st);
-                if (!ssd) continue;
-                int32_t begin = starts[i];
-                populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
-            }
+            capacity = n;
+            grouped = static_cast<store_sku_delivery **>(
+                BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *)));
+            positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
+        }
+        for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
+        for (int32_t j = 0; j < n; ++j) {
+            store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+            style *st = sku_get_style(sskud->sku);
+            positions[j] = st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+            ++starts[positions[j] + 1];
+        }
+        for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
+        for (int32_t j = 0; j < n; ++j)
+            grouped[starts[positions[j]]++] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+        /* starts[p] is now the end of group p, and its start the end of
+         * group p - 1. */
+        for (int32_t i = 0; i < nstyles; ++i) {
+            style *st = GET_ARRAY_LIST(r->styles, style *, i);
+            store_style_delivery *ssd = store_deliv_get_style(sd, st);
+            if (!ssd) continue;
+            int32_t begin = starts[i];
+            populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
         }
     }
 

@@ -17,10 +17,10 @@ static const io_table_info imp_attributes_template = {
 static const io_table_info imp_store_cats_template = {
     "STORE_CATEGORY", 2, {"STORE_CATEGORY_ID", "STORE_CATEGORY_NM"}, imp_store_cats, {0}};
 
-io_table_info *init_imp_global_setting(io_table_info *info) { *info = imp_global_setting_template; return info; }
-io_table_info *init_imp_data_lvl(io_table_info *info) { *info = imp_data_lvl_template; return info; }
-io_table_info *init_imp_attributes(io_table_info *info) { *info = imp_attributes_template; return info; }
-io_table_info *init_imp_store_cats(io_table_info *info) { *info = imp_store_cats_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_global_setting, imp_global_setting_template)
+IO_TABLE_INFO_INIT(init_imp_data_lvl, imp_data_lvl_template)
+IO_TABLE_INFO_INIT(init_imp_attributes, imp_attributes_template)
+IO_TABLE_INFO_INIT(init_imp_store_cats, imp_store_cats_template)
 
 double qenatof(const char *text)
 {

@@ -57,14 +57,10 @@ static const io_table_info imp_packrec_geo_cost_template = {
     "REQ_PACKREC_GEO_COST", 5, {"DELIVERY_ID", "PROD_ID", "GEO_ID", "SIZE_OF_INNER", "INNER_HANDLE_COST"},
     imp_packrec_geo_cost, {0}};
 
-io_table_info *init_imp_packrec_delivery_type(io_table_info *info)
-{
-    *info = imp_packrec_delivery_type_template;
-    return info;
-}
-io_table_info *init_imp_packrec_setting(io_table_info *info) { *info = imp_packrec_setting_template; return info; }
-io_table_info *init_imp_packrec_inner(io_table_info *info) { *info = imp_packrec_inner_template; return info; }
-io_table_info *init_imp_packrec_geo_cost(io_table_info *info) { *info = imp_packrec_geo_cost_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_packrec_delivery_type, imp_packrec_delivery_type_template)
+IO_TABLE_INFO_INIT(init_imp_packrec_setting, imp_packrec_setting_template)
+IO_TABLE_INFO_INIT(init_imp_packrec_inner, imp_packrec_inner_template)
+IO_TABLE_INFO_INIT(init_imp_packrec_geo_cost, imp_packrec_geo_cost_template)
 
 /* Logs the first number of a pair outside delivery-type mode, with the
  * delivery attached, and the second one inside it, where the row names a

@@ -26,6 +26,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_pack_delivery.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
@@ -110,20 +111,16 @@ static const io_table_info imp_pack_group_setting_template = {
     "PACK_GROUP_GEO_SETTINGS", 4, {"PACK_GROUP_ID", "GEO_HIER_SK", "OPENING_COST", "HANDLING_COST"},
     imp_pack_group_setting, {0}};
 
-io_table_info *init_imp_dc_store(io_table_info *info) { *info = imp_dc_store_template; return info; }
-io_table_info *init_imp_pack(io_table_info *info) { *info = imp_pack_template; return info; }
-io_table_info *init_imp_pack_hier(io_table_info *info) { *info = imp_pack_hier_template; return info; }
-io_table_info *init_imp_prod_dc_store(io_table_info *info) { *info = imp_prod_dc_store_template; return info; }
-io_table_info *init_imp_pack_dm_create(io_table_info *info) { *info = imp_pack_dm_create_template; return info; }
-io_table_info *init_imp_pack_dm(io_table_info *info) { *info = imp_pack_dm_template; return info; }
-io_table_info *init_imp_pack_prod_create(io_table_info *info) { *info = imp_pack_prod_create_template; return info; }
-io_table_info *init_imp_pack_prod(io_table_info *info) { *info = imp_pack_prod_template; return info; }
-io_table_info *init_imp_pack_pack_group(io_table_info *info) { *info = imp_pack_pack_group_template; return info; }
-io_table_info *init_imp_pack_group_setting(io_table_info *info)
-{
-    *info = imp_pack_group_setting_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_dc_store, imp_dc_store_template)
+IO_TABLE_INFO_INIT(init_imp_pack, imp_pack_template)
+IO_TABLE_INFO_INIT(init_imp_pack_hier, imp_pack_hier_template)
+IO_TABLE_INFO_INIT(init_imp_prod_dc_store, imp_prod_dc_store_template)
+IO_TABLE_INFO_INIT(init_imp_pack_dm_create, imp_pack_dm_create_template)
+IO_TABLE_INFO_INIT(init_imp_pack_dm, imp_pack_dm_template)
+IO_TABLE_INFO_INIT(init_imp_pack_prod_create, imp_pack_prod_create_template)
+IO_TABLE_INFO_INIT(init_imp_pack_prod, imp_pack_prod_template)
+IO_TABLE_INFO_INIT(init_imp_pack_pack_group, imp_pack_pack_group_template)
+IO_TABLE_INFO_INIT(init_imp_pack_group_setting, imp_pack_group_setting_template)
 
 /* ---- REQ_DC_STORE and PROD_DC_STORE ---- */
 
@@ -489,18 +486,15 @@ void validate_packs_are_fully_specified(request *r)
         int type = pack_get_type(p);
         if ((type == -1 || type == -2) && type_limits) log_message(h, 565, MSG_WARNING, {id});
     }
-    for (int32_t di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            store_delivery *sd = store_get_delivery(s, d);
-            if (!sd) continue;
-            for (int32_t ci = 0; ci < sd->pack_type_constraints_size; ++ci) {
-                pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, ci);
-                if (request_get_pack_type(r, c->pack_type) != 0) continue;
-                log_detailed_message(h, 532, nullptr, s->geo, d, MSG_FATAL,
-                                     {c->pack_type, store_get_geo_id(s), d->id});
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
+        for (int32_t ci = 0; ci < sd->pack_type_constraints_size; ++ci) {
+            pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, ci);
+            if (request_get_pack_type(r, c->pack_type) != 0) continue;
+            log_detailed_message(h, 532, nullptr, s->geo, d, MSG_FATAL,
+                                 {c->pack_type, store_get_geo_id(s), d->id});
         }
     }
 }
@@ -685,34 +679,54 @@ static int pack_prod_units(request *r, pack *p, int32_t units)
     return -1;
 }
 
+/* A PACK_PROD row's pack, product and units; 0 after the fatal message for
+ * negative units, which no pack can hold. */
+struct pack_prod_row {
+    int32_t pack_sk;
+    int32_t prod_sk;
+    int32_t units;
+};
+
+static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info, pack_prod_row *row)
+{
+    row->pack_sk = io_get_int(handle, info, PP_PACK_SK);
+    row->prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
+    row->units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
+    if (row->units >= 0) return 1;
+    log_message(r->error_handler, 410, MSG_FATAL, {row->pack_sk});
+    return 0;
+}
+
+/* The SKU a PACK_PROD row names: its product must be a SKU-level product of
+ * the request. */
+static sku *pack_prod_sku(request *r, product *prod, int32_t prod_sk)
+{
+    if (product_get_level(prod) != r->options->sku_level) {
+        log_message(r->error_handler, 466, MSG_FATAL, {"PACK_PROD", prod->id});
+        return nullptr;
+    }
+    sku *k = request_get_sku(r, prod);
+    if (!k) log_message(r->error_handler, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
+    return k;
+}
+
 void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    int32_t pack_sk = io_get_int(handle, info, PP_PACK_SK);
-    int32_t prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
-    int32_t units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
-    if (units < 0) {
-        log_message(h, 410, MSG_FATAL, {pack_sk});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
-    pack *p = request_get_pack_by_child_sk(r, pack_sk);
+    pack_prod_row row;
+    if (!read_pack_prod_row(r, handle, info, &row)) return;
+    int32_t units = row.units;
+    product *prod = request_get_product_by_sk(r, row.prod_sk);
+    pack *p = request_get_pack_by_child_sk(r, row.pack_sk);
     if (!p) return;
     if (!prod) {
         /* A default pack of products outside the request is of no use here. */
         delete_pack_from_model(r, p);
         return;
     }
-    if (product_get_level(prod) != r->options->sku_level) {
-        log_message(h, 466, MSG_FATAL, {"PACK_PROD", prod->id});
-        return;
-    }
-    sku *k = request_get_sku(r, prod);
-    if (!k) {
-        log_message(h, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
-        return;
-    }
+    sku *k = pack_prod_sku(r, prod, row.prod_sk);
+    if (!k) return;
     units = pack_prod_units(r, p, units);
     if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, units)) return;
     pack_sku *e = pack_add_sku(p, k);
@@ -733,32 +747,19 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    error_handler *h = r->error_handler;
-    int32_t pack_sk = io_get_int(handle, info, PP_PACK_SK);
-    int32_t prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
-    int32_t units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
-    if (units < 0) {
-        log_message(h, 410, MSG_FATAL, {pack_sk});
-        return;
-    }
-    product *prod = request_get_product_by_sk(r, prod_sk);
+    pack_prod_row row;
+    if (!read_pack_prod_row(r, handle, info, &row)) return;
+    product *prod = request_get_product_by_sk(r, row.prod_sk);
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (p->child_sk != pack_sk) continue;
+        if (p->child_sk != row.pack_sk) continue;
         if (!prod) {
-            log_message(h, 508, MSG_FATAL, {pack_get_id(p)});
+            log_message(r->error_handler, 508, MSG_FATAL, {pack_get_id(p)});
             return;
         }
-        if (product_get_level(prod) != r->options->sku_level) {
-            log_message(h, 466, MSG_FATAL, {"PACK_PROD", prod->id});
-            return;
-        }
-        sku *k = request_get_sku(r, prod);
-        if (!k) {
-            log_message(h, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
-            return;
-        }
-        int32_t count = pack_prod_units(r, p, units);
+        sku *k = pack_prod_sku(r, prod, row.prod_sk);
+        if (!k) return;
+        int32_t count = pack_prod_units(r, p, row.units);
         if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, count)) return;
         pack_sku *e = pack_get_sku(p, k);
         if (!e) e = pack_add_sku(p, k);

@@ -27,17 +27,9 @@ static const io_table_info imp_profile_apply_setting_template = {
 static const io_table_info imp_profile_apply_defaults_template = {
     "PROFILE_APPLY_SETTING", 7, APPLY_SETTING_COLUMNS, imp_profile_apply_defaults, {0}};
 
-io_table_info *init_imp_profile_apply_setting(io_table_info *info)
-{
-    *info = imp_profile_apply_setting_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_profile_apply_setting, imp_profile_apply_setting_template)
 
-io_table_info *init_imp_profile_apply_defaults(io_table_info *info)
-{
-    *info = imp_profile_apply_defaults_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_profile_apply_defaults, imp_profile_apply_defaults_template)
 
 /* The six settings of a row, in column order. */
 struct apply_settings {

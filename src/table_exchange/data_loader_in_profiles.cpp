@@ -29,6 +29,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_style.h"
 #include "store_style_delivery.h"
 #include "style.h"
@@ -106,14 +107,14 @@ static const io_table_info imp_req_profile_cluster_contrib_template = {
     imp_req_profile_cluster_contrib,
     {0}};
 
-io_table_info *init_imp_profile_score(io_table_info *info) { *info = imp_profile_score_template; return info; }
-io_table_info *init_imp_profile_score_setting(io_table_info *info) { *info = imp_profile_score_setting_template; return info; }
-io_table_info *init_imp_profiles(io_table_info *info) { *info = imp_profiles_template; return info; }
-io_table_info *init_imp_profile_attrs(io_table_info *info) { *info = imp_profile_attrs_template; return info; }
-io_table_info *init_imp_profile_cluster(io_table_info *info) { *info = imp_profile_cluster_template; return info; }
-io_table_info *init_imp_profile_cluster_contrib(io_table_info *info) { *info = imp_profile_cluster_contrib_template; return info; }
-io_table_info *init_imp_prod_geo_profile(io_table_info *info) { *info = imp_prod_geo_profile_template; return info; }
-io_table_info *init_imp_req_profile_cluster_contrib(io_table_info *info) { *info = imp_req_profile_cluster_contrib_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_profile_score, imp_profile_score_template)
+IO_TABLE_INFO_INIT(init_imp_profile_score_setting, imp_profile_score_setting_template)
+IO_TABLE_INFO_INIT(init_imp_profiles, imp_profiles_template)
+IO_TABLE_INFO_INIT(init_imp_profile_attrs, imp_profile_attrs_template)
+IO_TABLE_INFO_INIT(init_imp_profile_cluster, imp_profile_cluster_template)
+IO_TABLE_INFO_INIT(init_imp_profile_cluster_contrib, imp_profile_cluster_contrib_template)
+IO_TABLE_INFO_INIT(init_imp_prod_geo_profile, imp_prod_geo_profile_template)
+IO_TABLE_INFO_INIT(init_imp_req_profile_cluster_contrib, imp_req_profile_cluster_contrib_template)
 
 /* ---- shared pieces ---- */
 
@@ -671,16 +672,13 @@ void validate_size_sets(request *r)
 {
     delivery *first = request_get_first_delivery(r);
     delivery *last = request_get_last_delivery(r);
-    for (int32_t i = 0; i < r->deliveries_size; ++i) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, i);
-        for (int32_t j = 0; j < r->stores_size; ++j) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, j);
-            if (!store_get_delivery(s, d)) continue;
-            for (int32_t k = 0; k < r->styles_size; ++k) {
-                style *st = GET_ARRAY_LIST(r->styles, style *, k);
-                store_style_delivery *ssd = pair_delivery(s, st, d);
-                if (ssd) validate_size_set(r, d, s, st, ssd, first, last);
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        for (int32_t k = 0; k < r->styles_size; ++k) {
+            style *st = GET_ARRAY_LIST(r->styles, style *, k);
+            store_style_delivery *ssd = pair_delivery(s, st, d);
+            if (ssd) validate_size_set(r, d, s, st, ssd, first, last);
         }
     }
 }

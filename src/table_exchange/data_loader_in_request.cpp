@@ -34,9 +34,9 @@ static const io_table_info imp_req_output_tables_template = {
 static const io_table_info imp_suppress_message_template = {
     "ZDL_SUPPRESS_MESSAGE", 1, {"MESSAGE_SK"}, imp_suppress_message, {0}};
 
-io_table_info *init_imp_request(io_table_info *info) { *info = imp_request_template; return info; }
-io_table_info *init_imp_req_output_tables(io_table_info *info) { *info = imp_req_output_tables_template; return info; }
-io_table_info *init_imp_suppress_message(io_table_info *info) { *info = imp_suppress_message_template; return info; }
+IO_TABLE_INFO_INIT(init_imp_request, imp_request_template)
+IO_TABLE_INFO_INIT(init_imp_req_output_tables, imp_req_output_tables_template)
+IO_TABLE_INFO_INIT(init_imp_suppress_message, imp_suppress_message_template)
 
 /* The run flags of each request type: pss, plk, lkd, ldo, opt, rec. */
 static const int run_flags[REQ_TYPE_COUNT][6] = {

@@ -16,11 +16,7 @@ static const io_table_info exp_res_message_template = {
     exp_res_message,
     {0}};
 
-io_table_info *init_exp_res_message(io_table_info *info)
-{
-    *info = exp_res_message_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_message, exp_res_message_template)
 
 void exp_res_message(void *context, zdl_table *handle, io_table_info *info)
 {

@@ -81,47 +81,19 @@ static const io_table_info exp_res_pack_geo_constr_template = {
     exp_res_pack_geo_constr,
     {0}};
 
-io_table_info *init_exp_res_pack_total(io_table_info *info)
-{
-    *info = exp_res_pack_total_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_pack_total, exp_res_pack_total_template)
 
-io_table_info *init_exp_res_pack_geo_qty(io_table_info *info)
-{
-    *info = exp_res_pack_geo_qty_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_pack_geo_qty, exp_res_pack_geo_qty_template)
 
-io_table_info *init_exp_res_prod_geo_size_qty(io_table_info *info)
-{
-    *info = exp_res_prod_geo_size_qty_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_prod_geo_size_qty, exp_res_prod_geo_size_qty_template)
 
-io_table_info *init_exp_res_opt_objective_value(io_table_info *info)
-{
-    *info = exp_res_opt_objective_value_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_opt_objective_value, exp_res_opt_objective_value_template)
 
-io_table_info *init_exp_res_pack(io_table_info *info)
-{
-    *info = exp_res_pack_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_pack, exp_res_pack_template)
 
-io_table_info *init_exp_res_pack_hier(io_table_info *info)
-{
-    *info = exp_res_pack_hier_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_pack_hier, exp_res_pack_hier_template)
 
-io_table_info *init_exp_res_pack_geo_constr(io_table_info *info)
-{
-    *info = exp_res_pack_geo_constr_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_pack_geo_constr, exp_res_pack_geo_constr_template)
 
 static delivery *nth_delivery(request *r, int i) { return GET_ARRAY_LIST(r->deliveries, delivery *, i); }
 static dc *nth_dc(request *r, int i) { return GET_ARRAY_LIST(r->dcs, dc *, i); }

@@ -17,6 +17,7 @@
 #include "request.h"
 #include "sku.h"
 #include "store.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -46,23 +47,11 @@ static const io_table_info exp_res_store_size_need_template = {
     exp_res_store_size_need,
     {0}};
 
-io_table_info *init_exp_res_prod_geo_profile(io_table_info *info)
-{
-    *info = exp_res_prod_geo_profile_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_prod_geo_profile, exp_res_prod_geo_profile_template)
 
-io_table_info *init_exp_res_profile_cluster_contrib(io_table_info *info)
-{
-    *info = exp_res_profile_cluster_contrib_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_profile_cluster_contrib, exp_res_profile_cluster_contrib_template)
 
-io_table_info *init_exp_res_store_size_need(io_table_info *info)
-{
-    *info = exp_res_store_size_need_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_exp_res_store_size_need, exp_res_store_size_need_template)
 
 /* The plans of a style in one delivery, in the order both profile tables
  * walk them: by store category for a size-set lookup, else store by store
@@ -220,28 +209,25 @@ void exp_res_store_size_need(void *context, zdl_table *handle, io_table_info *in
 {
     request *r = static_cast<request *>(context);
     io_empty_table(handle);
-    for (int di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            if (!store_get_delivery(s, d)) continue;
-            for (int ki = 0; ki < s->store_skus_size; ++ki) {
-                store_sku *ss = GET_ARRAY_LIST(s->store_skus, store_sku *, ki);
-                sku *k = ss->sku;
-                /* The virtual SKU's row stands for the actual SKUs under it. */
-                if (!k->is_virtual_sku && k->virtual_sku) continue;
-                store_sku_delivery *sskud = store_sku_get_delivery(ss, d);
-                if (!sskud) continue;
-                if (!store_sku_deliv_get_requested(sskud) && !(store_sku_deliv_get_need(sskud) > 0)) continue;
-                io_set_int(handle, info, 0, d->id);
-                io_set_string(handle, info, 1, style_get_prod_id(sku_get_style(k)));
-                io_set_string(handle, info, 2, store_get_geo_id(s));
-                io_set_double(handle, info, 3, static_cast<double>(sku_get_src_size(k)));
-                io_set_string(handle, info, 4, k->is_virtual_sku ? "" : sku_get_product_id(k));
-                io_set_double(handle, info, 5, store_sku_deliv_get_need(sskud));
-                io_set_int(handle, info, 6, r->id);
-                io_write_row(handle);
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        for (int ki = 0; ki < s->store_skus_size; ++ki) {
+            store_sku *ss = GET_ARRAY_LIST(s->store_skus, store_sku *, ki);
+            sku *k = ss->sku;
+            /* The virtual SKU's row stands for the actual SKUs under it. */
+            if (!k->is_virtual_sku && k->virtual_sku) continue;
+            store_sku_delivery *sskud = store_sku_get_delivery(ss, d);
+            if (!sskud) continue;
+            if (!store_sku_deliv_get_requested(sskud) && !(store_sku_deliv_get_need(sskud) > 0)) continue;
+            io_set_int(handle, info, 0, d->id);
+            io_set_string(handle, info, 1, style_get_prod_id(sku_get_style(k)));
+            io_set_string(handle, info, 2, store_get_geo_id(s));
+            io_set_double(handle, info, 3, static_cast<double>(sku_get_src_size(k)));
+            io_set_string(handle, info, 4, k->is_virtual_sku ? "" : sku_get_product_id(k));
+            io_set_double(handle, info, 5, store_sku_deliv_get_need(sskud));
+            io_set_int(handle, info, 6, r->id);
+            io_write_row(handle);
         }
     }
 }

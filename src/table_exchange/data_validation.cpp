@@ -25,6 +25,7 @@
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
+#include "store_delivery_walk.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "store_style.h"
@@ -62,22 +63,19 @@ static void default_sku_penalties(request *r, sku *k)
      * that stands for nothing has no one to warn about. */
     if (k->virtual_sku) return;
     if (k->is_virtual_sku && k->actual_skus_size == 0) return;
-    for (int32_t di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            store_delivery *sd = store_get_delivery(s, d);
-            if (!sd) continue;
-            store_sku_delivery *x = static_cast<store_sku_delivery *>(GET_HASH_MAP(sd->store_sku_delivs_by_sku, k));
-            if (!x) continue;
-            if (store_sku_deliv_get_max_over_penalty(x) == -1.0) {
-                store_sku_deliv_set_max_over_penalty(x, 1.0);
-                warn_penalty_default(r, k, s, d, "OVER_PENALTY");
-            }
-            if (store_sku_deliv_get_max_under_penalty(x) == -1.0) {
-                store_sku_deliv_set_max_under_penalty(x, 1.0);
-                warn_penalty_default(r, k, s, d, "UNDER_PENALTY");
-            }
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        delivery *d = w.delivery;
+        store *s = w.store;
+        store_delivery *sd = w.store_delivery;
+        store_sku_delivery *x = static_cast<store_sku_delivery *>(GET_HASH_MAP(sd->store_sku_delivs_by_sku, k));
+        if (!x) continue;
+        if (store_sku_deliv_get_max_over_penalty(x) == -1.0) {
+            store_sku_deliv_set_max_over_penalty(x, 1.0);
+            warn_penalty_default(r, k, s, d, "OVER_PENALTY");
+        }
+        if (store_sku_deliv_get_max_under_penalty(x) == -1.0) {
+            store_sku_deliv_set_max_under_penalty(x, 1.0);
+            warn_penalty_default(r, k, s, d, "UNDER_PENALTY");
         }
     }
 }
@@ -382,10 +380,10 @@ static void check_pack_rec_inners(request *r, style *st, delivery *d, pack_rec_d
             pack_rec_delivery_remove_inner(prd, u);
         else
             ++i;
-        for (int32_t si = 0; si < r->stores_size; ++si) {
-            store *s = GET_ARRAY_LIST(r->stores, store *, si);
-            store_delivery *sd = store_get_delivery(s, d);
-            store_style_delivery *ssd = sd ? store_deliv_get_style(sd, st) : nullptr;
+        for (store_delivery_walk w = store_delivery_walk_one(r, d); store_delivery_walk_next(&w);) {
+            store *s = w.store;
+            store_delivery *sd = w.store_delivery;
+            store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
             pack_rec_store_cost *c = pack_rec_delivery_get_cost(prd, u, s);
             if (c && too_large && breaks) {

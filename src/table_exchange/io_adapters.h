@@ -26,6 +26,17 @@ struct io_table_info {
     int32_t column_positions[IO_MAX_COLUMNS];
 };
 
+/* Defines `io_table_info *name(io_table_info *info)`, which fills info from
+ * the constant descriptor of a table and returns it. Every reader and writer
+ * hands its table to io_import_table and io_export_table this way: the
+ * caller owns the copy, whose column positions the table layer fills in. */
+#define IO_TABLE_INFO_INIT(name, descriptor)        \
+    io_table_info *name(io_table_info *info)        \
+    {                                               \
+        *info = (descriptor);                       \
+        return info;                                \
+    }
+
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows);
 void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_node.h"
-#include "optimization_unit_fixture.h"
+#include "pfit_three_store_model.h"
 #include "pack_rec.h"
 #include "pack_rec_delivery.h"
 #include "pfit.h"
@@ -17,49 +17,16 @@
 
 using zdl::test::FakeNode;
 using Info = zdl::test::PfitWorkingData;
-using zdl::test::UnitModel;
 
 namespace {
 
-// Style A (SKUs A1, A2) at stores S1, S2, S3 of DC1, each needing 2 of
-// each SKU; pack P of 3 inners holding one A1 and one A2; optionally pack Q
-// of 1 inner holding two A1 and two A2.
-struct BenchModel : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
-    store *s[3] = {};
-    optimization_unit *u = nullptr;
-
+// The three-store unit, optionally with pack Q of 1 inner holding two A1
+// and two A2.
+struct BenchModel : zdl::test::ThreeStoreUnit {
     explicit BenchModel(bool withQ = false)
+        : ThreeStoreUnit(withQ ? [](ThreeStoreUnit &m) { return m.add_pack("Q", 1, {{m.a1, 2}, {m.a2, 2}}); }
+                               : std::function<pack *(ThreeStoreUnit &)>())
     {
-        a = add_style("A");
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
-        const char *ids[] = {"S1", "S2", "S3"};
-        for (int i = 0; i < 3; ++i) {
-            s[i] = add_store(ids[i]);
-            serve(s[i], c);
-            need(s[i], a1, 2);
-            need(s[i], a2, 2);
-        }
-        pack *p = add_pack("P", 3, {{a1, 1}, {a2, 1}});
-        pack *q = withQ ? add_pack("Q", 1, {{a1, 2}, {a2, 2}}) : nullptr;
-        u = delivery_add_optimization_unit(d);
-        opt_unit_add_style(u, a);
-        opt_unit_add_sku(u, a1);
-        opt_unit_add_sku(u, a2);
-        opt_unit_add_pack(u, p);
-        if (q) opt_unit_add_pack(u, q);
-        opt_unit_add_dc(u, c);
-        opt_unit_add_dc_delivery(u, dcd_of(c));
-        for (store *x : s) {
-            opt_unit_add_store(u, x);
-            opt_unit_add_store_delivery(u, sd_of(x));
-        }
-        u->solver = 1;
-        u->pfloglevel = 3;
     }
 };
 
