@@ -1,7 +1,6 @@
 /*
  * The steps the run driver calls after the import. Each lives with its own
- * workflow; a step that is not built yet says so in the log and stops the
- * run through the fatal stop rather than reporting a result it never made.
+ * workflow.
  */
 #ifndef ZDL_WORKFLOW_STEPS_H
 #define ZDL_WORKFLOW_STEPS_H
@@ -43,8 +42,7 @@ void update_sku_mismatch(request *r, delivery *d, int algo);
 void adjust_store_order_min_max_for_mismatch(request *r, delivery *d);
 void adjust_total_order_min_max_for_mismatch(request *r, delivery *d);
 
-/* Services of the solvers, the pack recommendation and the size profiles.
- * Those not built yet stop the run by name (unbuilt_steps.cpp). */
+/* Services of the solvers, the pack recommendation and the size profiles. */
 double solve_po_opt_unit(optimization_unit *unit, int repair, int allow_additional_repair_step);
 void solve_dc_split_opt_unit(optimization_unit *unit, int allow_additional_repair_step);
 int PFit_Solve_ou(optimization_unit *unit);

@@ -171,12 +171,3 @@ void check_terminate()
     if (terminate_flg) terminate();
 }
 
-/* A step that is not built is never a silent success: the log names it and
- * the run ends as after a fatal message. */
-void step_not_built(const char *step)
-{
-    xpslog("ERROR: The step \"%s\" is not available in this build; the run stops here.", step);
-    base_raise_rc(RC_FATAL);
-    terminate_flg = 1;
-    terminate();
-}

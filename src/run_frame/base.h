@@ -92,8 +92,6 @@ void base_set_stop_hook(run_stop_hook hook);
 [[noreturn]] void terminate_table_failure();
 /* The fatal stop when a fatal message has set terminate_flg; else nothing. */
 void check_terminate();
-/* Logs that `step` is not built and ends the run through the fatal stop. */
-[[noreturn]] void step_not_built(const char *step);
 
 /* The run's two pools, known from their creation on, so that a stop before
  * the run driver has taken over can still give them back. */

@@ -1,6 +1,5 @@
 // The run driver on the example request: the import completes, and each
-// request type goes on to its own next step. Steps that are not built yet
-// stop the run and name themselves; none of them is skipped silently.
+// request type runs its own steps to the end.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,34 +17,24 @@ namespace {
 
 }  // namespace
 
-TEST(RunDriver, EachRequestTypeReachesItsNextStep)
+// Every step is built: a recommending request with the smallest settings
+// runs to the end instead of stopping at a step by name.
+TEST(RunDriver, RecommendationRunsToTheEnd)
 {
-    struct Case {
-        const char *type;
-        const char *next_step;
-        const char *settings;
-    };
-    const Case cases[] = {
-        // The recommendation tables are read and checked; the heuristic itself is next.
-        {"REC", "\"run_pack_rec_heuristic\"",
-         "INSERT INTO REQ_PACKREC_SETTING VALUES (1,'WOMENS_TOPS',2,NULL,NULL,12,0,0,0,0,-1,'',-1,-1,0);"
-         "INSERT INTO REQ_PACKREC_INNER VALUES (1,'WOMENS_TOPS',4);"
-         "INSERT INTO REQ_PACKREC_GEO_COST VALUES (1,'WOMENS_TOPS','CHAIN',4,0.2);"},
-    };
-    for (const Case &c : cases) {
-        std::string lib = make_library(std::string("driver_") + c.type,
-                                       example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = '" + c.type + "';" + c.settings);
-        ModuleRunner::shared().map("drv", lib);
-        RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=drv V=1;");
-        SCOPED_TRACE(c.type);
-        EXPECT_EQ(r.rc, 1012);
-        EXPECT_TRUE(r.logged("TIME: Total time for import = ")) << r.joined();
-        EXPECT_TRUE(r.logged(c.next_step)) << r.joined();
-        // The import of the example is clean: the stop is the only thing to report.
-        EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE"), std::vector<std::string>{"0"});
-        EXPECT_FALSE(r.logged("TIME: Total time for PROC ZANDREL"));
-        EXPECT_EQ(r.live_pools, 0u);
-    }
+    std::string lib = make_library("driver_REC", example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'REC';"
+                                                                 "INSERT INTO REQ_PACKREC_SETTING VALUES "
+                                                                 "(1,'WOMENS_TOPS',2,NULL,NULL,12,0,0,0,0,-1,'',-1,-1,0);"
+                                                                 "INSERT INTO REQ_PACKREC_INNER VALUES (1,'WOMENS_TOPS',4);"
+                                                                 "INSERT INTO REQ_PACKREC_GEO_COST VALUES "
+                                                                 "(1,'WOMENS_TOPS','CHAIN',4,0.2);");
+    ModuleRunner::shared().map("drv", lib);
+    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=drv V=1;");
+    EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for import = ")) << r.joined();
+    EXPECT_TRUE(r.logged("Processing Pack Recommendation")) << r.joined();
+    EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
+    EXPECT_TRUE(r.logged("TIME: Total time for PROC ZANDREL")) << r.joined();
+    EXPECT_EQ(r.live_pools, 0u);
 }
 
 // The MILP and its node heuristics are built: an "OPT" request by MILP with

@@ -220,17 +220,12 @@ TEST(PackRecRun, MultiColourSharedConfigurationsHoldBothStyles)
               std::vector<std::string>{});
 }
 
-// Two styles sharing configurations either run to the end and publish, or,
-// while the common-configuration step is not built, stop by its name with a
-// fatal return code; never a success without packs.
-TEST(PackRecRun, SharedConfigurationsEndWellOrStopByName)
+// Two styles sharing configurations run to the end and publish packs within
+// the group's limits.
+TEST(PackRecRun, SharedConfigurationsRunToTheEnd)
 {
     RecRun run = run_rec("rec_sh2", "REC", {"shared_two_styles.sql"});
-    if (ends_ok(run.result.rc)) {
-        EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'"), 0);
-        EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
-    } else {
-        EXPECT_GE(run.result.rc, 1012);
-        EXPECT_TRUE(run.result.logged("is not available in this build")) << run.result.joined();
-    }
+    ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'"), 0);
+    EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
 }

@@ -18,8 +18,7 @@ namespace {
 // A chain with one region, stores S30 and S31 and DCs DC40 and DC41; one
 // style with three SKUs of sizes 1, 2 and 3; delivery 7 with a need of 5
 // units per SKU and store. Packs P1 (S and M, 4 inners, type 1) and P2 (L,
-// 6 inners, type 2); both stores take DC40. Algorithm code 1 (the MILP,
-// not built yet) ends each run at its first solve step.
+// 6 inners, type 2); both stores take DC40. Algorithm code 1 (the MILP).
 std::string opt_request(int scenario = 0)
 {
     return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"

@@ -174,19 +174,21 @@ TEST(RunOptimization, AllocationLineWhenTheUnitHasPackConstraints)
 
 TEST(RunPackRec, AlgorithmChoosesTheFirstService)
 {
+    // Traced, the heuristic first announces the delivery it recommends for;
+    // the candidate MILP makes no line of its own here (no inner size is
+    // allowed), so the unit solve that follows it speaks first.
+    const char *heuristic = "    Processing Pack Recommendation for Delivery 7";
+    const char *solve = "Checking Feasibility of Optimization";
     struct Case {
         int algo;
         const char *first;
     } cases[] = {
-        {0, "run_pack_rec_heuristic"},
-        {1, "PFitCand_Generate_Candidate_Packs"},  // after carrying earlier packs over
-        {2, "run_pack_rec_heuristic"},
-        {3, "run_pack_rec_heuristic"},
-        {4, "run_pack_rec_heuristic"},
-        {5, ""},
+        {0, heuristic}, {1, solve}, {2, heuristic}, {3, heuristic}, {4, heuristic}, {5, ""},
     };
     for (const Case &c : cases) {
         DispatchModel m;
+        int was = trace;
+        trace = 1;
         m.o->opt_algorithm_cd = c.algo;
         pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
         prd->num_pack_rec_max = 1;
@@ -196,8 +198,12 @@ TEST(RunPackRec, AlgorithmChoosesTheFirstService)
         p->is_heur_pack = 1;
         int flag = -1;
         m.run([&] { run_pack_rec(m.r, t, &flag); });
-        EXPECT_EQ(stopped_at(m.host), c.first) << c.algo;
+        trace = was;
+        std::string first = m.host.log().empty() ? "" : m.host.log().front();
+        EXPECT_EQ(first.rfind(c.first, 0), 0u) << c.algo << ": " << first;
+        EXPECT_EQ(stopped_at(m.host), "") << c.algo;
         if (c.algo == 5) {
+            EXPECT_TRUE(m.host.log().empty());
             EXPECT_EQ(flag, 0);
             EXPECT_EQ(p->is_heur_pack, 0);
         }

@@ -1,5 +1,5 @@
-// Reducing a run's clusters: pooling, bulk packs, and the stop at the pack
-// selection while it is not built.
+// Reducing a run's clusters: pooling, bulk packs, and the pack selection
+// going on after them.
 #include <gtest/gtest.h>
 
 #include <string>
