@@ -71,3 +71,35 @@ echo "RES_MESSAGE:"
 sqlite3 -header -column "$plib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
 echo
 echo "zandrel-run exit status of the profile request: $pcode"
+
+# The third request: pack recommendation, then the purchase orders with the
+# recommended packs ("RECO"), with the settings of examples/example_rec.sql.
+rlib=examples/example_rec.db
+rm -f "$rlib"
+sqlite3 "$rlib" < db/schema.sql
+sqlite3 "$rlib" < examples/example_request.sql
+sqlite3 "$rlib" < examples/example_rec.sql
+set +e
+build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;'
+rcode=$?
+set -e
+echo
+echo "Recommended packs (SKU: units per inner; inners per outer):"
+sqlite3 -header -column "$rlib" "
+  SELECT p.PACK_ID AS PACK, group_concat(p.PROD_ID || ': ' || CAST(p.NUM_OF_UNITS AS INTEGER), ', ') AS UNITS,
+         CAST(h.NUM_OF_INNERS AS INTEGER) AS INNERS_PER_OUTER
+  FROM (SELECT * FROM RES_PACK ORDER BY PACK_ID, PROD_ID) p
+  JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID
+  WHERE p.PACK_ID LIKE 'PR%'
+  GROUP BY p.PACK_ID ORDER BY p.PACK_ID"
+echo
+echo "Cost per delivery with the recommended packs (the whole chain):"
+sqlite3 -header -column "$rlib" "
+  SELECT DELIVERY_ID AS DELIVERY, round(HANDLING_COST, 2) AS HANDLING,
+         round(MISMATCH_PENALTY_COST, 2) AS MISMATCH, round(TOTAL_COST, 2) AS TOTAL
+  FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN' ORDER BY DELIVERY_ID"
+echo
+echo "RES_MESSAGE:"
+sqlite3 -header -column "$rlib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
+echo
+echo "zandrel-run exit status of the recommending request: $rcode"
