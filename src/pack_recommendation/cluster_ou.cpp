@@ -58,9 +58,10 @@ struct limits_snapshot {
 limits_snapshot *pending_snapshot = nullptr;
 optimization_unit *pending_unit = nullptr; /* compared before the snapshot is read */
 
-void save_limit(limits_snapshot *s, void *record, int loose, int min, int max, int fair)
+/* DC and vendor inbound limits carry the same four fields. */
+template <class Limit> void save_limit(limits_snapshot *s, Limit *oi)
 {
-    saved_limit l{record, loose, min, max, fair};
+    saved_limit l{oi, oi->num_loose_inners, oi->num_outers_min, oi->num_outers_max, oi->enforce_fair_sharing};
     ADD_ARRAY_LIST(s->limits, &l);
 }
 
@@ -71,6 +72,18 @@ saved_limit *find_saved(limits_snapshot *s, const void *record)
         if (l->record == record) return l;
     }
     return nullptr;
+}
+
+/* Puts a limit's saved fields back; false when the costing made it. */
+template <class Limit> bool put_back(limits_snapshot *s, Limit *oi)
+{
+    saved_limit *l = find_saved(s, oi);
+    if (!l) return false;
+    oi->num_loose_inners = l->num_loose_inners;
+    oi->num_outers_min = l->num_outers_min;
+    oi->num_outers_max = l->num_outers_max;
+    oi->enforce_fair_sharing = l->enforce_fair_sharing;
+    return true;
 }
 
 int holds_pack(void *items, int32_t size, const pack *p)
@@ -94,16 +107,13 @@ void snapshot_limits(cluster *c, optimization_unit *u, delivery *dl, array_list 
         if (!dcd) continue;
         for (int32_t k = 0; k < dcd->dc_orders_in_size; ++k) {
             dc_order_in *oi = GET_ARRAY_LIST(dcd->dc_orders_in, dc_order_in *, k);
-            if (holds_pack(s->packs, s->packs_size, oi->pack))
-                save_limit(s, oi, oi->num_loose_inners, oi->num_outers_min, oi->num_outers_max,
-                           oi->enforce_fair_sharing);
+            if (holds_pack(s->packs, s->packs_size, oi->pack)) save_limit(s, oi);
         }
     }
     vendor *v = request_get_vendor(r);
     for (int32_t k = 0; v && k < v->vendor_orders_in_size; ++k) {
         vendor_order_in *oi = GET_ARRAY_LIST(v->vendor_orders_in, vendor_order_in *, k);
-        if (oi->delivery == dl && holds_pack(s->packs, s->packs_size, oi->pack))
-            save_limit(s, oi, oi->num_loose_inners, oi->num_outers_min, oi->num_outers_max, oi->enforce_fair_sharing);
+        if (oi->delivery == dl && holds_pack(s->packs, s->packs_size, oi->pack)) save_limit(s, oi);
     }
     pending_snapshot = s;
     pending_unit = u;
@@ -129,15 +139,10 @@ void restore_limits(optimization_unit *u)
                 ++k;
                 continue;
             }
-            saved_limit *l = find_saved(s, oi);
-            if (!l) {
+            if (!put_back(s, oi)) {
                 dc_order_in_delete(oi, dcd);
                 continue;
             }
-            oi->num_loose_inners = l->num_loose_inners;
-            oi->num_outers_min = l->num_outers_min;
-            oi->num_outers_max = l->num_outers_max;
-            oi->enforce_fair_sharing = l->enforce_fair_sharing;
             ++k;
         }
     }
@@ -148,15 +153,10 @@ void restore_limits(optimization_unit *u)
             ++k;
             continue;
         }
-        saved_limit *l = find_saved(s, oi);
-        if (!l) {
+        if (!put_back(s, oi)) {
             vendor_order_in_delete(oi, v);
             continue;
         }
-        oi->num_loose_inners = l->num_loose_inners;
-        oi->num_outers_min = l->num_outers_min;
-        oi->num_outers_max = l->num_outers_max;
-        oi->enforce_fair_sharing = l->enforce_fair_sharing;
         ++k;
     }
     DELETE_ARRAY_LIST(s->packs);

@@ -1,5 +1,5 @@
 // Pack recommendation end to end: the example request with recommendation
-// settings (rec_settings.sql beside this file) run as "REC", "RECO", "LDR"
+// settings (examples/example_rec.sql) run as "REC", "RECO", "LDR"
 // and "LDRO" through the loaded module, checked on the result tables.
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ RecRun run_rec(const std::string &name, const std::string &type, const std::vect
 {
     std::string sql = example_sql();
     if (looks_up(type)) sql += read_file("examples/example_profiles.sql");
+    sql += read_file("examples/example_rec.sql");
     sql += "UPDATE REQUEST SET REQUEST_TYPE = '" + type + "';";
-    sql += fixture("rec_settings.sql");
     for (const std::string &v : variants) sql += fixture(v);
     RecRun run;
     run.lib = make_library(name, sql);
