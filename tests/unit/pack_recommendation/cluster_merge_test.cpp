@@ -12,6 +12,7 @@
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
 #include "store_delivery_fixture.h"
+#include "two_sku_cluster.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "style.h"
@@ -40,34 +41,11 @@ struct MergeModel : PackModel {
         b = add_sku("ST1-B");
     }
     ~MergeModel() { pack_rec_heuristic_delete(h); }
-    // A cluster of a new store with need 1 of each SKU.
     cluster *add_cluster(const char *store_id, int sk)
     {
-        store *x = request_get_store(r, request_add_geo(r, store_id, sk, 2, 0));
-        store_delivery *xd = store_add_delivery(x, d);
-        store_sku_delivery *list[2];
-        int n = 0;
-        for (sku *k : {a, b}) {
-            store_sku_delivery *y = store_sku_add_delivery(store_add_sku(x, k), d);
-            y->need = 1.0;
-            ADD_HASH_MAP(xd->store_sku_delivs_by_sku, k, y);
-            list[n++] = y;
-        }
-        cluster *c = cluster_new(h, list, n, xd, nullptr);
-        pack_rec_heuristic_add_cluster(h, c);
-        return c;
+        return zdl::test::add_two_sku_cluster(h, r, d, a, b, store_id, sk);
     }
-    pack *rec_pack(cluster *c, int count_a)
-    {
-        pack *p = pack_new(r, "PR");
-        pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
-        pack_sku_set_count(pack_add_sku(p, a), count_a);
-        pack_sku_set_count(pack_add_sku(p, b), 1);
-        request_add_existing_pack(r, p);
-        pack_rec_heuristic_add_rec_pack(h, p, count_a + 1);
-        ADD_ARRAY_LIST(c->packs, p);
-        return p;
-    }
+    pack *rec_pack(cluster *c, int count_a) { return zdl::test::add_two_sku_rec_pack(h, r, a, b, c, count_a); }
 };
 
 }  // namespace
