@@ -13,6 +13,7 @@
 #include "store_delivery_fixture.h"
 #include "store_pack_delivery.h"
 #include "style.h"
+#include "rec_test_models.h"
 
 using zdl::test::PackModel;
 
@@ -29,13 +30,7 @@ struct RunModel : PackModel {
         dc_delivery *dcd = dc_add_delivery(dc1, d);
         dc_delivery_add_store_delivery(dcd, sd);
         style_add_delivery(st, d);
-        t = delivery_type_new(r, 1);
-        request_add_delivery_type(r, t);
-        delivery_type_add_delivery(t, d);
-        prd = pack_rec_add_delivery(request_add_pack_rec(r), d);
-        pack_rec_delivery_set_delivery_type(prd, t);
-        delivery_type_add_pack_rec_delivery(t, prd);
-        delivery_type_add_prd_to_group(t, prd, 1);
+        prd = zdl::test::add_single_prd_group(r, d, &t);
         pack_rec_delivery_add_style(prd, st);
         pack_rec_delivery_set_options(prd, R, V, T, 12, 0, -1.0, -1.0, 0.5, 0, 0, 0, 0);
         s1 = add_sku("ST1-S");

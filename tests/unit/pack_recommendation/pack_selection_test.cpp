@@ -19,7 +19,7 @@
 #include "pack_sku.h"
 #include "pack_store_cost.h"
 #include "store_delivery_fixture.h"
-#include "two_sku_cluster.h"
+#include "rec_test_models.h"
 #include "store_sku.h"
 #include "store_sku_delivery.h"
 #include "style.h"

@@ -1,10 +1,13 @@
-// Clusters and recommended packs over two SKUs A and B, shared by the
-// merging and the selection tests.
-#ifndef ZDL_TEST_TWO_SKU_CLUSTER_H
-#define ZDL_TEST_TWO_SKU_CLUSTER_H
+// Small pack recommendation models shared by the tests: a setting group of
+// one delivery, clusters and recommended packs over two SKUs A and B.
+#ifndef ZDL_TEST_REC_TEST_MODELS_H
+#define ZDL_TEST_REC_TEST_MODELS_H
 
 #include "cluster.h"
 #include "pack.h"
+#include "delivery_type.h"
+#include "pack_rec.h"
+#include "pack_rec_delivery.h"
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
 #include "request.h"
@@ -14,6 +17,21 @@
 #include "store_sku_delivery.h"
 
 namespace zdl::test {
+
+// One delivery type of delivery d and one setting for it, the only member
+// of product group 1.
+inline pack_rec_delivery *add_single_prd_group(request *r, delivery *d, delivery_type **type_out)
+{
+    delivery_type *t = delivery_type_new(r, 1);
+    request_add_delivery_type(r, t);
+    delivery_type_add_delivery(t, d);
+    pack_rec_delivery *prd = pack_rec_add_delivery(request_add_pack_rec(r), d);
+    pack_rec_delivery_set_delivery_type(prd, t);
+    delivery_type_add_pack_rec_delivery(t, prd);
+    delivery_type_add_prd_to_group(t, prd, 1);
+    *type_out = t;
+    return prd;
+}
 
 // A cluster of a new store with need 1 of A and of B in delivery d.
 inline cluster *add_two_sku_cluster(pack_rec_heuristic *h, request *r, delivery *d, sku *a, sku *b,
