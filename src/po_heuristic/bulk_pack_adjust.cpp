@@ -390,9 +390,10 @@ void prefer_pre_over_bulk_packs(optimization_unit *unit)
             }
         }
         /* The exchanges leave the DC's bulk and prepack orders in loose
-         * inners; the DC still buys whole outers. */
+         * inners; the DC still buys whole outers. The vendor's minimums were
+         * met before this step, so rounding must not give them up. */
         if (changed_at_dc)
-            solve_po_dc_delivery(dcd, unit);
+            solve_po_dc_delivery_keeping_vendor_min(dcd, unit);
     }
 
     BASE_FREE(r->pool, found, sizeof(pack *) * max_skus);

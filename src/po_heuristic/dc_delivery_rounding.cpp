@@ -17,6 +17,8 @@
 #include "store_cost_items.h"
 #include "store_delivery.h"
 #include "store_order_out.h"
+#include "vendor.h"
+#include "vendor_order_in.h"
 
 /* Above this many store what-ifs (inners x stores) inners move in batches. */
 #define DC_ROUNDING_BATCH_THRESHOLD 10000
@@ -273,7 +275,28 @@ int step_limit_reached(optimization_unit *unit, dc_delivery *dcd, pack *p, int *
     return 1;
 }
 
-void round_pack(optimization_unit *unit, dc_delivery *dcd, pack *p)
+/* The fewest inners of the pack this DC delivery may keep so that the unit
+ * still buys the vendor's minimum, when the unit's total meets it now; 0
+ * when there is no minimum or it is not met (nothing to keep then). */
+int vendor_min_share(optimization_unit *unit, dc_delivery *dcd, pack *p, int needed)
+{
+    vendor_order_in *vi = unit->vendor != nullptr ? vendor_get_order_in(unit->vendor, p, unit->delivery) : nullptr;
+    if (vi == nullptr || vi->num_outers_min <= 0)
+        return 0;
+    int min = vi->num_outers_min * p->num_inners;
+    int elsewhere = 0;
+    for (int i = 0; i < unit->dc_deliveries_size; ++i) {
+        dc_delivery *other = GET_ARRAY_LIST(unit->dc_deliveries, dc_delivery *, i);
+        dc_order_out *oo = other != dcd ? dc_deliv_get_dc_order_out(other, p) : nullptr;
+        if (oo != nullptr)
+            elsewhere += dc_order_out_inners(oo);
+    }
+    if (elsewhere + needed < min)
+        return 0;
+    return min - elsewhere;
+}
+
+void round_pack(optimization_unit *unit, dc_delivery *dcd, pack *p, int keep_vendor_min)
 {
     int per_outer = p->num_inners;
     /* A pack without inners per outer has no whole outers to round to. */
@@ -299,6 +322,9 @@ void round_pack(optimization_unit *unit, dc_delivery *dcd, pack *p)
     int has_limits = oi != nullptr && (max >= 0 || min > 0);
     int up = per_outer - positive_mod(needed, per_outer);
     int stores = unit->stores_size;
+    /* A cluster's costing holds the delivery's whole minimum against a few
+     * of its stores only; its estimate is left to round by cost alone. */
+    int keep = keep_vendor_min && !unit->is_cluster_unit ? vendor_min_share(unit, dcd, p, needed) : 0;
 
     int diff;
     if (max >= 0 && needed > max) {
@@ -367,6 +393,12 @@ void round_pack(optimization_unit *unit, dc_delivery *dcd, pack *p)
             int step = -positive_mod(needed, per_outer);
             if (step == 0)
                 step = -per_outer;
+            /* A vendor minimum the unit already meets is not given up for
+             * a cheaper DC total. */
+            if (needed + step < keep) {
+                state = DONE;
+                break;
+            }
             rounding_call call = add_inners(unit, dcd, oo, step, has_limits);
             removed_any = 1;
             if (call.corrected == 0)
@@ -419,12 +451,26 @@ void round_pack(optimization_unit *unit, dc_delivery *dcd, pack *p)
 
 }  // namespace
 
-void solve_po_dc_delivery(dc_delivery *dcd, optimization_unit *unit)
+namespace {
+
+void round_dc_delivery(dc_delivery *dcd, optimization_unit *unit, int keep_vendor_min)
 {
     if (trace) xpslog("    Rounding and Enforcing pack quantity constraints at the DC...");
     for (int i = 0; i < unit->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(unit->packs, pack *, i);
         if (dc_delivery_has_pack(dcd, p))
-            round_pack(unit, dcd, p);
+            round_pack(unit, dcd, p, keep_vendor_min);
     }
+}
+
+}  // namespace
+
+void solve_po_dc_delivery(dc_delivery *dcd, optimization_unit *unit)
+{
+    round_dc_delivery(dcd, unit, 0);
+}
+
+void solve_po_dc_delivery_keeping_vendor_min(dc_delivery *dcd, optimization_unit *unit)
+{
+    round_dc_delivery(dcd, unit, 1);
 }

@@ -12,6 +12,12 @@ struct dc_order_out;
 
 void solve_po_dc_delivery(struct dc_delivery *dcd, struct optimization_unit *unit);
 
+/* The same rounding once the vendor's minimums have been met across the
+ * unit's DCs: rounding down stops before it would take the unit's total of
+ * a pack below a vendor minimum that the total meets (not in cluster
+ * units, which round by cost alone). */
+void solve_po_dc_delivery_keeping_vendor_min(struct dc_delivery *dcd, struct optimization_unit *unit);
+
 /* Moves |n| inners of the order out's pack at stores of the DC delivery
  * (added for n > 0, taken away for n < 0) and the DC order out's loose
  * inners with them. cost_change_out sums the store cost changes; in single

@@ -131,11 +131,12 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
     }
 }
 
-// The same minimum order after profile apply. Today the purchase-order
-// solve of delivery 1 first raises the 4-inner pack PR1001_3 to the 12
-// inners of its vendor minimum, and a later step of the solve takes it back
-// to 2 outers (8 inners); enable once the solve keeps vendor minimums.
-TEST(PackRecRun, DISABLED_LookupTypeOrdersNeverBelowTheMinimumOrder)
+// The same minimum order after profile apply. The purchase-order solve of
+// delivery 1 raises the 4-inner pack PR1001_3 to the 12 inners of its vendor
+// minimum; the prepack exchange at the end of the solve then leaves a DC in
+// loose inners, and rounding that DC again must not take the pack back to
+// 2 outers (8 inners).
+TEST(PackRecRun, LookupTypeOrdersNeverBelowTheMinimumOrder)
 {
     RecRun run = run_rec("rec_ldmn", "LDRO");
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();

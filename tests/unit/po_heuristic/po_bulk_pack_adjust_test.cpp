@@ -4,6 +4,10 @@
 
 #include "array_list.h"
 #include "bulk_pack_adjust.h"
+#include "dc_order_out.h"
+#include "po_unit_fixture.h"
+#include "store_pack_delivery.h"
+#include "vendor.h"
 #include "store_delivery_fixture.h"
 #include "store_local_search.h"
 
@@ -118,5 +122,79 @@ TEST(PreferBulkOverPrepacks, KeepsPrepacksUnlessOverServedByMoreThanOneUnit)
             EXPECT_EQ(store_order_out_get_num_inners(store_deliv_get_store_order_out(m.sd, bulk_b)), 2);
             EXPECT_EQ(m.ssd->ordered_qty, 5);
         }
+    }
+}
+
+// The prepack exchange leaves a DC in loose inners and rounds it again. The
+// unit's 12 inners of the prepack meet the vendor's minimum of 3 outers of 4;
+// its stores are over-served, so rounding by cost alone would give outers
+// back below that minimum. Rounding keeps the minimum, the DCs stay in whole
+// outers that their stores receive, and a cluster unit rounds by cost alone.
+TEST(PreferPrepacksOverBulk, RoundingAfterTheExchangeKeepsTheVendorMinimum)
+{
+    for (int cluster : {0, 1}) {
+        zdl::test::UnitModel m;
+        style *st = m.add_style("ST");
+        std::vector<sku *> skus;
+        for (const char *z : {"ST_S", "ST_M", "ST_L", "ST_XL"}) skus.push_back(m.add_sku(z, st));
+        dc *east = m.add_dc("DC1");
+        dc *west = m.add_dc("DC2");
+        std::vector<store *> stores;
+        for (int i = 0; i < 3; ++i) {
+            store *s = m.add_store(("S" + std::to_string(i + 1)).c_str());
+            m.serve(s, i == 0 ? east : west);
+            const double one_inner[] = {1, 2, 2, 1};
+            for (int k = 0; k < 4; ++k) m.need(s, skus[k], one_inner[k]);
+            stores.push_back(s);
+        }
+        pack *pre = m.add_pack("PRE", 4, {{skus[0], 1}, {skus[1], 2}, {skus[2], 2}, {skus[3], 1}});
+        std::vector<pack *> bulk;
+        for (int k = 0; k < 4; ++k) bulk.push_back(m.add_pack(("B_" + std::to_string(k)).c_str(), 6, {{skus[k], 1}}));
+        for (store *s : stores)
+            for (int32_t i = 0; i < m.r->packs_size; ++i)
+                store_pack_delivery_set_costs(
+                    store_deliv_get_pack_delivery(m.sd_of(s), GET_ARRAY_LIST(m.r->packs, pack *, i), m.d), 0.6, 0.35);
+        vendor_add_order_in(request_get_vendor(m.r), pre, m.d, 3, -1, 0);
+        optimization_unit *u = zdl::test::whole_delivery_unit(m);
+        u->is_cluster_unit = cluster;
+        for (store *s : stores) {
+            store_delivery *sd = m.sd_of(s);
+            for (int k = 0; k < sd->store_sku_delivs_size; ++k)
+                store_deliv_add_relevant_sskud(sd, GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, k));
+            for (int k = 0; k < sd->store_style_delivs_size; ++k)
+                store_deliv_add_relevant_ssd(sd, GET_ARRAY_LIST(sd->store_style_delivs, store_style_delivery *, k));
+            store_deliv_add_pack_qty(sd, pre, 0, 4, u);
+        }
+        // S2 also holds one prepack inner's worth in bulk.
+        const int bulk_inners[] = {1, 2, 2, 1};
+        for (int k = 0; k < 4; ++k) store_deliv_add_pack_qty(m.sd_of(stores[1]), bulk[k], 0, bulk_inners[k], u);
+        auto at_dc = [&](dc *c, pack *p) {
+            int n = 0;
+            for (store *s : stores)
+                if (m.sd_of(s)->dc == c) n += zdl::test::store_inners(m, s, p);
+            return n;
+        };
+        for (dc *c : {east, west})
+            for (int32_t i = 0; i < m.r->packs_size; ++i) {
+                pack *p = GET_ARRAY_LIST(m.r->packs, pack *, i);
+                if (at_dc(c, p) > 0) dc_delivery_add_order_out(m.dcd_of(c), p, 0, at_dc(c, p));
+            }
+
+        prefer_pre_over_bulk_packs(u);
+
+        EXPECT_EQ(zdl::test::store_inners(m, stores[1], bulk[1]), 0) << cluster;  // the exchange was made
+        int total = 0;
+        for (dc *c : {east, west}) {
+            dc_order_out *oo = dc_deliv_get_dc_order_out(m.dcd_of(c), pre);
+            ASSERT_NE(oo, nullptr);
+            EXPECT_EQ(oo->num_loose_inners, 0) << dc_get_geo_id(c) << " " << cluster;
+            EXPECT_EQ(oo->num_outers * 4, at_dc(c, pre)) << dc_get_geo_id(c) << " " << cluster;
+            total += at_dc(c, pre);
+        }
+        if (cluster == 0)
+            EXPECT_GE(total, 12);
+        else
+            EXPECT_LT(total, 12);  // by cost alone the over-served stores give outers back
+        optimization_unit_delete(u);
     }
 }
