@@ -21,7 +21,7 @@
 
 static int cluster_count(pack_rec_heuristic *h) { return h->clusters_size; }
 static cluster *cluster_at(pack_rec_heuristic *h, int i) { return GET_ARRAY_LIST(h->clusters, cluster *, i); }
-static int cluster_number(cluster *c) { return static_cast<int>(reinterpret_cast<uintptr_t>(c) & 0x7fffffff); }
+static int cluster_number(cluster *c) { return c->number; }
 
 struct pack_counts {
     int rec, vendor, total;
