@@ -533,6 +533,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 381,
      "The sizes requested of style {1} at store {4} in delivery {5} have no share in cluster {3} of profile {2}; "
      "none of the style's need reaches a size."},
+    {kPlanner, 382,
+     "Style {1} in delivery type {2}: bringing the candidate packs within the pack limits took {3} rounds without "
+     "success ({4} recommended, {5} vendor, {6} packs in all remain); the reduction stops there and keeps them."},
     {kPlanner, 423,
      "Style {1} is requested at store {2}, but none of its sizes is; its need cannot be split over sizes and the "
      "run stops."},

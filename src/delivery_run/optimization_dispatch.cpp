@@ -67,11 +67,12 @@ void rename_recommended_packs(request *r)
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (p->pack_source != PACK_SOURCE_RECOMMENDED) continue;
-        pack_clear_id(p);
-        wzstcat(p->id, PACK_ID_LENGTH + 1, "PR", -1);
-        append_int(p->id, PACK_ID_LENGTH + 1, r->id);
-        wzstcat(p->id, PACK_ID_LENGTH + 1, "_", -1);
-        append_int(p->id, PACK_ID_LENGTH + 1, n);
+        char id[PACK_ID_LENGTH + 1] = {0};
+        wzstcat(id, PACK_ID_LENGTH + 1, "PR", -1);
+        append_int(id, PACK_ID_LENGTH + 1, r->id);
+        wzstcat(id, PACK_ID_LENGTH + 1, "_", -1);
+        append_int(id, PACK_ID_LENGTH + 1, n);
+        request_rename_pack(r, p, id);
         n++;
     }
 }

@@ -1,5 +1,7 @@
 #include "request.h"
 
+#include <cstring>
+
 #include "base.h"
 #include "dc.h"
 #include "delivery.h"
@@ -428,6 +430,32 @@ void request_delete_pack(request *r, pack *p)
     /* Another pack of the same name may own the entry by now; its entry
      * stays. */
     if (GET_HASH_MAP(r->packs_by_id, p->id) == p) REMOVE_HASH_MAP(r->packs_by_id, p->id);
+}
+
+void request_rename_pack(request *r, pack *p, const char *id)
+{
+    /* The map's key is the pack's own id buffer and its entry keeps the hash
+     * of the text it was added under: the entry must leave before the text
+     * changes or neither name would find it again. */
+    int in_request = GET_HASH_MAP(r->packs_by_id, p->id) == p || INDEX_ARRAY_LIST(r->packs, p) >= 0;
+    if (in_request && GET_HASH_MAP(r->packs_by_id, p->id) == p) {
+        REMOVE_HASH_MAP(r->packs_by_id, p->id);
+        /* A pack of the same name that the entry shadowed takes it back, as
+         * when a pack is deleted. */
+        for (int32_t i = 0; i < r->packs_size; ++i) {
+            pack *q = GET_ARRAY_LIST(r->packs, pack *, i);
+            if (q == p || !string_equals(q->id, p->id)) continue;
+            ADD_HASH_MAP(r->packs_by_id, q->id, q);
+            break;
+        }
+    }
+    char text[PACK_ID_LENGTH + 1];
+    size_t n = id ? std::strlen(id) : 0;
+    if (n > PACK_ID_LENGTH) n = PACK_ID_LENGTH;
+    if (n > 0) std::memcpy(text, id, n);
+    pack_clear_id(p);
+    if (n > 0) std::memcpy(p->id, text, n);
+    if (in_request) ADD_HASH_MAP(r->packs_by_id, p->id, p);
 }
 
 pack *request_get_pack_by_id(request *r, const char *id)

@@ -124,6 +124,9 @@ struct dc *request_get_dc(request *r, geo *g);
 struct pack *request_add_pack(request *r, const char *id);
 void request_add_existing_pack(request *r, struct pack *p);
 void request_delete_pack(request *r, struct pack *p);
+/* Gives the pack a new id (cut to the id length); a pack of the request
+ * is found by the new id afterwards and no longer by the old one. */
+void request_rename_pack(request *r, struct pack *p, const char *id);
 struct pack *request_get_pack_by_id(request *r, const char *id);
 struct pack *request_get_pack_by_sk(request *r, int sk);
 struct pack *request_get_pack_by_child_sk(request *r, int sk);

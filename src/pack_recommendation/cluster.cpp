@@ -44,6 +44,7 @@ cluster *cluster_new(pack_rec_heuristic *h, store_sku_delivery **sskuds, int n, 
     int npacks = packs ? packs->items_size : 0;
     cluster *c = BASE_NEW(pool, cluster);
     c->heuristic = h;
+    c->number = ++h->last_cluster_number;
     NEW_ARRAY_LIST(c->skus, max1(n), sku *, 0, pool);
     NEW_ARRAY_LIST(c->store_deliveries, max1(n), store_delivery *, 0, pool);
     NEW_ARRAY_LIST(c->packs, max1(npacks), pack *, 0, pool);
@@ -142,8 +143,8 @@ void cluster_delete(cluster *c)
 
 void pack_rec_heuristic_add_cluster(pack_rec_heuristic *h, cluster *c) { ADD_ARRAY_LIST(h->clusters, c); }
 
-/* A run-wide number for a cluster in log lines. */
-static int cluster_number(cluster *c) { return static_cast<int>(reinterpret_cast<uintptr_t>(c) & 0x7fffffff); }
+/* Numbered by creation, not by address, so that two runs log alike. */
+static int cluster_number(cluster *c) { return c->number; }
 
 void pack_rec_heuristic_remove_cluster(pack_rec_heuristic *h, cluster *c)
 {

@@ -25,6 +25,7 @@ struct cluster {
     HASH_MAP_FIELDS(pack_order_qtys);    /* pack -> inners ordered in the latest costing */
     double total_need;
     ARRAY_LIST_FIELDS(size_profile);     /* doubles by value, one per SKU */
+    int32_t number;                      /* 1, 2, ... in the order the run created its clusters */
 };
 
 cluster *cluster_new(struct pack_rec_heuristic *h, struct store_sku_delivery **sskuds, int n, struct store_delivery *sd,

@@ -30,7 +30,7 @@ static const char *const kNoNeedLine =
     "         no SKUs with positive need found at this store (or SKUs eliminated for not being common sizes).";
 
 /* The number a cluster goes by in the run's log lines. */
-static int cluster_number(cluster *c) { return static_cast<int>(reinterpret_cast<uintptr_t>(c) & 0x7fffffff); }
+static int cluster_number(cluster *c) { return c->number; }
 
 static int ptr_index(void *items, int32_t size, const void *p)
 {

@@ -21,7 +21,7 @@
 
 static int cluster_count(pack_rec_heuristic *h) { return h->clusters_size; }
 static cluster *cluster_at(pack_rec_heuristic *h, int i) { return GET_ARRAY_LIST(h->clusters, cluster *, i); }
-static int cluster_number(cluster *c) { return static_cast<int>(reinterpret_cast<uintptr_t>(c) & 0x7fffffff); }
+static int cluster_number(cluster *c) { return c->number; }
 
 struct pack_counts {
     int rec, vendor, total;
@@ -227,8 +227,18 @@ void pack_rec_heuristic_merge_clusters(pack_rec_heuristic *h, int per_style_pass
 
     int R = h->num_pack_rec_max, V = h->num_vendor_pack_max, T = h->num_total_pack_max;
     int S = h->use_shared_pack_configs;
+    int rounds = 0;
     while ((created_bulk == 0 && (R > 0 || T > 0)) || (R > 0 && n.rec > R) || (T > 0 && n.total > T && S == 0) ||
            (V > 0 && n.vendor > V && S == 0)) {
+        if (rounds == PACK_REC_MERGE_ROUNDS_MAX) {
+            /* A multi-style run has no style to name. */
+            log_detailed_message(h->request->error_handler, 382, h->style ? h->style->product : nullptr, nullptr,
+                                 nullptr, MSG_WARNING,
+                                 {h->style ? style_get_prod_id(h->style) : "",
+                                  h->delivery_type ? h->delivery_type->id : 0, rounds, n.rec, n.vendor, n.total});
+            break;
+        }
+        ++rounds;
         if (trace) {
             xpslog("Now there are %d clusters with", cluster_count(h));
             log_counts(n);

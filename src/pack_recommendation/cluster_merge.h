@@ -11,6 +11,13 @@ struct cluster;
 struct pack;
 struct pack_rec_heuristic;
 
+/* Rounds of selection the reduction to the pack limits may take. A round
+ * normally brings the counts down; when recommended packs sit in the
+ * registry outside every cluster and the selection finds nothing, the
+ * counts never move, so the reduction gives up after this many (with
+ * warning 382) instead of running for ever. */
+#define PACK_REC_MERGE_ROUNDS_MAX 1000
+
 void pack_rec_heuristic_merge_clusters(pack_rec_heuristic *h, int per_style_pass);
 
 /* Absorbs `other` into c when given, then selects c's packs. */

@@ -44,6 +44,7 @@ struct pack_rec_heuristic {
     ARRAY_LIST_FIELDS(distinct_vendor_packs);
     ARRAY_LIST_FIELDS(size_sets);
     random_stream_handle random_stream;   /* seed 1 for every run */
+    int32_t last_cluster_number;          /* the number of the newest cluster */
     pool_handle pool;                     /* holds the record and all it owns */
 };
 

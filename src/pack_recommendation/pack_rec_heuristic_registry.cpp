@@ -11,6 +11,7 @@
 #include "pack_rec_delivery.h"
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
+#include "request.h"
 #include "sku.h"
 
 /* The id buffer of a pack holds 32 characters and the terminator. */
@@ -59,8 +60,11 @@ void pack_rec_heuristic_add_rec_pack(pack_rec_heuristic *h, pack *p, int units)
         ADD_HASH_MAP(h->rec_packs, static_cast<intptr_t>(key), list);
     }
     ADD_ARRAY_LIST(list->items, p);
-    p->id[0] = 0;
-    xpsstr(p->id, REC_PACK_ID_BYTES, "PR%d_%d", key, list->items_size);
+    /* The pack may already be a request pack (published for an earlier
+     * group): the request's lookup by name follows the new name. */
+    char id[REC_PACK_ID_BYTES] = {0};
+    xpsstr(id, REC_PACK_ID_BYTES, "PR%d_%d", key, list->items_size);
+    request_rename_pack(h->request, p, id);
     for (int32_t i = 0; i < h->prds_size; ++i) {
         pack_rec_delivery *prd = GET_ARRAY_LIST(h->prds, pack_rec_delivery *, i);
         if (prd_takes_pack(prd, p)) pack_rec_delivery_publish(prd, p, 0, h->style, 0);

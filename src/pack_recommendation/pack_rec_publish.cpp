@@ -82,8 +82,11 @@ static pack *make_request_pack(pack_rec_heuristic *h, pack *p, char *vendor, int
             pack_rec_delivery_unpublish(GET_ARRAY_LIST(h->prds, pack_rec_delivery *, i), p);
         return dup;
     }
-    pack_clear_id(p);
-    xpsstr(p->id, PUBLISHED_PACK_ID_BYTES, "PR%d_%d", r->id, r->packs_size + 1);
+    /* A recommended pack of an earlier group is already a request pack:
+     * renaming goes through the request so that its new name finds it. */
+    char id[PUBLISHED_PACK_ID_BYTES] = {0};
+    xpsstr(id, PUBLISHED_PACK_ID_BYTES, "PR%d_%d", r->id, r->packs_size + 1);
+    request_rename_pack(r, p, id);
     request_add_existing_pack(r, p);
     p->is_heur_pack = 1;
     p->vendor = vendor;

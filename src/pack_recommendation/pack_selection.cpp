@@ -56,7 +56,7 @@ void pack_solution_dump(pack_solution *s)
 {
     xpslog("Pack Solution %d: has_pack_min: %d, num_packs = %d, num pscs = %d, cluster = %d", s->number,
            s->has_pack_min, s->packs_size, s->pack_store_costs_size,
-           static_cast<int>(reinterpret_cast<uintptr_t>(s->cluster) & 0x7fffffff));
+           s->cluster ? s->cluster->number : 0);
     for (int32_t i = 0; i < s->packs_size; ++i) xpslog("  Pack %s", GET_ARRAY_LIST(s->packs, pack *, i)->id);
     for (int32_t i = 0; i < s->pack_store_costs_size; ++i) xpslog("  Pack Store Cost %d", i);
 }

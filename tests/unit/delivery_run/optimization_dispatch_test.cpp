@@ -258,6 +258,32 @@ TEST(RenameRecommendedPacks, ConsecutiveNamesInPackOrder)
     });
 }
 
+// The request finds a renamed pack by its new name only. The first pack is
+// already called what the second one becomes, so a rename that forgot the
+// lookup (or took the other pack's entry with it) shows here.
+TEST(RenameRecommendedPacks, LookupByIdFollowsTheNewName)
+{
+    DispatchModel m;
+    m.run([&] {
+        request_set_id(m.r, 7);
+        pack *a = m.rec_pack("PR7_2", 1, 1);
+        pack *b = m.rec_pack("PR7_1", 1, 1);
+        pack *c = m.rec_pack("X", 1, 1);
+        pack *vendor = request_add_pack(m.r, "VENDOR1");
+        pack_set_source_flg(vendor, PACK_SOURCE_INPUT);
+        rename_recommended_packs(m.r);
+        ASSERT_STREQ(pack_get_id(a), "PR7_1");
+        ASSERT_STREQ(pack_get_id(b), "PR7_2");
+        ASSERT_STREQ(pack_get_id(c), "PR7_3");
+        EXPECT_EQ(request_get_pack_by_id(m.r, "PR7_1"), a);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "PR7_2"), b);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "PR7_3"), c);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "X"), nullptr);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "VENDOR1"), vendor);
+        EXPECT_EQ(m.r->packs_by_id_size, 4);
+    });
+}
+
 TEST(ReduceRecPacks, OrderMaxSumsStyleMaximaAsTheyStand)
 {
     DispatchModel m;

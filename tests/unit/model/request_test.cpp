@@ -270,6 +270,37 @@ TEST(Request, PackTypesNeverHoldZeroOrMinusOneAndHoldEachTypeOnce)
     EXPECT_EQ(request_get_pack_type(m.r, -1), 0);
 }
 
+// Two packs of one name: the later one owns the name. When it is renamed
+// the earlier one is found by the name again; a pack the request does not
+// hold is renamed without entering the request.
+TEST(Request, RenamedPackIsFoundByItsNewNameOnly)
+{
+    Model m;
+    m.host.run([&] {
+        pack *first = request_add_pack(m.r, "P");
+        pack *second = request_add_pack(m.r, "P");
+        ASSERT_EQ(request_get_pack_by_id(m.r, "P"), second);
+        request_rename_pack(m.r, second, "Q");
+        EXPECT_STREQ(second->id, "Q");
+        EXPECT_EQ(request_get_pack_by_id(m.r, "Q"), second);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "P"), first);
+        request_rename_pack(m.r, first, "R");
+        EXPECT_EQ(request_get_pack_by_id(m.r, "P"), nullptr);
+        EXPECT_EQ(request_get_pack_by_id(m.r, "R"), first);
+        EXPECT_EQ(m.r->packs_by_id_size, 2);
+
+        pack *loose = pack_new(m.r, "L");
+        request_rename_pack(m.r, loose, "M");
+        EXPECT_STREQ(loose->id, "M");
+        EXPECT_EQ(request_get_pack_by_id(m.r, "M"), nullptr);
+
+        const std::string longer(40, 'x');
+        request_rename_pack(m.r, first, longer.c_str());
+        EXPECT_EQ(std::string(first->id), std::string(32, 'x'));
+        EXPECT_EQ(request_get_pack_by_id(m.r, first->id), first);
+    });
+}
+
 TEST(Request, SizeTranslationsBelongToTheNodeOfTheTranslationLevel)
 {
     StyleModel m;

@@ -8,6 +8,8 @@
 #include "cluster.h"
 #include "cluster_merge.h"
 #include "delivery_type.h"
+#include "error.h"
+#include "error_handler.h"
 #include "pack_rec.h"
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
@@ -95,4 +97,31 @@ TEST(ClusterMerge, BulkPacksFromTheLastInnerSizeBackwards)
     for (const std::string &line : m.host.log())
         if (line.rfind("Create Bulk for : ", 0) == 0) made.push_back(line.substr(18));
     EXPECT_EQ(made, (std::vector<std::string>{"ST1-A: 3", "ST1-B: 3", "ST1-A: 2", "ST1-B: 2"}));
+}
+
+// Recommended packs in the registry that no cluster holds: the selection
+// over the one cluster has nothing to drop, so the counts never come within
+// the maximum of 1. The reduction gives up after its round limit with a
+// warning naming the counts, and the run goes on.
+TEST(ClusterMerge, LimitsThatCannotBeMetEndTheReductionWithAWarning)
+{
+    MergeModel m(1);
+    cluster *c = m.add_cluster("S1", 31);
+    for (int count : {1, 2, 3}) {
+        pack *p = m.rec_pack(c, count);
+        REMOVE_ARRAY_LIST(c->packs, p);
+    }
+    ASSERT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 3);
+    EXPECT_FALSE(m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); }));
+    error_handler *eh = m.r->error_handler;
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < eh->errors_size; ++i) {
+        error *e = GET_ARRAY_LIST(eh->errors, error *, i);
+        if (e->sk == 382) texts.push_back(e->text);
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("ST1"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(std::to_string(PACK_REC_MERGE_ROUNDS_MAX) + " rounds"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("(3 recommended, 0 vendor, 3 packs"), std::string::npos) << texts[0];
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 3);
 }

@@ -107,6 +107,34 @@ TEST(Cluster, Distance)
     }
 }
 
+// Log lines name clusters 1, 2, 3 in the order the run made them, whatever
+// their addresses, so that two runs' logs compare line by line; a new run
+// counts from 1 again.
+TEST(Cluster, NumberedInCreationOrderPerRun)
+{
+    ClusterModel m;
+    cluster *c1 = m.of(m.sd, {{m.a, 1.0}});
+    cluster *c2 = m.of(m.sd2, {{m.b, 1.0}});
+    cluster *c3 = m.of(m.sd, {{m.b, 2.0}});
+    EXPECT_EQ(c1->number, 1);
+    EXPECT_EQ(c2->number, 2);
+    EXPECT_EQ(c3->number, 3);
+    trace = 1;
+    m.host.run([&] {
+        pack_rec_heuristic_remove_cluster(m.h, c2);
+        cluster_print(c3, "");
+    });
+    trace = 0;
+    EXPECT_TRUE(m.host.logged("Cluster 2 not in PRH"));
+    EXPECT_TRUE(m.host.logged("Cluster 3 - stores_deliveries_size=1, skus_size=1"));
+
+    delivery_type *t = m.h->delivery_type;
+    pack_rec_heuristic *other = pack_rec_heuristic_new(
+        m.r, m.st, t, static_cast<array_list *>(GET_HASH_MAP(t->prd_groups, static_cast<intptr_t>(1))), 0);
+    EXPECT_EQ(cluster_new(other, nullptr, 0, nullptr, nullptr)->number, 1);
+    pack_rec_heuristic_delete(other);
+}
+
 TEST(Cluster, RemovingAClusterNotInTheRunIsLogged)
 {
     ClusterModel m;

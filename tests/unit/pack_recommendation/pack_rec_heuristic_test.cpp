@@ -114,6 +114,20 @@ TEST(PackRecHeuristic, RegistryNamesPacksByKeyAndOrder)
     pack_rec_heuristic_delete(h);
 }
 
+// A candidate that is already a request pack is found by the registry's
+// name, and its old name goes with it.
+TEST(PackRecHeuristic, RegisteredRequestPackIsFoundByItsNewName)
+{
+    RunModel m;
+    pack_rec_heuristic *h = m.heuristic();
+    pack *a = m.candidate({{m.s1, 1}, {m.s2, 2}, {m.s3, 3}});
+    ASSERT_EQ(request_get_pack_by_id(m.r, "PR"), a);
+    pack_rec_heuristic_add_rec_pack(h, a, 6);
+    EXPECT_EQ(request_get_pack_by_id(m.r, "PR600003_1"), a);
+    EXPECT_EQ(request_get_pack_by_id(m.r, "PR"), nullptr);
+    pack_rec_heuristic_delete(h);
+}
+
 TEST(PackRecHeuristic, PackOfNoValidStyleIsNamedButOfferedNowhere)
 {
     RunModel m;
