@@ -40,10 +40,9 @@ struct RecRun {
 
 // The example, its profiles for the lookup types, the request type, the
 // recommendation settings and the given variants, in that order.
-// Then extra SQL of the caller; statement options (e.g. " MAXTIME=10")
-// follow the library name.
+// Then extra SQL of the caller.
 RecRun run_rec(const std::string &name, const std::string &type, const std::vector<std::string> &variants = {},
-               const std::string &extra_sql = "", const std::string &options = "")
+               const std::string &extra_sql = "")
 {
     std::string sql = example_sql();
     if (looks_up(type)) sql += read_file("examples/example_profiles.sql");
@@ -54,7 +53,7 @@ RecRun run_rec(const std::string &name, const std::string &type, const std::vect
     RecRun run;
     run.lib = make_library(name, sql);
     ModuleRunner::shared().map(name, run.lib);
-    run.result = ModuleRunner::shared().run("PROC ZANDREL LIB=" + name + " V=1" + options + ";");
+    run.result = ModuleRunner::shared().run("PROC ZANDREL LIB=" + name + " V=1;");
     return run;
 }
 
