@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,13 +40,16 @@ struct RecRun {
 
 // The example, its profiles for the lookup types, the request type, the
 // recommendation settings and the given variants, in that order.
-RecRun run_rec(const std::string &name, const std::string &type, const std::vector<std::string> &variants = {})
+// Then extra SQL of the caller.
+RecRun run_rec(const std::string &name, const std::string &type, const std::vector<std::string> &variants = {},
+               const std::string &extra_sql = "")
 {
     std::string sql = example_sql();
     if (looks_up(type)) sql += read_file("examples/example_profiles.sql");
     sql += read_file("examples/example_rec.sql");
     sql += "UPDATE REQUEST SET REQUEST_TYPE = '" + type + "';";
     for (const std::string &v : variants) sql += fixture(v);
+    sql += extra_sql;
     RecRun run;
     run.lib = make_library(name, sql);
     ModuleRunner::shared().map(name, run.lib);
@@ -99,6 +104,18 @@ std::vector<std::string> order_min_violations(const std::string &lib)
                      "JOIN RES_PACK_HIER h ON h.PACK_ID = t.PACK_ID WHERE t.PACK_ID LIKE 'PR%' "
                      "GROUP BY t.DELIVERY_ID, t.PACK_ID "
                      "HAVING SUM(t.NUM_OUTERS) > 0 AND SUM(t.NUM_OUTERS) * h.NUM_OF_INNERS < 10");
+}
+
+// Every row of every result table, table by table in table-name order.
+std::vector<std::string> all_results(const std::string &lib)
+{
+    std::vector<std::string> all;
+    for (const std::string &table :
+         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND SUBSTR(name, 1, 4) = 'RES_' ORDER BY name")) {
+        all.push_back("-- " + table);
+        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY ROWID")) all.push_back(row);
+    }
+    return all;
 }
 
 bool ends_ok(int rc) { return rc == 0 || rc == 4; }
@@ -229,4 +246,101 @@ TEST(PackRecRun, SharedConfigurationsRunToTheEnd)
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'"), 0);
     EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
+}
+
+namespace {
+
+// One recommended pack's layout: its style and "size:units" per SKU in size
+// order, then its inners per outer. Sizes come from the example's size-code
+// attribute, so that the same layout reads alike in both styles.
+struct PackLayout {
+    std::string style;
+    std::string layout;
+};
+
+std::map<std::string, PackLayout> recommended_layouts(const std::string &lib)
+{
+    std::map<std::string, PackLayout> packs;
+    for (const std::string &row :
+         rows(lib, "SELECT p.PACK_ID, s.PROD_ID, a.PROD_ATTR_VALUE, CAST(p.NUM_OF_UNITS AS INTEGER), h.NUM_OF_INNERS "
+                   "FROM RES_PACK p JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID "
+                   "JOIN T_PRODUCT_DM d ON d.PROD_ID = p.PROD_ID "
+                   "JOIN T_PROD_HIER_ASSOC_DM x ON x.PROD_HIER_SK = d.PROD_HIER_SK AND x.PARENT_PROD_LVL = 3 "
+                   "JOIN T_PRODUCT_DM s ON s.PROD_HIER_SK = x.PARENT_PROD_HIER_SK "
+                   "JOIN PRODUCT_ATTRIBUTES a ON a.PROD_HIER_SK = d.PROD_HIER_SK AND a.PROD_ATTR_SK = 1 "
+                   "WHERE p.PACK_ID LIKE 'PR%' AND p.NUM_OF_UNITS > 0 "
+                   "ORDER BY p.PACK_ID, CAST(a.PROD_ATTR_VALUE AS INTEGER)")) {
+        std::vector<std::string> f;
+        std::stringstream in(row);
+        for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+        PackLayout &p = packs[f[0]];
+        p.style = p.style.empty() || p.style == f[1] ? f[1] : "*";  // "*": several styles
+        p.layout += f[2] + ":" + f[3] + " ";
+        if (p.layout.find('/') == std::string::npos) p.layout = "/" + f[4] + " " + p.layout;
+    }
+    return packs;
+}
+
+}  // namespace
+
+// Every recommending type with each MILP algorithm code on three stores:
+// the run ends well, publishes candidate packs, the optimizing type orders,
+// and a second run writes every result table byte for byte alike.
+TEST(PackRecRun, MilpAlgorithmCodesPublishAndRepeat)
+{
+    struct Case {
+        const char *type;
+        int code;
+    };
+    for (const Case c : {Case{"REC", 1}, Case{"REC", 2}, Case{"REC", 3}, Case{"RECO", 1}, Case{"RECO", 2},
+                         Case{"RECO", 3}}) {
+        std::string label = std::string(c.type) + " code " + std::to_string(c.code);
+        SCOPED_TRACE(label);
+        std::string name = std::string(c.type == std::string("REC") ? "rc" : "ro") + std::to_string(c.code);
+        std::string code = "UPDATE REQUEST SET OPT_ALGORITHM_CD = " + std::to_string(c.code) + ";";
+        std::vector<std::string> variants = {"few_stores.sql"};
+        auto run = [&](const std::string &lib) { return run_rec(lib, c.type, variants, code); };
+        RecRun first = run(name + "a");
+        ASSERT_TRUE(ends_ok(first.result.rc)) << first.result.joined();
+        EXPECT_EQ(first.result.live_pools, 0u);
+        for (const char *table : {"RES_PACK", "RES_PACK_HIER"})
+            EXPECT_GT(count(first.lib, std::string("SELECT COUNT(*) FROM ") + table + " WHERE PACK_ID LIKE 'PR%'"), 0)
+                << table;
+        EXPECT_EQ(limit_violations(first.lib), std::vector<std::string>{});
+        if (optimizes(c.type)) {
+            EXPECT_GT(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_TOTAL WHERE NUM_OUTERS > 0"), 0);
+            EXPECT_GT(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY"), 0);
+        }
+        RecRun second = run(name + "b");
+        EXPECT_EQ(second.result.rc, first.result.rc);
+        EXPECT_EQ(all_results(second.lib), all_results(first.lib));
+    }
+}
+
+// Shared configurations of one colour: every recommended pack of either
+// style has a pack of the other style with the same units per size and the
+// same inners per outer.
+TEST(PackRecRun, SharedConfigurationsGiveBothStylesTheSameLayouts)
+{
+    RecRun run = run_rec("rec_shl", "RECO", {"shared_two_styles.sql"});
+    ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    std::map<std::string, std::multiset<std::string>> by_style;
+    for (const auto &[pack, p] : recommended_layouts(run.lib)) by_style[p.style].insert(p.layout);
+    ASSERT_EQ(by_style.count("TEE_CREW"), 1u);
+    ASSERT_EQ(by_style.count("TEE_VNECK"), 1u);
+    EXPECT_EQ(by_style.count("*"), 0u);  // one colour: no pack mixes the styles
+    const std::multiset<std::string> &crew = by_style["TEE_CREW"], &vneck = by_style["TEE_VNECK"];
+    for (const std::string &layout : crew) EXPECT_EQ(vneck.count(layout), 1u) << "TEE_CREW layout " << layout;
+    for (const std::string &layout : vneck) EXPECT_EQ(crew.count(layout), 1u) << "TEE_VNECK layout " << layout;
+}
+
+// Shared configurations of several colours: every recommended pack holds
+// SKUs of both styles.
+TEST(PackRecRun, MultiColourSharedConfigurationsMixBothStylesInEveryPack)
+{
+    RecRun run = run_rec("rec_shx", "RECO", {"shared_multi_colour.sql"});
+    ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+    std::map<std::string, PackLayout> packs = recommended_layouts(run.lib);
+    EXPECT_FALSE(packs.empty());
+    for (const auto &[pack, p] : packs) EXPECT_EQ(p.style, "*") << pack << " holds only " << p.style;
 }
