@@ -83,6 +83,11 @@ void pack_delete(pack *p)
     /* Another pack may have taken the id since; its entry stays. */
     if (GET_HASH_MAP(r->packs_by_id, p->id) == p) REMOVE_HASH_MAP(r->packs_by_id, p->id);
 
+    pack_release_lists(p);
+}
+
+void pack_release_lists(pack *p)
+{
     DELETE_ARRAY_LIST(p->pack_skus);
     DELETE_ARRAY_LIST(p->actual_pack_skus);
     DELETE_ARRAY_LIST(p->virtual_pack_skus);

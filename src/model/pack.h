@@ -67,6 +67,8 @@ pack *pack_new(struct request *r, const char *name);
 /* Takes the pack out of the request and unlinks it from every DC, store
  * delivery, vendor limit and recommendation setting that refers to it. */
 void pack_delete(pack *p);
+/* Frees the pack's own lists and maps and nothing else. */
+void pack_release_lists(pack *p);
 
 pack_sku *pack_add_sku(pack *p, struct sku *s);
 pack_sku *pack_get_sku(pack *p, struct sku *s);

@@ -304,3 +304,16 @@ ProcLogHandler *GetProcLogHandler()
     h->freeProcLogHandler = plh_free;
     return h;
 }
+
+int proc_log_print_line(void *object, int level, int number, const char *text, int64_t length)
+{
+    (void)level;
+    (void)number;
+    ProcLogHandler *h = static_cast<ProcLogHandler *>(object);
+    if (!h || !text) return 0;
+    char line[PLH_TEXT_MAX + 1];
+    int64_t n = length < 0 ? 0 : (length > PLH_TEXT_MAX ? PLH_TEXT_MAX : length);
+    for (int64_t i = 0; i < n; ++i) line[i] = text[i];
+    line[n] = 0;
+    return h->printText(h, 0, L"%hs", 0, line);
+}

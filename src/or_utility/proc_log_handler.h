@@ -51,6 +51,9 @@ struct ProcLogHandler {
 
 /* A handler from the procedure's pool; none when any host object cannot be had. */
 ProcLogHandler *GetProcLogHandler();
+/* A solver instance's print function for a handler given as its print
+ * object: the line, cut to PLH_TEXT_MAX characters, goes out as text. */
+int proc_log_print_line(void *object, int level, int number, const char *text, int64_t length);
 
 /* The output functions of the handler's two IO objects. */
 int32_t writeLineProcLogIO(zdl_io *io, const wchar_t *text, int64_t length, int32_t kind);

@@ -58,19 +58,6 @@ static void pfit_log_message(int number, const msg_arg *args, int count)
     xpslog("%s", text);
 }
 
-/* The instance's log lines go through the working data's kind of print object. */
-static int pfit_print_line(void *object, int level, int number, const char *text, int64_t length)
-{
-    (void)level;
-    (void)number;
-    ProcLogHandler *h = static_cast<ProcLogHandler *>(object);
-    if (!h || !text) return 0;
-    char line[PLH_TEXT_MAX + 1];
-    int64_t n = length < 0 ? 0 : (length > PLH_TEXT_MAX ? PLH_TEXT_MAX : length);
-    for (int64_t i = 0; i < n; ++i) line[i] = text[i];
-    line[n] = 0;
-    return h->printText(h, 0, L"%hs", 0, line);
-}
 
 /* ---- statistics ---- */
 
@@ -411,7 +398,7 @@ int PFit_Solve_ou(optimization_unit *unit)
             break;
         }
         milpPrint = GetProcLogHandler();
-        rc = milpPrint ? milp_setPrintObject(milp, milpPrint, pfit_print_line) : 1;
+        rc = milpPrint ? milp_setPrintObject(milp, milpPrint, proc_log_print_line) : 1;
         if (rc) {
             xpslog("%%1zFailed to set printing object.");
             result = rc;

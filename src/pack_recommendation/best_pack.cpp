@@ -138,12 +138,7 @@ void pack_rec_heuristic_discard_pack(pack *p)
      * points at it, so its lists are all there is to release. Deleting it
      * the long way walks every store delivery of the request, once for each
      * losing window of each store. */
-    DELETE_ARRAY_LIST(p->pack_skus);
-    DELETE_ARRAY_LIST(p->actual_pack_skus);
-    DELETE_ARRAY_LIST(p->virtual_pack_skus);
-    DELETE_HASH_MAP(p->pack_deliveries);
-    DELETE_HASH_MAP(p->pack_skus_by_sku);
-    p->units_per_inner = 0;
+    pack_release_lists(p);
 }
 
 static void drop_unless_registered(pack_rec_heuristic *h, pack *p, int u)

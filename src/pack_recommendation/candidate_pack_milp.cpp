@@ -522,18 +522,6 @@ static void bulk_packs(pack_rec_delivery *prd, char **vendor)
     }
 }
 
-static int print_line(void *object, int level, int number, const char *text, int64_t length)
-{
-    (void)level;
-    (void)number;
-    ProcLogHandler *h = static_cast<ProcLogHandler *>(object);
-    if (!h || !text) return 0;
-    char line[PLH_TEXT_MAX + 1];
-    int64_t n = length < 0 ? 0 : (length > PLH_TEXT_MAX ? PLH_TEXT_MAX : length);
-    for (int64_t i = 0; i < n; ++i) line[i] = text[i];
-    line[n] = 0;
-    return h->printText(h, 0, L"%hs", 0, line);
-}
 
 int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *prd)
 {
@@ -557,7 +545,7 @@ int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *prd)
         return 2;
     }
     ProcLogHandler *handler = GetProcLogHandler();
-    if (!handler || milp_setPrintObject(instance, handler, print_line) != 0) {
+    if (!handler || milp_setPrintObject(instance, handler, proc_log_print_line) != 0) {
         xpslog("%%1zFailed to set printing object.");
         if (handler) handler->freeProcLogHandler(handler);
         milp_freeInstance(instance);
@@ -576,7 +564,7 @@ int PFitCand_Generate_Candidate_Packs(pack_rec_delivery *prd)
     int result = status;
     if (model && sol) {
         model->printObject = handler;
-        model->printFn = print_line;
+        model->printFn = proc_log_print_line;
         for (int32_t i = 0; i < r->packs_size; ++i) GET_ARRAY_LIST(r->packs, pack *, i)->votes = 0;
 
         char *vendor = nullptr;
