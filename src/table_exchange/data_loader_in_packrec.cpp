@@ -350,6 +350,34 @@ done:
     free_text(r, attr_nm, ATTR_NAME_WIDTH);
 }
 
+/* The setting that governs style child c of a row's product in delivery D
+ * of type t: 1 with the style and its setting; 0 when the style is not in
+ * that delivery; -1 after the fatal message for a child without a style or a
+ * style without a setting (for a delivery type, said once, at its first
+ * delivery). */
+static int child_style_setting(request *r, product *c, delivery_type *t, delivery *D, int32_t di, product *prod,
+                               const char *prod_id, int32_t id, style **st_out, pack_rec_delivery **prd_out)
+{
+    error_handler *h = r->error_handler;
+    style *st = request_get_style(r, c);
+    if (!st) {
+        log_message(h, 614, MSG_FATAL, {CHECK_NO_STYLE});
+        return -1;
+    }
+    if (!style_in_delivery(r, st, t, D)) return 0;
+    pack_rec_delivery *prd = style_get_pack_rec_delivery(st, D);
+    if (!prd) {
+        if (r->options->has_packrec_delivery_types != 1)
+            log_detailed_message(h, 673, prod, nullptr, D, MSG_FATAL, {prod_id, id});
+        else if (di == 0)
+            log_detailed_message(h, 674, prod, nullptr, nullptr, MSG_FATAL, {prod_id, id});
+        return -1;
+    }
+    *st_out = st;
+    *prd_out = prd;
+    return 1;
+}
+
 /* ---- REQ_PACKREC_INNER ---- */
 
 void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
@@ -358,7 +386,6 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
-    int typed = o->has_packrec_delivery_types == 1;
     int32_t id = io_get_int(handle, info, PI_DELIVERY_ID);
     int32_t units = io_get_int(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = read_text(r, handle, info, PI_PROD_ID, ID_WIDTH);
@@ -388,20 +415,11 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
         for (int32_t ci = 0; ci < prod->children_size; ++ci) {
             product *c = GET_ARRAY_LIST(prod->children, product *, ci);
             if (product_get_level(c) != o->style_level) continue;
-            style *st = request_get_style(r, c);
-            if (!st) {
-                log_message(h, 614, MSG_FATAL, {CHECK_NO_STYLE});
-                goto done;
-            }
-            if (!style_in_delivery(r, st, t, D)) continue;
-            pack_rec_delivery *prd = style_get_pack_rec_delivery(st, D);
-            if (!prd) {
-                if (!typed)
-                    log_detailed_message(h, 673, prod, nullptr, D, MSG_FATAL, {prod_id, id});
-                else if (di == 0)
-                    log_detailed_message(h, 674, prod, nullptr, nullptr, MSG_FATAL, {prod_id, id});
-                goto done;
-            }
+            style *st = nullptr;
+            pack_rec_delivery *prd = nullptr;
+            int found = child_style_setting(r, c, t, D, di, prod, prod_id, id, &st, &prd);
+            if (found < 0) goto done;
+            if (found == 0) continue;
             int first = first_with_setting;
             first_with_setting = 0;
             /* Sizes given at a deeper product replace those of shallower
@@ -479,20 +497,11 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
         for (int32_t ci = 0; ci < prod->children_size; ++ci) {
             product *c = GET_ARRAY_LIST(prod->children, product *, ci);
             if (product_get_level(c) != o->style_level) continue;
-            style *st = request_get_style(r, c);
-            if (!st) {
-                log_message(h, 614, MSG_FATAL, {CHECK_NO_STYLE});
-                goto done;
-            }
-            if (!style_in_delivery(r, st, t, D)) continue;
-            pack_rec_delivery *prd = style_get_pack_rec_delivery(st, D);
-            if (!prd) {
-                if (!typed)
-                    log_detailed_message(h, 673, prod, nullptr, D, MSG_FATAL, {prod_id, id});
-                else if (di == 0)
-                    log_detailed_message(h, 674, prod, nullptr, nullptr, MSG_FATAL, {prod_id, id});
-                goto done;
-            }
+            style *st = nullptr;
+            pack_rec_delivery *prd = nullptr;
+            int found = child_style_setting(r, c, t, D, di, prod, prod_id, id, &st, &prd);
+            if (found < 0) goto done;
+            if (found == 0) continue;
             /* Costs follow the inner sizes: only rows at the product level
              * that gave the sizes price them. */
             if (prd->units_per_inner_level != level) continue;
