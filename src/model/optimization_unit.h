@@ -82,6 +82,7 @@ struct optimization_unit {
     int32_t heur_feasible_flg;                /* -1 not run, 0 infeasible, 1 feasible */
     int32_t milp_feasible_flg;                /* -1 not run, 0 infeasible, 1 feasible */
     int32_t is_cluster_unit;                  /* 1 for the temporary units of pack recommendation */
+    void *saved_inbound_limits;               /* a cluster unit's inbound limits as they were before it was built */
     int32_t has_pack_constraints;             /* 1 once an order-in with a limit was attached */
     int32_t is_separable_by_dc;
     int32_t num_bulk_packs;

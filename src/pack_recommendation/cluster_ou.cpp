@@ -35,9 +35,8 @@
  * built. The solve creates DC limits (to mark fair sharing) and flags
  * existing DC and vendor limits; a costing must leave the limits of every
  * pack as the run had them, or the next costing and the final solve would
- * see limits no input gave. The snapshot lives from the unit's creation to
- * its deletion; costings never interleave, so one is pending at a time (a
- * unit built and never deleted leaves its snapshot behind unread).
+ * see limits no input gave. The unit holds its snapshot from its creation
+ * to its deletion.
  */
 namespace {
 
@@ -54,9 +53,6 @@ struct limits_snapshot {
     ARRAY_LIST_FIELDS(packs);
     ARRAY_LIST_FIELDS(limits); /* saved_limit by value */
 };
-
-limits_snapshot *pending_snapshot = nullptr;
-optimization_unit *pending_unit = nullptr; /* compared before the snapshot is read */
 
 /* DC and vendor inbound limits carry the same four fields. */
 template <class Limit> void save_limit(limits_snapshot *s, Limit *oi)
@@ -115,18 +111,16 @@ void snapshot_limits(cluster *c, optimization_unit *u, delivery *dl, array_list 
         vendor_order_in *oi = GET_ARRAY_LIST(v->vendor_orders_in, vendor_order_in *, k);
         if (oi->delivery == dl && holds_pack(s->packs, s->packs_size, oi->pack)) save_limit(s, oi);
     }
-    pending_snapshot = s;
-    pending_unit = u;
+    u->saved_inbound_limits = s;
 }
 
 /* Limits of the costed packs that the snapshot does not know were made by
  * the costing and go; the others get their values back. */
 void restore_limits(optimization_unit *u)
 {
-    if (!pending_snapshot || pending_unit != u) return;
-    limits_snapshot *s = pending_snapshot;
-    pending_snapshot = nullptr;
-    pending_unit = nullptr;
+    limits_snapshot *s = static_cast<limits_snapshot *>(u->saved_inbound_limits);
+    if (!s) return;
+    u->saved_inbound_limits = nullptr;
 
     request *r = u->request;
     delivery *dl = u->delivery;
