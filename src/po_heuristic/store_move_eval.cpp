@@ -87,6 +87,41 @@ int store_holds_inners(store_delivery *sd, pack *p)
     return store_order_out_get_num_inners(store_deliv_get_store_order_out(sd, p));
 }
 
+/* The first pack type whose store limit is broken (its minimum when adding,
+ * its maximum when removing) and that a candidate can mend. When the first
+ * candidate of that type is a bulk pack, bulk is allowed for this iteration.
+ * Returns 1 when there is such a type. */
+int find_broken_pack_type(store_delivery *sd, pack **packs, int pack_count, int adding, int *fix_type, int *bulk)
+{
+    int found = 0;
+    for (int i = 0; i < sd->pack_type_constraints_size && !found; ++i) {
+        pack_type_constraint *ptc = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, i);
+        int broken = adding ? store_deliv_violates_specific_pack_type_min(sd, ptc->pack_type)
+                            : store_deliv_violates_specific_pack_type_max(sd, ptc->pack_type);
+        if (broken && has_candidate_of_type(packs, pack_count, ptc->pack_type)) {
+            found = 1;
+            *fix_type = ptc->pack_type;
+        }
+    }
+    if (!found) return 0;
+    for (int i = 0; i < pack_count; ++i) {
+        pack *p = packs[i];
+        if (p->pack_type != *fix_type)
+            continue;
+        if (trace) xpslog("              Pack Type %d violates pack type %s", *fix_type, adding ? "min" : "max");
+        if (*bulk)
+            break;
+        if (p->is_bulk) {
+            *bulk = 1;
+            if (trace)
+                xpslog("              Bulk will be permitted in this iteration to fix pack type constraint %d",
+                       *fix_type);
+            break;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 pack *solve_po_evaluate_add(store_delivery *sd, pack **packs, int pack_count, store_sku_delivery **sskuds,
@@ -100,33 +135,8 @@ pack *solve_po_evaluate_add(store_delivery *sd, pack **packs, int pack_count, st
     int has_relevant_orders = sd->relevant_orders_out_size > 0;
 
     /* A broken pack-type minimum is mended first, by packs of that type. */
-    int has_fix_type = 0;
     int fix_type = 0;
-    for (int i = 0; i < sd->pack_type_constraints_size && !has_fix_type; ++i) {
-        pack_type_constraint *ptc = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, i);
-        if (store_deliv_violates_specific_pack_type_min(sd, ptc->pack_type) &&
-            has_candidate_of_type(packs, pack_count, ptc->pack_type)) {
-            has_fix_type = 1;
-            fix_type = ptc->pack_type;
-        }
-    }
-    if (has_fix_type) {
-        for (int i = 0; i < pack_count; ++i) {
-            pack *p = packs[i];
-            if (p->pack_type != fix_type)
-                continue;
-            if (trace) xpslog("              Pack Type %d violates pack type min", fix_type);
-            if (bulk)
-                break;
-            if (p->is_bulk) {
-                bulk = 1;
-                if (trace)
-                    xpslog("              Bulk will be permitted in this iteration to fix pack type constraint %d",
-                           fix_type);
-                break;
-            }
-        }
-    }
+    int has_fix_type = find_broken_pack_type(sd, packs, pack_count, 1, &fix_type, &bulk);
 
     /* Then a SKU minimum that some candidate can serve. */
     store_sku_delivery *fix_sku = nullptr;
@@ -251,33 +261,8 @@ pack *solve_po_evaluate_remove(store_delivery *sd, pack **packs, int pack_count,
     int bulk = bulk_allowed;
 
     /* A broken pack-type maximum is mended first, by packs of that type. */
-    int has_fix_type = 0;
     int fix_type = 0;
-    for (int i = 0; i < sd->pack_type_constraints_size && !has_fix_type; ++i) {
-        pack_type_constraint *ptc = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, i);
-        if (store_deliv_violates_specific_pack_type_max(sd, ptc->pack_type) &&
-            has_candidate_of_type(packs, pack_count, ptc->pack_type)) {
-            has_fix_type = 1;
-            fix_type = ptc->pack_type;
-        }
-    }
-    if (has_fix_type) {
-        for (int i = 0; i < pack_count; ++i) {
-            pack *p = packs[i];
-            if (p->pack_type != fix_type)
-                continue;
-            if (trace) xpslog("              Pack Type %d violates pack type max", fix_type);
-            if (bulk)
-                break;
-            if (p->is_bulk) {
-                bulk = 1;
-                if (trace)
-                    xpslog("              Bulk will be permitted in this iteration to fix pack type constraint %d",
-                           fix_type);
-                break;
-            }
-        }
-    }
+    int has_fix_type = find_broken_pack_type(sd, packs, pack_count, 0, &fix_type, &bulk);
     int fixing = (style_max != -1 && style_max < style_qty) || has_fix_type;
     *fixing_out = fixing;
     if (fixing)
