@@ -79,14 +79,9 @@ static int own_arrays(LVQ_matrix *m)
 
 /* ---- creation and release ---- */
 
-LVQ_matrix *LVQ_matrixCreate(LVQ_env *env, int majorKind, int numMajor, int numMinor, int numElements,
-                             const int *inBeg, const int *inLen, const int *inInd, const double *inVal,
-                             int *status)
+/* A zeroed matrix record with its shape; the caller sizes its arrays. */
+static LVQ_matrix *new_header(LVQ_env *env, int majorKind, int numMajor, int numMinor, int numElements, int *status)
 {
-    if ((majorKind != 0 && majorKind != 1) || numMajor < 0 || numMinor < 0 || numElements < 0) {
-        *status = LVQ_INVALID_ARG;
-        return nullptr;
-    }
     *status = LVQ_OK;
     LVQ_matrix *m = static_cast<LVQ_matrix *>(LVQ_malloc(env, sizeof(LVQ_matrix), LVQ_ALLOC_ZERO));
     if (!m) {
@@ -99,6 +94,19 @@ LVQ_matrix *LVQ_matrixCreate(LVQ_env *env, int majorKind, int numMajor, int numM
     m->numMajor = numMajor;
     m->numMinor = numMinor;
     m->numElements = numElements;
+    return m;
+}
+
+LVQ_matrix *LVQ_matrixCreate(LVQ_env *env, int majorKind, int numMajor, int numMinor, int numElements,
+                             const int *inBeg, const int *inLen, const int *inInd, const double *inVal,
+                             int *status)
+{
+    if ((majorKind != 0 && majorKind != 1) || numMajor < 0 || numMinor < 0 || numElements < 0) {
+        *status = LVQ_INVALID_ARG;
+        return nullptr;
+    }
+    LVQ_matrix *m = new_header(env, majorKind, numMajor, numMinor, numElements, status);
+    if (!m) return nullptr;
     m->majorCapacity = numMajor + 1;
     m->valCapacity = numElements + numMajor; /* one spare position per vector */
     m->indCapacity = m->valCapacity + extra_minor(m);
@@ -882,18 +890,8 @@ LVQ_matrix *LVQ_matrixAssign(LVQ_env *env, int majorKind, int numMajor, int numM
         *status = 1;
         return nullptr;
     }
-    *status = LVQ_OK;
-    LVQ_matrix *m = static_cast<LVQ_matrix *>(LVQ_malloc(env, sizeof(LVQ_matrix), LVQ_ALLOC_ZERO));
-    if (!m) {
-        *status = LVQ_NO_MEMORY;
-        return nullptr;
-    }
-    std::memset(m, 0, sizeof *m);
-    m->env = env;
-    m->majorKind = majorKind;
-    m->numMajor = numMajor;
-    m->numMinor = numMinor;
-    m->numElements = numElements;
+    LVQ_matrix *m = new_header(env, majorKind, numMajor, numMinor, numElements, status);
+    if (!m) return nullptr;
     m->majorCapacity = numMajor;
     m->lenCapacity = numMajor;
     int used = beg[numMajor] > numElements ? beg[numMajor] : numElements;
