@@ -344,3 +344,123 @@ TEST(PackRecRun, MultiColourSharedConfigurationsMixBothStylesInEveryPack)
     EXPECT_FALSE(packs.empty());
     for (const auto &[pack, p] : packs) EXPECT_EQ(p.style, "*") << pack << " holds only " << p.style;
 }
+
+namespace {
+
+// Units of a style that the stores of a delivery receive, from the result
+// tables: whole outers and loose inners of every pack times the style's units
+// in one inner. Every ordered outer ends at a store, so this is the quantity
+// that a style's order limit holds.
+int store_units(const std::string &lib, int delivery, const std::string &style)
+{
+    std::vector<std::string> r = rows(
+        lib, "SELECT CAST(SUM((q.NUM_UNOPEN_OUTERS * h.NUM_OF_INNERS + q.NUM_LOOSE_INNERS) * p.NUM_OF_UNITS) "
+             "AS INTEGER) FROM RES_PACK_GEO_QTY q JOIN RES_PACK_HIER h ON h.PACK_ID = q.PACK_ID "
+             "JOIN RES_PACK p ON p.PACK_ID = q.PACK_ID "
+             "JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2 "
+             "JOIN T_PRODUCT_DM d ON d.PROD_ID = p.PROD_ID "
+             "JOIN T_PROD_HIER_ASSOC_DM a ON a.PROD_HIER_SK = d.PROD_HIER_SK AND a.PARENT_PROD_LVL = 3 "
+             "JOIN T_PRODUCT_DM s ON s.PROD_HIER_SK = a.PARENT_PROD_HIER_SK "
+             "WHERE q.DELIVERY_ID = " + std::to_string(delivery) + " AND s.PROD_ID = '" + style + "'");
+    return r.empty() || r[0] == "NULL" ? 0 : std::stoi(r[0]);
+}
+
+// The candidate-pack MILP writes this line for every store, inner size and
+// style it builds a best pack for; nothing else does.
+const char *const kCandidateLine = "Create best pack: style: ";
+
+}  // namespace
+
+// Algorithm code 3 on three stores with an order limit on TEE_CREW in
+// delivery 1. Where the heuristic's plan meets the limit, no candidate packs
+// are built and the plan stands. Where it breaks the limit, candidate packs
+// are built for delivery 1 only and the purchase-order MILP solves the
+// delivery again: its plan meets the limit, or the run stops with 481 and
+// writes no orders when no plan can. A second run writes every result
+// table byte for byte alike.
+//
+// The two limits no plan meets:
+// - 115 to 118: every pack of the style holds a multiple of 6 units per
+//   outer (bulk 6, prepack 36, recommended 24) and every ordered outer goes
+//   to a store, so the style's units are a multiple of 6.
+// - 121 to 132 with two recommended packs allowed: the three stores give
+//   the same two layouts, one of 12-unit inners (the heuristic's own pack,
+//   2 inners an outer) and one of 6-unit inners (4 an outer). Two packs are
+//   no more than the limit of 2, so both are used, each at its minimum of 10
+//   inners in whole outers: 5 and 3 outers of 24 units, 192 units. With one
+//   pack allowed the MILP chooses, and 132 units fit.
+TEST(PackRecRun, HeuristicThenMilpWhereTheHeuristicBreaksAnOrderLimit)
+{
+    struct Case {
+        const char *label;
+        const char *type;
+        int min, max;       // -1, -1: no limit
+        bool one_rec_pack;  // one_rec_pack_first_delivery.sql
+        bool candidates;    // the heuristic's plan breaks the limit
+        bool infeasible;    // and no plan meets it
+    };
+    const Case cases[] = {
+        {"RECO without a limit", "RECO", -1, -1, false, false, false},
+        {"RECO 90..120, met by the heuristic", "RECO", 90, 120, false, false, false},
+        {"RECO 150..170, met by the heuristic", "RECO", 150, 170, false, false, false},
+        {"RECO 121..132, one pack", "RECO", 121, 132, true, true, false},
+        {"RECO 80..100, one pack", "RECO", 80, 100, true, true, false},
+        {"RECO 115..118, no multiple of 6", "RECO", 115, 118, false, true, true},
+        {"RECO 121..132, two packs at their minimum", "RECO", 121, 132, false, true, true},
+        {"REC 90..120, met by the heuristic", "REC", 90, 120, false, false, false},
+        {"REC 121..132, one pack", "REC", 121, 132, true, true, false},
+        {"REC 115..118, no multiple of 6", "REC", 115, 118, false, true, true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string name = "c3_" + std::to_string(n++);
+        std::vector<std::string> variants = {"few_stores.sql"};
+        if (c.one_rec_pack) variants.push_back("one_rec_pack_first_delivery.sql");
+        std::string sql = "UPDATE REQUEST SET OPT_ALGORITHM_CD = 3;";
+        if (c.max >= 0)
+            sql += "INSERT INTO REQ_ORDER_QTY_CONSTR (DELIVERY_ID, PROD_ID, ORDER_MIN, ORDER_MAX) "
+                   "VALUES (1, 'TEE_CREW', " +
+                   std::to_string(c.min) + ", " + std::to_string(c.max) + ");";
+        RecRun first = run_rec(name + "a", c.type, variants, sql);
+        EXPECT_EQ(first.result.live_pools, 0u);
+
+        // The candidate lines, all before delivery 2 is solved.
+        int built = first.result.count(kCandidateLine), last = -1;
+        for (size_t i = 0; i < first.result.log.size(); ++i)
+            if (first.result.log[i].find(kCandidateLine) != std::string::npos) last = static_cast<int>(i);
+        if (c.candidates) {
+            EXPECT_EQ(built, 12);  // 3 stores x 2 inner sizes x 2 styles of one delivery
+            int second_delivery = first.result.find("Processing Delivery 2;");
+            if (second_delivery >= 0) EXPECT_LT(last, second_delivery);
+        } else {
+            EXPECT_EQ(built, 0);
+        }
+
+        if (c.infeasible) {
+            EXPECT_GE(first.result.rc, 1012) << first.result.joined();
+            EXPECT_TRUE(
+                first.result.logged("The optimization problem has no feasible solution; check the order limits."));
+            EXPECT_EQ(rows(first.lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE"),
+                      std::vector<std::string>{"481"});
+            EXPECT_EQ(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_TOTAL"), 0);
+            EXPECT_EQ(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY"), 0);
+        } else {
+            ASSERT_TRUE(ends_ok(first.result.rc)) << first.result.joined();
+            EXPECT_FALSE(first.result.logged("The optimization problem has no feasible solution"));
+            if (optimizes(c.type)) {
+                int units = store_units(first.lib, 1, "TEE_CREW");
+                EXPECT_GT(units, 0);
+                if (c.max >= 0) {
+                    EXPECT_GE(units, c.min);
+                    EXPECT_LE(units, c.max);
+                }
+            }
+        }
+
+        RecRun second = run_rec(name + "b", c.type, variants, sql);
+        EXPECT_EQ(second.result.rc, first.result.rc);
+        EXPECT_EQ(second.result.count(kCandidateLine), built);
+        EXPECT_EQ(all_results(second.lib), all_results(first.lib));
+    }
+}
