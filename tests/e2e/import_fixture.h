@@ -1,6 +1,5 @@
-// A small request for the import tests: settings, the two hierarchies,
-// sizes, attributes and deliveries, with the request type given. Each test
-// adds the rows it is about, often with a deliberate fault.
+// The small request of the import tests and what they read back from
+// RES_MESSAGE.
 #pragma once
 
 #include <string>
@@ -11,30 +10,13 @@
 
 namespace zdl::test::import {
 
-// The settings and one request of the given type over the small model of
-// tests/support/small_model.h.
-inline std::string request_sql(const std::string &type, const std::string &request_extra = "")
-{
-    return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
-           "('ALLOCATION_PROD_LVL','3'),('SRC_SIZE_CD_ATTR','SIZE_CD'),('VENDOR_ATTR','VENDOR'),"
-           "('ENFORCE_TOTAL_QTY_METHOD','0'),('MISMATCH_RATE_DEFAULT','1'),('ALLOW_MULTI_STYLE_PACK_REC','0'),"
-           "('NUM_OF_MESSAGES_PER_TYPE','100');"
-           "INSERT INTO DATA_LVL VALUES (1, 4, 3);"
-           "INSERT INTO ATTRIBUTE_KEYS VALUES (5,'SIZE_CD','N'),(6,'VENDOR','C'),(7,'COLOR','C'),(8,'FABRIC','C');"
-           "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
-           " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
-           " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG,"
-           " USE_PROFILE_ATTR_FLG, USE_GROSS_NEEDS_FLG, ALLOW_NEAR_MATCH_FLG)"
-           " VALUES (77, '" + type + "', 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0);" + request_extra +
-           small_model_sql();
-}
+using Rows = std::vector<std::string>;
 
-inline ModuleRunner &runner() { return ModuleRunner::shared(); }
-
-inline RunResult run_on(const std::string &name, const std::string &path, const std::string &options = "")
+// The settings and "OPT" request of table_exchange/import_request.sql over
+// the small model of tests/support/small_model.sql.
+inline std::string import_request_sql()
 {
-    runner().map(name, path);
-    return runner().run("PROC ZANDREL LIB=" + name + " " + options + ";");
+    return source_text("tests/e2e/table_exchange/import_request.sql") + small_model_sql();
 }
 
 // RES_MESSAGE rows as "number|delivery|product|geography", in the order written.

@@ -150,23 +150,38 @@ std::vector<std::string> query(const std::string &path, const std::string &sql)
     return rows;
 }
 
+std::string source_text(const std::string &path)
+{
+    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/" + path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string make_library(const std::string &name, const std::string &sql)
 {
     std::string path = scratch_path(name + ".db");
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/db/schema.sql");
-    std::stringstream schema;
-    schema << in.rdbuf();
-    exec(path, schema.str());
+    exec(path, source_text("db/schema.sql"));
     if (!sql.empty()) exec(path, sql);
     return path;
 }
 
-std::string example_sql()
+std::string example_sql() { return source_text("examples/example_request.sql"); }
+
+RunResult run_on(const std::string &name, const std::string &path, const std::string &options)
 {
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    return sql.str();
+    ModuleRunner &runner = ModuleRunner::shared();
+    runner.map(name, path);
+    return runner.run("PROC ZANDREL LIB=" + name + (options.empty() ? "" : " " + options) + ";");
+}
+
+LibraryRun run_library(const std::string &name, const std::string &sql, const std::string &options)
+{
+    LibraryRun run;
+    run.lib = make_library(name, sql);
+    run.result = run_on(name, run.lib, options);
+    return run;
 }
 
 }  // namespace zdl::test

@@ -45,6 +45,24 @@ private:
 // A fresh library file with every table of the system, plus the given SQL.
 std::string make_library(const std::string &name, const std::string &sql = "");
 
+// The text of a file of the source tree, by its path from the top: the
+// schema, the examples, the tests' SQL fixtures. A file that cannot be read
+// throws, so that a misnamed fixture fails its test instead of leaving the
+// library without its rows.
+std::string source_text(const std::string &path);
+
+// Maps `name` to the library file and runs "PROC ZANDREL LIB=name options;"
+// through the shared runner.
+RunResult run_on(const std::string &name, const std::string &path, const std::string &options = "");
+
+// A library made from SQL and the one run on it.
+struct LibraryRun {
+    std::string lib;
+    RunResult result;
+};
+// make_library(name, sql), then run_on(name, ..., options).
+LibraryRun run_library(const std::string &name, const std::string &sql, const std::string &options = "");
+
 // The SQL of the README's example request (examples/example_request.sql).
 std::string example_sql();
 // Runs SQL against a library file; returns the rows of a query as text

@@ -1,32 +1,23 @@
-// The example request with its prepacks only: the store-style minimum of
-// 12 units lies between multiples of the prepacks' 9 (TEE_CREW) and 8
-// (TEE_VNECK) units per inner, so the run rounds every store's limits (594)
-// once the mismatch costs are in place, and goes on to the feasibility
-// checks.
+// The example request with its prepacks only (prepacks_only.sql): the
+// store-style minimum of 12 units lies between multiples of the prepacks' 9
+// (TEE_CREW) and 8 (TEE_VNECK) units per inner, so the run rounds every
+// store's limits (594) once the mismatch costs are in place, and goes on to
+// the feasibility checks.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
-#include "import_fixture.h"
 #include "module_runner.h"
 
-using zdl::test::example_sql;
-using zdl::test::make_library;
-using zdl::test::query;
-using zdl::test::RunResult;
-using zdl::test::import::message_rows;
-using zdl::test::import::run_on;
+using namespace zdl::test;
 
 namespace {
 
 TEST(OrderLimitsRun, PrepackOnlyExampleRoundsStoreLimits)
 {
     std::string lib = make_library("order_limits_prepacks",
-                                   example_sql() +
-                                       "DELETE FROM REQ_PACK WHERE PACK_ID LIKE 'BK_%';"
-                                       "DELETE FROM REQ_PACK_HIER WHERE PACK_ID LIKE 'BK_%';"
-                                       "DELETE FROM REQ_PACK_GEO_COST WHERE PACK_ID LIKE 'BK_%';");
+                                   example_sql() + source_text("tests/e2e/delivery_run/prepacks_only.sql"));
     RunResult r = run_on("olp", lib, "V=1");
 
     EXPECT_TRUE(r.logged("Checking Feasibility of Optimization")) << r.joined();

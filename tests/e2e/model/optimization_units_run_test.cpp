@@ -4,23 +4,16 @@
 // heuristics, and the run ends with the units released.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "module_runner.h"
 
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 TEST(OptimizationUnitsRun, ExampleSolvesEveryUnitOfBothDeliveries)
 {
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/example_request.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    std::string lib = make_library("units_run", sql.str() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
-    ModuleRunner::shared().map("unitsrun", lib);
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=unitsrun V=2;");
+    std::string lib = make_library("units_run", example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    RunResult r = run_on("unitsrun", lib, "V=2");
     EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
     EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
     // Four units in each delivery (two styles, each once per DC), each solved once.

@@ -4,19 +4,13 @@
 // the default settings run the node heuristics; runs repeat exactly.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_runner.h"
 
-using zdl::test::exec;
-using zdl::test::example_sql;
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 namespace {
 
@@ -40,8 +34,7 @@ TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
     // The example writes an objective row for the chain and for each of its
     // two DCs, in each of its two deliveries.
     std::string lib = library("pfit_code1", 1);
-    ModuleRunner::shared().map("pfitone", lib);
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
+    RunResult r = run_on("pfitone", lib, "DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1");
     EXPECT_EQ(r.rc, 0) << r.joined();
     EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
     EXPECT_EQ(r.count("separable_by_store   0"), 8) << r.joined();
@@ -52,7 +45,7 @@ TEST(PackFitRun, Code1SolvesWholeUnitsAndWritesTheOrderTables)
     EXPECT_EQ(r.live_pools, 0u);
 
     // The same request again gives the same plan, row for row.
-    RunResult again = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitone DOMAIN=0 DOBENCHONE=0;");
+    RunResult again = run_on("pfitone", lib, "DOMAIN=0 DOBENCHONE=0");
     EXPECT_EQ(again.rc, 0);
     EXPECT_EQ(orders(lib), first);
 }
@@ -61,8 +54,7 @@ TEST(PackFitRun, StoreByStoreUnitsSolveToo)
 {
     // One inner per outer and no limit that ties stores: each store alone.
     std::string lib = library("pfit_stores", 1, "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 1;");
-    ModuleRunner::shared().map("pfitstor", lib);
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitstor DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1;");
+    RunResult r = run_on("pfitstor", lib, "DOMAIN=0 DOBENCHONE=0 PFLOGLEVEL=1 V=1");
     EXPECT_EQ(r.rc, 0) << r.joined();
     EXPECT_EQ(r.count("separable_by_store   1"), 8) << r.joined();
     EXPECT_EQ(r.count("Optimization Solution Status: 10; Error Code: 0"), 8) << r.joined();
@@ -77,11 +69,9 @@ TEST(PackFitRun, DefaultSettingsRunTheBenchmarkHeuristicAndReachThePlainOptimum)
     // optimum of the plain search and writes the order tables.
     std::string plain = library("pfit_bplain", 1);
     std::string lib = library("pfit_heur", 1);
-    ModuleRunner::shared().map("pfitbpln", plain);
-    ModuleRunner::shared().map("pfitheur", lib);
-    RunResult a = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitbpln DOMAIN=0 DOBENCHONE=0;");
+    RunResult a = run_on("pfitbpln", plain, "DOMAIN=0 DOBENCHONE=0");
     ASSERT_EQ(a.rc, 0) << a.joined();
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitheur PFLOGLEVEL=3 V=1;");
+    RunResult r = run_on("pfitheur", lib, "PFLOGLEVEL=3 V=1");
     EXPECT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
     EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
     EXPECT_FALSE(orders(lib).empty());
@@ -97,11 +87,9 @@ TEST(PackFitRun, NodeHeuristicReachesTheSameOptimumAndRunsOnlyAtItsNodes)
 {
     std::string plain = library("pfit_plain", 1);
     std::string heur = library("pfit_main", 1);
-    ModuleRunner::shared().map("pfitpln", plain);
-    ModuleRunner::shared().map("pfitmain", heur);
-    RunResult a = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitpln DOMAIN=0 DOBENCHONE=0;");
+    RunResult a = run_on("pfitpln", plain, "DOMAIN=0 DOBENCHONE=0");
     ASSERT_EQ(a.rc, 0) << a.joined();
-    RunResult b = ModuleRunner::shared().run("PROC ZANDREL LIB=pfitmain DOMAIN=1 DOBENCHONE=0 DOBENCHEACHNO=0 PFLOGLEVEL=3 V=1;");
+    RunResult b = run_on("pfitmain", heur, "DOMAIN=1 DOBENCHONE=0 DOBENCHEACHNO=0 PFLOGLEVEL=3 V=1");
     ASSERT_EQ(b.rc, 0) << b.joined();
     EXPECT_EQ(b.live_pools, 0u);
     EXPECT_EQ(query(heur, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"),

@@ -3,7 +3,6 @@
 // and "LDRO" through the loaded module, checked on the result tables.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,49 +11,28 @@
 
 #include "module_runner.h"
 
-using zdl::test::example_sql;
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/" + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string fixture(const std::string &name) { return read_file("tests/e2e/pack_recommendation/" + name); }
+std::string fixture(const std::string &name) { return source_text("tests/e2e/pack_recommendation/" + name); }
 
 bool looks_up(const std::string &type) { return type == "LDR" || type == "LDRO"; }
 bool optimizes(const std::string &type) { return type == "RECO" || type == "LDRO"; }
 
-struct RecRun {
-    std::string lib;
-    RunResult result;
-};
-
 // The example, its profiles for the lookup types, the request type, the
 // recommendation settings and the given variants, in that order.
 // Then extra SQL of the caller.
-RecRun run_rec(const std::string &name, const std::string &type, const std::vector<std::string> &variants = {},
-               const std::string &extra_sql = "")
+LibraryRun run_rec(const std::string &name, const std::string &type, const std::vector<std::string> &variants = {},
+                   const std::string &extra_sql = "")
 {
     std::string sql = example_sql();
-    if (looks_up(type)) sql += read_file("examples/example_profiles.sql");
-    sql += read_file("examples/example_rec.sql");
+    if (looks_up(type)) sql += source_text("examples/example_profiles.sql");
+    sql += source_text("examples/example_rec.sql");
     sql += "UPDATE REQUEST SET REQUEST_TYPE = '" + type + "';";
     for (const std::string &v : variants) sql += fixture(v);
     sql += extra_sql;
-    RecRun run;
-    run.lib = make_library(name, sql);
-    ModuleRunner::shared().map(name, run.lib);
-    run.result = ModuleRunner::shared().run("PROC ZANDREL LIB=" + name + " V=1;");
-    return run;
+    return run_library(name, sql, "V=1");
 }
 
 std::vector<std::string> rows(const std::string &lib, const std::string &sql) { return query(lib, sql); }
@@ -130,7 +108,7 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
     for (const std::string type : {"REC", "RECO", "LDR", "LDRO"}) {
         SCOPED_TRACE(type);
         std::string name = "r" + type;  // library names hold at most 8 characters
-        RecRun first = run_rec(name + "a", type);
+        LibraryRun first = run_rec(name + "a", type);
         ASSERT_TRUE(ends_ok(first.result.rc)) << first.result.joined();
         EXPECT_EQ(first.result.live_pools, 0u);  // every run's pool is gone
         for (const char *table : {"RES_PACK", "RES_PACK_HIER", "RES_PACK_GEO_CONSTR"})
@@ -142,7 +120,7 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
             EXPECT_GT(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY"), 0);
             if (type == "RECO") EXPECT_EQ(order_min_violations(first.lib), std::vector<std::string>{});
         }
-        RecRun second = run_rec(name + "b", type);
+        LibraryRun second = run_rec(name + "b", type);
         EXPECT_EQ(second.result.rc, first.result.rc);
         EXPECT_EQ(pack_results(second.lib), pack_results(first.lib));
     }
@@ -155,7 +133,7 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
 // 2 outers (8 inners).
 TEST(PackRecRun, LookupTypeOrdersNeverBelowTheMinimumOrder)
 {
-    RecRun run = run_rec("rec_ldmn", "LDRO");
+    LibraryRun run = run_rec("rec_ldmn", "LDRO");
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_EQ(order_min_violations(run.lib), std::vector<std::string>{});
 }
@@ -165,7 +143,7 @@ TEST(PackRecRun, LookupTypeOrdersNeverBelowTheMinimumOrder)
 // recommended pack; delivery 2 is recommended as before.
 TEST(PackRecRun, NoPacksAllowedWithdrawsTheGroupsPacks)
 {
-    RecRun run = run_rec("rec_none", "REC", {"no_packs_allowed.sql"});
+    LibraryRun run = run_rec("rec_none", "REC", {"no_packs_allowed.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_EQ(rows(run.lib, "SELECT DISTINCT PACK_ID FROM RES_PACK_GEO_CONSTR WHERE DELIVERY_ID = 1 "
                             "AND (PACK_ID LIKE 'PR%' OR PACK_ID LIKE 'PP%')"),
@@ -178,7 +156,7 @@ TEST(PackRecRun, NoPacksAllowedWithdrawsTheGroupsPacks)
 // inners, and an ordered pack is ordered in at least 3 outers (10 inners).
 TEST(PackRecRun, MinimumOrderInWholeOuters)
 {
-    RecRun run = run_rec("rec_six", "RECO", {"inner_of_six.sql"});
+    LibraryRun run = run_rec("rec_six", "RECO", {"inner_of_six.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_EQ(rows(run.lib, "SELECT PACK_ID, NUM_OF_INNERS FROM RES_PACK_HIER WHERE PACK_ID LIKE 'PR%' "
                             "AND NUM_OF_INNERS <> 4"),
@@ -194,7 +172,7 @@ TEST(PackRecRun, MinimumOrderInWholeOuters)
 // run is deleted with the group.
 TEST(PackRecRun, SharedConfigurationsOfOneStylePublishItsPacks)
 {
-    RecRun run = run_rec("rec_sh1", "REC", {"shared_one_style.sql"});
+    LibraryRun run = run_rec("rec_sh1", "REC", {"shared_one_style.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_EQ(run.result.live_pools, 0u);
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' AND PROD_ID LIKE 'TEE_CREW%'"), 0);
@@ -206,7 +184,7 @@ TEST(PackRecRun, SharedConfigurationsOfOneStylePublishItsPacks)
 // holds both styles, at most 2 in all, with the allowed inner sizes.
 TEST(PackRecRun, MultiStyleGroupPacksItsStylesTogether)
 {
-    RecRun run = run_rec("rec_ms", "RECO", {"multi_style.sql"});
+    LibraryRun run = run_rec("rec_ms", "RECO", {"multi_style.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     int packs = count(run.lib, "SELECT COUNT(DISTINCT PACK_ID) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'");
     EXPECT_GT(packs, 0);
@@ -223,7 +201,7 @@ TEST(PackRecRun, MultiStyleGroupPacksItsStylesTogether)
 // allowed inners, and an outer stays within 24 units.
 TEST(PackRecRun, MultiColourSharedConfigurationsHoldBothStyles)
 {
-    RecRun run = run_rec("rec_shm", "RECO", {"shared_multi_colour.sql"});
+    LibraryRun run = run_rec("rec_shm", "RECO", {"shared_multi_colour.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_EQ(run.result.live_pools, 0u);
     EXPECT_GT(count(run.lib, "SELECT COUNT(DISTINCT PACK_ID) FROM RES_PACK WHERE PACK_ID LIKE 'PR%' "
@@ -242,7 +220,7 @@ TEST(PackRecRun, MultiColourSharedConfigurationsHoldBothStyles)
 // the group's limits.
 TEST(PackRecRun, SharedConfigurationsRunToTheEnd)
 {
-    RecRun run = run_rec("rec_sh2", "REC", {"shared_two_styles.sql"});
+    LibraryRun run = run_rec("rec_sh2", "REC", {"shared_two_styles.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'"), 0);
     EXPECT_EQ(limit_violations(run.lib), std::vector<std::string>{});
@@ -300,7 +278,7 @@ TEST(PackRecRun, MilpAlgorithmCodesPublishAndRepeat)
         std::string code = "UPDATE REQUEST SET OPT_ALGORITHM_CD = " + std::to_string(c.code) + ";";
         std::vector<std::string> variants = {"few_stores.sql"};
         auto run = [&](const std::string &lib) { return run_rec(lib, c.type, variants, code); };
-        RecRun first = run(name + "a");
+        LibraryRun first = run(name + "a");
         ASSERT_TRUE(ends_ok(first.result.rc)) << first.result.joined();
         EXPECT_EQ(first.result.live_pools, 0u);
         for (const char *table : {"RES_PACK", "RES_PACK_HIER"})
@@ -311,7 +289,7 @@ TEST(PackRecRun, MilpAlgorithmCodesPublishAndRepeat)
             EXPECT_GT(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_TOTAL WHERE NUM_OUTERS > 0"), 0);
             EXPECT_GT(count(first.lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY"), 0);
         }
-        RecRun second = run(name + "b");
+        LibraryRun second = run(name + "b");
         EXPECT_EQ(second.result.rc, first.result.rc);
         EXPECT_EQ(all_results(second.lib), all_results(first.lib));
     }
@@ -322,7 +300,7 @@ TEST(PackRecRun, MilpAlgorithmCodesPublishAndRepeat)
 // same inners per outer.
 TEST(PackRecRun, SharedConfigurationsGiveBothStylesTheSameLayouts)
 {
-    RecRun run = run_rec("rec_shl", "RECO", {"shared_two_styles.sql"});
+    LibraryRun run = run_rec("rec_shl", "RECO", {"shared_two_styles.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     std::map<std::string, std::multiset<std::string>> by_style;
     for (const auto &[pack, p] : recommended_layouts(run.lib)) by_style[p.style].insert(p.layout);
@@ -338,7 +316,7 @@ TEST(PackRecRun, SharedConfigurationsGiveBothStylesTheSameLayouts)
 // SKUs of both styles.
 TEST(PackRecRun, MultiColourSharedConfigurationsMixBothStylesInEveryPack)
 {
-    RecRun run = run_rec("rec_shx", "RECO", {"shared_multi_colour.sql"});
+    LibraryRun run = run_rec("rec_shx", "RECO", {"shared_multi_colour.sql"});
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     std::map<std::string, PackLayout> packs = recommended_layouts(run.lib);
     EXPECT_FALSE(packs.empty());

@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "module_runner.h"
+#include "po_heuristic/po_run_results.h"
 
-using zdl::test::example_sql;
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
+using namespace zdl::test::po;
 
 namespace {
 
@@ -30,12 +28,6 @@ std::vector<std::string> fields(const std::string &row)
     std::string f;
     while (std::getline(in, f, '|')) out.push_back(f);
     return out;
-}
-
-double number(const std::string &lib, const std::string &sql)
-{
-    std::vector<std::string> rows = query(lib, sql);
-    return rows.empty() || rows[0] == "NULL" ? 0.0 : std::stod(rows[0]);
 }
 
 // The default mismatch pricing of the example's store SKUs (one penalty
@@ -64,23 +56,6 @@ struct Figures {
 };
 
 using Key = std::pair<int, std::string>;  // delivery, DC
-
-// The last running cost each unit reports when its solve ends, summed per
-// delivery.
-std::map<int, double> running_costs(const RunResult &r)
-{
-    std::map<int, double> out;
-    int delivery = -1;
-    double last = 0.0;
-    const std::string processing = " Processing Delivery ";
-    const std::string cost = "COST: total cost of solution = ";
-    for (const std::string &line : r.log) {
-        if (line.rfind(processing, 0) == 0) delivery = std::stoi(line.substr(processing.size()));
-        if (line.rfind(cost, 0) == 0) last = std::stod(line.substr(cost.size()));
-        if (line.rfind("TIME: Total time for repair step", 0) == 0) out[delivery] += last;
-    }
-    return out;
-}
 
 std::map<Key, Figures> recompute(const std::string &lib)
 {
@@ -146,8 +121,7 @@ TEST(PoExampleCost, WrittenObjectiveIsTheRecomputedCostOfTheOrders)
     ASSERT_EQ(query(lib, "SELECT SPEC_VALUE FROM GLOBAL_SETTING WHERE SPEC_NM = 'MISMATCH_RATE_DEFAULT'"),
               std::vector<std::string>{"1"});
     ASSERT_EQ(query(lib, "SELECT OPT_GEO_RESULT_CD, OPT_ALGORITHM_CD FROM REQUEST"), std::vector<std::string>{"2|0"});
-    ModuleRunner::shared().map("poexcost", lib);
-    RunResult r = ModuleRunner::shared().run("PROC ZANDREL LIB=poexcost V=1;");
+    RunResult r = run_on("poexcost", lib, "V=1");
     ASSERT_TRUE(r.rc == 0 || r.rc == 4) << r.joined();
 
     std::map<Key, Figures> figures = recompute(lib);

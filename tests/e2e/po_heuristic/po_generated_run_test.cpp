@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "module_runner.h"
+#include "po_heuristic/po_run_results.h"
 #include "test_host.h"
 
-using zdl::test::exec;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
+using namespace zdl::test::po;
 
 namespace {
 
@@ -30,29 +29,6 @@ std::string generate(const std::string &name, int stores, int styles, int sizes,
     return path;
 }
 
-// The running cost the heuristic reports at the end of each unit's solve,
-// summed per delivery.
-std::map<int, double> heuristic_costs(const RunResult &r)
-{
-    std::map<int, double> out;
-    int delivery = -1;
-    double last = 0.0;
-    const std::string processing = " Processing Delivery ";
-    const std::string cost = "COST: total cost of solution = ";
-    for (const std::string &line : r.log) {
-        if (line.rfind(processing, 0) == 0) delivery = std::stoi(line.substr(processing.size()));
-        if (line.rfind(cost, 0) == 0) last = std::stod(line.substr(cost.size()));
-        if (line.rfind("TIME: Total time for repair step", 0) == 0) out[delivery] += last;
-    }
-    return out;
-}
-
-double number(const std::string &lib, const std::string &sql)
-{
-    std::vector<std::string> rows = query(lib, sql);
-    return rows.empty() || rows[0] == "NULL" ? 0.0 : std::stod(rows[0]);
-}
-
 }  // namespace
 
 TEST(PoGeneratedRun, PlanIsFeasibleAndWrittenCostIsTheHeuristicsCost)
@@ -65,12 +41,11 @@ TEST(PoGeneratedRun, PlanIsFeasibleAndWrittenCostIsTheHeuristicsCost)
         SCOPED_TRACE(c.name);
         std::string lib = generate(c.name, c.stores, c.styles, c.sizes, c.deliveries, c.dcs);
         exec(lib, "UPDATE REQUEST SET OPT_GEO_RESULT_CD = 2;");
-        ModuleRunner::shared().map(c.name, lib);
-        RunResult r = ModuleRunner::shared().run(std::string("PROC ZANDREL LIB=") + c.name + " V=1;");
+        RunResult r = run_on(c.name, lib, "V=1");
         ASSERT_TRUE(r.rc == 0 || r.rc == 4) << r.rc;
         // The delivery's result test found nothing to report.
         EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_MESSAGE"), std::vector<std::string>{"0"});
-        std::map<int, double> heuristic = heuristic_costs(r);
+        std::map<int, double> heuristic = running_costs(r);
         ASSERT_EQ(static_cast<int>(heuristic.size()), c.deliveries);
         for (auto [delivery, cost] : heuristic) {
             std::string d = std::to_string(delivery);

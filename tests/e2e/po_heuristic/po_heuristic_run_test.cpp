@@ -2,73 +2,21 @@
 // variants of it run through the loaded module to the result tables.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_runner.h"
+#include "po_heuristic/po_run_results.h"
 
-using zdl::test::exec;
-using zdl::test::example_sql;
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
+using namespace zdl::test::po;
 
 namespace {
 
-struct PlanRun {
-    std::string lib;
-    RunResult result;
-};
-
-PlanRun run_variant(const std::string &name, const std::string &extra_sql)
+// The example request, then `extra_sql`.
+LibraryRun run_variant(const std::string &name, const std::string &extra_sql)
 {
-    PlanRun run;
-    run.lib = make_library(name, example_sql() + extra_sql);
-    ModuleRunner::shared().map(name, run.lib);
-    run.result = ModuleRunner::shared().run("PROC ZANDREL LIB=" + name + " V=1;");
-    return run;
-}
-
-// Per delivery and pack: the DC orders' whole outers in inners, and the
-// inners the stores received; the two columns must agree.
-std::vector<std::string> dc_against_store_inners(const std::string &lib)
-{
-    return query(lib,
-                 "SELECT t.DELIVERY_ID, t.PACK_ID, CAST(t.NUM_OUTERS * h.NUM_OF_INNERS AS INTEGER), "
-                 "CAST(COALESCE((SELECT SUM(g.NUM_UNOPEN_OUTERS * h.NUM_OF_INNERS + g.NUM_LOOSE_INNERS) "
-                 "FROM RES_PACK_GEO_QTY g WHERE g.DELIVERY_ID = t.DELIVERY_ID AND g.PACK_ID = t.PACK_ID "
-                 "AND g.GEO_ID LIKE 'STORE%'), 0) AS INTEGER) "
-                 "FROM RES_PACK_TOTAL t JOIN REQ_PACK_HIER h ON h.PACK_ID = t.PACK_ID ORDER BY t.ROWID");
-}
-
-void expect_dc_orders_match_stores(const std::string &lib)
-{
-    std::vector<std::string> rows = dc_against_store_inners(lib);
-    ASSERT_FALSE(rows.empty());
-    int ordered = 0;
-    for (const std::string &row : rows) {
-        size_t b = row.rfind('|');
-        size_t a = row.rfind('|', b - 1);
-        std::string dc_inners = row.substr(a + 1, b - a - 1);
-        std::string store_inners = row.substr(b + 1);
-        EXPECT_EQ(dc_inners, store_inners) << row;
-        if (store_inners != "0") ++ordered;
-    }
-    EXPECT_GT(ordered, 0);
-}
-
-std::vector<std::string> results(const std::string &lib)
-{
-    std::vector<std::string> all;
-    for (const char *table : {"RES_PACK_TOTAL", "RES_PACK_GEO_QTY", "RES_PROD_GEO_SIZE_QTY", "RES_OPT_OBJECTIVE_VALUE"}) {
-        all.push_back(std::string("-- ") + table);
-        for (const std::string &row : query(lib, std::string("SELECT * FROM ") + table + " ORDER BY ROWID"))
-            all.push_back(row);
-    }
-    return all;
+    return run_library(name, example_sql() + extra_sql, "V=1");
 }
 
 bool ends_ok(int rc) { return rc == 0 || rc == 4; }
@@ -77,7 +25,7 @@ bool ends_ok(int rc) { return rc == 0 || rc == 4; }
 
 TEST(PoHeuristicRun, ExampleOrdersWholeOutersThatTheStoresReceive)
 {
-    PlanRun run = run_variant("poex", "UPDATE REQUEST SET OPT_GEO_RESULT_CD = 2;");
+    LibraryRun run = run_variant("poex", "UPDATE REQUEST SET OPT_GEO_RESULT_CD = 2;");
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_TRUE(run.result.logged(" Processing Delivery 1; date 24503")) << run.result.joined();
     EXPECT_TRUE(run.result.logged(" Processing Delivery 2; date 24531"));
@@ -94,8 +42,8 @@ TEST(PoHeuristicRun, ExampleOrdersWholeOutersThatTheStoresReceive)
 
 TEST(PoHeuristicRun, TwoRunsGiveTheSameResults)
 {
-    PlanRun a = run_variant("porep1", "");
-    PlanRun b = run_variant("porep2", "");
+    LibraryRun a = run_variant("porep1", "");
+    LibraryRun b = run_variant("porep2", "");
     ASSERT_TRUE(ends_ok(a.result.rc)) << a.result.joined();
     EXPECT_EQ(a.result.rc, b.result.rc);
     EXPECT_EQ(results(a.lib), results(b.lib));
@@ -103,17 +51,10 @@ TEST(PoHeuristicRun, TwoRunsGiveTheSameResults)
 
 TEST(PoHeuristicRun, ScenarioOneKeepsDcLimitsOrReportsThem)
 {
-    // Every pack is offered at both DCs; in the first delivery each DC may buy
-    // at most one outer of the crew-neck prepack and must buy two outers of
-    // the medium crew-neck bulk pack.
-    PlanRun run = run_variant("posc1",
-                          "UPDATE REQUEST SET SCENARIO_CD = 1, OPT_GEO_RESULT_CD = 2;"
-                          "INSERT INTO REQ_PACK_GEO_CONSTR (DELIVERY_ID, PACK_ID, GEO_ID, NUM_PACK_MIN, NUM_PACK_MAX, PACK_TYPE)"
-                          " SELECT dl.DELIVERY_ID, h.PACK_ID, g.GEO_ID,"
-                          " CASE WHEN dl.DELIVERY_ID = 1 AND h.PACK_ID = 'BK_TEE_CREW_M' THEN 2 ELSE 0 END,"
-                          " CASE WHEN dl.DELIVERY_ID = 1 AND h.PACK_ID = 'PP_TEE_CREW' THEN 1 ELSE 1000 END,"
-                          " h.PACK_TYPE FROM REQ_PACK_HIER h CROSS JOIN REQ_DELIVERY dl"
-                          " CROSS JOIN (SELECT 'DC_EAST' AS GEO_ID UNION ALL SELECT 'DC_WEST') g;");
+    // Both DCs limit every pack; in the first delivery each may buy at most
+    // one outer of the crew-neck prepack and must buy two of the medium
+    // crew-neck bulk pack (scenario_one_dc_limits.sql).
+    LibraryRun run = run_variant("posc1", source_text("tests/e2e/po_heuristic/scenario_one_dc_limits.sql"));
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     expect_dc_orders_match_stores(run.lib);
     std::vector<std::string> per_dc = query(

@@ -9,33 +9,12 @@
 #include "module_runner.h"
 #include "test_host.h"
 
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 namespace {
 
-ModuleRunner &runner() { return ModuleRunner::shared(); }
-
-// The settings every run needs, with one request of the given type.
-std::string base_settings(const std::string &type = "OPT")
-{
-    return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
-           "('ALLOCATION_PROD_LVL','3'),('SRC_SIZE_CD_ATTR','SIZE_CD'),('VENDOR_ATTR','VENDOR'),"
-           "('ENFORCE_TOTAL_QTY_METHOD','0'),('MISMATCH_RATE_DEFAULT','1'),('ALLOW_MULTI_STYLE_PACK_REC','0');"
-           "INSERT INTO DATA_LVL VALUES (1, 4, 3);"
-           "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
-           " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
-           " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
-           " VALUES (77, '" + type + "', 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 1);";
-}
-
-RunResult run_on(const std::string &name, const std::string &path, const std::string &options = "")
-{
-    runner().map(name, path);
-    return runner().run("PROC ZANDREL LIB=" + name + " " + options + ";");
-}
+// The settings every run needs and one "OPT" request (request_settings.sql).
+std::string base_settings() { return zdl::test::source_text("tests/e2e/run_frame/request_settings.sql"); }
 
 }  // namespace
 

@@ -3,43 +3,26 @@
 // and "LKD", the result tables they fill, and faults in the profile data.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_runner.h"
 
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string read_file(const std::string &name)
-{
-    std::ifstream in(std::string(ZDL_SOURCE_DIR) + "/examples/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The example library with the profile tables, the request type set and
 // `extra` applied last.
 std::string profile_library(const std::string &name, const std::string &type, const std::string &extra = "")
 {
-    return make_library(name, read_file("example_request.sql") + read_file("example_profiles.sql") +
+    return make_library(name, example_sql() + source_text("examples/example_profiles.sql") +
                                   "UPDATE REQUEST SET REQUEST_TYPE = '" + type + "';" + extra);
 }
 
-RunResult run(const std::string &lib)
-{
-    ModuleRunner::shared().map("prof", lib);
-    return ModuleRunner::shared().run("PROC ZANDREL LIB=prof V=1;");
-}
+RunResult run(const std::string &lib) { return run_on("prof", lib, "V=1"); }
 
 Rows messages(const std::string &lib)
 {
@@ -123,17 +106,17 @@ TEST(SizeProfilesRun, RepeatedRunsGiveIdenticalResults)
 {
     const char *tables[] = {"RES_STORE_SIZE_NEED", "RES_PROD_GEO_PROFILE", "RES_PROFILE_CLUSTER_CONTRIB", "RES_MESSAGE"};
     std::string lib = profile_library("prof_twice", "LKD", "UPDATE PROFILE_APPLY_SETTING SET ROUND_TYPE = 8;");
-    std::vector<Rows> first;
+    // Each table's rows; the counts of all tables follow the last one's rows.
+    auto snapshot = [&] {
+        std::vector<Rows> all;
+        for (const char *t : tables) all.push_back(query(lib, std::string("SELECT * FROM ") + t + " ORDER BY rowid"));
+        for (const char *t : tables) all.back().push_back(query(lib, std::string("SELECT count(*) FROM ") + t)[0]);
+        return all;
+    };
     ASSERT_EQ(run(lib).rc, 0);
-    for (const char *t : tables) first.push_back(query(lib, std::string("SELECT * FROM ") + t + " ORDER BY rowid"));
-    for (const char *t : tables)
-        first.back().push_back(query(lib, std::string("SELECT count(*) FROM ") + t)[0]);
-    std::vector<Rows> second;
+    std::vector<Rows> first = snapshot();
     ASSERT_EQ(run(lib).rc, 0);
-    for (const char *t : tables) second.push_back(query(lib, std::string("SELECT * FROM ") + t + " ORDER BY rowid"));
-    for (const char *t : tables)
-        second.back().push_back(query(lib, std::string("SELECT count(*) FROM ") + t)[0]);
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, snapshot());
     EXPECT_EQ(query(lib, "SELECT count(*) FROM RES_STORE_SIZE_NEED"), Rows{"144"});
 }
 

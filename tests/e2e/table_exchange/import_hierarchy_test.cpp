@@ -11,18 +11,12 @@
 using namespace zdl::test;
 using namespace zdl::test::import;
 
-namespace {
-
-using Rows = std::vector<std::string>;
-
-}  // namespace
-
 TEST(ImportHierarchy, FaultsArriveInRowOrderAndStopBeforeTheNextTable)
 {
     // Row 1 names an unknown child, row 2 a SKU whose direct parent is a
     // department, row 3 an unknown ancestor; row 4 is fine.
     std::string lib = make_library(
-        "imp_hier_rows", request_sql("OPT") +
+        "imp_hier_rows", import_request_sql() +
                              "DELETE FROM T_PROD_HIER_ASSOC_DM;"
                              "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (999,1,2,1),(101,2,4,3),(10,998,3,2),(100,10,4,3);");
     RunResult r = run_on("ihrows", lib, "V=1");
@@ -54,7 +48,7 @@ TEST(ImportHierarchy, RepeatedKeysGiveAMessageNotAnAssertion)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string lib = make_library(c.name, request_sql("OPT") + c.sql);
+        std::string lib = make_library(c.name, import_request_sql() + c.sql);
         RunResult r = run_on("ihsk", lib);
         EXPECT_EQ(r.rc, 1012);
         EXPECT_EQ(message_rows(lib), Rows{c.row}) << r.joined();
@@ -66,7 +60,7 @@ TEST(ImportHierarchy, RepeatedKeysGiveAMessageNotAnAssertion)
 
 TEST(ImportHierarchy, RepeatedDeliveryIdGivesOneMessageAndStops)
 {
-    std::string lib = make_library("imp_hier_deliv", request_sql("OPT") +
+    std::string lib = make_library("imp_hier_deliv", import_request_sql() +
                                                          "INSERT INTO REQ_DELIVERY VALUES (7, 20020, 1), (9, 20030, 5);");
     RunResult r = run_on("ihdeliv", lib, "V=1");
     EXPECT_EQ(r.rc, 1012);
@@ -106,7 +100,9 @@ TEST(ImportHierarchy, TablesARequestTypeDoesNotReadMayBeMissing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        std::string lib = make_library(std::string("imp_hier_drop_") + c.type, request_sql(c.type) + c.drops);
+        std::string lib = make_library(std::string("imp_hier_drop_") + c.type,
+                                       import_request_sql() + "UPDATE REQUEST SET REQUEST_TYPE = '" + c.type + "';" +
+                                           c.drops);
         RunResult r = run_on("ihdrop", lib, "V=1");
         EXPECT_FALSE(r.logged("cannot be opened")) << r.joined();
         EXPECT_NE(r.rc, 1020);
@@ -117,7 +113,8 @@ TEST(ImportHierarchy, TablesARequestTypeDoesNotReadMayBeMissing)
 TEST(ImportHierarchy, RequestedAttributesComeFromAncestorsOrAreUndefined)
 {
     std::string lib = make_library(
-        "imp_hier_attr", request_sql("PLK", "UPDATE REQUEST SET USE_PROFILE_ATTR_FLG = 1;") +
+        "imp_hier_attr", import_request_sql() +
+                             "UPDATE REQUEST SET REQUEST_TYPE = 'PLK', USE_PROFILE_ATTR_FLG = 1;"
                              "INSERT INTO REQ_PROD_ATTR VALUES ('STYLE-A','color','',1),('STYLE-A','fabric','',2),"
                              " ('STYLE-A','weight','heavy',3),('STYLE-B','fabric','wool',1);"
                              "INSERT INTO PROFILE_RELEVANT_ATTR VALUES (11,7,1),(10,8,2);");

@@ -12,15 +12,9 @@
 using namespace zdl::test;
 using namespace zdl::test::import;
 
-namespace {
-
-using Rows = std::vector<std::string>;
-
-}  // namespace
-
 TEST(ImportNeeds, ProdGeoFaultsArriveInRowOrder)
 {
-    std::string lib = make_library("imp_needs_prodgeo", request_sql("OPT") +
+    std::string lib = make_library("imp_needs_prodgeo", import_request_sql() +
                                                             "INSERT INTO REQ_PROD_GEO VALUES"
                                                             " (99,10,30,NULL,-1,-1),"  // unknown delivery
                                                             " (7,10,30,NULL,-5,20),"   // minimum below -1
@@ -50,7 +44,7 @@ TEST(ImportNeeds, StoreSizeNeedWarnsOnlyWhenAddingToAPositiveNeed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string lib = make_library(c.name, request_sql("OPT") +
+        std::string lib = make_library(c.name, import_request_sql() +
                                                    "INSERT INTO REQ_PROD_GEO VALUES (7,10,2,NULL,-1,-1);"
                                                    "INSERT INTO REQ_STORE_SIZE_NEED VALUES"
                                                    " (7,'STYLE-A','S30',1,''," + c.first + "),"
@@ -71,7 +65,7 @@ TEST(ImportNeeds, StoreSizeNeedWarnsOnlyWhenAddingToAPositiveNeed)
 
 TEST(ImportNeeds, MissingNeedQuantityIsMissingNotZero)
 {
-    std::string lib = make_library("imp_needs_470", request_sql("OPT") +
+    std::string lib = make_library("imp_needs_470", import_request_sql() +
                                                         "INSERT INTO REQ_PROD_GEO VALUES (7,10,2,NULL,-1,-1);"
                                                         "INSERT INTO REQ_STORE_SIZE_NEED VALUES"
                                                         " (7,'STYLE-A','S30',1,'',NULL),(7,'STYLE-A','S31',1,'',2);");
@@ -89,7 +83,7 @@ TEST(ImportNeeds, RequestedSizesResolveToSkusOrStopAfterThePass)
     // Sizes 2 and 3 of STYLE-A are one standard size: the second is
     // reported once for the style. STYLE-B has no SKU of size 4.
     std::string lib = make_library("imp_needs_sizes",
-                                   request_sql("LKD") +
+                                   import_request_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'LKD';" +
                                        "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,6,-1,-1),(7,10,31,6,-1,-1),"
                                        " (7,11,30,4,-1,-1);"
                                        "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','EAST',2),(7,'STYLE-A','EAST',3),"
@@ -108,17 +102,8 @@ TEST(ImportNeeds, RequestedSizesResolveToSkusOrStopAfterThePass)
 
 TEST(ImportNeeds, StyleMinimumsRiseToStoreNeedsAndExactPackLimitsSkipOrderLimits)
 {
-    // One bulk pack of size 1 at DC40; store needs 6 and 6 of STYLE-A.
-    const std::string packs =
-        "INSERT INTO REQ_PROD_GEO VALUES (7,10,2,NULL,-1,-1);"
-        "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S30',1,'',6),(7,'STYLE-A','S31',1,'',6);"
-        "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC40'),(7,'S31','DC40');"
-        "INSERT INTO REQ_PACK VALUES ('P1','A-S',1);"
-        "INSERT INTO REQ_PACK_HIER VALUES ('P1',6,2);"
-        "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,5);"
-        "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (7,1,1,2,3);"
-        "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (7,'STYLE-A',-1,10);"
-        "INSERT INTO GLOBAL_SETTING VALUES ('FORCE_ALLOCATION_QTY','1');";
+    // A bulk pack of size 1 at DC40 against store needs of 6 and 6.
+    const std::string packs = import_request_sql() + source_text("tests/e2e/table_exchange/needs_bulk_pack.sql");
     struct Case {
         const char *name;
         const char *pack_limits;  // REQ_PACK_GEO_CONSTR: outers at DC40
@@ -134,8 +119,8 @@ TEST(ImportNeeds, StyleMinimumsRiseToStoreNeedsAndExactPackLimitsSkipOrderLimits
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string lib = make_library(c.name, request_sql("OPT", "UPDATE REQUEST SET SCENARIO_CD = 1;") + packs +
-                                                   "INSERT INTO REQ_PACK_GEO_CONSTR VALUES " + c.pack_limits + ";");
+        std::string lib =
+            make_library(c.name, packs + "INSERT INTO REQ_PACK_GEO_CONSTR VALUES " + c.pack_limits + ";");
         RunResult r = run_on("inforce", lib, "V=1");
         EXPECT_EQ(messages_among(lib, {184, 688}), c.expected) << r.joined();
         EXPECT_EQ(r.logged("Force Allocation Quantity to Sum of Store Quantities..."), c.forced) << r.joined();

@@ -8,60 +8,13 @@
 
 #include "module_runner.h"
 
-using zdl::test::make_library;
-using zdl::test::ModuleRunner;
-using zdl::test::query;
-using zdl::test::RunResult;
+using namespace zdl::test;
 
 namespace {
 
-// A chain with one region, stores S30 and S31 and DCs DC40 and DC41; one
-// style with three SKUs of sizes 1, 2 and 3; delivery 7 with a need of 5
-// units per SKU and store. Packs P1 (S and M, 4 inners, type 1) and P2 (L,
-// 6 inners, type 2); both stores take DC40. Algorithm code 1 (the MILP).
-std::string opt_request(int scenario = 0)
-{
-    return "INSERT INTO GLOBAL_SETTING VALUES ('GEO_PROD_LOW_DATA_LVL_SIZE','1'),('SIZE_TRANSLATION_PROD_LVL','2'),"
-           "('ALLOCATION_PROD_LVL','3'),('SRC_SIZE_CD_ATTR','SIZE_CD'),('VENDOR_ATTR','VENDOR'),"
-           "('ENFORCE_TOTAL_QTY_METHOD','0'),('MISMATCH_RATE_DEFAULT','1'),('ALLOW_MULTI_STYLE_PACK_REC','0'),"
-           "('NUM_OF_MESSAGES_PER_TYPE','100');"
-           "INSERT INTO DATA_LVL VALUES (1, 4, 3);"
-           "INSERT INTO REQUEST (REQUEST_ID, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, OPT_GEO_RESULT_CD,"
-           " USE_ADAPTER_FLG, USE_STD_SIZE_CD_FLG, MISMATCH_PENALTY_FACTOR, HANDLING_COST_FACTOR,"
-           " OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG)"
-           " VALUES (77, 'OPT', " + std::to_string(scenario) + ", 1, 0, 0, 0, 1, 1, 1, 1, 0, 1);"
-           "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N'), (6, 'VENDOR', 'C');"
-           "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),"
-           " (100,'A-S',4),(101,'A-M',4),(102,'A-L',4);"
-           "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (2,1,2,1),(10,2,3,2),(10,1,3,1),(10,10,3,3),"
-           " (100,10,4,3),(101,10,4,3),(102,10,4,3),(100,2,4,2),(101,2,4,2),(102,2,4,2),"
-           " (100,1,4,1),(101,1,4,1),(102,1,4,1),(100,100,4,4),(101,101,4,4),(102,102,4,4);"
-           "INSERT INTO T_GEOGRAPHY_DM VALUES (1,'CHAIN',1,1),(2,'EAST',2,1),(30,'S30',3,1),(31,'S31',3,1),"
-           " (40,'DC40',2,2),(41,'DC41',2,2);"
-           "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (2,1,2,1),(30,2,3,2),(31,2,3,2),(30,1,3,1),(31,1,3,1),"
-           " (30,30,3,3),(31,31,3,3);"
-           "INSERT INTO T_SIZE_TRANSLATION VALUES (2,1,91),(2,2,92),(2,3,93);"
-           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100,5,'1',0),(101,5,'2',0),(102,5,'3',0);"
-           "INSERT INTO REQ_DELIVERY VALUES (7, 20000, 0);"
-           "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,15,-1,-1),(7,10,31,15,-1,-1);"
-           "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S30',1,'',5),(7,'STYLE-A','S30',2,'',5),"
-           " (7,'STYLE-A','S30',3,'',5),(7,'STYLE-A','S31',1,'',5),(7,'STYLE-A','S31',2,'',5),"
-           " (7,'STYLE-A','S31',3,'',5);"
-           "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC40'),(7,'S31','DC40');"
-           "INSERT INTO REQ_PACK VALUES ('P1','A-S',2),('P1','A-M',2),('P2','A-L',4);"
-           "INSERT INTO REQ_PACK_HIER VALUES ('P1',4,1),('P2',6,2);"
-           // Costs and penalties given, so that a run that is right says nothing about them.
-           "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,5),(7,'P2',1,0.2,0.3,5);"
-           "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (7,1,1,2,3);";
-}
-
-ModuleRunner &runner() { return ModuleRunner::shared(); }
-
-RunResult run_on(const std::string &name, const std::string &path)
-{
-    runner().map(name, path);
-    return runner().run("PROC ZANDREL LIB=" + name + ";");
-}
+// The "OPT" request of packs_request.sql: one style of three sizes, packs
+// P1 and P2 served by DC40 to stores S30 and S31 (described there).
+std::string packs_request() { return source_text("tests/e2e/table_exchange/packs_request.sql"); }
 
 std::vector<std::string> messages(const std::string &lib)
 {
@@ -89,7 +42,7 @@ bool solved(const RunResult &r, const std::string &lib)
 
 TEST(ImportPacks, ACleanRequestGetsThroughTheImport)
 {
-    std::string lib = make_library("pkclean", opt_request());
+    std::string lib = make_library("pkclean", packs_request());
     RunResult r = run_on("pkclean", lib);
     // The import has nothing to say; the run goes on to solve the request.
     EXPECT_EQ(messages(lib), std::vector<std::string>{}) << r.joined();
@@ -111,7 +64,7 @@ TEST(ImportPacks, UnitsBelowOneAreWarnedThenRefusedAtValidation)
     };
     for (const Case &c : cases) {
         std::string lib = make_library(
-            c.name, opt_request() + "UPDATE REQ_PACK SET NUM_OF_UNITS = " + c.units + " WHERE PROD_ID = 'A-M';");
+            c.name, packs_request() + "UPDATE REQ_PACK SET NUM_OF_UNITS = " + c.units + " WHERE PROD_ID = 'A-M';");
         RunResult r = run_on(c.name, lib);
         EXPECT_EQ(r.rc, 1012) << c.name;
         EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
@@ -126,7 +79,7 @@ TEST(ImportPacks, UnitsBelowOneAreWarnedThenRefusedAtValidation)
 TEST(ImportPacks, InnersBelowOneAreRefusedToo)
 {
     std::string lib =
-        make_library("inners0", opt_request() + "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 0 WHERE PACK_ID = 'P2';");
+        make_library("inners0", packs_request() + "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 0 WHERE PACK_ID = 'P2';");
     RunResult r = run_on("inners0", lib);
     EXPECT_EQ(r.rc, 1012);
     EXPECT_EQ(messages(lib), (std::vector<std::string>{"444", "441"})) << r.joined();
@@ -136,7 +89,7 @@ TEST(ImportPacks, InnersBelowOneAreRefusedToo)
 
 TEST(ImportPacks, PackHierarchyWithoutContentsStopsWith427)
 {
-    std::string lib = make_library("hier427", opt_request() + "INSERT INTO REQ_PACK_HIER VALUES ('P9',2,3);");
+    std::string lib = make_library("hier427", packs_request() + "INSERT INTO REQ_PACK_HIER VALUES ('P9',2,3);");
     RunResult r = run_on("hier427", lib);
     EXPECT_EQ(r.rc, 1012);
     EXPECT_EQ(messages(lib), std::vector<std::string>{"427"}) << r.joined();
@@ -148,7 +101,7 @@ TEST(ImportPacks, MissingGroupsAndCostsGetDefaultsWithWarnings)
 {
     // P1 alone, no cost rows, no groups: each store's costs and the DC's
     // opening cost are defaulted; the missing groups are said once each.
-    std::string lib = make_library("dflcost", opt_request() +
+    std::string lib = make_library("dflcost", packs_request() +
                                                   "DELETE FROM REQ_PACK WHERE PACK_ID = 'P2';"
                                                   "DELETE FROM REQ_PACK_HIER WHERE PACK_ID = 'P2';"
                                                   "DELETE FROM REQ_PACK_GEO_COST;");
@@ -192,7 +145,7 @@ TEST(ImportPacks, GroupSettingsFillCostsBeforeTheDefaults)
         {"grptop", "(5,1,-1,0.7),(6,1,-1,0.4),(5,40,2.5,-1)", {"497", "497", "497", "497", "497", "497", "497", "497"}},
     };
     for (const Case &c : cases) {
-        std::string lib = make_library(c.name, opt_request() +
+        std::string lib = make_library(c.name, packs_request() +
                                                    "DELETE FROM REQ_PACK_GEO_COST;"
                                                    "INSERT INTO PACK_DM VALUES (900,901,4,'P1',1,1,1),(910,911,6,'P2',2,1,1);"
                                                    "INSERT INTO PACK_PACK_GROUP VALUES (900,5),(901,6),(910,5),(911,6);"
@@ -206,7 +159,9 @@ TEST(ImportPacks, GroupSettingsFillCostsBeforeTheDefaults)
 
 TEST(ImportPacks, EmptyPackLimitsWithScenarioOneWarnOncePerPack)
 {
-    std::string lib = make_library("scen1", opt_request(1) + "INSERT INTO REQ_PACK_HIER VALUES ('P1',2,3);");
+    std::string lib = make_library("scen1", packs_request() +
+                                                "UPDATE REQUEST SET SCENARIO_CD = 1;"
+                                                "INSERT INTO REQ_PACK_HIER VALUES ('P1',2,3);");
     RunResult r = run_on("scen1", lib);
     // P1 type 1, P2 type 2, and P1 again as type 3: three packs.
     auto rows = query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 170 ORDER BY rowid");
@@ -220,7 +175,7 @@ TEST(ImportPacks, EmptyPackLimitsWithScenarioOneWarnOncePerPack)
 
 TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
 {
-    std::string lib = make_library("nodc", opt_request() + "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'S31';");
+    std::string lib = make_library("nodc", packs_request() + "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'S31';");
     RunResult r = run_on("nodc", lib);
     EXPECT_EQ(r.rc, 1012);
     auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, DELIVERY_ID FROM RES_MESSAGE ORDER BY rowid");
@@ -228,7 +183,7 @@ TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
     EXPECT_FALSE(r.logged("is not available in this build")) << r.joined();
 
     // PROD_DC_STORE gives the store its default DC and the run goes on.
-    lib = make_library("dfltdc", opt_request() +
+    lib = make_library("dfltdc", packs_request() +
                                      "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'S31';"
                                      "INSERT INTO PROD_DC_STORE VALUES (1,31,41),(2,31,40);");
     r = run_on("dfltdc", lib);
@@ -238,7 +193,7 @@ TEST(ImportPacks, StoreDeliveryWithoutDcStopsWith425)
 
 TEST(ImportPacks, SecondDcRowForAStoreReplacesTheFirst)
 {
-    std::string lib = make_library("dctwice", opt_request() + "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC41');");
+    std::string lib = make_library("dctwice", packs_request() + "INSERT INTO REQ_DC_STORE VALUES (7,'S30','DC41');");
     RunResult r = run_on("dctwice", lib);
     auto rows = query(lib, "SELECT MESSAGE_SK, GEO_ID, MESSAGE_TEXT FROM RES_MESSAGE ORDER BY rowid");
     ASSERT_GE(rows.size(), 1u) << r.joined();
@@ -266,7 +221,7 @@ TEST(ImportPacks, BadRowsOfPackTablesAreReportedInRowOrder)
         {"badpack", "INSERT INTO REQ_PACK VALUES ('P3','NOPE',1),('P3','STYLE-A',1);", {"517", "422", "517"}},
     };
     for (const Case &c : cases) {
-        std::string lib = make_library(c.name, opt_request() + c.sql);
+        std::string lib = make_library(c.name, packs_request() + c.sql);
         RunResult r = run_on(c.name, lib);
         EXPECT_EQ(r.rc, 1012) << c.name;
         EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
@@ -298,7 +253,7 @@ TEST(ImportPacks, PackLimitsAndOrderLimits)
          {"447", "447", "528"}, true},
     };
     for (const Case &c : cases) {
-        std::string lib = make_library(c.name, opt_request() + c.sql);
+        std::string lib = make_library(c.name, packs_request() + c.sql);
         RunResult r = run_on(c.name, lib);
         EXPECT_EQ(messages(lib), c.expected) << c.name << "\n" << r.joined();
         if (c.stops_in_import) {
@@ -315,14 +270,7 @@ TEST(ImportPacks, PackSkuThatNoStoreAsksForIsSaidAndPlannedUnrequested)
     // P3 holds size 4, which no store asks for: each store gets it as an
     // unrequested SKU, priced by the request's penalties like the others.
     std::string lib = make_library(
-        "unreq", opt_request() +
-                     "INSERT INTO T_PRODUCT_DM VALUES (103,'A-XL',4);"
-                     "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (103,10,4,3),(103,2,4,2),(103,1,4,1),(103,103,4,4);"
-                     "INSERT INTO T_SIZE_TRANSLATION VALUES (2,4,94);"
-                     "INSERT INTO PRODUCT_ATTRIBUTES VALUES (103,5,'4',0);"
-                     "INSERT INTO REQ_PACK VALUES ('P3','A-XL',1);"
-                     "INSERT INTO REQ_PACK_HIER VALUES ('P3',2,3);"
-                     "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P3',1,0.2,0.3,5);");
+        "unreq", packs_request() + source_text("tests/e2e/table_exchange/unrequested_size_pack.sql"));
     RunResult r = run_on("unreq", lib);
     auto rows = query(lib, "SELECT MESSAGE_SK, PROD_ID, GEO_ID, DELIVERY_ID FROM RES_MESSAGE ORDER BY rowid");
     EXPECT_EQ(rows, std::vector<std::string>{"502|A-XL|DC40|7"}) << r.joined();
@@ -349,7 +297,7 @@ TEST(ImportPacks, HugeUnitsAreRefusedBeforeTheyAreSummed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string lib = make_library(c.name, opt_request() + c.sql);
+        std::string lib = make_library(c.name, packs_request() + c.sql);
         RunResult r = run_on(c.name, lib);
         EXPECT_EQ(r.rc, 1012);
         EXPECT_EQ(only(messages(lib), {"303", "304"}), std::vector<std::string>{c.message}) << r.joined();
@@ -360,7 +308,7 @@ TEST(ImportPacks, HugeUnitsAreRefusedBeforeTheyAreSummed)
         EXPECT_EQ(r.live_pools, 0u);
     }
     // Just within the limit an inner is still planned.
-    std::string lib = make_library("uedge", opt_request() +
+    std::string lib = make_library("uedge", packs_request() +
                                                      "UPDATE REQ_PACK SET NUM_OF_UNITS = 500000 WHERE PACK_ID = 'P1';");
     RunResult r = run_on("uedge", lib);
     EXPECT_EQ(only(messages(lib), {"303", "304"}), std::vector<std::string>{}) << r.joined();

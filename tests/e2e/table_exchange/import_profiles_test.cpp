@@ -36,24 +36,10 @@
 
 namespace {
 
-// Products: 1 top, 2 department, 10 and 11 styles (their own children),
-// SKUs 100 and 101 (sizes 3 and 4) of style 10, 110 (size 3) of style 11.
-// Geography: 1 chain, 2 region, 30 and 31 stores (their own children).
-// Sizes 3 and 4 translate to 93 and 94 at the department.
-const char *model_sql()
-{
-    return "INSERT INTO ATTRIBUTE_KEYS VALUES (5, 'SIZE_CD', 'N');"
-           "INSERT INTO T_PRODUCT_DM VALUES (1,'ALL',1),(2,'DEPT',2),(10,'STYLE-A',3),(11,'STYLE-B',3),"
-           " (100,'A-3',4),(101,'A-4',4),(110,'B-3',4);"
-           "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (2,1,2,1),(10,2,3,2),(11,2,3,2),(10,1,3,1),(11,1,3,1),"
-           " (10,10,3,3),(11,11,3,3),(100,10,4,3),(101,10,4,3),(110,11,4,3),(100,2,4,2),(101,2,4,2),(110,2,4,2);"
-           "INSERT INTO T_GEOGRAPHY_DM VALUES (1,'CHAIN',1,1),(2,'EAST',2,1),(30,'S30',3,1),(31,'S31',3,1);"
-           "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (2,1,2,1),(30,2,3,2),(31,2,3,2),(30,1,3,1),(31,1,3,1),"
-           " (30,30,3,3),(31,31,3,3);"
-           "INSERT INTO T_SIZE_TRANSLATION VALUES (2,3,93),(2,4,94);"
-           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100,5,'3',0),(101,5,'4',0),(110,5,'3',0);"
-           "INSERT INTO REQ_DELIVERY VALUES (7, 20000, 0), (8, 20010, 0);";
-}
+// The model of profile_model.sql: styles 10 and 11, SKUs 100 and 101
+// (sizes 3 and 4) of style 10 and 110 (size 3) of style 11, stores 30 and
+// 31 in region 2, deliveries 7 and 8.
+std::string model_sql() { return zdl::test::source_text("tests/e2e/table_exchange/profile_model.sql"); }
 
 typedef io_table_info *(*descriptor_fn)(io_table_info *);
 
@@ -175,7 +161,7 @@ double share(profile_cluster *pc, int64_t size)
 
 TEST(ImportProfiles, ProfileRowsAttachToTheirProductOrTheTopProduct)
 {
-    ProfileImport t("prof_profile", std::string(model_sql()) +
+    ProfileImport t("prof_profile", model_sql() +
                                         "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3),(6,999,'lost',1,2,3,-1),"
                                         " (7,2,'seven',NULL,NULL,NULL,NULL),(5,11,'again',300,400,0,4);",
                     REQ_PLK);
@@ -222,7 +208,7 @@ TEST(ImportProfiles, ProfileOfAnUnknownProductWithoutATopProductIsFatal)
 
 TEST(ImportProfiles, AttributeRequirementsAreUpperCasedIntoTheirGroups)
 {
-    ProfileImport t("prof_attr", std::string(model_sql()) +
+    ProfileImport t("prof_attr", model_sql() +
                                      "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3);"
                                      "INSERT INTO PROFILE_ATTR VALUES (5,7,'red',1),(5,8,'_OVERALL_',1),"
                                      " (5,8,'wool',2);",
@@ -254,7 +240,7 @@ TEST(ImportProfiles, RowsForAProfileNotInTheLibraryStopTheRun)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        ProfileImport t("prof_unknown", std::string(model_sql()) + c.sql, REQ_PLK);
+        ProfileImport t("prof_unknown", model_sql() + c.sql, REQ_PLK);
         t.load_model();
         // A bad row is a message, never an internal stop of the run.
         EXPECT_FALSE(t.host.run([&] { t.load(c.init); }));
@@ -266,7 +252,7 @@ TEST(ImportProfiles, RowsForAProfileNotInTheLibraryStopTheRun)
 
 TEST(ImportProfiles, ClusterStoresAndTheirClassifiedFlag)
 {
-    ProfileImport t("prof_cluster", std::string(model_sql()) +
+    ProfileImport t("prof_cluster", model_sql() +
                                         "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3);"
                                         "INSERT INTO PROFILE_CLUSTER VALUES (5,1,30,NULL),(5,2,31,2),(5,3,30,1),"
                                         " (5,3,31,0),(5,4,2,0),(5,4,999,1),(5,1,31,1),(5,1,31,0);",
@@ -295,7 +281,7 @@ TEST(ImportProfiles, ClusterStoresAndTheirClassifiedFlag)
 
 TEST(ImportProfiles, LibrarySharesMissingOrNegativeAreKeptAsMinusOne)
 {
-    ProfileImport t("prof_contrib", std::string(model_sql()) +
+    ProfileImport t("prof_contrib", model_sql() +
                                         "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3);"
                                         "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,0,93,0.6),(5,0,94,NULL),"
                                         " (5,0,95,-0.2),(5,0,93,0.7),(5,2,94,0.25);",
@@ -321,7 +307,7 @@ TEST(ImportProfiles, LibrarySharesMissingOrNegativeAreKeptAsMinusOne)
 
 TEST(ImportProfiles, ProfileScoresSetTheWeightsOfPlannedPairs)
 {
-    ProfileImport t("prof_score", std::string(model_sql()) +
+    ProfileImport t("prof_score", model_sql() +
                                       "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL),(7,11,31,5,NULL,NULL);"
                                       "INSERT INTO REQ_PROFILE_SCORE VALUES (2,2,10,20,30,-5,-1,NULL),"
                                       " (999,2,1,1,1,1,1,1),(2,999,1,1,1,1,1,1),(11,31,7,7,7,7,7,50);",
@@ -352,7 +338,7 @@ TEST(ImportProfiles, ProfileScoresSetTheWeightsOfPlannedPairs)
 
 TEST(ImportProfiles, ScoreSettingsFillOnlyWhatTheRequestLeftOpen)
 {
-    ProfileImport t("prof_score_set", std::string(model_sql()) +
+    ProfileImport t("prof_score_set", model_sql() +
                                           "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL),(7,11,31,5,NULL,NULL),"
                                           " (7,10,31,5,NULL,NULL);"
                                           "INSERT INTO REQ_PROFILE_SCORE VALUES (10,30,10,-1,30,-1,4,NULL),"
@@ -392,18 +378,11 @@ TEST(ImportProfiles, ScoreSettingsFillOnlyWhatTheRequestLeftOpen)
 
 namespace {
 
-// Style A at stores 30 and 31 in delivery 7 asking for sizes 3 and 4 at
-// store 30 and only size 3 at 31; style B at 31 asking for size 3.
+// The model with the chosen-profile setting of chosen_profiles.sql (style A
+// at stores 30 and 31, style B at 31; library profile 5), then `rows`.
 std::string chosen_sql(const std::string &rows)
 {
-    return std::string(model_sql()) +
-           "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL),(7,10,31,5,NULL,NULL),(7,11,31,5,NULL,NULL);"
-           "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',3),(7,'STYLE-A','S30',4),(7,'STYLE-A','S31',3),"
-           " (7,'STYLE-B','S31',3);"
-           "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
-           "INSERT INTO PROFILE_CLUSTER VALUES (5,1,30,0),(5,0,999,0);"
-           "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,93,0.5),(5,1,94,0.5),(5,0,93,1.0);" +
-           rows;
+    return model_sql() + zdl::test::source_text("tests/e2e/table_exchange/chosen_profiles.sql") + rows;
 }
 
 }  // namespace
@@ -539,7 +518,7 @@ TEST(ImportProfiles, SpreadSingleSizeProfileNeedsTheOneSizeAtEveryPair)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ProfileImport t("prof_pgp_spread_single" + std::to_string(i++),
-                        std::string(model_sql()) +
+                        model_sql() +
                             "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL),(7,10,31,5,NULL,NULL);"
                             "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',3)," +
                             c.sizes31 +
@@ -652,7 +631,7 @@ TEST(ImportProfiles, SizeSetCheckNeedsSkusForLookupTypesOnly)
     for (auto c : cases) {
         SCOPED_TRACE(c.type);
         // Style B at store 31 has no requested size at all.
-        ProfileImport t("prof_vss_428", std::string(model_sql()) +
+        ProfileImport t("prof_vss_428", model_sql() +
                                             "INSERT INTO REQ_PROD_GEO VALUES (7,11,31,5,NULL,NULL);",
                         c.type);
         t.load_model();
@@ -679,7 +658,7 @@ TEST(ImportProfiles, SizeSetCheckGivesASingleSizeItsOwnProfile)
         SCOPED_TRACE(c.use_std_size_cd);
         std::string z = std::to_string(c.requested);
         ProfileImport t("prof_vss_single",
-                        std::string(model_sql()) +
+                        model_sql() +
                             "INSERT INTO REQ_PROD_GEO VALUES (7,11,31,5,NULL,NULL),(8,11,31,5,NULL,NULL);"
                             "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-B','S31'," + z + "),(8,'STYLE-B','S31'," + z +
                             ");",
@@ -730,7 +709,7 @@ TEST(ImportProfiles, SizeSetCheckWarnsWhenTheClusterHasMoreSizes)
                                 ? "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S31',3,'A-3',2);"
                                 : "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S31',3);";
         ProfileImport t("prof_vss_431",
-                        std::string(model_sql()) + "INSERT INTO REQ_PROD_GEO VALUES (7,10,31,5,NULL,NULL);" + needs +
+                        model_sql() + "INSERT INTO REQ_PROD_GEO VALUES (7,10,31,5,NULL,NULL);" + needs +
                             "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
                             "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,93,0.5),(5,1,94,0.5);"
                             "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
@@ -814,9 +793,7 @@ TEST(ImportProfiles, UnrequestedSkuJoinsTheClusterOfTheStoresPlan)
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
-bool has_row(const Rows &rows, const std::string &row)
+bool has_row(const std::vector<std::string> &rows, const std::string &row)
 {
     for (const std::string &r : rows)
         if (r == row) return true;
@@ -827,10 +804,12 @@ bool has_row(const Rows &rows, const std::string &row)
 
 TEST(ImportProfilesRun, StyleWithoutRequestedSizesStopsALookupAfterTheSizeSetCheck)
 {
+    using namespace zdl::test;
     using namespace zdl::test::import;
     std::string lib = zdl::test::make_library(
         "imp_prof_428",
-        request_sql("PLK") + "INSERT INTO REQ_PROD_GEO VALUES (7,11,31,5,NULL,NULL),(8,11,31,5,NULL,NULL);");
+        import_request_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'PLK';"
+                               "INSERT INTO REQ_PROD_GEO VALUES (7,11,31,5,NULL,NULL),(8,11,31,5,NULL,NULL);");
     zdl::test::RunResult r = run_on("ip428", lib, "V=1");
     EXPECT_EQ(r.rc, 1012);
     // One per store-style delivery, by delivery; the run stops before the
@@ -845,15 +824,17 @@ TEST(ImportProfilesRun, StyleWithoutRequestedSizesStopsALookupAfterTheSizeSetChe
 
 TEST(ImportProfilesRun, ClusterWithMoreSizesThanRequestedWarnsAndTheRunGoesOn)
 {
+    using namespace zdl::test;
     using namespace zdl::test::import;
     std::string lib = zdl::test::make_library(
-        "imp_prof_431", request_sql("PLK") +
-                            "INSERT INTO REQ_PROD_GEO VALUES (7,10,31,5,NULL,NULL);"
-                            "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S31',1);"
-                            "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
-                            "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,0.5),(5,1,92,0.5);"
-                            "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
-                            " (7,10,'STYLE-A',31,'S31',5,1,NULL,NULL,0,NULL,NULL);");
+        "imp_prof_431",
+        import_request_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'PLK';"
+                               "INSERT INTO REQ_PROD_GEO VALUES (7,10,31,5,NULL,NULL);"
+                               "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S31',1);"
+                               "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
+                               "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,0.5),(5,1,92,0.5);"
+                               "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
+                               " (7,10,'STYLE-A',31,'S31',5,1,NULL,NULL,0,NULL,NULL);");
     zdl::test::RunResult r = run_on("ip431", lib, "V=1");
     EXPECT_EQ(messages_among(lib, {428, 431}), std::vector<int>{431}) << r.joined();
     EXPECT_TRUE(has_row(message_rows(lib), "431|7|STYLE-A|S31")) << r.joined();
@@ -866,18 +847,20 @@ TEST(ImportProfilesRun, ClusterWithMoreSizesThanRequestedWarnsAndTheRunGoesOn)
 
 TEST(ImportProfilesRun, ProfileTableMessagesArriveInRowOrderUntilTheStop)
 {
+    using namespace zdl::test;
     using namespace zdl::test::import;
     std::string lib = zdl::test::make_library(
-        "imp_prof_order", request_sql("PLK") +
-                              "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL);"
-                              "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',1);"
-                              "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
-                              "INSERT INTO PROFILE_CLUSTER VALUES (5,1,30,2);"
-                              "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,NULL);"
-                              "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
-                              " (7,11,'STYLE-B',30,'S30',5,1,NULL,NULL,0,NULL,NULL),"
-                              " (9,10,'STYLE-A',30,'S30',5,1,NULL,NULL,0,NULL,NULL);"
-                              "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (7,10,66,1,1,NULL,0.5);");
+        "imp_prof_order",
+        import_request_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'PLK';"
+                               "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,5,NULL,NULL);"
+                               "INSERT INTO REQ_PROD_SIZE VALUES (7,'STYLE-A','S30',1);"
+                               "INSERT INTO PROFILE VALUES (5,10,'five',100,30000,90,-1);"
+                               "INSERT INTO PROFILE_CLUSTER VALUES (5,1,30,2);"
+                               "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (5,1,91,NULL);"
+                               "INSERT INTO REQ_PROD_GEO_PROFILE VALUES"
+                               " (7,11,'STYLE-B',30,'S30',5,1,NULL,NULL,0,NULL,NULL),"
+                               " (9,10,'STYLE-A',30,'S30',5,1,NULL,NULL,0,NULL,NULL);"
+                               "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (7,10,66,1,1,NULL,0.5);");
     zdl::test::RunResult r = run_on("iporder", lib, "V=1");
     EXPECT_EQ(r.rc, 1012);
     // The fatal 419 stops the run at the check after its table: the request

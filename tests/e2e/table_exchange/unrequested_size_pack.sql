@@ -1,0 +1,10 @@
+-- Added to packs_request.sql: SKU A-XL of size 4, which no store asks for,
+-- and pack P3 holding it (2 inners, type 3), with the costs of the other
+-- packs.
+INSERT INTO T_PRODUCT_DM VALUES (103,'A-XL',4);
+INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (103,10,4,3),(103,2,4,2),(103,1,4,1),(103,103,4,4);
+INSERT INTO T_SIZE_TRANSLATION VALUES (2,4,94);
+INSERT INTO PRODUCT_ATTRIBUTES VALUES (103,5,'4',0);
+INSERT INTO REQ_PACK VALUES ('P3','A-XL',1);
+INSERT INTO REQ_PACK_HIER VALUES ('P3',2,3);
+INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P3',1,0.2,0.3,5);
