@@ -400,7 +400,7 @@ TEST(PackRecRun, HeuristicThenMilpWhereTheHeuristicBreaksAnOrderLimit)
             sql += "INSERT INTO REQ_ORDER_QTY_CONSTR (DELIVERY_ID, PROD_ID, ORDER_MIN, ORDER_MAX) "
                    "VALUES (1, 'TEE_CREW', " +
                    std::to_string(c.min) + ", " + std::to_string(c.max) + ");";
-        RecRun first = run_rec(name + "a", c.type, variants, sql);
+        LibraryRun first = run_rec(name + "a", c.type, variants, sql);
         EXPECT_EQ(first.result.live_pools, 0u);
 
         // The candidate lines, all before delivery 2 is solved.
@@ -436,7 +436,7 @@ TEST(PackRecRun, HeuristicThenMilpWhereTheHeuristicBreaksAnOrderLimit)
             }
         }
 
-        RecRun second = run_rec(name + "b", c.type, variants, sql);
+        LibraryRun second = run_rec(name + "b", c.type, variants, sql);
         EXPECT_EQ(second.result.rc, first.result.rc);
         EXPECT_EQ(second.result.count(kCandidateLine), built);
         EXPECT_EQ(all_results(second.lib), all_results(first.lib));
