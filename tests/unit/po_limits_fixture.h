@@ -87,7 +87,7 @@ struct LimitsUnit : UnitModel {
         pack *p = add_pack(id, n, counts, type);
         opt_unit_add_pack(u, p);
         // Free handling, so that the tests read mismatch alone.
-        for (store *s : stores) store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.0, 0.0);
+        for (store *s : stores) handling(p, s, 0.0, 0.0);
         return p;
     }
     // Orders inners of the pack at the store and at its DC, as a solve would.
@@ -101,7 +101,6 @@ struct LimitsUnit : UnitModel {
         else
             dc_delivery_add_order_out(dcd, p, 0, inners);
     }
-    int store_inners(store *s, pack *p) { return store_order_out_get_num_inners(store_deliv_get_store_order_out(sd_of(s), p)); }
     int dc_inners(dc *c, pack *p)
     {
         dc_order_out *oo = dc_deliv_get_dc_order_out(dcd_of(c), p);
