@@ -171,7 +171,8 @@ public:
     int next_sk = 1000;    // surrogate keys of products and geographies made without one
     bool stopped = false;  // the run ended through the fatal stop, which freed the pools
 
-    explicit ModelBuilder(const ModelSetup &setup = ModelSetup::planning());
+    // A bare request unless the setup asks for more.
+    explicit ModelBuilder(const ModelSetup &setup = ModelSetup());
     ~ModelBuilder();
     ModelBuilder(const ModelBuilder &) = delete;
     ModelBuilder &operator=(const ModelBuilder &) = delete;

@@ -15,6 +15,8 @@
 namespace zdl::test {
 
 struct UnitModel : ModelBuilder {
+    UnitModel() : ModelBuilder(ModelSetup::planning()) {}
+
     // A store (or DC) comes with its record in the delivery.
     store *add_store(const char *id)
     {

@@ -19,7 +19,7 @@ struct PackModel : ModelBuilder {
     store_style_delivery *ssd = nullptr;
     dc *dc1 = nullptr;
 
-    PackModel()
+    PackModel() : ModelBuilder(ModelSetup::planning())
     {
         st = add_style("ST1");
         s = add_store("STORE1", 11);
