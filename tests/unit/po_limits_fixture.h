@@ -114,4 +114,27 @@ struct LimitsUnit : UnitModel {
     }
 };
 
+// SKU A1 at S1 of DC1 and S3 of DC2, pack P of n inners of one A1; each
+// store needs and already holds the given units.
+struct DcPairUnit : LimitsUnit {
+    sku *a1 = nullptr;
+    dc *c1 = nullptr, *c2 = nullptr;
+    store *s1 = nullptr, *s3 = nullptr;
+    pack *p = nullptr;
+
+    DcPairUnit(int n, double need1, double need3, int held1, int held3)
+    {
+        a1 = sku_in_unit("A1");
+        c1 = dc_in_unit("DC1");
+        c2 = dc_in_unit("DC2");
+        s1 = store_in_unit("S1", c1);
+        s3 = store_in_unit("S3", c2);
+        p = pack_in_unit("P", n, {{a1, 1}});
+        needs(s1, {{a1, need1}});
+        needs(s3, {{a1, need3}});
+        order(s1, p, held1);
+        order(s3, p, held3);
+    }
+};
+
 }  // namespace zdl::test
