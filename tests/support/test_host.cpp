@@ -70,4 +70,15 @@ std::string scratch_path(const std::string &name)
     return p.string();
 }
 
+std::string stopped_at(const TestHost &host)
+{
+    for (const std::string &line : host.log()) {
+        auto at = line.find("The step \"");
+        if (at == std::string::npos) continue;
+        auto from = at + 10;
+        return line.substr(from, line.find('"', from) - from);
+    }
+    return "";
+}
+
 }  // namespace zdl::test

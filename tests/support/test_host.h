@@ -45,6 +45,10 @@ private:
     const zdl_kernel *previous_ = nullptr;
 };
 
+// The one step the run stopped at, by the name its log line gives; "" when
+// the run stopped at none.
+std::string stopped_at(const TestHost &host);
+
 // Path of a fresh, empty file under the build tree's test scratch folder.
 std::string scratch_path(const std::string &name);
 

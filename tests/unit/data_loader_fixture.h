@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base.h"
 #include "data_loader_in.h"
-#include "error.h"
-#include "error_handler.h"
 #include "module_runner.h"
 #include "small_model.h"
-#include "options.h"
-#include "request.h"
-#include "test_host.h"
-#include "workflow_manager.h"
+#include "test_model_builder.h"
 
 namespace zdl::test {
 
@@ -32,22 +26,16 @@ inline std::string loader_model_sql()
            small_model_sql();
 }
 
-class Loader {
+class Loader : public ModelBuilder {
 public:
     explicit Loader(const std::string &name, const std::string &sql)
+        : ModelBuilder(ModelSetup().levels(3, 4, 3).max_msgs(100))
     {
         path_ = make_library(name, sql);
         host.kernel().tables().map_library("UT", path_);
-        wm = new_workflow_manager();
-        r = wm->request;
         std::memcpy(wm->libref, "UT      ", 8);
-        options *o = r->options;
         o->size_trans_prod_lvl = 2;
-        o->style_level = 3;
-        o->sku_level = 4;
-        o->store_level = 3;
         o->use_std_size_cd = 0;
-        o->max_msgs = 100;
         std::strcpy(size_attr_, "SIZE_CD");
         std::strcpy(vendor_attr_, "VENDOR");
         o->src_size_attr = size_attr_;
@@ -55,12 +43,6 @@ public:
         io_table_info info;
         io_import_table(o, wm, init_imp_attributes(&info), nullptr);
     }
-    // A run that ended through the fatal stop has given its pools back already.
-    ~Loader()
-    {
-        if (!stopped) workflow_manager_delete_pools(wm);
-    }
-    bool stopped = false;
 
     // Sets the run flags and type code of a request type.
     void type(int code)
@@ -69,7 +51,6 @@ public:
             {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 0}, {0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 1, 0},
             {0, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 0, 1}, {0, 1, 1, 0, 0, 1},
         };
-        options *o = r->options;
         r->req_type = code;
         o->run_pss = flags[code][0];
         o->run_plk = flags[code][1];
@@ -98,22 +79,7 @@ public:
                   init_imp_size_translation, init_imp_product_attr, init_imp_delivery});
     }
 
-    // Numbers of the stored messages, in the order they were logged.
-    std::vector<int> messages() const
-    {
-        std::vector<int> numbers;
-        error_handler *h = r->error_handler;
-        for (int i = 0; i < h->errors_size; ++i) numbers.push_back(GET_ARRAY_LIST(h->errors, error *, i)->sk);
-        return numbers;
-    }
-    std::string message_text(int i) const
-    {
-        return GET_ARRAY_LIST(r->error_handler->errors, error *, i)->text;
-    }
-
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
+    std::string message_text(int i) const { return text(i); }
 
 private:
     std::string path_;

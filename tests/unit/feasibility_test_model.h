@@ -23,10 +23,8 @@ struct FeasModel : PackModel {
 
     FeasModel()
     {
-        dcd1 = dc_add_delivery(dc1, d);
-        store_deliv_set_dc(sd, dc1);
-        store_deliv_set_dc_delivery(sd, dcd1);
-        dc_delivery_add_store_delivery(dcd1, sd);
+        serve(s, dc1);
+        dcd1 = dcd_of(dc1);
         ssd->requested = 1;
     }
 
@@ -40,24 +38,13 @@ struct FeasModel : PackModel {
     // The SKU's record at the store, within the store's style record.
     store_sku_delivery *sku_need(sku *k, double qty, int requested, int order_min)
     {
-        store_sku_delivery *x = need(k, qty);
+        store_sku_delivery *x = ModelBuilder::need(s, k, qty, Need().of(ssd).in_style_lists());
         x->requested = requested;
         x->order_min = order_min;
-        ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
-        store_style_delivery_add_sku(ssd, x);
         return x;
     }
 
-    int kept() const { return r->error_handler->errors_size; }
-    error *kept_at(int i) const { return GET_ARRAY_LIST(r->error_handler->errors, error *, i); }
-
-    int count(int number) const
-    {
-        int n = 0;
-        for (int i = 0; i < kept(); ++i)
-            if (kept_at(i)->sk == number) ++n;
-        return n;
-    }
+    error *kept_at(int i) const { return message(i); }
 
     static std::string text_of(int number, const std::vector<Arg> &a)
     {

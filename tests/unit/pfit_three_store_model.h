@@ -10,10 +10,7 @@
 
 namespace zdl::test {
 
-struct ThreeStoreUnit : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
+struct ThreeStoreUnit : StyleAModel {
     store *s[3] = {};
     pack *p = nullptr;
     pack *q = nullptr;
@@ -22,10 +19,6 @@ struct ThreeStoreUnit : UnitModel {
     // second makes the second pack, after P; none without it.
     explicit ThreeStoreUnit(const std::function<pack *(ThreeStoreUnit &)> &second = nullptr)
     {
-        a = add_style("A");
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
         const char *ids[] = {"S1", "S2", "S3"};
         for (int i = 0; i < 3; ++i) {
             s[i] = add_store(ids[i]);
@@ -35,18 +28,9 @@ struct ThreeStoreUnit : UnitModel {
         }
         p = add_pack("P", 3, {{a1, 1}, {a2, 1}});
         q = second ? second(*this) : nullptr;
-        u = delivery_add_optimization_unit(d);
-        opt_unit_add_style(u, a);
-        opt_unit_add_sku(u, a1);
-        opt_unit_add_sku(u, a2);
-        opt_unit_add_pack(u, p);
-        if (q) opt_unit_add_pack(u, q);
-        opt_unit_add_dc(u, c);
-        opt_unit_add_dc_delivery(u, dcd_of(c));
-        for (store *x : s) {
-            opt_unit_add_store(u, x);
-            opt_unit_add_store_delivery(u, sd_of(x));
-        }
+        std::vector<pack *> packs = {p};
+        if (q) packs.push_back(q);
+        u = list_unit(delivery_add_optimization_unit(d), packs, {s[0], s[1], s[2]});
         u->solver = 1;
         u->pfloglevel = 3;
     }

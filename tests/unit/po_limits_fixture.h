@@ -87,7 +87,7 @@ struct LimitsUnit : UnitModel {
         pack *p = add_pack(id, n, counts, type);
         opt_unit_add_pack(u, p);
         // Free handling, so that the tests read mismatch alone.
-        for (store *s : stores) store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.0, 0.0);
+        for (store *s : stores) handling(p, s, 0.0, 0.0);
         return p;
     }
     // Orders inners of the pack at the store and at its DC, as a solve would.
@@ -101,7 +101,6 @@ struct LimitsUnit : UnitModel {
         else
             dc_delivery_add_order_out(dcd, p, 0, inners);
     }
-    int store_inners(store *s, pack *p) { return store_order_out_get_num_inners(store_deliv_get_store_order_out(sd_of(s), p)); }
     int dc_inners(dc *c, pack *p)
     {
         dc_order_out *oo = dc_deliv_get_dc_order_out(dcd_of(c), p);
@@ -112,6 +111,29 @@ struct LimitsUnit : UnitModel {
         int t = 0;
         for (store *s : stores) t += store_inners(s, p);
         return t;
+    }
+};
+
+// SKU A1 at S1 of DC1 and S3 of DC2, pack P of n inners of one A1; each
+// store needs and already holds the given units.
+struct DcPairUnit : LimitsUnit {
+    sku *a1 = nullptr;
+    dc *c1 = nullptr, *c2 = nullptr;
+    store *s1 = nullptr, *s3 = nullptr;
+    pack *p = nullptr;
+
+    DcPairUnit(int n, double need1, double need3, int held1, int held3)
+    {
+        a1 = sku_in_unit("A1");
+        c1 = dc_in_unit("DC1");
+        c2 = dc_in_unit("DC2");
+        s1 = store_in_unit("S1", c1);
+        s3 = store_in_unit("S3", c2);
+        p = pack_in_unit("P", n, {{a1, 1}});
+        needs(s1, {{a1, need1}});
+        needs(s3, {{a1, need3}});
+        order(s1, p, held1);
+        order(s3, p, held3);
     }
 };
 

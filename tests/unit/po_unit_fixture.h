@@ -41,9 +41,6 @@ inline optimization_unit *whole_delivery_unit(UnitModel &m)
     return u;
 }
 
-inline int store_inners(UnitModel &m, store *s, pack *p)
-{
-    return store_order_out_get_num_inners(store_deliv_get_store_order_out(m.sd_of(s), p));
-}
+inline int store_inners(UnitModel &m, store *s, pack *p) { return m.store_inners(s, p); }
 
 }  // namespace zdl::test

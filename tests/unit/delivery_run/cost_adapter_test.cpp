@@ -10,40 +10,21 @@
 #include "penalty_range.h"
 
 using zdl::test::LimitsModel;
+using zdl::test::SizedStyleModel;
 
 namespace {
 
 // One store with one style and its SKUs, sizes 1, 2, 3...; the style's first
 // plan points at cluster 5 of profile 40, which holds the given shares.
-struct AdapterModel : LimitsModel {
-    style *st = nullptr;
-    store *s = nullptr;
-    store_style_delivery *x = nullptr;
-    profile_cluster *pc = nullptr;
-    profile_plan *plan = nullptr;
-    std::vector<store_sku_delivery *> skus;
-
+struct AdapterModel : SizedStyleModel {
     AdapterModel(const std::vector<double> &shares, const std::vector<int> &requested, double markdown = 2.0,
                  double lost_sale = 3.0)
     {
-        st = add_style("ST");
-        s = add_store("S1");
         store_in(s);
-        for (size_t i = 0; i < requested.size(); ++i) {
-            int64_t size = static_cast<int64_t>(i + 1);
-            sku *k = add_sku(("ST-" + std::to_string(size)).c_str(), st, size);
-            store_sku_delivery *e = sskud(s, k, 10.0);
-            store_sku_deliv_set_requested(e, requested[i]);
-            skus.push_back(e);
-        }
-        x = ssd_of(s, st);
+        for (size_t i = 0; i < requested.size(); ++i)
+            store_sku_deliv_set_requested(sized_need(static_cast<int64_t>(i + 1), 10.0), requested[i]);
+        plan_cluster(5, shares);
         store_style_delivery_set_costs(x, markdown, lost_sale);
-        profile *p = product_add_profile(st->product, 40, 0, 0, 0, 1);
-        pc = profile_add_cluster(p, 5);
-        for (size_t i = 0; i < shares.size(); ++i) profile_cluster_add_size(pc, static_cast<int64_t>(i + 1), shares[i]);
-        plan = profile_plan_new(x);
-        profile_plan_set_cluster(plan, pc);
-        store_style_delivery_add_profile(x, plan);
     }
 };
 

@@ -113,17 +113,9 @@ TEST(FeasibilityStyleTotals, StyleAgainstSkuAndStoreLimits)
         FeasModel m;
         sku *k1 = m.add_sku("K1");
         sku *k2 = m.add_sku("K2");
-        style_delivery *sdl = style_add_delivery(m.st, m.d);
-        sdl->order_min = c.min_s;
-        sdl->order_max = c.max_s;
-        sku_delivery *kd1 = sku_add_delivery(k1, m.d);
-        kd1->order_min = c.k1_min;
-        kd1->order_max = c.k1_max;
-        if (c.k2_max != -2) {
-            sku_delivery *kd2 = sku_add_delivery(k2, m.d);
-            kd2->order_min = c.k2_min;
-            kd2->order_max = c.k2_max;
-        }
+        m.style_limit(m.st, c.min_s, c.max_s);
+        m.sku_limit(k1, c.k1_min, c.k1_max);
+        if (c.k2_max != -2) m.sku_limit(k2, c.k2_min, c.k2_max);
         m.sku_need(k1, 1.0, 1, c.store_min_k1);
         m.ssd->order_min = c.ssd_min;
         m.ssd->order_max = c.ssd_max;
@@ -192,12 +184,8 @@ TEST(FeasibilityDcOrderIn, LimitsOfStyleAndSku)
         pack *p = m.add_pack("P1", 2, {{k, 3}});
         m.stock(p);
         if (c.with_record) dc_delivery_add_order_in(m.dcd1, p, c.oi_min, c.oi_max, 0);
-        style_delivery *sdl = style_add_delivery(m.st, m.d);
-        sdl->order_min = c.min_s;
-        sdl->order_max = c.max_s;
-        sku_delivery *kd = sku_add_delivery(k, m.d);
-        kd->order_min = c.sku_min;
-        kd->order_max = c.sku_max;
+        m.style_limit(m.st, c.min_s, c.max_s);
+        m.sku_limit(k, c.sku_min, c.sku_max);
         check_dc_order_in_limits(m.r, m.d);
         if (c.number == 0) {
             EXPECT_EQ(m.kept(), 0);
@@ -252,12 +240,8 @@ TEST(FeasibilityStorePackTypes, StyleAndSkuAgainstPackTypeLimits)
         if (c.second_type_pack) m.stock(m.add_pack("P2", 2, {{k1, 1}}, 2));
         store_deliv_add_pack_type_constr(m.sd, 1, c.c_min, c.c_max);
         if (c.constrain_second) store_deliv_add_pack_type_constr(m.sd, 2, -1, 1);
-        style_delivery *sdl = style_add_delivery(m.st, m.d);
-        sdl->order_min = c.min_s;
-        sdl->order_max = c.max_s;
-        sku_delivery *kd = sku_add_delivery(k1, m.d);
-        kd->order_min = c.sku_min;
-        kd->order_max = c.sku_max;
+        m.style_limit(m.st, c.min_s, c.max_s);
+        m.sku_limit(k1, c.sku_min, c.sku_max);
         check_store_pack_type_limits(m.r, m.d);
         if (c.number == 0) {
             EXPECT_EQ(m.kept(), 0);
@@ -273,9 +257,7 @@ TEST(FeasibilityStorePackTypes, StoreWithoutLimitsAddsNothing)
     FeasModel m;
     sku *k1 = m.add_sku("K1");
     m.stock(m.add_pack("P1", 2, {{k1, 2}}, 1));
-    style_delivery *sdl = style_add_delivery(m.st, m.d);
-    sdl->order_min = 100;
-    sdl->order_max = 0;
+    m.style_limit(m.st, 100, 0);
     check_store_pack_type_limits(m.r, m.d);
     EXPECT_EQ(m.kept(), 0);
 }
@@ -527,9 +509,7 @@ TEST(FeasibilityChecks, VirtualSkusNameTheirStyleAndSize)
         if (c.type_max >= 0) store_deliv_add_pack_type_constr(m.sd, 1, -1, c.type_max);
         if (c.type_max == -3) store_deliv_add_pack_type_constr(m.sd, 1, 2, -1);
         style_add_delivery(m.st, m.d);
-        sku_delivery *kd = sku_add_delivery(v, m.d);
-        kd->order_min = c.sku_min;
-        kd->order_max = c.sku_max;
+        m.sku_limit(v, c.sku_min, c.sku_max);
         m.sku_need(v, 1.0, 1, c.store_min);
         if (c.check == 'T') check_style_totals(m.r, m.d);
         if (c.check == 'P') check_store_pack_type_limits(m.r, m.d);

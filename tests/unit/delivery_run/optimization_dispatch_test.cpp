@@ -41,15 +41,6 @@ struct DispatchModel : UnitModel {
         opt_unit_add_style(unit, st);
     }
 
-    // Runs module code that may end the run; the fatal stop frees the pools,
-    // so the model must not free them again.
-    bool run(const std::function<void()> &fn)
-    {
-        bool ended = host.run(fn);
-        if (ended) wm = nullptr;
-        return ended;
-    }
-
     pack *rec_pack(const char *id, int inners, int count)
     {
         pack *p = request_add_pack(r, id);
@@ -61,17 +52,6 @@ struct DispatchModel : UnitModel {
     }
 };
 
-// The one step the run stopped at, by the name it logged; "" when none.
-std::string stopped_at(const TestHost &host)
-{
-    for (const std::string &line : host.log()) {
-        auto at = line.find("The step \"");
-        if (at == std::string::npos) continue;
-        auto from = at + 10;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return "";
-}
 
 TEST(RunOptimization, AlgorithmAndScenarioChooseTheFirstSolver)
 {

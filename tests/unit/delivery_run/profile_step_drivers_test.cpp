@@ -17,25 +17,8 @@
 namespace zdl::test {
 namespace {
 
-struct ProfileModel : PackModel {
-    bool run(const std::function<void()> &fn)
-    {
-        bool ended = host.run(fn);
-        if (ended) wm = nullptr;  // the fatal stop freed the pools
-        return ended;
-    }
-};
-
-std::string stopped_at(const TestHost &host)
-{
-    for (const std::string &line : host.log()) {
-        auto at = line.find("The step \"");
-        if (at == std::string::npos) continue;
-        auto from = at + 10;
-        return line.substr(from, line.find('"', from) - from);
-    }
-    return "";
-}
+// run() keeps the pools a fatal stop has freed from being freed again.
+using ProfileModel = PackModel;
 
 TEST(RunProfileLookup, OnlyStoreStylesWithoutAPlanAreLookedUp)
 {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "data_loader_workflow.h"
 #include "dc_order_in.h"
@@ -35,6 +36,32 @@ std::string unit_skus(const UnitModel &m)
     return s;
 }
 
+// Styles A and B without limits; SKU A1 of A and the given SKUs of B, each
+// needed 4 at store S1 of DC1. A recommending run makes its styles and
+// store records with the lists recommendation fills.
+struct TwoStyleModel : UnitModel {
+    style *a = nullptr, *b = nullptr;
+    sku *a1 = nullptr;
+    std::vector<sku *> bs;
+    store *s = nullptr;
+
+    explicit TwoStyleModel(std::initializer_list<const char *> b_skus = {"B1"}, bool recommending = false)
+    {
+        if (recommending) o->run_rec = 1;
+        a = add_style("A");
+        b = add_style("B");
+        style_limit(a, -1, -1);
+        style_limit(b, -1, -1);
+        a1 = add_sku("A1", a);
+        for (const char *id : b_skus) bs.push_back(add_sku(id, b));
+        dc *c = add_dc("DC1");
+        s = add_store("S1");
+        serve(s, c);
+        need(s, a1, 4);
+        for (sku *k : bs) need(s, k, 4);
+    }
+};
+
 }  // namespace
 
 TEST(CalcRequestOptimizationUnits, NoNeedAndNoMinimumGivesNoUnit)
@@ -53,22 +80,9 @@ TEST(CalcRequestOptimizationUnits, NoNeedAndNoMinimumGivesNoUnit)
 
 TEST(CalcRequestOptimizationUnits, SkusOfDifferentStylesInOnePackShareAUnit)
 {
-    UnitModel m;
-    style *a = m.add_style("A");
-    style *b = m.add_style("B");
-    m.style_limit(a, -1, -1);
-    m.style_limit(b, -1, -1);
-    sku *a1 = m.add_sku("A1", a);
-    sku *b1 = m.add_sku("B1", b);
-    sku *b2 = m.add_sku("B2", b);
-    dc *c = m.add_dc("DC1");
-    store *s = m.add_store("S1");
-    m.serve(s, c);
-    m.need(s, a1, 4);
-    m.need(s, b1, 4);
-    m.need(s, b2, 4);
-    m.add_pack("P1", 2, {{b1, 1}, {a1, 1}});
-    m.add_pack("P2", 2, {{b2, 1}});
+    TwoStyleModel m({"B1", "B2"});
+    m.add_pack("P1", 2, {{m.bs[0], 1}, {m.a1, 1}});
+    m.add_pack("P2", 2, {{m.bs[1], 1}});
     calc_request_optimization_units(m.r, m.d, 0);
     // The pack ties A1 and B1 (A1's unit owns it, B1's merges in); B2 shares
     // only a style without limits and stays alone.
@@ -131,26 +145,14 @@ TEST(CalcRequestOptimizationUnits, SkusOfOneStyleJoinOnlyWhenTheStyleBindsThem)
 
 TEST(CalcRequestOptimizationUnits, MultiStyleSettingMakesOneUnitWithThePacksOfItsStyles)
 {
-    UnitModel m;
-    m.o->run_rec = 1;
-    style *a = m.add_style("A");
-    style *b = m.add_style("B");
-    m.style_limit(a, -1, -1);
-    m.style_limit(b, -1, -1);
-    sku *a1 = m.add_sku("A1", a);
-    sku *b1 = m.add_sku("B1", b);
-    dc *c = m.add_dc("DC1");
-    store *s = m.add_store("S1");
-    m.serve(s, c);
-    m.need(s, a1, 4);
-    m.need(s, b1, 4);
-    m.add_pack("PB", 2, {{b1, 1}});
-    m.add_pack("PA", 2, {{a1, 1}});
+    TwoStyleModel m({"B1"}, true);
+    m.add_pack("PB", 2, {{m.bs[0], 1}});
+    m.add_pack("PA", 2, {{m.a1, 1}});
     pack_rec_delivery *p = pack_rec_add_delivery(request_add_pack_rec(m.r), m.d);
     p->num_total_pack_max = 3;
     p->allow_multi_style_pack_rec = 1;
-    pack_rec_delivery_add_style(p, a);
-    pack_rec_delivery_add_style(p, b);
+    pack_rec_delivery_add_style(p, m.a);
+    pack_rec_delivery_add_style(p, m.b);
     calc_request_optimization_units(m.r, m.d, 2);
     ASSERT_EQ(m.d->optimization_units_size, 1);
     optimization_unit *u = m.units()[0];
@@ -166,21 +168,10 @@ TEST(CalcRequestOptimizationUnits, SharedPackTypeMergesOnlyWhenAStoreConstrainsI
 {
     for (bool constrained : {false, true}) {
         SCOPED_TRACE(constrained ? "constrained" : "free");
-        UnitModel m;
-        style *a = m.add_style("A");
-        style *b = m.add_style("B");
-        m.style_limit(a, -1, -1);
-        m.style_limit(b, -1, -1);
-        sku *a1 = m.add_sku("A1", a);
-        sku *b1 = m.add_sku("B1", b);
-        dc *c = m.add_dc("DC1");
-        store *s = m.add_store("S1");
-        m.serve(s, c);
-        m.need(s, a1, 4);
-        m.need(s, b1, 4);
-        m.add_pack("P1", 2, {{a1, 1}}, 5);
-        m.add_pack("P2", 2, {{b1, 1}}, 5);
-        if (constrained) store_deliv_add_pack_type_constr(m.sd_of(s), 5, -1, 10);
+        TwoStyleModel m;
+        m.add_pack("P1", 2, {{m.a1, 1}}, 5);
+        m.add_pack("P2", 2, {{m.bs[0], 1}}, 5);
+        if (constrained) store_deliv_add_pack_type_constr(m.sd_of(m.s), 5, -1, 10);
         calc_request_optimization_units(m.r, m.d, 0);
         if (constrained) {
             ASSERT_EQ(unit_skus(m), "A1,B1");

@@ -116,7 +116,7 @@ TEST(DcDelivery, OpeningCostCountsTheOuterNotSentOnWhole)
         SCOPED_TRACE(factor);
         PackModel m;
         m.o->handling_cost_factor = factor;
-        store *s2 = request_get_store(m.r, request_add_geo(m.r, "STORE2", 12, 2, 0));
+        store *s2 = m.add_store("STORE2", 12);
         store_delivery *sd2 = store_add_delivery(s2, m.d);
         pack *p = m.add_pack("P", 6, {});
         pack *unbought = m.add_pack("Q", 6, {});

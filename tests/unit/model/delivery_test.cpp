@@ -15,23 +15,14 @@
 #include "request.h"
 #include "store_delivery.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
 
 namespace {
 
-struct Plan {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
-
-    Plan()
-    {
-        wm = new_workflow_manager();
-        r = wm->request;
-    }
-    ~Plan() { workflow_manager_delete_pools(wm); }
+struct Plan : zdl::test::ModelBuilder {
 
     /* The ids in the order of date and id, walked as the run driver walks them. */
     std::vector<int> walk()

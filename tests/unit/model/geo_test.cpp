@@ -7,24 +7,18 @@
 #include "options.h"
 #include "request.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
 
 namespace {
 
-struct Geography {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
-
+struct Geography : zdl::test::ModelBuilder {
     Geography()
     {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->store_level = 4;
+        o->store_level = 4;
     }
-    ~Geography() { workflow_manager_delete_pools(wm); }
 
     /* One association row as the geography reader applies it. */
     static void link(geo *node, geo *ancestor)

@@ -15,6 +15,7 @@
 #include "workflow_steps.h"
 #include "zandrel_milp_options.h"
 
+using zdl::test::TwoStoreModel;
 using zdl::test::UnitModel;
 
 namespace {
@@ -22,44 +23,16 @@ namespace {
 // One style A with SKUs A1 and A2 at stores S1 and S2, both served by DC1;
 // pack P of 2 inners holding one A1 and one A2, offered everywhere with a
 // handling cost of 0.5 per outer and 0.25 per inner.
-struct OrderModel : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
-    store *s1 = nullptr, *s2 = nullptr;
-    store_sku_delivery *s1a1 = nullptr, *s1a2 = nullptr, *s2a1 = nullptr, *s2a2 = nullptr;
+struct OrderModel : TwoStoreModel {
     pack *p = nullptr;
     optimization_unit *u = nullptr;
 
-    explicit OrderModel(int pack_type = -2)
+    explicit OrderModel(int pack_type = -2) : TwoStoreModel(4, 2, 3, 3)
     {
-        a = add_style("A");
         style_limit(a, -1, -1);
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
-        s1 = add_store("S1");
-        s2 = add_store("S2");
-        serve(s1, c);
-        serve(s2, c);
-        s1a1 = need(s1, a1, 4);
-        s1a2 = need(s1, a2, 2);
-        s2a1 = need(s2, a1, 3);
-        s2a2 = need(s2, a2, 3);
         p = add_pack("P", 2, {{a1, 1}, {a2, 1}}, pack_type);
-        for (store *s : {s1, s2})
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.5, 0.25);
-        u = optimization_unit_new(r, d);
-        opt_unit_add_style(u, a);
-        opt_unit_add_sku(u, a1);
-        opt_unit_add_sku(u, a2);
-        opt_unit_add_pack(u, p);
-        opt_unit_add_dc(u, c);
-        opt_unit_add_dc_delivery(u, dcd_of(c));
-        for (store *s : {s1, s2}) {
-            opt_unit_add_store(u, s);
-            opt_unit_add_store_delivery(u, sd_of(s));
-        }
+        for (store *s : {s1, s2}) handling(p, s, 0.5, 0.25);
+        u = list_unit(optimization_unit_new(r, d), {p}, {s1, s2});
     }
 };
 

@@ -9,6 +9,7 @@
 #include "profile.h"
 #include "request.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
@@ -16,19 +17,8 @@ using zdl::test::TestHost;
 namespace {
 
 /* Levels: 1 top, 2 department, 3 style, 4 SKU. */
-struct Hierarchy {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
-
-    Hierarchy()
-    {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->style_level = 3;
-        r->options->sku_level = 4;
-    }
-    ~Hierarchy() { workflow_manager_delete_pools(wm); }
+struct Hierarchy : zdl::test::ModelBuilder {
+    Hierarchy() : ModelBuilder(zdl::test::ModelSetup().levels(3, 4)) {}
 
     /* One association row as the hierarchy reader applies it: the ancestor
      * joins the node's parents, the node the ancestor's children, and a

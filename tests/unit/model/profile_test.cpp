@@ -26,46 +26,28 @@
 #include "store_style.h"
 #include "store_style_delivery.h"
 #include "style.h"
-#include "test_host.h"
-#include "workflow_manager.h"
+#include "test_model_builder.h"
 
 namespace {
 
 // One style (product 11 below the top product 1), three stores and one
 // delivery dated 150.
-struct ProfileModel {
-    zdl::test::TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
+struct ProfileModel : zdl::test::ModelBuilder {
     product *top = nullptr;
     product *sp = nullptr;
     style *st = nullptr;
     store *s1 = nullptr, *s2 = nullptr, *s3 = nullptr;
-    delivery *d = nullptr;
-    bool stopped = false;
 
-    ProfileModel()
+    ProfileModel() : ModelBuilder(zdl::test::ModelSetup().levels(2, 3, 2).max_msgs(100))
     {
-        wm = new_workflow_manager();
-        r = wm->request;
-        global_request = r;
-        options *o = r->options;
-        o->style_level = 2;
-        o->sku_level = 3;
-        o->store_level = 2;
-        o->max_msgs = 100;
         top = request_add_product(r, "ALL", 1, 1);
-        sp = request_add_product(r, "STY", 11, 2);
-        st = request_get_style(r, sp);
+        st = add_style("STY", 11);
+        sp = st->product;
         request_add_geo(r, "CHAIN", 1, 1, 0);
-        s1 = request_get_store(r, request_add_geo(r, "S1", 501, 2, 0));
-        s2 = request_get_store(r, request_add_geo(r, "S2", 502, 2, 0));
-        s3 = request_get_store(r, request_add_geo(r, "S3", 503, 2, 0));
-        d = request_add_delivery(r, 7, 150, 0);
-    }
-    ~ProfileModel()
-    {
-        if (!stopped) workflow_manager_delete_pools(wm);
+        s1 = add_store("S1", 501);
+        s2 = add_store("S2", 502);
+        s3 = add_store("S3", 503);
+        d = add_delivery(7, 150);
     }
 
     profile *make_profile(int id, int start = 100, int end = 200, int cat = -1)
@@ -91,14 +73,6 @@ struct ProfileModel {
             ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
         }
         return ssd;
-    }
-
-    std::vector<int> messages() const
-    {
-        std::vector<int> v;
-        for (int i = 0; i < r->error_handler->errors_size; ++i)
-            v.push_back(GET_ARRAY_LIST(r->error_handler->errors, error *, i)->sk);
-        return v;
     }
 };
 

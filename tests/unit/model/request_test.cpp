@@ -21,6 +21,7 @@
 #include "store_style_delivery.h"
 #include "style.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "vendor.h"
 #include "workflow_manager.h"
 
@@ -30,31 +31,13 @@ namespace {
 
 /* Levels: 1 top, 2 department (where size translations live), 3 style,
  * 4 SKU; stores at geography level 3. */
-struct Model {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
-
-    Model()
+struct Model : zdl::test::ModelBuilder {
+    Model() : ModelBuilder(zdl::test::ModelSetup().levels(3, 4, 3))
     {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->style_level = 3;
-        r->options->sku_level = 4;
-        r->options->store_level = 3;
-        r->options->size_trans_prod_lvl = 2;
-        global_request = r;
+        o->size_trans_prod_lvl = 2;
     }
-    ~Model() { workflow_manager_delete_pools(wm); }
 
-    int kept(int number) const
-    {
-        int n = 0;
-        error_handler *h = r->error_handler;
-        for (int i = 0; i < h->errors_size; ++i)
-            if (GET_ARRAY_LIST(h->errors, error *, i)->sk == number) ++n;
-        return n;
-    }
+    int kept(int number) const { return count(number); }
 
     /* One association row as the hierarchy reader applies it. */
     static void link(product *node, product *ancestor)

@@ -10,25 +10,15 @@
 #include "sku_delivery.h"
 #include "style.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
 
 namespace {
 
-struct SkuModel {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
-
-    SkuModel()
-    {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->style_level = 2;
-        r->options->sku_level = 3;
-    }
-    ~SkuModel() { workflow_manager_delete_pools(wm); }
+struct SkuModel : zdl::test::ModelBuilder {
+    SkuModel() : ModelBuilder(zdl::test::ModelSetup().levels(2, 3)) {}
 
     sku *make(const char *vendor)
     {

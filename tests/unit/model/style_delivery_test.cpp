@@ -15,29 +15,22 @@
 #include "style.h"
 #include "style_delivery.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
 
 namespace {
 
-struct DeliveryModel {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
+struct DeliveryModel : zdl::test::ModelBuilder {
     style *st = nullptr;
     sku *k = nullptr;
 
-    DeliveryModel()
+    DeliveryModel() : ModelBuilder(zdl::test::ModelSetup().levels(2, 3))
     {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->style_level = 2;
-        r->options->sku_level = 3;
         st = request_get_style(r, request_add_product(r, "ST", 2, 2));
         k = request_get_sku(r, request_add_product(r, "K", 3, 3));
     }
-    ~DeliveryModel() { workflow_manager_delete_pools(wm); }
 
     /* A plan choosing the average cluster of a new profile of the style. */
     profile_plan *plan(int profile_id)

@@ -14,6 +14,7 @@
 #include "style.h"
 #include "style_delivery.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "workflow_manager.h"
 
 using zdl::test::TestHost;
@@ -21,21 +22,14 @@ using zdl::test::TestHost;
 namespace {
 
 /* Levels: 1 top, 2 department (where size translations live), 3 style, 4 SKU. */
-struct StyleModel {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
+struct StyleModel : zdl::test::ModelBuilder {
     product *dept = nullptr;
     style *st = nullptr;
-    int next_sk = 100;
 
-    StyleModel()
+    StyleModel() : ModelBuilder(zdl::test::ModelSetup().levels(3, 4))
     {
-        wm = new_workflow_manager();
-        r = wm->request;
-        r->options->style_level = 3;
-        r->options->sku_level = 4;
-        r->options->size_trans_prod_lvl = 2;
+        next_sk = 100;
+        o->size_trans_prod_lvl = 2;
         product *top = request_add_product(r, "TOP", 1, 1);
         dept = request_add_product(r, "DEPT", 2, 2);
         product_add_parent(dept, top);
@@ -44,7 +38,6 @@ struct StyleModel {
         product_add_parent(node, top);
         st = request_get_style(r, node);
     }
-    ~StyleModel() { workflow_manager_delete_pools(wm); }
 
     /* An actual SKU of the style as the hierarchy and attribute readers leave it. */
     sku *add_sku(const char *id, int64_t std, int64_t req_src, int64_t attr_src, const char *vendor = nullptr)

@@ -5,6 +5,7 @@
 #include "pack.h"
 #include "request.h"
 #include "test_host.h"
+#include "test_model_builder.h"
 #include "vendor.h"
 #include "vendor_order_in.h"
 #include "workflow_manager.h"
@@ -13,19 +14,13 @@ using zdl::test::TestHost;
 
 namespace {
 
-struct VendorModel {
-    TestHost host;
-    workflow_manager *wm = nullptr;
-    request *r = nullptr;
+struct VendorModel : zdl::test::ModelBuilder {
     vendor *v = nullptr;
 
     VendorModel()
     {
-        wm = new_workflow_manager();
-        r = wm->request;
         v = request_get_vendor(r);
     }
-    ~VendorModel() { workflow_manager_delete_pools(wm); }
 
     pack *make_pack(const char *id, int inners)
     {

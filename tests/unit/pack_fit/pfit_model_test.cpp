@@ -23,56 +23,31 @@
 #include "workflow_steps.h"
 #include "zandrel_milp_options.h"
 
-using zdl::test::UnitModel;
+using zdl::test::TwoStoreModel;
 
 namespace {
 
 // Style A (SKUs A1, A2) at stores S1, S2 of DC1. Pack P: 2 inners of one A1
 // and one A2; bulk packs B1 (one A1) and B2 (one A2) of one inner each.
-struct PfitModel : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
-    store *s1 = nullptr, *s2 = nullptr;
+struct PfitModel : TwoStoreModel {
     pack *p = nullptr, *b1 = nullptr, *b2 = nullptr;
     optimization_unit *u = nullptr;
 
-    PfitModel(double n11 = 3, double n12 = 1, double n21 = 2, double n22 = 2)
+    PfitModel(double n11 = 3, double n12 = 1, double n21 = 2, double n22 = 2) : TwoStoreModel(n11, n12, n21, n22)
     {
         o->opt_algorithm_cd = 1;
-        a = add_style("A");
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
-        s1 = add_store("S1");
-        s2 = add_store("S2");
-        serve(s1, c);
-        serve(s2, c);
-        priced(need(s1, a1, n11));
-        priced(need(s1, a2, n12));
-        priced(need(s2, a1, n21));
-        priced(need(s2, a2, n22));
+        for (store_sku_delivery *x : {s1a1, s1a2, s2a1, s2a2}) priced(x);
         p = add_pack("P", 2, {{a1, 1}, {a2, 1}});
         b1 = add_pack("B1", 1, {{a1, 1}});
         b2 = add_pack("B2", 1, {{a2, 1}});
         p->is_bulk = 0;
         for (store *s : {s1, s2}) {
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.5, 0.3);
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), b1, d), 0.4, 0.4);
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), b2, d), 0.4, 0.4);
+            handling(p, s, 0.5, 0.3);
+            handling(b1, s, 0.4, 0.4);
+            handling(b2, s, 0.4, 0.4);
         }
         dc_pack_delivery_set_opening_cost(dc_get_pack_delivery(c, p, d), 1.0);
-        u = delivery_add_optimization_unit(d);
-        opt_unit_add_style(u, a);
-        opt_unit_add_sku(u, a1);
-        opt_unit_add_sku(u, a2);
-        for (pack *k : {p, b1, b2}) opt_unit_add_pack(u, k);
-        opt_unit_add_dc(u, c);
-        opt_unit_add_dc_delivery(u, dcd_of(c));
-        for (store *s : {s1, s2}) {
-            opt_unit_add_store(u, s);
-            opt_unit_add_store_delivery(u, sd_of(s));
-        }
+        u = list_unit(delivery_add_optimization_unit(d), {p, b1, b2}, {s1, s2});
         u->domain = 0;
         u->dobenchone = 0;
         u->dobencheachno = 0;
@@ -91,14 +66,7 @@ struct PfitModel : UnitModel {
 
     store_sku_delivery *sskud(store *s, sku *k) { return store_sku_get_delivery(store_get_sku(s, k), d); }
 
-    int count_messages(int number) const
-    {
-        error_handler *h = r->error_handler;
-        int n = 0;
-        for (int32_t i = 0; i < h->errors_size; ++i)
-            if (error_get_sk(GET_ARRAY_LIST(h->errors, error *, i)) == number) ++n;
-        return n;
-    }
+    int count_messages(int number) const { return count(number); }
 };
 
 // The working data and model of a unit, built against a solver instance.

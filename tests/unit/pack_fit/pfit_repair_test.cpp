@@ -19,52 +19,25 @@
 
 using zdl::test::FakeNode;
 using Info = zdl::test::PfitWorkingData;
-using zdl::test::UnitModel;
+using zdl::test::TwoStoreModel;
 
 namespace {
 
 // Style A (SKUs A1, A2) at stores S1, S2 of DC1. Pack P: 3 inners of one A1
 // and one A2; bulk pack B (one A1, one inner).
-struct RepairModel : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
-    store *s1 = nullptr, *s2 = nullptr;
+struct RepairModel : TwoStoreModel {
     pack *p = nullptr, *b = nullptr;
-    store_sku_delivery *s1a1 = nullptr;
     optimization_unit *u = nullptr;
 
-    RepairModel()
+    RepairModel() : TwoStoreModel(2, 2, 2, 2)
     {
-        a = add_style("A");
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
-        s1 = add_store("S1");
-        s2 = add_store("S2");
-        serve(s1, c);
-        serve(s2, c);
-        s1a1 = need(s1, a1, 2);
-        need(s1, a2, 2);
-        need(s2, a1, 2);
-        need(s2, a2, 2);
         p = add_pack("P", 3, {{a1, 1}, {a2, 1}});
         b = add_pack("B", 1, {{a1, 1}});
     }
 
-    optimization_unit *make_unit(std::initializer_list<pack *> packs)
+    optimization_unit *make_unit(std::vector<pack *> packs)
     {
-        u = delivery_add_optimization_unit(d);
-        opt_unit_add_style(u, a);
-        opt_unit_add_sku(u, a1);
-        opt_unit_add_sku(u, a2);
-        for (pack *k : packs) opt_unit_add_pack(u, k);
-        opt_unit_add_dc(u, c);
-        opt_unit_add_dc_delivery(u, dcd_of(c));
-        for (store *s : {s1, s2}) {
-            opt_unit_add_store(u, s);
-            opt_unit_add_store_delivery(u, sd_of(s));
-        }
+        u = list_unit(delivery_add_optimization_unit(d), packs, {s1, s2});
         return u;
     }
 };

@@ -18,55 +18,29 @@
 #include "vendor.h"
 #include "vendor_order_in.h"
 
-using zdl::test::UnitModel;
+using zdl::test::TwoStoreModel;
 
 namespace {
 
 // Style A with SKUs A1, A2 at stores S1, S2 of DC1; pack P of 2 inners
 // holding one A1 and one A2; the unit lists all of it.
-struct PfitOpsModel : UnitModel {
-    style *a = nullptr;
-    sku *a1 = nullptr, *a2 = nullptr;
-    dc *c = nullptr;
-    store *s1 = nullptr, *s2 = nullptr;
-    store_sku_delivery *s1a1 = nullptr;
+struct PfitOpsModel : TwoStoreModel {
     pack *p = nullptr;
     optimization_unit *u = nullptr;
 
-    PfitOpsModel()
+    PfitOpsModel() : TwoStoreModel(4, 2, 3, 3)
     {
-        a = add_style("A");
-        a1 = add_sku("A1", a);
-        a2 = add_sku("A2", a);
-        c = add_dc("DC1");
-        s1 = add_store("S1");
-        s2 = add_store("S2");
-        serve(s1, c);
-        serve(s2, c);
-        s1a1 = need(s1, a1, 4);
-        need(s1, a2, 2);
-        need(s2, a1, 3);
-        need(s2, a2, 3);
         p = add_pack("P", 2, {{a1, 1}, {a2, 1}});
-        for (store *s : {s1, s2})
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd_of(s), p, d), 0.5, 0.25);
+        for (store *s : {s1, s2}) handling(p, s, 0.5, 0.25);
         u = make_unit();
     }
 
+    // Over every pack of the request.
     optimization_unit *make_unit()
     {
-        optimization_unit *x = optimization_unit_new(r, d);
-        opt_unit_add_style(x, a);
-        opt_unit_add_sku(x, a1);
-        opt_unit_add_sku(x, a2);
-        for (int32_t i = 0; i < r->packs_size; ++i) opt_unit_add_pack(x, GET_ARRAY_LIST(r->packs, pack *, i));
-        opt_unit_add_dc(x, c);
-        opt_unit_add_dc_delivery(x, dcd_of(c));
-        for (store *s : {s1, s2}) {
-            opt_unit_add_store(x, s);
-            opt_unit_add_store_delivery(x, sd_of(s));
-        }
-        return x;
+        std::vector<pack *> packs;
+        for (int32_t i = 0; i < r->packs_size; ++i) packs.push_back(GET_ARRAY_LIST(r->packs, pack *, i));
+        return list_unit(optimization_unit_new(r, d), packs, {s1, s2});
     }
 
     pack_rec_delivery *settings(int rec_max, int vendor_max, int total_max, int multi_style)
@@ -81,14 +55,7 @@ struct PfitOpsModel : UnitModel {
         return prd;
     }
 
-    int count_messages(int number) const
-    {
-        error_handler *h = r->error_handler;
-        int n = 0;
-        for (int32_t i = 0; i < h->errors_size; ++i)
-            if (error_get_sk(GET_ARRAY_LIST(h->errors, error *, i)) == number) ++n;
-        return n;
-    }
+    int count_messages(int number) const { return count(number); }
 };
 
 }  // namespace

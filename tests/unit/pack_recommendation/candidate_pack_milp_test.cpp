@@ -45,7 +45,7 @@ struct CandModel : PackModel {
         store *saved_s = s;
         store_delivery *saved_sd = sd;
         store_style_delivery *saved_ssd = ssd;
-        s = request_get_store(r, request_add_geo(r, id, sk, 2, 0));
+        s = add_store(id, sk);
         sd = store_add_delivery(s, d);
         dc_delivery_add_store_delivery(dcd, sd);
         ssd = style_at_store(st);
@@ -242,7 +242,7 @@ TEST(CandidatePackMilp, PacksBeyondKeepLeaveTheDelivery)
         }
         for (int i = 0; i < 5001; ++i) {
             std::string id = "IDLE" + std::to_string(i);
-            request_get_store(m.r, request_add_geo(m.r, id.c_str(), 1000000 + i, 2, 0));
+            m.add_store(id.c_str(), 1000000 + i);
         }
         ASSERT_EQ(PFitCand_Generate_Candidate_Packs(m.prd), 0);
         std::vector<pack *> best;

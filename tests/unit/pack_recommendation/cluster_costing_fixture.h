@@ -76,10 +76,7 @@ struct CostingModel : UnitModel {
     {
         pack *p = add_pack(id, n, counts);
         pack_set_source_flg(p, source);
-        for (int32_t i = 0; i < r->stores_size; ++i) {
-            store_delivery *sd = sd_of(GET_ARRAY_LIST(r->stores, store *, i));
-            store_pack_delivery_set_costs(store_deliv_get_pack_delivery(sd, p, d), 0.0, 0.0);
-        }
+        for (int32_t i = 0; i < r->stores_size; ++i) handling(p, GET_ARRAY_LIST(r->stores, store *, i), 0.0, 0.0);
         return p;
     }
 

@@ -30,7 +30,7 @@ struct ClusterModel : PackModel {
         h = pack_rec_heuristic_new(r, st, t, static_cast<array_list *>(GET_HASH_MAP(t->prd_groups, static_cast<intptr_t>(1))), 0);
         a = add_sku("ST1-A");
         b = add_sku("ST1-B");
-        store *s2 = request_get_store(r, request_add_geo(r, "STORE2", 12, 2, 0));
+        store *s2 = add_store("STORE2", 12);
         sd2 = store_add_delivery(s2, d);
         sd->dc = sd2->dc = dc1;
     }

@@ -60,9 +60,7 @@ struct RecStoresModel : PackModel {
 
     sku *sized(const char *id, int64_t size, style *of = nullptr)
     {
-        sku *k = add_sku(id, of);
-        k->std_size_cd = size;
-        return k;
+        return ModelBuilder::add_sku(id, of ? of : st, size);
     }
 
     // The fixture's own store first, then new ones.
@@ -70,35 +68,18 @@ struct RecStoresModel : PackModel {
     {
         if (next_store++ == 0) return sd;
         std::string id = "STORE" + std::to_string(next_store);
-        store *x = request_get_store(r, request_add_geo(r, id.c_str(), 100 + next_store, 2, 0));
-        store_delivery *y = store_add_delivery(x, d);
+        store_delivery *y = store_in(add_store(id.c_str(), 100 + next_store));
         y->dc = dc1;
         return y;
     }
 
-    store_style_delivery *style_of(store_delivery *x, style *of)
-    {
-        store_style_delivery *y = store_deliv_get_style(x, of);
-        if (y) return y;
-        y = store_style_add_delivery(store_add_style(x->store, of), d);
-        store_deliv_add_style(x, y);
-        return y;
-    }
+    store_style_delivery *style_of(store_delivery *x, style *of) { return style_at(x->store, of); }
 
     // The SKU's record at the store, priced linearly, listed as loading
     // lists it (attribute group "UNDEFINED").
     store_sku_delivery *at(store_delivery *x, sku *k, double need, double over = 1.0, double under = 1.0)
     {
-        store_sku_delivery *e = store_sku_add_delivery(store_add_sku(x->store, k), d);
-        store_sku_deliv_set_need(e, need);
-        store_sku_deliv_set_penalty(e, over, under);
-        store_sku_deliv_calc_penalty_ranges(e, 1.0, 1.0);
-        store_style_delivery *y = style_of(x, k->style);
-        e->store_style_delivery = y;
-        ADD_ARRAY_LIST(y->store_sku_delivs, e);
-        ADD_ARRAY_LIST(x->store_sku_delivs, e);
-        ADD_HASH_MAP(x->store_sku_delivs_by_sku, k, e);
-        store_deliv_add_sku(x, e);
+        store_sku_delivery *e = ModelBuilder::need(x->store, k, need, Need().prices(over, under).in_style_list());
         // Loading makes the groups only for recommending requests.
         if (!x->sskuds_by_attr_value)
             NEW_HASH_MAP(x->sskuds_by_attr_value, 10, hash_map_string_hash, hash_map_string_eq, r->pool);

@@ -201,7 +201,7 @@ TEST(SharedPackConfigs, BundleClusterTakesEveryStoreAndEveryKeptPack)
     SharedModel m(2, -1, -1);
     for (int size = 1; size <= 3; ++size) pack_rec_delivery_add_common_size(m.prd, size);
     m.need(m.a[0], 4);
-    store *s2 = request_get_store(m.r, request_add_geo(m.r, "STORE2", 12, 2, 0));
+    store *s2 = m.add_store("STORE2", 12);
     store_delivery *sd2 = store_add_delivery(s2, m.d);
     store_style_delivery *ssd2 = store_style_add_delivery(store_add_style(s2, m.st2), m.d);
     store_deliv_add_style(sd2, ssd2);

@@ -7,7 +7,7 @@
 #include "po_limits_fixture.h"
 #include "repair_step.h"
 
-using zdl::test::LimitsUnit;
+using zdl::test::DcPairUnit;
 
 namespace {
 
@@ -15,17 +15,10 @@ TEST(PoDcSplitRepair, SwapsAcrossDcsMoveALooseInnerButOpenNoOuter)
 {
     // Pack of 2 inners. S1 (DC1) holds 3 of a need of 1, S3 (DC2) holds 1 of
     // a need of 3: DC1 buys 1 outer + 1 loose inner, DC2 1 loose inner.
-    LimitsUnit m;
-    sku *a1 = m.sku_in_unit("A1");
-    dc *c1 = m.dc_in_unit("DC1");
-    dc *c2 = m.dc_in_unit("DC2");
-    store *s1 = m.store_in_unit("S1", c1);
-    store *s3 = m.store_in_unit("S3", c2);
-    pack *p = m.pack_in_unit("P", 2, {{a1, 1}});
-    m.needs(s1, {{a1, 1}});
-    m.needs(s3, {{a1, 3}});
-    m.order(s1, p, 3);
-    m.order(s3, p, 1);
+    DcPairUnit m(2, 1, 3, 3, 1);
+    dc *c1 = m.c1, *c2 = m.c2;
+    store *s1 = m.s1, *s3 = m.s3;
+    pack *p = m.p;
     repair_counter = 0;
     solve_po_repair_step_dc_split_changes(m.u, 0);
     EXPECT_EQ(repair_counter, 1);

@@ -7,6 +7,7 @@
 #include "dc_split_workflow.h"
 #include "po_limits_fixture.h"
 
+using zdl::test::DcPairUnit;
 using zdl::test::LimitsUnit;
 
 namespace {
@@ -95,17 +96,10 @@ TEST(PoDcSplit, TradingThatMayOpenAnOuterTakesFromAWholeDc)
     // inners and needs 4. Only the trading that may open outers lets DC1 give.
     for (int open : {0, 1}) {
         SCOPED_TRACE(open);
-        LimitsUnit m;
-        sku *a1 = m.sku_in_unit("A1");
-        dc *c1 = m.dc_in_unit("DC1");
-        dc *c2 = m.dc_in_unit("DC2");
-        store *s1 = m.store_in_unit("S1", c1);
-        store *s3 = m.store_in_unit("S3", c2);
-        pack *p = m.pack_in_unit("P", 4, {{a1, 1}});
-        m.needs(s1, {{a1, 3}});
-        m.needs(s3, {{a1, 4}});
-        m.order(s1, p, 4);
-        m.order(s3, p, 3);
+        DcPairUnit m(4, 3, 4, 4, 3);
+        dc *c1 = m.c1, *c2 = m.c2;
+        store *s1 = m.s1, *s3 = m.s3;
+        pack *p = m.p;
         if (open)
             solve_dc_split_adjust_dc_packs_allow_open_outer(m.u, p);
         else

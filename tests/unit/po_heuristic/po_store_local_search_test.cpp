@@ -12,14 +12,25 @@ using zdl::test::store_inners;
 
 namespace {
 
-int logged(UnitModel &m, int number)
-{
-    int n = 0;
-    error_handler *h = m.r->error_handler;
-    for (int i = 0; i < h->errors_size; ++i)
-        if (GET_ARRAY_LIST(h->errors, error *, i)->sk == number) ++n;
-    return n;
-}
+int logged(UnitModel &m, int number) { return m.count(number); }
+
+// Style ST with SKUs A and B, needed at store S1 of DC1.
+struct OneStoreModel : UnitModel {
+    sku *a = nullptr, *b = nullptr;
+    store *s = nullptr;
+
+    OneStoreModel(double need_a, double need_b)
+    {
+        style *st = add_style("ST");
+        a = add_sku("A", st);
+        b = add_sku("B", st);
+        dc *c = add_dc("DC1");
+        s = add_store("S1");
+        serve(s, c);
+        need(s, a, need_a);
+        need(s, b, need_b);
+    }
+};
 
 void search(optimization_unit *u, store_delivery *sd, std::vector<pack *> packs, int num_bulk)
 {
@@ -31,15 +42,9 @@ void search(optimization_unit *u, store_delivery *sd, std::vector<pack *> packs,
 
 TEST(StoreSearch, StartsFromThePrepackThatMeetsTheNeedAndKeepsTheUnitCostInStep)
 {
-    UnitModel m;
-    style *st = m.add_style("ST");
-    sku *a = m.add_sku("A", st);
-    sku *b = m.add_sku("B", st);
-    dc *c = m.add_dc("DC1");
-    store *s = m.add_store("S1");
-    m.serve(s, c);
-    m.need(s, a, 4.0);
-    m.need(s, b, 2.0);
+    OneStoreModel m(4.0, 2.0);
+    sku *a = m.a, *b = m.b;
+    store *s = m.s;
     pack *pre = m.add_pack("PRE", 1, {{a, 2}, {b, 1}});
     pack *big = m.add_pack("BIG", 1, {{a, 3}, {b, 3}});
     optimization_unit *u = zdl::test::whole_delivery_unit(m);
@@ -53,15 +58,9 @@ TEST(StoreSearch, StartsFromThePrepackThatMeetsTheNeedAndKeepsTheUnitCostInStep)
 
 TEST(StoreSearch, OnlyBulkCandidatesFillWithBulkFirst)
 {
-    UnitModel m;
-    style *st = m.add_style("ST");
-    sku *a = m.add_sku("A", st);
-    sku *b = m.add_sku("B", st);
-    dc *c = m.add_dc("DC1");
-    store *s = m.add_store("S1");
-    m.serve(s, c);
-    m.need(s, a, 3.0);
-    m.need(s, b, 2.0);
+    OneStoreModel m(3.0, 2.0);
+    sku *a = m.a, *b = m.b;
+    store *s = m.s;
     pack *ba = m.add_pack("BA", 1, {{a, 1}});
     pack *bb = m.add_pack("BB", 1, {{b, 1}});
     optimization_unit *u = zdl::test::whole_delivery_unit(m);

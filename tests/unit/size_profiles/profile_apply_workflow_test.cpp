@@ -11,34 +11,20 @@
 #include "profile_apply_workflow.h"
 
 using zdl::test::LimitsModel;
+using zdl::test::SizedStyleModel;
 
 namespace {
 
 // One store, one style with SKUs of sizes 1, 2, ...; its plan points at
 // cluster 0 of profile 40, which holds the given shares for those sizes.
-struct ApplyModel : LimitsModel {
-    style *st = nullptr;
-    store *s = nullptr;
-    store_style_delivery *x = nullptr;
-    profile_cluster *pc = nullptr;
-    profile_plan *plan = nullptr;
-    std::vector<store_sku_delivery *> skus;
-
+struct ApplyModel : SizedStyleModel {
     ApplyModel(const std::vector<double> &shares, double need, int sizes = -1)
     {
-        st = add_style("ST");
-        s = add_store("S1");
         style_set_options(st, 0, 0, 0, 0, 0, 0);
         if (sizes < 0) sizes = static_cast<int>(shares.size());
-        for (int i = 0; i < sizes; ++i)
-            skus.push_back(sskud(s, add_sku(("ST-" + std::to_string(i + 1)).c_str(), st, i + 1), 0.0));
-        x = ssd_of(s, st);
+        for (int i = 0; i < sizes; ++i) sized_need(i + 1, 0.0);
+        plan_cluster(0, shares);
         store_style_delivery_set_need(x, need);
-        pc = profile_add_cluster(product_add_profile(st->product, 40, 0, 0, 0, 1), 0);
-        for (size_t i = 0; i < shares.size(); ++i) profile_cluster_add_size(pc, static_cast<int64_t>(i + 1), shares[i]);
-        plan = profile_plan_new(x);
-        profile_plan_set_cluster(plan, pc);
-        store_style_delivery_add_profile(x, plan);
     }
     std::vector<double> needs() const
     {

@@ -71,7 +71,7 @@ struct OrderModel : PackModel {
     {
         r->id = 42;
         o->opt_geo_result_cd = 2;
-        s2 = request_get_store(r, request_add_geo(r, "STORE2", 12, 2, 0));
+        s2 = add_store("STORE2", 12);
         sd2 = store_add_delivery(s2, d);
         dcd = dc_add_delivery(dc1, d);
         dc_delivery_add_store_delivery(dcd, sd);

@@ -52,8 +52,8 @@ struct ProfileModel : PackModel {
         sku_set_req_src_size(a, 10);
         sku_set_std_size(a, 100);
         style_add_delivery(st, d);
-        s2 = request_get_store(r, request_add_geo(r, "STORE2", 12, 2, 0));
-        store_add_delivery(s2, d);
+        s2 = add_store("STORE2", 12);
+        store_in(s2);
         ssd2 = store_style_add_delivery(store_add_style(s2, st), d);
 
         prof = request_create_profile(r, st->product, 5, 20240101, 20241231, 20231201, 3);
