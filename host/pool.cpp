@@ -16,6 +16,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define ZDL_POOL_MAP_EXTENTS 1
+#endif
+
 namespace zdl::host {
 
 namespace {
@@ -37,20 +43,70 @@ uint64_t round_up(uint64_t size)
 
 }  // namespace
 
-// Extents come from calloc: a large one is mapped from the system already
-// zero, so a pool of gigabytes is not cleared byte by byte.
-struct Pool::Extent {
-    char *memory;
-    uint64_t bytes;
+// Extents come from the system already zero, so a pool of gigabytes is not
+// cleared byte by byte. Small ones come from calloc. One of 2 MiB or more is
+// mapped on a 2 MiB boundary and offered for huge pages: a large run touches
+// gigabytes of fresh records once each, and with 4 KiB pages that first
+// touch (a page fault per page) and the TLB misses of the lookups that
+// follow cost more than building the records. The extent sizes, and so
+// the pool's statistics, do not depend on where the memory comes from.
+#if ZDL_POOL_MAP_EXTENTS
+constexpr uint64_t kHugePage = 2 * 1024 * 1024;
+#endif
 
-    explicit Extent(uint64_t n) : memory(static_cast<char *>(std::calloc(n / kAlign, kAlign))), bytes(n)
+struct Pool::Extent {
+    char *memory = nullptr;
+    uint64_t bytes;
+    uint64_t mapped = 0;  // the length of the mapping, 0 for calloc
+
+    explicit Extent(uint64_t n) : bytes(n)
     {
+#if ZDL_POOL_MAP_EXTENTS
+        if (n >= kHugePage && map(n)) return;
+#endif
+        memory = static_cast<char *>(std::calloc(n / kAlign, kAlign));
         if (!memory) throw std::bad_alloc();
     }
-    ~Extent() { std::free(memory); }
+    ~Extent()
+    {
+#if ZDL_POOL_MAP_EXTENTS
+        if (mapped) {
+            munmap(memory, mapped);
+            return;
+        }
+#endif
+        std::free(memory);
+    }
     Extent(const Extent &) = delete;
     Extent &operator=(const Extent &) = delete;
     char *begin() { return memory; }
+
+private:
+#if ZDL_POOL_MAP_EXTENTS
+    // Maps n bytes (rounded up to whole pages) on a huge-page boundary by
+    // mapping a huge page more and giving back what lies outside. False when
+    // the system refuses; calloc is tried then.
+    bool map(uint64_t n)
+    {
+        const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+        const uint64_t length = (n + page - 1) / page * page;
+        const uint64_t span = length + kHugePage;
+        void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) return false;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+        if (aligned > start) munmap(raw, aligned - start);
+        const uintptr_t end = aligned + length;
+        if (start + span > end) munmap(reinterpret_cast<void *>(end), start + span - end);
+#ifdef MADV_HUGEPAGE
+        // Only advice: without huge pages the extent works as before.
+        madvise(reinterpret_cast<void *>(aligned), length, MADV_HUGEPAGE);
+#endif
+        memory = reinterpret_cast<char *>(aligned);
+        mapped = length;
+        return true;
+    }
+#endif
 };
 
 Pool::Pool(uint64_t limit) : free_lists_(kSmallClasses), limit_(limit) {}

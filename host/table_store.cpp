@@ -239,7 +239,10 @@ bool Library::connect(std::string &error)
         return false;
     }
     sqlite3 *raw = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is only ever used by the thread that runs the statement,
+    // so it needs no mutex of its own: in the serialized mode every column
+    // fetch of a million-row import took and released one.
+    int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
         error = std::string("cannot open ") + path_ + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));

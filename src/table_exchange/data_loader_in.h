@@ -130,6 +130,8 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info);
 void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info);
 void read_pack_constr_data(request *r, struct workflow_manager *wm);
+/* Imports REQ_PACK_GEO_COST, finding the packs of a row's id through an index. */
+void read_pack_geo_costs(request *r, struct workflow_manager *wm);
 
 /* Cost and penalty tables. */
 io_table_info *init_imp_pack_geo_cost(io_table_info *info);

@@ -147,9 +147,76 @@ static void set_opening_cost(dc *x, pack *p, delivery *d, double opening)
     if (dpd) dc_pack_delivery_set_opening_cost(dpd, opening);
 }
 
-void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
+/*
+ * The packs of each id, for one import of REQ_PACK_GEO_COST. A row names a
+ * pack id, which stands for every pack of that id; finding them by a scan of
+ * all packs made the table cost rows x packs, and both grow with the styles.
+ * first maps an id to 1 + the list index of its first pack; next[i] is the
+ * index of the next pack with the id of pack i, or -1. Walking it visits the
+ * packs the scan would match, in the scan's order. Ids compare as
+ * string_equals does (trailing blanks do not count), so they hash without
+ * trailing blanks.
+ */
+struct pack_id_index {
+    request *r;
+    HASH_MAP_FIELDS(first);
+    int32_t *next;
+    int32_t count;
+};
+
+static uint32_t pack_id_hash(uintptr_t key)
 {
-    request *r = static_cast<request *>(context);
+    const char *text = reinterpret_cast<const char *>(key);
+    int64_t n = wzstlen(text);
+    while (n > 0 && text[n - 1] == ' ') --n;
+    uint32_t h = 0;
+    for (int64_t i = 0; i < n; ++i) h = h * 31u + static_cast<unsigned char>(text[i]);
+    return h;
+}
+
+static void pack_id_index_build(pack_id_index *ix, request *r)
+{
+    ix->r = r;
+    ix->count = r->packs_size;
+    NEW_HASH_MAP(ix->first, r->packs_size + 1, pack_id_hash, hash_map_string_eq, r->pool);
+    ix->next = static_cast<int32_t *>(
+        BASE_MALLOC(r->pool, static_cast<uint64_t>(r->packs_size > 0 ? r->packs_size : 1) * sizeof(int32_t)));
+    /* From the back, so that each id's entry ends at its first pack and
+     * every pack points to the next one of its id. */
+    for (int32_t i = r->packs_size - 1; i >= 0; --i) {
+        pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
+        uintptr_t later = reinterpret_cast<uintptr_t>(GET_HASH_MAP(ix->first, p->id));
+        ix->next[i] = later ? static_cast<int32_t>(later) - 1 : -1;
+        ADD_HASH_MAP(ix->first, p->id, static_cast<uintptr_t>(i) + 1);
+    }
+}
+
+static void pack_id_index_free(pack_id_index *ix)
+{
+    DELETE_HASH_MAP(ix->first);
+    BASE_FREE(ix->r->pool, ix->next, static_cast<uint64_t>(ix->count > 0 ? ix->count : 1) * sizeof(int32_t));
+    ix->next = nullptr;
+}
+
+/* The list index of the first pack of the id at or after `from` when the
+ * index is there, otherwise by the scan; -1 when there is none. */
+static int32_t pack_of_id(request *r, const pack_id_index *ix, const char *pack_id, int32_t from, int first)
+{
+    if (ix) {
+        ZDL_ASSERT(ix->count == r->packs_size);
+        if (first) {
+            uintptr_t at = reinterpret_cast<uintptr_t>(GET_HASH_MAP(ix->first, pack_id));
+            return at ? static_cast<int32_t>(at) - 1 : -1;
+        }
+        return ix->next[from];
+    }
+    for (int32_t i = first ? 0 : from + 1; i < r->packs_size; ++i)
+        if (string_equals(GET_ARRAY_LIST(r->packs, pack *, i)->id, pack_id)) return i;
+    return -1;
+}
+
+static void pack_geo_cost_row(request *r, const pack_id_index *ix, zdl_table *handle, io_table_info *info)
+{
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_int(handle, info, PC_DELIVERY_ID);
     int32_t geo_sk = io_get_int(handle, info, PC_GEO_HIER_SK);
@@ -176,9 +243,8 @@ void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
         }
     }
     /* A pack id stands for every pack of that id, whatever its type. */
-    for (int32_t i = 0; i < r->packs_size; ++i) {
+    for (int32_t i = pack_of_id(r, ix, pack_id, 0, 1); i >= 0; i = pack_of_id(r, ix, pack_id, i, 0)) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (!string_equals(p->id, pack_id)) continue;
         any = 1;
         if (geo_get_level(g) == 1) {
             for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
@@ -196,6 +262,29 @@ void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", pack_id, 0});
 done:
     BASE_FREE(r->pool, pack_id, ID_WIDTH + 1);
+}
+
+void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
+{
+    pack_geo_cost_row(static_cast<request *>(context), nullptr, handle, info);
+}
+
+static void imp_pack_geo_cost_indexed(void *context, zdl_table *handle, io_table_info *info)
+{
+    const pack_id_index *ix = static_cast<const pack_id_index *>(context);
+    pack_geo_cost_row(ix->r, ix, handle, info);
+}
+
+void read_pack_geo_costs(request *r, struct workflow_manager *wm)
+{
+    pack_id_index ix;
+    pack_id_index_build(&ix, r);
+    io_table_info info;
+    init_imp_pack_geo_cost(&info);
+    info.row_function = imp_pack_geo_cost_indexed;
+    int32_t rows = 0;
+    io_import_table(&ix, wm, &info, &rows);
+    pack_id_index_free(&ix);
 }
 
 /* ---- REQ_PROD_GEO_MISMATCH and ZANDREL_PROD_GEO_SETTING ---- */

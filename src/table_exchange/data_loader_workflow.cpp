@@ -307,7 +307,7 @@ void import_request_data(request *r, workflow_manager *wm)
     check_terminate();
     read_pack_constr_data(r, wm);
     check_terminate();
-    io_import_table(r, wm, init_imp_pack_geo_cost(&info), &rows);
+    read_pack_geo_costs(r, wm);
     check_terminate();
     if (o->use_adapter == 0) {
         io_import_table(r, wm, init_imp_prod_geo_mismatch(&info), &rows);

@@ -130,6 +130,48 @@ TEST(Pool, LargeFreedBlockIsSplitForSmallerRequests)
     EXPECT_EQ(pool.live_bytes(), 2u * 5008u);
 }
 
+// Extents of 2 MiB and more come from the system in another way than small
+// ones; their blocks keep every promise of the pool: zeroed when new and when
+// reused, aligned, writable to the last byte, freed with the pool, and
+// the limit still counts them.
+TEST(Pool, LargeExtentsKeepThePoolPromises)
+{
+    const uint64_t mib = 1024 * 1024;
+    for (int round = 0; round < 3; ++round) {  // the memory of a deleted pool comes back zeroed too
+        Pool pool;
+        std::vector<unsigned char *> blocks;
+        // A pool of tens of MiB: its standard extents reach 4 MiB, and
+        // blocks of 3 MiB get extents of their own.
+        for (int i = 0; i < 40; ++i) {
+            const uint64_t size = i % 10 == 9 ? 3 * mib : 1000;
+            auto *p = static_cast<unsigned char *>(pool.allocate(size));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(aligned16(p));
+            ASSERT_TRUE(all_zero(p, size));
+            std::memset(p, 0xC3, size);
+            blocks.push_back(p);
+        }
+        for (int i = 0; i < 100000; ++i) {
+            auto *p = static_cast<unsigned char *>(pool.allocate(240));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(all_zero(p, 240)) << i;
+            std::memset(p, 0x3C, 240);
+        }
+        EXPECT_GE(pool.total_bytes(), 4 * 3 * mib + 100000 * 240);
+        pool.release(blocks[9], 3 * mib);
+        auto *again = static_cast<unsigned char *>(pool.allocate(3 * mib));
+        EXPECT_EQ(again, blocks[9]);
+        EXPECT_TRUE(all_zero(again, 3 * mib));
+    }
+
+    Pool limited(5 * mib);
+    void *first = limited.allocate(3 * mib);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(all_zero(first, 3 * mib));
+    EXPECT_EQ(limited.allocate(3 * mib), nullptr);
+    EXPECT_LE(limited.total_bytes(), 5 * mib);
+}
+
 // Random allocations and releases: every live block keeps its own contents,
 // so no two live blocks ever overlap, and each new block starts zeroed.
 TEST(Pool, LiveBlocksNeverOverlap)

@@ -65,6 +65,16 @@ store_delivery *store_delivery_of(request *r, int geo_sk, int delivery_id)
     return s ? store_get_delivery(s, request_get_delivery(r, delivery_id)) : nullptr;
 }
 
+// The rows of REQ_PACK_GEO_COST one by one through the table's reader, or as
+// the run reads them (the packs of an id through an index).
+void load_pack_geo_costs(Loader &t, int indexed)
+{
+    if (indexed)
+        read_pack_geo_costs(t.r, t.wm);
+    else
+        t.load(init_imp_pack_geo_cost);
+}
+
 sku *sku_of(request *r, const char *id) { return request_get_sku(r, request_get_product(r, id)); }
 
 store_sku_delivery *sskud_of(request *r, int geo_sk, sku *k)
@@ -94,11 +104,16 @@ TEST(DataLoaderCosts, PackCostsGoWhereTheNodeSays)
         {"pgcost_neg", "(7,'P1',1,-1,-0.5,-2)", -1.0, -1.0, -1.0, -1.0, {164, 164}},
         {"pgcost_bad", "(7,'PX',1,1,1,1),(7,'P1',99,1,1,1),(9,'P1',1,1,1,1)", -1.0, -1.0, -1.0, -1.0, {525, 613, 419}},
     };
-    for (const Case &c : cases) {
-        Loader t(c.name, cost_model(std::string("INSERT INTO REQ_PACK_GEO_COST VALUES ") + c.rows + ";"));
+    // Row by row through the table's reader, and as the run reads it, with
+    // the packs of an id found through an index.
+    for (const Case &c : cases)
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        Loader t(std::string(c.name) + (indexed ? "_ix" : ""),
+                 cost_model(std::string("INSERT INTO REQ_PACK_GEO_COST VALUES ") + c.rows + ";"));
         load_model(t);
         request *r = t.r;
-        t.load(init_imp_pack_geo_cost);
+        load_pack_geo_costs(t, indexed);
         EXPECT_EQ(t.messages(), c.expected) << c.name;
         delivery *d7 = request_get_delivery(r, 7);
         pack *p1 = request_get_pack_by_id(r, "P1");
@@ -117,19 +132,31 @@ TEST(DataLoaderCosts, PackCostsGoWhereTheNodeSays)
 
 TEST(DataLoaderCosts, PackCostRowReachesEveryTypeOfItsId)
 {
-    Loader t("pgcost_types",
-             cost_model("INSERT INTO REQ_PACK_HIER VALUES ('P1',6,2);"
-                        "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,3.5);"));
-    load_model(t);
-    request *r = t.r;
-    t.load(init_imp_pack_geo_cost);
-    ASSERT_EQ(r->packs_size, 2);
-    for (int i = 0; i < r->packs_size; ++i) {
-        pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        store_pack_delivery *spd =
-            store_deliv_get_pack_delivery(store_delivery_of(r, 30, 7), p, request_get_delivery(r, 7));
-        ASSERT_NE(spd, nullptr) << i;
-        EXPECT_EQ(spd->outer_handle_cost, 0.3) << i;
+    // P1 twice (types 1 and 2) around P2; the row of P1 costs both P1s, the
+    // row of P2 only P2, and the last row of an id wins for all of its packs.
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        Loader t(indexed ? "pgcost_types_ix" : "pgcost_types",
+                 cost_model("INSERT INTO REQ_PACK VALUES ('P2','A-S',2);"
+                            "INSERT INTO REQ_PACK_HIER VALUES ('P2',4,1),('P1',6,2);"
+                            "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,3.5),(7,'P2',1,0.2,0.4,3.5),"
+                            " (7,'P1',31,0.2,0.5,3.5);"));
+        load_model(t);
+        request *r = t.r;
+        load_pack_geo_costs(t, indexed);
+        EXPECT_EQ(t.messages(), V({}));
+        ASSERT_EQ(r->packs_size, 3);
+        for (int i = 0; i < r->packs_size; ++i) {
+            pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
+            const bool p1 = std::string(pack_get_id(p)) == "P1";
+            delivery *d7 = request_get_delivery(r, 7);
+            store_pack_delivery *s30 = store_deliv_get_pack_delivery(store_delivery_of(r, 30, 7), p, d7);
+            store_pack_delivery *s31 = store_deliv_get_pack_delivery(store_delivery_of(r, 31, 7), p, d7);
+            ASSERT_NE(s30, nullptr) << i;
+            ASSERT_NE(s31, nullptr) << i;
+            EXPECT_EQ(s30->outer_handle_cost, p1 ? 0.3 : 0.4) << i;
+            EXPECT_EQ(s31->outer_handle_cost, p1 ? 0.5 : 0.4) << i;
+        }
     }
 }
 
