@@ -43,7 +43,7 @@ struct FeasModel : PackModel {
         store_sku_delivery *x = need(k, qty);
         x->requested = requested;
         x->order_min = order_min;
-        ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
+        store_style_delivery_list_sku(ssd, x);
         store_style_delivery_add_sku(ssd, x);
         return x;
     }

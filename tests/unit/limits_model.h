@@ -159,8 +159,8 @@ struct LimitsModel {
         x->store_style_delivery = sty;
         store_delivery *sd = store_add_delivery(s, dl);
         ADD_ARRAY_LIST(sd->store_sku_delivs, x);
-        ADD_ARRAY_LIST(sty->store_sku_delivs, x);
-        ADD_ARRAY_LIST(ss->store_sku_delivs, x);
+        store_style_delivery_list_sku(sty, x);
+        store_sku_list_delivery(ss, x);
         ADD_HASH_MAP(sd->store_sku_delivs_by_sku, k, x);
         store_deliv_add_sku(sd, x);
         store_style_delivery_add_sku(sty, x);

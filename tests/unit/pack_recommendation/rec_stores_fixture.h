@@ -95,7 +95,7 @@ struct RecStoresModel : PackModel {
         store_sku_deliv_calc_penalty_ranges(e, 1.0, 1.0);
         store_style_delivery *y = style_of(x, k->style);
         e->store_style_delivery = y;
-        ADD_ARRAY_LIST(y->store_sku_delivs, e);
+        store_style_delivery_list_sku(y, e);
         ADD_ARRAY_LIST(x->store_sku_delivs, e);
         ADD_HASH_MAP(x->store_sku_delivs_by_sku, k, e);
         store_deliv_add_sku(x, e);
