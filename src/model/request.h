@@ -12,6 +12,7 @@
 
 #include "array_list.h"
 #include "hash_map.h"
+#include "record_slab.h"
 #include "host/host.h"
 
 struct workflow_manager;
@@ -85,6 +86,10 @@ struct request {
     int32_t default_cost_settings_mode;
     double default_cost_settings_under_scale;
     double default_cost_settings_over_scale;
+    /* The records made once per store and SKU or pack and delivery come
+     * from slabs, without the pool's rounding of each record. */
+    record_slab store_sku_delivery_slab;
+    record_slab store_pack_delivery_slab;
 };
 
 /* Creates the run's pool and the request with its options, collections,

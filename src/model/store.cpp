@@ -15,7 +15,6 @@ store *store_new(struct request *r)
     s->request = r;
     s->serial = request_next_serial(r);
     NEW_ARRAY_LIST(s->store_skus, 100, store_sku *, 0, r->pool);
-    NEW_HASH_MAP(s->store_skus_by_sku, 100, sku_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_styles, 15, store_style *, 0, r->pool);
     NEW_HASH_MAP(s->store_styles_by_style, 15, style_hash, hash_map_ptr_eq, r->pool);
     NEW_ARRAY_LIST(s->store_deliveries, 6, store_delivery *, 0, r->pool);
@@ -30,19 +29,28 @@ const char *store_get_geo_id(const store *s)
     return s && s->geo && s->geo->id ? s->geo->id : "";
 }
 
+/* A store's SKUs are found by their SKU and walked only through the list,
+ * so the lookup is a record index rather than a map. */
+static uintptr_t store_sku_key(const void *record)
+{
+    return reinterpret_cast<uintptr_t>(static_cast<const store_sku *>(record)->sku);
+}
+
 store_sku *store_add_sku(store *s, struct sku *k)
 {
     store_sku *ss = store_get_sku(s, k);
     if (ss) return ss;
     ss = store_sku_new(s, k);
     ADD_ARRAY_LIST(s->store_skus, ss);
-    ADD_HASH_MAP(s->store_skus_by_sku, k, ss);
+    record_index_put(&s->store_skus_by_sku, &s->store_skus_by_sku_size, &s->store_skus_by_sku_capacity, ss, sku_hash,
+                     store_sku_key, s->request->pool);
     return ss;
 }
 
 store_sku *store_get_sku(store *s, struct sku *k)
 {
-    return static_cast<store_sku *>(GET_HASH_MAP(s->store_skus_by_sku, k));
+    return static_cast<store_sku *>(record_index_get(s->store_skus_by_sku, s->store_skus_by_sku_capacity,
+                                                     reinterpret_cast<uintptr_t>(k), sku_hash, store_sku_key));
 }
 
 store_style *store_add_style(store *s, struct style *st)

@@ -10,6 +10,7 @@
 
 #include "array_list.h"
 #include "hash_map.h"
+#include "record_index.h"
 
 struct request;
 struct geo;
@@ -25,7 +26,7 @@ struct store {
     uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     struct geo *geo;                     /* null until the geography loader sets it */
     ARRAY_LIST_FIELDS(store_skus);       /* store_sku, in the order first met */
-    HASH_MAP_FIELDS(store_skus_by_sku);  /* sku -> store_sku */
+    RECORD_INDEX_FIELDS(store_skus_by_sku); /* store_sku by sku; nothing walks it */
     ARRAY_LIST_FIELDS(store_styles);     /* store_style */
     HASH_MAP_FIELDS(store_styles_by_style); /* style -> store_style: the list's records, each once */
     ARRAY_LIST_FIELDS(store_deliveries); /* store_delivery, one per delivery */

@@ -61,7 +61,6 @@ store_delivery *store_delivery_new(struct store *s, struct delivery *d)
     NEW_HASH_MAP(sd->store_sku_delivs_by_sku, 100, sku_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_style_delivs, 15, store_style_delivery *, 0, pool);
     NEW_HASH_MAP(sd->store_style_delivs_by_style, 15, style_hash, hash_map_ptr_eq, pool);
-    NEW_HASH_MAP(sd->store_pack_deliveries, 20, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->store_orders_out, 10, store_order_out *, 0, pool);
     NEW_HASH_MAP(sd->store_orders_out_by_pack, 10, pack_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(sd->relevant_sskuds, 100, store_sku_delivery *, 0, pool);
@@ -153,17 +152,39 @@ struct store_style_delivery *store_deliv_get_style(store_delivery *sd, struct st
     return static_cast<store_style_delivery *>(GET_HASH_MAP(sd->store_style_delivs_by_style, st));
 }
 
+/* The pack records of a store delivery are found by their pack and never
+ * walked, so they sit in a record index rather than a map. */
+static uintptr_t spd_pack_key(const void *record)
+{
+    return reinterpret_cast<uintptr_t>(static_cast<const store_pack_delivery *>(record)->pack);
+}
+
+static store_pack_delivery *find_pack_delivery(const store_delivery *sd, const struct pack *p)
+{
+    return static_cast<store_pack_delivery *>(record_index_get(sd->store_pack_deliveries,
+                                                               sd->store_pack_deliveries_capacity,
+                                                               reinterpret_cast<uintptr_t>(p), pack_hash, spd_pack_key));
+}
+
+static void forget_pack_delivery(store_delivery *sd, const struct pack *p)
+{
+    record_index_remove(sd->store_pack_deliveries, &sd->store_pack_deliveries_size,
+                        sd->store_pack_deliveries_capacity, reinterpret_cast<uintptr_t>(p), pack_hash, spd_pack_key);
+}
+
 struct store_pack_delivery *store_deliv_add_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d)
 {
     store_pack_delivery *spd = store_pack_delivery_new(sd->store, p, d);
-    ADD_HASH_MAP(sd->store_pack_deliveries, p, spd);
+    /* A second record of the pack takes the first one's place. */
+    record_index_put(&sd->store_pack_deliveries, &sd->store_pack_deliveries_size, &sd->store_pack_deliveries_capacity,
+                     spd, pack_hash, spd_pack_key, sd_request(sd)->pool);
     return spd;
 }
 
 struct store_pack_delivery *store_deliv_get_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d)
 {
     (void)d; /* one record per pack: the store delivery is already one delivery */
-    return static_cast<store_pack_delivery *>(GET_HASH_MAP(sd->store_pack_deliveries, p));
+    return find_pack_delivery(sd, p);
 }
 
 void store_deliv_remove_pack_delivery(store_delivery *sd, struct store_pack_delivery *spd)
@@ -171,12 +192,12 @@ void store_deliv_remove_pack_delivery(store_delivery *sd, struct store_pack_deli
     if (!spd) return;
     /* Only the entry that is this record: a later record of the pack that
      * replaced it stays offered. */
-    if (GET_HASH_MAP(sd->store_pack_deliveries, spd->pack) == spd) REMOVE_HASH_MAP(sd->store_pack_deliveries, spd->pack);
+    if (find_pack_delivery(sd, spd->pack) == spd) forget_pack_delivery(sd, spd->pack);
 }
 
 void store_deliv_unlink_pack(store_delivery *sd, struct pack *p)
 {
-    REMOVE_HASH_MAP(sd->store_pack_deliveries, p);
+    forget_pack_delivery(sd, p);
     store_order_out *o = store_deliv_get_store_order_out(sd, p);
     if (!o) return;
     /* Empty the order through the one place that re-prices the store, so
@@ -230,7 +251,7 @@ void store_deliv_add_relevant_ssd(store_delivery *sd, struct store_style_deliver
  */
 static int find_handle_rates(store_delivery *sd, pack *p, double *inner_rate, double *outer_rate)
 {
-    store_pack_delivery *spd = static_cast<store_pack_delivery *>(GET_HASH_MAP(sd->store_pack_deliveries, p));
+    store_pack_delivery *spd = find_pack_delivery(sd, p);
     if (spd) {
         *inner_rate = spd->inner_handle_cost;
         *outer_rate = spd->outer_handle_cost;

@@ -12,6 +12,7 @@
 
 #include "array_list.h"
 #include "hash_map.h"
+#include "record_index.h"
 
 struct store;
 struct delivery;
@@ -42,7 +43,7 @@ struct store_delivery {
     HASH_MAP_FIELDS(store_sku_delivs_by_sku);    /* sku -> store_sku_delivery */
     ARRAY_LIST_FIELDS(store_style_delivs);       /* each once */
     HASH_MAP_FIELDS(store_style_delivs_by_style);/* style -> store_style_delivery */
-    HASH_MAP_FIELDS(store_pack_deliveries);      /* pack -> store_pack_delivery */
+    RECORD_INDEX_FIELDS(store_pack_deliveries);  /* store_pack_delivery by pack; nothing walks it */
     ARRAY_LIST_FIELDS(store_orders_out);         /* store_order_out */
     HASH_MAP_FIELDS(store_orders_out_by_pack);   /* pack -> store_order_out */
     ARRAY_LIST_FIELDS(relevant_sskuds);          /* scratch: the SKUs a solve step works on */

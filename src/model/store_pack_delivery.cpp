@@ -8,7 +8,7 @@
 
 store_pack_delivery *store_pack_delivery_new(struct store *s, struct pack *p, struct delivery *d)
 {
-    store_pack_delivery *spd = BASE_NEW(s->request->pool, store_pack_delivery);
+    store_pack_delivery *spd = RECORD_SLAB_NEW(&s->request->store_pack_delivery_slab, s->request->pool, store_pack_delivery);
     spd->store = s;
     spd->pack = p;
     spd->delivery = d;
@@ -29,7 +29,7 @@ double store_pack_delivery_get_outer_cost(const store_pack_delivery *spd) { retu
 void store_pack_delivery_delete(store_pack_delivery *spd)
 {
     if (!spd) return;
-    BASE_FREE(spd->store->request->pool, spd, sizeof(store_pack_delivery));
+    record_slab_give_back(&spd->store->request->store_pack_delivery_slab, spd);
 }
 
 void store_pack_delivery_dump(store_pack_delivery *spd)

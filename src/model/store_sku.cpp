@@ -16,10 +16,15 @@ store_sku *store_sku_new(struct store *s, struct sku *k)
     /* A place per delivery. A SKU is either actual or virtual, so only one
      * of its two kind lists is ever filled: its array comes with its first
      * record. */
-    NEW_ARRAY_LIST(ss->store_sku_delivs, s->request->deliveries_size, store_sku_delivery *, 0, pool);
-    PREPARE_ARRAY_LIST(ss->actual_store_sku_delivs, store_sku_delivery *, 0, pool);
-    PREPARE_ARRAY_LIST(ss->virtual_store_sku_delivs, store_sku_delivery *, 0, pool);
+    NEW_COMPACT_LIST(ss->store_sku_delivs, s->request->deliveries_size, pool);
+    PREPARE_COMPACT_LIST(ss->actual_store_sku_delivs);
+    PREPARE_COMPACT_LIST(ss->virtual_store_sku_delivs);
     return ss;
+}
+
+void store_sku_list_delivery(store_sku *ss, store_sku_delivery *sskud)
+{
+    ADD_COMPACT_LIST(ss->store_sku_delivs, sskud, ss->store->request->pool);
 }
 
 /* The list that holds the records of this SKU's kind. */
@@ -40,15 +45,15 @@ store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d)
         if (find_in(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_size, d)) return nullptr;
         store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
         if (!ss->virtual_store_sku_delivs)
-            NEW_ARRAY_LIST(ss->virtual_store_sku_delivs, deliveries, store_sku_delivery *, 0, pool);
-        ADD_ARRAY_LIST(ss->virtual_store_sku_delivs, sskud);
+            NEW_COMPACT_LIST(ss->virtual_store_sku_delivs, deliveries, pool);
+        ADD_COMPACT_LIST(ss->virtual_store_sku_delivs, sskud, pool);
         return sskud;
     }
     if (find_in(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_size, d)) return nullptr;
     store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
     if (!ss->actual_store_sku_delivs)
-        NEW_ARRAY_LIST(ss->actual_store_sku_delivs, deliveries, store_sku_delivery *, 0, pool);
-    ADD_ARRAY_LIST(ss->actual_store_sku_delivs, sskud);
+        NEW_COMPACT_LIST(ss->actual_store_sku_delivs, deliveries, pool);
+    ADD_COMPACT_LIST(ss->actual_store_sku_delivs, sskud, pool);
     return sskud;
 }
 

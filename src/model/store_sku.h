@@ -18,15 +18,19 @@ struct store_sku_delivery;
 struct store_sku {
     struct store *store;
     struct sku *sku;
-    ARRAY_LIST_FIELDS(store_sku_delivs);         /* every delivery of the SKU here (need readers fill it) */
-    ARRAY_LIST_FIELDS(actual_store_sku_delivs);  /* made for a non-virtual SKU */
-    ARRAY_LIST_FIELDS(virtual_store_sku_delivs); /* made for a virtual SKU */
+    /* Compact lists (one record per store and SKU): their pool is the
+     * request's. */
+    COMPACT_LIST_FIELDS(store_sku_delivs, struct store_sku_delivery *, 0);         /* every delivery of the SKU here (need readers fill it) */
+    COMPACT_LIST_FIELDS(actual_store_sku_delivs, struct store_sku_delivery *, 0);  /* made for a non-virtual SKU */
+    COMPACT_LIST_FIELDS(virtual_store_sku_delivs, struct store_sku_delivery *, 0); /* made for a virtual SKU */
 };
 
 /* Only store_add_sku makes these. */
 store_sku *store_sku_new(struct store *s, struct sku *k);
 /* A new store SKU delivery for the delivery, or null when there is one already. */
 store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d);
+/* Appends to store_sku_delivs (no check for one listed already). */
+void store_sku_list_delivery(store_sku *ss, store_sku_delivery *sskud);
 store_sku_delivery *store_sku_get_delivery(store_sku *ss, struct delivery *d);
 /* A delivery for a SKU the input did not request: need 0, not requested,
  * priced at the full penalty both ways. The store SKU must not have one. */

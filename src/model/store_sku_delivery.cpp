@@ -72,7 +72,7 @@ static void own_cost_settings(store_sku_delivery *sskud, pool_handle pool)
 store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery *d)
 {
     request *r = ss->store->request;
-    store_sku_delivery *sskud = BASE_NEW(r->pool, store_sku_delivery);
+    store_sku_delivery *sskud = RECORD_SLAB_NEW(&r->store_sku_delivery_slab, r->pool, store_sku_delivery);
     sskud->store = ss->store;
     sskud->sku = ss->sku;
     sskud->delivery = d;

@@ -36,12 +36,24 @@ store_style_delivery *store_style_delivery_new(struct store_style *ss, struct de
      * style; plans, virtual SKUs and requested sizes only exist in some
      * runs, so their arrays come with the first entry. */
     int32_t skus = ss->style ? ss->style->actual_skus_size : 0;
-    PREPARE_ARRAY_LIST(ssd->profile_plans, profile_plan *, 0, pool);
-    NEW_ARRAY_LIST(ssd->store_sku_delivs, skus, store_sku_delivery *, 0, pool);
-    NEW_ARRAY_LIST(ssd->actual_store_sku_delivs, skus, store_sku_delivery *, 0, pool);
-    PREPARE_ARRAY_LIST(ssd->virtual_store_sku_delivs, store_sku_delivery *, 0, pool);
-    PREPARE_ARRAY_LIST(ssd->requested_sizes, int64_t, 1, pool);
+    PREPARE_COMPACT_LIST(ssd->profile_plans);
+    NEW_COMPACT_LIST(ssd->store_sku_delivs, skus, pool);
+    NEW_COMPACT_LIST(ssd->actual_store_sku_delivs, skus, pool);
+    PREPARE_COMPACT_LIST(ssd->virtual_store_sku_delivs);
+    PREPARE_COMPACT_LIST(ssd->requested_sizes);
     return ssd;
+}
+
+pool_handle store_style_delivery_pool(const store_style_delivery *ssd) { return ssd->store->request->pool; }
+
+void store_style_delivery_list_sku(store_style_delivery *ssd, struct store_sku_delivery *sskud)
+{
+    ADD_COMPACT_LIST(ssd->store_sku_delivs, sskud, store_style_delivery_pool(ssd));
+}
+
+void store_style_delivery_add_requested_size(store_style_delivery *ssd, int64_t size_cd)
+{
+    ADD_COMPACT_LIST(ssd->requested_sizes, &size_cd, store_style_delivery_pool(ssd));
 }
 
 void store_style_delivery_set_need(store_style_delivery *ssd, double need) { ssd->need = need; }
@@ -82,7 +94,7 @@ int store_style_delivery_get_num_sizes(const store_style_delivery *ssd) { return
 
 void store_style_delivery_add_profile(store_style_delivery *ssd, struct profile_plan *plan)
 {
-    ADD_ARRAY_LIST(ssd->profile_plans, plan);
+    ADD_COMPACT_LIST(ssd->profile_plans, plan, store_style_delivery_pool(ssd));
 }
 
 struct profile_plan *store_style_delivery_get_profile_plan(const store_style_delivery *ssd, int i)
@@ -97,10 +109,10 @@ void store_style_delivery_add_sku(store_style_delivery *ssd, struct store_sku_de
 {
     if (sskud->sku->is_virtual_sku) {
         if (INDEX_ARRAY_LIST(ssd->virtual_store_sku_delivs, sskud) < 0)
-            ADD_ARRAY_LIST(ssd->virtual_store_sku_delivs, sskud);
+            ADD_COMPACT_LIST(ssd->virtual_store_sku_delivs, sskud, store_style_delivery_pool(ssd));
     } else {
         if (INDEX_ARRAY_LIST(ssd->actual_store_sku_delivs, sskud) < 0)
-            ADD_ARRAY_LIST(ssd->actual_store_sku_delivs, sskud);
+            ADD_COMPACT_LIST(ssd->actual_store_sku_delivs, sskud, store_style_delivery_pool(ssd));
     }
 }
 

@@ -35,11 +35,13 @@ struct store_style_delivery {
     int32_t requested;               /* 0 for a style the input did not ask for here */
     int32_t num_requested_sizes;     /* counted once; -1 not yet */
     int32_t ordered_qty;             /* units ordered in the current solve */
-    ARRAY_LIST_FIELDS(profile_plans);            /* profile_plan */
-    ARRAY_LIST_FIELDS(store_sku_delivs);         /* every store SKU delivery of the style here */
-    ARRAY_LIST_FIELDS(actual_store_sku_delivs);  /* those of non-virtual SKUs, each once */
-    ARRAY_LIST_FIELDS(virtual_store_sku_delivs); /* those of virtual SKUs, each once */
-    ARRAY_LIST_FIELDS(requested_sizes);          /* int64_t source size codes, by value */
+    /* Compact lists (one record per store, style and delivery): their
+     * pool is the request's. */
+    COMPACT_LIST_FIELDS(profile_plans, struct profile_plan *, 0);
+    COMPACT_LIST_FIELDS(store_sku_delivs, struct store_sku_delivery *, 0);         /* every store SKU delivery of the style here */
+    COMPACT_LIST_FIELDS(actual_store_sku_delivs, struct store_sku_delivery *, 0);  /* those of non-virtual SKUs, each once */
+    COMPACT_LIST_FIELDS(virtual_store_sku_delivs, struct store_sku_delivery *, 0); /* those of virtual SKUs, each once */
+    COMPACT_LIST_FIELDS(requested_sizes, int64_t, 1);                             /* source size codes, by value */
     int32_t requested_size_prod_lvl;
     int32_t requested_size_geo_lvl;
 };
@@ -65,6 +67,13 @@ struct delivery *store_style_delivery_get_delivery(const store_style_delivery *s
 struct store_style *store_style_delivery_get_store_style(const store_style_delivery *ssd);
 struct style *store_style_delivery_get_style(const store_style_delivery *ssd);
 int store_style_delivery_get_num_sizes(const store_style_delivery *ssd);
+
+/* The pool of the record's lists. */
+pool_handle store_style_delivery_pool(const store_style_delivery *ssd);
+/* Appends to store_sku_delivs (no check for one listed already). */
+void store_style_delivery_list_sku(store_style_delivery *ssd, struct store_sku_delivery *sskud);
+/* Appends a requested source size code. */
+void store_style_delivery_add_requested_size(store_style_delivery *ssd, int64_t size_cd);
 
 void store_style_delivery_add_profile(store_style_delivery *ssd, struct profile_plan *plan);
 /* The i-th plan, or null when there are fewer. */

@@ -41,6 +41,25 @@
     uint64_t name##_type_size;    \
     pool_handle name##_pool
 
+/*
+ * A compact list: only the array and its two counts are stored (16 bytes
+ * against 40). For the lists of records made once per store, style, SKU and
+ * delivery, where the other three fields would repeat the same values
+ * millions of times. The element size and kind are constants of the
+ * owner's type (so INDEX, REMOVE and SORT take the list as any list); the
+ * calls that allocate take the pool, which the owner knows through its
+ * request:
+ *   COMPACT_LIST_FIELDS(store_sku_delivs, store_sku_delivery *, 0);
+ *   ADD_COMPACT_LIST(ssd->store_sku_delivs, x, pool);
+ * The array, its growth and every order are those of any list.
+ */
+#define COMPACT_LIST_FIELDS(name, type, by_value)                          \
+    void *name;                                                            \
+    int32_t name##_size;                                                   \
+    int32_t name##_capacity;                                               \
+    static constexpr uint64_t name##_type_size = sizeof(type);             \
+    static constexpr int16_t name##_by_value = static_cast<int16_t>(by_value)
+
 /* A list that is a record of its own, for the maps whose values are lists. */
 struct array_list {
     ARRAY_LIST_FIELDS(items);
@@ -117,6 +136,30 @@ int index_array_list_char(char **texts, int32_t count, const char *text);
         (list##_by_value) = static_cast<int16_t>(by_value); \
         (list##_pool) = (pool);                            \
     } while (0)
+
+/* The compact list's forms of NEW, PREPARE, INSERT, ADD and DELETE. */
+#define NEW_COMPACT_LIST(list, cap, pool)                                                                 \
+    do {                                                                                                  \
+        (list##_capacity) = (cap);                                                                        \
+        new_array_list(&(list), &(list##_size), &(list##_capacity), (list##_type_size), (list##_by_value), \
+                       (pool));                                                                           \
+    } while (0)
+
+#define PREPARE_COMPACT_LIST(list) \
+    do {                           \
+        (list) = nullptr;          \
+        (list##_size) = 0;         \
+        (list##_capacity) = 0;     \
+    } while (0)
+
+#define INSERT_COMPACT_LIST(list, elem, index, pool)                                                     \
+    add_array_list(&(list), &(list##_size), &(list##_capacity), (elem), (index), (list##_type_size), \
+                   (list##_by_value), (pool))
+
+#define ADD_COMPACT_LIST(list, elem, pool) INSERT_COMPACT_LIST(list, elem, -1, pool)
+
+#define DELETE_COMPACT_LIST(list, pool) \
+    delete_array_list(&(list), &(list##_size), &(list##_capacity), (list##_type_size), (pool))
 
 #define DELETE_ARRAY_LIST(list) \
     delete_array_list(&(list), &(list##_size), &(list##_capacity), (list##_type_size), (list##_pool))

@@ -237,11 +237,11 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
                                  geo_level > ssd->requested_size_geo_lvl);
             if (more_specific) {
                 ssd->requested_sizes_size = 0;
-                ADD_ARRAY_LIST(ssd->requested_sizes, &size_cd);
+                store_style_delivery_add_requested_size(ssd, size_cd);
                 ssd->requested_size_prod_lvl = prod_level;
                 ssd->requested_size_geo_lvl = geo_level;
             } else if (prod_level == ssd->requested_size_prod_lvl && geo_level == ssd->requested_size_geo_lvl) {
-                ADD_ARRAY_LIST(ssd->requested_sizes, &size_cd);
+                store_style_delivery_add_requested_size(ssd, size_cd);
             }
         }
     }
@@ -610,8 +610,8 @@ static void list_store_sku_delivery(store_sku *ssku, store_delivery *sd, store_s
                                     store_sku_delivery *sskud)
 {
     ADD_ARRAY_LIST(sd->store_sku_delivs, sskud);
-    ADD_ARRAY_LIST(ssd->store_sku_delivs, sskud);
-    ADD_ARRAY_LIST(ssku->store_sku_delivs, sskud);
+    store_style_delivery_list_sku(ssd, sskud);
+    store_sku_list_delivery(ssku, sskud);
     ADD_HASH_MAP(sd->store_sku_delivs_by_sku, key, sskud);
 }
 

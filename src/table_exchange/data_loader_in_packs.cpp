@@ -406,10 +406,10 @@ int reconcile_pack_skus_at_stores(request *r, sku *k, store_delivery *sd)
     store_deliv_add_sku(sd, x);
     store_style_delivery_add_sku(ssd, x);
     x->store_style_delivery = ssd;
-    ADD_ARRAY_LIST(ss->store_sku_delivs, x);
+    store_sku_list_delivery(ss, x);
     ADD_ARRAY_LIST(sd->store_sku_delivs, x);
     ADD_HASH_MAP(sd->store_sku_delivs_by_sku, k, x);
-    ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
+    store_style_delivery_list_sku(ssd, x);
 
     if (k->is_virtual_sku) {
         for (int32_t i = 0; i < k->actual_skus_size; ++i) {

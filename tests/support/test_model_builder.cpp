@@ -199,8 +199,8 @@ store_sku_delivery *ModelBuilder::need(store *s, sku *k, double qty, const Need 
     x->store_style_delivery = sty;
     store_delivery *sd = store_in(s, dl);
     ADD_ARRAY_LIST(sd->store_sku_delivs, x);
-    if (how.style_list_) ADD_ARRAY_LIST(sty->store_sku_delivs, x);
-    if (how.store_sku_list_) ADD_ARRAY_LIST(ss->store_sku_delivs, x);
+    if (how.style_list_) store_style_delivery_list_sku(sty, x);
+    if (how.store_sku_list_) store_sku_list_delivery(ss, x);
     ADD_HASH_MAP(sd->store_sku_delivs_by_sku, k, x);
     store_deliv_add_sku(sd, x);
     if (how.style_kind_list_) store_style_delivery_add_sku(sty, x);

@@ -65,7 +65,7 @@ TEST(RunProfileApply, StoreStylesFirstThenTheStyleWideSteps)
             sku_set_std_size(k, i + 1);
             profile_cluster_add_size(pc, i + 1, i == 0 ? 0.25 : 0.75);
             x[i] = m.need(k, 0.0);
-            ADD_ARRAY_LIST(m.ssd->store_sku_delivs, x[i]);
+            store_style_delivery_list_sku(m.ssd, x[i]);
         }
         profile_plan *plan = profile_plan_new(m.ssd);
         profile_plan_set_cluster(plan, pc);

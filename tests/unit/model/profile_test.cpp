@@ -70,7 +70,7 @@ struct ProfileModel : zdl::test::ModelBuilder {
             store_sku_delivery *x = store_sku_add_delivery(store_add_sku(s1, k), d);
             x->requested = requested;
             x->store_style_delivery = ssd;
-            ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
+            store_style_delivery_list_sku(ssd, x);
         }
         return ssd;
     }

@@ -22,7 +22,7 @@ struct StyleModel : StoreModel {
             xpsstr(id, sizeof(id), "K%d", i++);
             store_sku_delivery *x = sskud(make_sku(id), n);
             x->store_style_delivery = ssd;
-            ADD_ARRAY_LIST(ssd->store_sku_delivs, x);
+            store_style_delivery_list_sku(ssd, x);
             skus.push_back(x);
         }
     }
@@ -80,7 +80,7 @@ TEST(StoreStyleDelivery, RebalanceSizeNeeds)
         StyleModel m({});
         for (double n : c.before) {
             store_sku_delivery *x = m.sskud(m.make_sku("K"), n);
-            ADD_ARRAY_LIST(m.ssd->store_sku_delivs, x);
+            store_style_delivery_list_sku(m.ssd, x);
             m.skus.push_back(x);
         }
         store_style_delivery_set_net_need(m.ssd, c.net_need);
@@ -139,7 +139,7 @@ TEST(StoreStyleDelivery, RequestedSizes)
 
     /* The first count stands, also after another requested SKU arrives. */
     store_sku_delivery *x = m.sskud(m.make_sku("K9"), 1);
-    ADD_ARRAY_LIST(m.ssd->store_sku_delivs, x);
+    store_style_delivery_list_sku(m.ssd, x);
     EXPECT_EQ(store_style_delivery_get_num_requested_sizes(m.ssd), 2);
 }
 

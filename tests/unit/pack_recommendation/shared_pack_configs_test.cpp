@@ -160,7 +160,7 @@ TEST(SharedPackConfigs, VolumesBuildSeedsOfOneToFourTimesTheFirstStylesPack)
         for (int i = 0; i < 2; ++i) {
             store_sku_delivery *e = m.need(x.skus[i], x.volume / 2, 1.0, 1.0, x.ssd);
             e->requested = 1;
-            ADD_ARRAY_LIST(x.ssd->store_sku_delivs, e);
+            store_style_delivery_list_sku(x.ssd, e);
         }
         x.ssd->need = x.volume;
         store_style_delivery_set_requested(x.ssd, 1);
