@@ -519,7 +519,12 @@ void MilpInstance::add_cut_generators(CbcModel &model) const
     if (level == 0) return;
     int how_often = level >= 2 ? -1 : -99;
     CglProbing probing;
-    probing.setUsingObjective(1);
+    // Probing on the objective as a row (objective <= incumbent) costs more
+    // than it gives on the pack-fit model: its objective row holds every
+    // column, and the first root cut pass after a heuristic's plan took
+    // twice as long with it (59 s against 25 s CPU at 1,000 stores), a pass
+    // the time limit cannot cut short.
+    probing.setUsingObjective(0);
     probing.setMaxPass(level >= 2 ? 3 : 1);
     probing.setMaxProbe(level >= 2 ? 100 : 10);
     probing.setMaxLook(level >= 2 ? 50 : 10);
