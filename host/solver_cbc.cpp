@@ -519,7 +519,12 @@ void MilpInstance::add_cut_generators(CbcModel &model) const
     if (level == 0) return;
     int how_often = level >= 2 ? -1 : -99;
     CglProbing probing;
-    probing.setUsingObjective(1);
+    // Probing on the objective as a row (objective <= incumbent) costs more
+    // than it gives on the pack-fit model: its objective row holds every
+    // column, and the first root cut pass after a heuristic's plan took
+    // twice as long with it (59 s against 25 s CPU at 1,000 stores), a pass
+    // the time limit cannot cut short.
+    probing.setUsingObjective(0);
     probing.setMaxPass(level >= 2 ? 3 : 1);
     probing.setMaxProbe(level >= 2 ? 100 : 10);
     probing.setMaxLook(level >= 2 ? 50 : 10);
@@ -580,6 +585,9 @@ int MilpInstance::solve()
     stop_requested_ = false;
     target_hit_ = false;
     heuristic_calls_ = 0;
+    heuristic_repeats_ = 0;
+    last_call_offered_nothing_ = false;
+    last_call_ = CallInput{};
     root_unbounded_ = false;
     root_stopped_ = false;
     root_abandoned_ = false;
@@ -783,11 +791,44 @@ int MilpInstance::solution(int id, int n_cols, double *x) const
     return 0;
 }
 
+void MilpInstance::read_call_input(const NodeView &view, double cutoff, CallInput &in)
+{
+    const OsiSolverInterface &lp = *view.lp;
+    const int nc = lp.getNumCols(), nr = lp.getNumRows();
+    in.node = view.node;
+    in.incumbent = view.incumbent;
+    in.cutoff = cutoff;
+    in.lp_status = view.lp_status;
+    in.lp_flag = view.lp_flag;
+    in.col_lower.assign(lp.getColLower(), lp.getColLower() + nc);
+    in.col_upper.assign(lp.getColUpper(), lp.getColUpper() + nc);
+    in.row_lower.assign(lp.getRowLower(), lp.getRowLower() + nr);
+    in.row_upper.assign(lp.getRowUpper(), lp.getRowUpper() + nr);
+    in.x.assign(lp.getColSolution(), lp.getColSolution() + nc);
+    // The rows with the cuts of the node: the same count of rows can hold other cuts.
+    const CoinPackedMatrix *rows = lp.getMatrixByRow();
+    in.starts.clear();
+    in.indices.clear();
+    in.values.clear();
+    for (int i = 0; rows && i < rows->getMajorDim(); ++i) {
+        CoinShallowPackedVector r = rows->getVector(i);
+        in.starts.push_back(static_cast<int>(in.indices.size()));
+        in.indices.insert(in.indices.end(), r.getIndices(), r.getIndices() + r.getNumElements());
+        in.values.insert(in.values.end(), r.getElements(), r.getElements() + r.getNumElements());
+    }
+    in.basis.assign(static_cast<size_t>(nc + nr), 0);
+    std::unique_ptr<CoinWarmStart> ws(lp.getWarmStart());
+    if (auto *b = dynamic_cast<CoinWarmStartBasis *>(ws.get())) {
+        for (int j = 0; j < nc && j < b->getNumStructural(); ++j) in.basis[j] = static_cast<char>(b->getStructStatus(j));
+        for (int i = 0; i < nr && i < b->getNumArtificial(); ++i)
+            in.basis[nc + i] = static_cast<char>(b->getArtifStatus(i) + 4);
+    }
+}
+
 int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_solution)
 {
     if (!heuristic_ || !model || stop_requested_) return 0;
     if (model->solver()->getNumCols() != n_cols_) return 0;
-    ++heuristic_calls_;
 
     auto view = std::make_unique<NodeView>();
     view->lp.reset(model->solver()->clone());
@@ -801,6 +842,17 @@ int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_
     view->incumbent = model->bestSolution() ? model->getObjValue() : DBL_MAX;
     double incumbent = view->incumbent;
     int node = view->node;
+
+    read_call_input(*view, objective, this_call_);
+    bool repeat = last_call_offered_nothing_ && this_call_ == last_call_;
+    std::swap(last_call_, this_call_);
+    last_call_offered_nothing_ = false;
+    if (repeat) {
+        ++heuristic_repeats_;
+        last_call_offered_nothing_ = true;
+        return 0;
+    }
+    ++heuristic_calls_;
     node_ = std::move(view);
 
     std::vector<double> point(static_cast<size_t>(n_cols_), 0.0);
@@ -821,11 +873,13 @@ int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_
         log(catalogue_line("NOTE: ", 393, {text_arg(name_), int_arg(r), int_arg(node)}));
         return 0;
     }
+    last_call_offered_nothing_ = true;
     if (found != 1) return 0;
     std::string why;
     if (!check_point(point.data(), true, true, &why)) return 0;
     double value = objective_of(point.data());
     if (!(value < objective)) return 0;
+    last_call_offered_nothing_ = false;
     std::copy(point.begin(), point.end(), new_solution);
     objective = value;
     return 1;

@@ -117,11 +117,26 @@ public:
     int branch_direction(int col) const;
     // Times the module's heuristic ran during the last solve.
     int heuristic_calls() const { return heuristic_calls_; }
+    // Calls not repeated because their node problem and incumbent were those
+    // of the previous call, which offered nothing.
+    int heuristic_repeats() const { return heuristic_repeats_; }
 
 private:
     void add_cut_generators(CbcModel &model) const;
     void add_heuristics(CbcModel &model) const;
     void read_results(bool failed, bool out_of_memory);
+    // Everything of a node problem the module's callback can read, to tell a
+    // repeated call from a new one.
+    struct CallInput {
+        int node = -1;
+        double incumbent = 0.0, cutoff = 0.0;
+        int lp_status = 0, lp_flag = 0;
+        std::vector<double> col_lower, col_upper, row_lower, row_upper, x, values;
+        std::vector<int> starts, indices;
+        std::vector<char> basis;
+        bool operator==(const CallInput &) const = default;
+    };
+    static void read_call_input(const NodeView &view, double cutoff, CallInput &in);
     void forget_results();
 
     std::string name_;
@@ -173,6 +188,14 @@ private:
     bool root_stopped_ = false;
     bool root_abandoned_ = false;
     int heuristic_calls_ = 0;
+    // CBC calls heuristics after each cut pass of a node and again when the
+    // node is done, often with nothing changed in between. The module's
+    // callback is a function of the node problem and the incumbent, so a call
+    // with exactly the input of the previous one, which offered nothing,
+    // would offer nothing again: it is not repeated.
+    CallInput last_call_, this_call_;
+    bool last_call_offered_nothing_ = false;
+    int heuristic_repeats_ = 0;
 
     // Results of the last solve; the model keeps the print handler.
     std::unique_ptr<CoinMessageHandler> print_handler_, lp_handler_, quiet_handler_;

@@ -636,6 +636,59 @@ TEST_F(SolverTest, CallbackWorksOnACopyOfTheNodeProblem)
     EXPECT_EQ(vandal_run.x, plain_run.x);
 }
 
+// A callback that offers nothing and records what it reads of each node problem.
+struct Reads {
+    int calls = 0;
+    std::vector<std::vector<double>> seen;  // node, incumbent, rows, bounds, LP point
+};
+
+int reader(void *handle, void *context, int *found, double *incumbent, double *, int *flag)
+{
+    auto *r = static_cast<Reads *>(context);
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    ++r->calls;
+    int node = 0, n = 0, rows = 0;
+    const double *lo = nullptr, *up = nullptr, *x = nullptr;
+    milp_getNodeNumber(m, &node);
+    milp_getNumCols(m, &n);
+    milp_getNumRows(m, &rows);
+    milp_getColLowerBounds(m, &lo);
+    milp_getColUpperBounds(m, &up);
+    milp_getNodeLPSolution(m, &x);
+    std::vector<double> v{static_cast<double>(node), *incumbent, static_cast<double>(rows)};
+    v.insert(v.end(), lo, lo + n);
+    v.insert(v.end(), up, up + n);
+    v.insert(v.end(), x, x + n);
+    r->seen.push_back(std::move(v));
+    return 0;
+}
+
+TEST_F(SolverTest, CallbackIsNotRepeatedOnAnUnchangedNodeProblem)
+{
+    // CBC asks its heuristics again when a node is done although nothing
+    // changed since the last cut pass; the callback then would read the same
+    // problem and offer nothing again. The search is the same either way.
+    Result without, with;
+    Reads reads;
+    for (bool on : {false, true}) {
+        ASSERT_EQ(load(parity(31, true, 1.0)), 0);
+        plain();
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 40), 0);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, on ? reader : nullptr, &reads), 0);
+        (on ? with : without) = solve();
+    }
+    const host::MilpInstance *in = host::MilpInstance::from(milp);
+    EXPECT_EQ(reads.calls, in->heuristic_calls());
+    EXPECT_GT(reads.calls, 2);
+    EXPECT_GT(in->heuristic_repeats(), 0);
+    for (size_t i = 1; i < reads.seen.size(); ++i) EXPECT_NE(reads.seen[i], reads.seen[i - 1]) << "call " << i;
+    EXPECT_EQ(with.status, without.status);
+    EXPECT_EQ(with.objective, without.objective);
+    EXPECT_EQ(with.x, without.x);
+}
+
 // Callbacks that fail in the ways module code can.
 enum class Failure { Code, Assertion, NoMemory, Stop };
 
