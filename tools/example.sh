@@ -5,15 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The first build takes a few minutes; ninja shows its progress.
 tools/build.sh
+
+# make_lib DB FILE...: a fresh library of the schema and the given SQL files.
+make_lib() {
+  local db=$1
+  shift
+  rm -f "$db"
+  for f in db/schema.sql "$@"; do sqlite3 "$db" <"$f"; done
+}
+
 lib=examples/example.db
-rm -f "$lib"
-sqlite3 "$lib" < db/schema.sql
-sqlite3 "$lib" < examples/example_request.sql
-set +e
+make_lib "$lib" examples/example_request.sql
 log="${TMPDIR:-/tmp}/zandrel-example.log"
-build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log"
-code=$?
-set -e
+code=0
+build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log" || code=$?
 echo "(the run's trace is in $log)"
 echo
 echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
@@ -52,14 +57,9 @@ echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the 
 # The second request: size-profile lookup and apply ("LKD") on the same
 # styles and stores, with the profile tables of examples/example_profiles.sql.
 plib=examples/example_profiles.db
-rm -f "$plib"
-sqlite3 "$plib" < db/schema.sql
-sqlite3 "$plib" < examples/example_request.sql
-sqlite3 "$plib" < examples/example_profiles.sql
-set +e
-build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;'
-pcode=$?
-set -e
+make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
+pcode=0
+build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
 echo
 echo "RES_PROD_GEO_PROFILE (delivery 1):"
 sqlite3 -header -column "$plib" "SELECT PROD_ID, GEO_ID, PROFILE_ID, CLUSTER_ID, TOTAL_SCORE FROM RES_PROD_GEO_PROFILE WHERE DELIVERY_ID = 1"
@@ -75,14 +75,9 @@ echo "zandrel-run exit status of the profile request: $pcode"
 # The third request: pack recommendation, then the purchase orders with the
 # recommended packs ("RECO"), with the settings of examples/example_rec.sql.
 rlib=examples/example_rec.db
-rm -f "$rlib"
-sqlite3 "$rlib" < db/schema.sql
-sqlite3 "$rlib" < examples/example_request.sql
-sqlite3 "$rlib" < examples/example_rec.sql
-set +e
-build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;'
-rcode=$?
-set -e
+make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
+rcode=0
+build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
 echo
 echo "Recommended packs (SKU: units per inner; inners per outer):"
 sqlite3 -header -column "$rlib" "
