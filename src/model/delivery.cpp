@@ -11,6 +11,7 @@ delivery *delivery_new(request *r, int id, int date, int eligibility_check_flg)
     delivery *d = BASE_NEW(r->pool, delivery);
     d->request = r;
     d->serial = request_next_serial(r);
+    d->position = r->deliveries_made++;
     d->id = id;
     d->date = date;
     d->eligibility_check_flg = eligibility_check_flg;

@@ -16,6 +16,7 @@ struct optimization_unit;
 struct delivery {
     struct request *request;
     uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
+    int32_t position;                    /* 0, 1, 2, ... in the order deliveries are made: a slot index */
     int32_t id;
     int32_t date;                  /* the host's date value, in days */
     int32_t eligibility_check_flg; /* 1: the heuristic prefers prepacks over bulk packs */

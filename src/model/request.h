@@ -78,6 +78,7 @@ struct request {
     struct vendor *vendor;
     struct pack_rec *pack_rec;
     uint32_t last_serial;                 /* the last record serial handed out */
+    int32_t deliveries_made;              /* deliveries made so far: the next one's position */
     /* The default breakpoints made last, for the rate mode and scales
      * below: store SKUs priced with the same ones share them read-only
      * (the SKUs of one DC or vendor limit come one after another). */

@@ -14,11 +14,9 @@ store_sku *store_sku_new(struct store *s, struct sku *k)
     ss->store = s;
     ss->sku = k;
     /* A place per delivery. A SKU is either actual or virtual, so only one
-     * of its two kind lists is ever filled: its array comes with its first
-     * record. */
+     * of its two kinds of slots is ever filled: they come with its first
+     * record (the record comes zero-filled). */
     NEW_COMPACT_LIST(ss->store_sku_delivs, s->request->deliveries_size, pool);
-    PREPARE_COMPACT_LIST(ss->actual_store_sku_delivs);
-    PREPARE_COMPACT_LIST(ss->virtual_store_sku_delivs);
     return ss;
 }
 
@@ -27,40 +25,47 @@ void store_sku_list_delivery(store_sku *ss, store_sku_delivery *sskud)
     ADD_COMPACT_LIST(ss->store_sku_delivs, sskud, ss->store->request->pool);
 }
 
-/* The list that holds the records of this SKU's kind. */
-static store_sku_delivery *find_in(void *items, int32_t size, const struct delivery *d)
+static store_sku_delivery *slot_of(store_sku_delivery *const *slots, int32_t count, const struct delivery *d)
 {
-    for (int32_t i = 0; i < size; ++i) {
-        store_sku_delivery *sskud = static_cast<store_sku_delivery **>(items)[i];
-        if (sskud->delivery == d) return sskud;
-    }
-    return nullptr;
+    return d->position < count ? slots[d->position] : nullptr;
+}
+
+/* Makes room for the delivery's slot: as many slots as the request has
+ * deliveries, more when one made later needs them. */
+static void make_slot(pool_handle pool, store_sku_delivery ***slots, int32_t *count, const struct delivery *d,
+                      int32_t deliveries)
+{
+    if (d->position < *count) return;
+    int32_t wanted = deliveries > d->position ? deliveries : d->position + 1;
+    uint64_t bytes = static_cast<uint64_t>(wanted) * sizeof(store_sku_delivery *);
+    store_sku_delivery **grown = static_cast<store_sku_delivery **>(BASE_MALLOC(pool, bytes));
+    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < *count ? (*slots)[i] : nullptr;
+    if (*slots) BASE_FREE(pool, *slots, static_cast<uint64_t>(*count) * sizeof(store_sku_delivery *));
+    *slots = grown;
+    *count = wanted;
 }
 
 store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d)
 {
     pool_handle pool = ss->store->request->pool;
     int32_t deliveries = ss->store->request->deliveries_size;
-    if (ss->sku->is_virtual_sku) {
-        if (find_in(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_size, d)) return nullptr;
-        store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
-        if (!ss->virtual_store_sku_delivs)
-            NEW_COMPACT_LIST(ss->virtual_store_sku_delivs, deliveries, pool);
-        ADD_COMPACT_LIST(ss->virtual_store_sku_delivs, sskud, pool);
-        return sskud;
-    }
-    if (find_in(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_size, d)) return nullptr;
+    int virt = ss->sku->is_virtual_sku;
+    store_sku_delivery ***slots = virt ? &ss->virtual_store_sku_delivs : &ss->actual_store_sku_delivs;
+    int32_t *count = virt ? &ss->virtual_store_sku_delivs_slots : &ss->actual_store_sku_delivs_slots;
+    int32_t *size = virt ? &ss->virtual_store_sku_delivs_size : &ss->actual_store_sku_delivs_size;
+    if (slot_of(*slots, *count, d)) return nullptr;
     store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
-    if (!ss->actual_store_sku_delivs)
-        NEW_COMPACT_LIST(ss->actual_store_sku_delivs, deliveries, pool);
-    ADD_COMPACT_LIST(ss->actual_store_sku_delivs, sskud, pool);
+    make_slot(pool, slots, count, d, deliveries);
+    (*slots)[d->position] = sskud;
+    ++*size;
     return sskud;
 }
 
 store_sku_delivery *store_sku_get_delivery(store_sku *ss, struct delivery *d)
 {
-    if (ss->sku->is_virtual_sku) return find_in(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_size, d);
-    return find_in(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_size, d);
+    if (ss->sku->is_virtual_sku)
+        return slot_of(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_slots, d);
+    return slot_of(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_slots, d);
 }
 
 store_sku_delivery *store_sku_add_unrequested_delivery(store_sku *ss, struct delivery *d)
