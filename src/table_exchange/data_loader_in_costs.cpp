@@ -89,6 +89,73 @@ static store_sku_delivery *store_sku_delivery_of(store *s, sku *k, delivery *d)
     return ss ? store_sku_get_delivery(ss, d) : nullptr;
 }
 
+static void set_penalty(store_sku_delivery *x, double over, double under)
+{
+    store_sku_deliv_set_penalty(x, over, under);
+}
+
+/* Defaults only: what the request gave stays. */
+static void set_default_penalty(store_sku_delivery *x, double over, double under)
+{
+    if (store_sku_deliv_get_max_over_penalty(x) == -1.0) store_sku_deliv_set_max_over_penalty(x, over);
+    if (store_sku_deliv_get_max_under_penalty(x) == -1.0) store_sku_deliv_set_max_under_penalty(x, under);
+}
+
+/*
+ * A penalty row names a product and a place above the SKU and store level
+ * and reaches every store-SKU delivery beneath them. The row's setting is
+ * the same for each and a record takes it whatever the order, so when every
+ * SKU and store beneath resolves (no message can arise) the records are
+ * visited store by store, each store's records together, instead of
+ * sweeping all stores once per SKU and delivery. Returns 0, having done
+ * nothing, when something does not resolve: the caller's own loop then
+ * reports it row for row as always.
+ */
+static int visit_store_sku_deliveries(request *r, product *prod, geo *g, delivery *only,
+                                      void (*apply)(store_sku_delivery *, double, double), double over,
+                                      double under)
+{
+    options *o = r->options;
+    for (int32_t gi = 0; gi < g->children_size; ++gi) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+        if (geo_get_level(n) == o->store_level && !request_get_store(r, n)) return 0;
+    }
+    int32_t count = prod->children_size;
+    uint64_t bytes = static_cast<uint64_t>(count > 0 ? count : 1) * sizeof(sku *);
+    sku **skus = static_cast<sku **>(BASE_MALLOC(r->pool, bytes));
+    int32_t used = 0;
+    int resolved = 1;
+    for (int32_t pi = 0; pi < count && resolved; ++pi) {
+        product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+        if (product_get_level(c) != o->sku_level) continue;
+        sku *k = request_get_sku(r, c);
+        if (!k) resolved = 0;
+        else skus[used++] = k->virtual_sku ? k->virtual_sku : k;
+    }
+    if (resolved) {
+        for (int32_t gi = 0; gi < g->children_size; ++gi) {
+            geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+            if (geo_get_level(n) != o->store_level) continue;
+            store *s = request_get_store(r, n);
+            for (int32_t i = 0; i < used; ++i) {
+                store_sku *ss = store_get_sku(s, skus[i]);
+                if (!ss) continue;
+                if (only) {
+                    store_sku_delivery *x = store_sku_get_delivery(ss, only);
+                    if (x) apply(x, over, under);
+                    continue;
+                }
+                for (int32_t di = 0; di < r->deliveries_size; ++di) {
+                    store_sku_delivery *x = store_sku_get_delivery(ss, GET_ARRAY_LIST(r->deliveries, delivery *, di));
+                    if (x) apply(x, over, under);
+                }
+            }
+        }
+    }
+    BASE_FREE(r->pool, skus, bytes);
+    return resolved;
+}
+
 /* ---- REQ_PACK_GEO_COST ---- */
 
 /* A cost must be 0 or more; -1 and a missing cell leave it unset. */
@@ -318,6 +385,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
                                 "REQ_PROD_GEO_MISMATCH", prod, g, d);
 
+    if (visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under)) return;
     for (int32_t pi = 0; pi < prod->children_size; ++pi) {
         product *c = GET_ARRAY_LIST(prod->children, product *, pi);
         if (product_get_level(c) != o->sku_level) continue;
@@ -328,7 +396,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
             sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
             if (!s || !k) continue;
             store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-            if (x) store_sku_deliv_set_penalty(x, over, under);
+            if (x) set_penalty(x, over, under);
         }
     }
 }
@@ -346,6 +414,7 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
     double over = penalty_value(over_read);
     double under = penalty_value(under_read);
 
+    if (visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under)) return;
     for (int32_t di = 0; di < r->deliveries_size; ++di) {
         delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
         for (int32_t pi = 0; pi < prod->children_size; ++pi) {
@@ -358,10 +427,7 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
                 sku *k = planning_sku(r, c, "ZANDREL_PROD_GEO_SETTING");
                 if (!s || !k) continue;
                 store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-                if (!x) continue;
-                /* Defaults only: what the request gave stays. */
-                if (store_sku_deliv_get_max_over_penalty(x) == -1.0) store_sku_deliv_set_max_over_penalty(x, over);
-                if (store_sku_deliv_get_max_under_penalty(x) == -1.0) store_sku_deliv_set_max_under_penalty(x, under);
+                if (x) set_default_penalty(x, over, under);
             }
         }
     }

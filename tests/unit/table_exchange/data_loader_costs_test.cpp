@@ -206,6 +206,45 @@ TEST(DataLoaderCosts, PenaltyOfAnActualSkuGoesToItsVirtualSku)
     EXPECT_EQ(x->max_under_penalty, 8.0);
 }
 
+// A penalty row high in both hierarchies reaches every store SKU delivery
+// beneath it, whichever way the records are visited. A place of the store
+// level without a store record (made here by taking S32's away after the
+// load) is reported for each SKU and delivery it meets, and the stores
+// around it still take the row.
+TEST(DataLoaderCosts, PenaltyRowOverEveryStoreAndSku)
+{
+    struct Case {
+        const char *name;
+        const char *sql;
+        int gap;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"pen_all", "INSERT INTO ZANDREL_PROD_GEO_SETTING VALUES (2,1,5,6);", 0, {}},
+        // Two deliveries x four SKUs of the department.
+        {"pen_gap", "INSERT INTO ZANDREL_PROD_GEO_SETTING VALUES (2,1,5,6);", 1, std::vector<int>(8, 361)},
+        {"pen_mm", "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (7,2,1,5,6);", 0, {}},
+        {"pen_mm_gap", "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (7,2,1,5,6);", 1, std::vector<int>(4, 361)},
+    };
+    for (const Case &c : cases) {
+        Loader t(c.name, cost_model(std::string("INSERT INTO T_GEOGRAPHY_DM VALUES (32,'S32',3,1);"
+                                                "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (32,1,3,1);") +
+                                    c.sql));
+        load_model(t);
+        request *r = t.r;
+        if (c.gap) request_get_geo_by_sk(r, 32)->type = GEO_TYPE_OTHER;
+        t.load_all({init_imp_prod_geo_mismatch, init_imp_zandrel_prod_geo_setting});
+        EXPECT_EQ(t.messages(), c.expected) << c.name;
+        sku *v = sku_of(r, "A-M-V1")->virtual_sku;
+        for (auto [geo_sk, k] : {std::pair{30, sku_of(r, "A-S")}, std::pair{30, v}, std::pair{31, sku_of(r, "A-S")}}) {
+            store_sku_delivery *x = sskud_of(r, geo_sk, k);
+            ASSERT_NE(x, nullptr) << c.name << " " << geo_sk;
+            EXPECT_EQ(x->max_over_penalty, 5.0) << c.name << " " << geo_sk;
+            EXPECT_EQ(x->max_under_penalty, 6.0) << c.name << " " << geo_sk;
+        }
+    }
+}
+
 TEST(DataLoaderCosts, StyleCostsForTheAdapter)
 {
     Loader t("sty_cost", cost_model("INSERT INTO REQ_PROD_GEO_COST VALUES (7,10,2,1.5,2.5),(7,10,31,NULL,-1),"
