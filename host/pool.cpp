@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
@@ -54,6 +55,14 @@ uint64_t round_up(uint64_t size)
 constexpr uint64_t kHugePage = 2 * 1024 * 1024;
 #endif
 
+// A pool that has grown this far is a large run's: from here on its next
+// extent is made ahead. The first touch of fresh memory costs the system a
+// page fault and a cleared page (a cleared 2 MiB page with huge pages);
+// for a run building gigabytes of records that is a sixth of its time or
+// more, and it can overlap the work on the extent before. A small run never
+// starts the thread.
+constexpr uint64_t kAheadFrom = 64 * 1024 * 1024;
+
 struct Pool::Extent {
     char *memory = nullptr;
     uint64_t bytes;
@@ -80,6 +89,16 @@ struct Pool::Extent {
     Extent(const Extent &) = delete;
     Extent &operator=(const Extent &) = delete;
     char *begin() { return memory; }
+
+    // Writes a zero into every page, so that the system maps and clears
+    // them now rather than at the first record placed there. The extent
+    // stays all zero.
+    void touch()
+    {
+        const uint64_t page = 4096;
+        volatile char *p = memory;
+        for (uint64_t at = 0; at < bytes; at += page) p[at] = 0;
+    }
 
 private:
 #if ZDL_POOL_MAP_EXTENTS
@@ -163,7 +182,7 @@ void *Pool::allocate(uint64_t size)
     // an exception must not cross into the module.
     std::unique_ptr<Extent> extent;
     try {
-        extent = std::make_unique<Extent>(bytes);
+        extent = new_extent(bytes);
         // Grow the extent list geometrically: reserving one more place each
         // time would copy the whole list for every extent a large run adds.
         if (extents_.size() == extents_.capacity()) extents_.reserve(std::max<size_t>(16, extents_.capacity() * 2));
@@ -184,6 +203,34 @@ void *Pool::allocate(uint64_t size)
         keep_free(base + n, bytes - n);
     }
     return base;
+}
+
+std::unique_ptr<Pool::Extent> Pool::new_extent(uint64_t bytes)
+{
+    std::unique_ptr<Extent> extent;
+    if (ahead_.valid()) {
+        // get() hands on what the other thread made, or rethrows its
+        // bad_alloc; one of another size is unmapped when it goes.
+        std::unique_ptr<Extent> made = ahead_.get();
+        if (ahead_bytes_ == bytes) extent = std::move(made);
+    }
+    if (!extent) extent = std::make_unique<Extent>(bytes);
+    // The next one, when this is a large pool's standard extent and the
+    // limit leaves room for it.
+    if (bytes == kMaxExtentBytes && total_ + bytes >= kAheadFrom &&
+        (limit_ == 0 || limit_ - total_ - bytes >= 2 * bytes)) {
+        ahead_bytes_ = bytes;
+        try {
+            ahead_ = std::async(std::launch::async, [bytes] {
+                auto next = std::make_unique<Extent>(bytes);
+                next->touch();
+                return next;
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: the next extent is made when needed.
+        }
+    }
+    return extent;
 }
 
 void *Pool::take_large(uint64_t n)

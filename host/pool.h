@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
 private:
     struct Extent;
+    // A new extent of `bytes`: the one made ahead when it has that size,
+    // otherwise one made now. Throws std::bad_alloc like the extent itself.
+    std::unique_ptr<Extent> new_extent(uint64_t bytes);
     // Puts n bytes (a multiple of 16) at block on the free list of their size.
     void keep_free(char *block, uint64_t n);
     // The smallest released large block that holds n bytes, cleared; null if none.
@@ -47,6 +51,10 @@ private:
     uint64_t used_ = 0;
     char *cursor_ = nullptr;
     char *end_ = nullptr;
+    // A large pool's next standard extent, mapped and first touched on
+    // another thread while this one fills the current extent.
+    std::future<std::unique_ptr<Extent>> ahead_;
+    uint64_t ahead_bytes_ = 0;
 };
 
 }  // namespace zdl::host

@@ -172,6 +172,38 @@ TEST(Pool, LargeExtentsKeepThePoolPromises)
     EXPECT_LE(limited.total_bytes(), 5 * mib);
 }
 
+// Past 64 MiB a pool makes its next extent ahead on another thread. The
+// blocks still come zeroed and apart, the statistics count only extents in
+// use, and a limit is kept to the byte: the pool fills up to it, then says no.
+TEST(Pool, ExtentsMadeAheadKeepThePoolPromises)
+{
+    const uint64_t mib = 1024 * 1024;
+    for (uint64_t limit : {uint64_t{0}, 90 * mib}) {
+        SCOPED_TRACE(limit);
+        Pool pool(limit);
+        uint64_t given = 0;
+        unsigned char *last = nullptr;
+        for (int i = 0; i < 40000; ++i) {
+            auto *p = static_cast<unsigned char *>(pool.allocate(4000));
+            if (!p) break;
+            ASSERT_TRUE(all_zero(p, 4000)) << i;
+            if (last) ASSERT_EQ(last[0], 0x5A) << i;  // the one before still holds its mark
+            std::memset(p, 0x5A, 4000);
+            last = p;
+            given += 4000;
+        }
+        EXPECT_GE(pool.total_bytes(), pool.live_bytes());
+        EXPECT_LE(pool.total_bytes() - pool.live_bytes(), 5 * mib) << "only the tail of the extent in use is free";
+        if (limit == 0) {
+            EXPECT_EQ(given, 40000u * 4000);
+        } else {
+            EXPECT_LE(pool.total_bytes(), limit);
+            EXPECT_GE(given, limit - 5 * mib);
+            EXPECT_EQ(pool.allocate(4000), nullptr);
+        }
+    }
+}
+
 // Random allocations and releases: every live block keeps its own contents,
 // so no two live blocks ever overlap, and each new block starts zeroed.
 TEST(Pool, LiveBlocksNeverOverlap)
