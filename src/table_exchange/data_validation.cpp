@@ -80,6 +80,24 @@ static void default_sku_penalties(request *r, sku *k)
     }
 }
 
+/* 1 when some store SKU delivery of the request lacks a penalty. Read
+ * store delivery by store delivery, which is far cheaper than the walk of
+ * every store for every SKU that fills them in; when none lacks one, that
+ * walk would find nothing to set and nothing to say. */
+static int some_penalty_unset(request *r)
+{
+    for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
+        hash_map_iterator it;
+        INIT_HASH_MAP_ITERATOR(it, w.store_delivery->store_sku_delivs_by_sku);
+        while (it.has_next) {
+            store_sku_delivery *x = static_cast<store_sku_delivery *>(it.next(&it)->value);
+            if (store_sku_deliv_get_max_over_penalty(x) == -1.0 || store_sku_deliv_get_max_under_penalty(x) == -1.0)
+                return 1;
+        }
+    }
+    return 0;
+}
+
 static void validate_stores_and_skus(request *r)
 {
     for (int32_t si = 0; si < r->stores_size; ++si) {
@@ -95,6 +113,7 @@ static void validate_stores_and_skus(request *r)
     }
     check_terminate();
 
+    int default_penalties = !r->options->use_adapter && some_penalty_unset(r);
     for (int32_t i = 0; i < r->skus_size;) {
         sku *k = GET_ARRAY_LIST(r->skus, sku *, i);
         /* A SKU with its own order limits is the planner's to price. */
@@ -107,7 +126,7 @@ static void validate_stores_and_skus(request *r)
             request_remove_sku(r, k);
             continue;
         }
-        if (!r->options->use_adapter) default_sku_penalties(r, k);
+        if (default_penalties) default_sku_penalties(r, k);
         ++i;
     }
 }
