@@ -13,9 +13,8 @@ store_sku *store_sku_new(struct store *s, struct sku *k)
     store_sku *ss = BASE_NEW(pool, store_sku);
     ss->store = s;
     ss->sku = k;
-    /* A place per delivery. A SKU is either actual or virtual, so only one
-     * of its two kinds of slots is ever filled: they come with its first
-     * record (the record comes zero-filled). */
+    /* A place per delivery; the slots come with the first record (the
+     * record comes zero-filled). */
     NEW_COMPACT_LIST(ss->store_sku_delivs, s->request->deliveries_size, pool);
     return ss;
 }
@@ -25,47 +24,48 @@ void store_sku_list_delivery(store_sku *ss, store_sku_delivery *sskud)
     ADD_COMPACT_LIST(ss->store_sku_delivs, sskud, ss->store->request->pool);
 }
 
-static store_sku_delivery *slot_of(store_sku_delivery *const *slots, int32_t count, const struct delivery *d)
-{
-    return d->position < count ? slots[d->position] : nullptr;
-}
-
 /* Makes room for the delivery's slot: as many slots as the request has
  * deliveries, more when one made later needs them. */
-static void make_slot(pool_handle pool, store_sku_delivery ***slots, int32_t *count, const struct delivery *d,
-                      int32_t deliveries)
+static void make_slot(store_sku *ss, const struct delivery *d)
 {
-    if (d->position < *count) return;
+    int32_t have = ss->delivs_by_position_slots;
+    if (d->position < have) return;
+    pool_handle pool = ss->store->request->pool;
+    int32_t deliveries = ss->store->request->deliveries_size;
     int32_t wanted = deliveries > d->position ? deliveries : d->position + 1;
     uint64_t bytes = static_cast<uint64_t>(wanted) * sizeof(store_sku_delivery *);
     store_sku_delivery **grown = static_cast<store_sku_delivery **>(BASE_MALLOC(pool, bytes));
-    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < *count ? (*slots)[i] : nullptr;
-    if (*slots) BASE_FREE(pool, *slots, static_cast<uint64_t>(*count) * sizeof(store_sku_delivery *));
-    *slots = grown;
-    *count = wanted;
+    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < have ? ss->delivs_by_position[i] : nullptr;
+    if (ss->delivs_by_position)
+        BASE_FREE(pool, ss->delivs_by_position, static_cast<uint64_t>(have) * sizeof(store_sku_delivery *));
+    ss->delivs_by_position = grown;
+    ss->delivs_by_position_slots = wanted;
+}
+
+/* The records of the kind the SKU has now. */
+static int16_t *kind_size(store_sku *ss)
+{
+    return ss->sku->is_virtual_sku ? &ss->virtual_store_sku_delivs_size : &ss->actual_store_sku_delivs_size;
 }
 
 store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d)
 {
-    pool_handle pool = ss->store->request->pool;
-    int32_t deliveries = ss->store->request->deliveries_size;
-    int virt = ss->sku->is_virtual_sku;
-    store_sku_delivery ***slots = virt ? &ss->virtual_store_sku_delivs : &ss->actual_store_sku_delivs;
-    int32_t *count = virt ? &ss->virtual_store_sku_delivs_slots : &ss->actual_store_sku_delivs_slots;
-    int32_t *size = virt ? &ss->virtual_store_sku_delivs_size : &ss->actual_store_sku_delivs_size;
-    if (slot_of(*slots, *count, d)) return nullptr;
+    if (store_sku_get_delivery(ss, d)) return nullptr;
+    /* Records of the other kind would share the slots. */
+    int16_t other = ss->sku->is_virtual_sku ? ss->actual_store_sku_delivs_size : ss->virtual_store_sku_delivs_size;
+    ZDL_ASSERT(other == 0);
+    ZDL_ASSERT(*kind_size(ss) < INT16_MAX);
     store_sku_delivery *sskud = store_sku_delivery_new(ss, d);
-    make_slot(pool, slots, count, d, deliveries);
-    (*slots)[d->position] = sskud;
-    ++*size;
+    make_slot(ss, d);
+    ss->delivs_by_position[d->position] = sskud;
+    ++*kind_size(ss);
     return sskud;
 }
 
 store_sku_delivery *store_sku_get_delivery(store_sku *ss, struct delivery *d)
 {
-    if (ss->sku->is_virtual_sku)
-        return slot_of(ss->virtual_store_sku_delivs, ss->virtual_store_sku_delivs_slots, d);
-    return slot_of(ss->actual_store_sku_delivs, ss->actual_store_sku_delivs_slots, d);
+    if (d->position >= ss->delivs_by_position_slots || *kind_size(ss) == 0) return nullptr;
+    return ss->delivs_by_position[d->position];
 }
 
 store_sku_delivery *store_sku_add_unrequested_delivery(store_sku *ss, struct delivery *d)

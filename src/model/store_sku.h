@@ -21,17 +21,17 @@ struct store_sku {
     /* Compact lists (one record per store and SKU): their pool is the
      * request's. */
     COMPACT_LIST_FIELDS(store_sku_delivs, struct store_sku_delivery *, 0);         /* every delivery of the SKU here (need readers fill it) */
-    /* The records made for a non-virtual and for a virtual SKU, each in a
-     * slot per delivery position (null where there is none), so that the
-     * lookup by delivery, done millions of times while a request is read,
-     * touches one slot instead of every record. The arrays come with the
-     * first record of their kind; _size counts the records. */
-    struct store_sku_delivery **actual_store_sku_delivs;
-    struct store_sku_delivery **virtual_store_sku_delivs;
-    int32_t actual_store_sku_delivs_size;
-    int32_t virtual_store_sku_delivs_size;
-    int32_t actual_store_sku_delivs_slots;
-    int32_t virtual_store_sku_delivs_slots;
+    /* Its records in a slot per delivery position (null where there is
+     * none), so that the lookup by delivery, done millions of times while a
+     * request is read, touches one slot instead of every record. A SKU is
+     * actual or virtual from the moment it is made, so the records are all
+     * of one kind: made for a non-virtual SKU or for a virtual one, counted
+     * apart so that a reader asking for one kind never finds the other. The
+     * slots come with the first record. */
+    struct store_sku_delivery **delivs_by_position;
+    int32_t delivs_by_position_slots;
+    int16_t actual_store_sku_delivs_size;
+    int16_t virtual_store_sku_delivs_size;
 };
 
 /* Only store_add_sku makes these. */
