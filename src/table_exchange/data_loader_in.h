@@ -99,6 +99,12 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info);
 /* Makes sure the store delivery carries the SKU (unrequested when it did
  * not); 1 when it already had a requested store SKU delivery of it. */
 int reconcile_pack_skus_at_stores(request *r, struct sku *s, struct store_delivery *sd);
+/* What reconcile_pack_skus_at_stores would return without changing
+ * anything, or -1 when the call has work to do. Once 0 or 1, the answer
+ * holds while packs are assigned to stores: that pass only adds the
+ * records it reads (never replaces or drops one), and a store SKU
+ * delivery's requested flag is set when it is made. */
+int reconcile_settled_answer(struct sku *k, struct store_delivery *sd);
 void assign_packs_to_stores(request *r, struct pack *p, struct store_delivery *sd);
 void assign_packs_to_dcs(request *r);
 void validate_packs_are_fully_specified(request *r);

@@ -342,23 +342,34 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 
 /* ---- packs at stores and DCs ---- */
 
+/* Nearly every call of reconcile_pack_skus_at_stores asks about a SKU the
+ * store already plans here, once per pack, DC and store: when its record
+ * hangs under the style's record of this store and delivery, every step of
+ * the call would find what it looks for and change nothing. */
+static inline int settled_answer(store *s, store_sku *ss, sku *k, delivery *d)
+{
+    if (!ss || k->is_virtual_sku || !k->style) return -1;
+    store_sku_delivery *known = store_sku_get_delivery(ss, d);
+    store_style_delivery *under = known ? known->store_style_delivery : nullptr;
+    store_style *sst = under ? store_get_style(s, k->style) : nullptr;
+    if (sst && sst == under->store_style && store_style_get_delivery(sst, d) == under)
+        return store_sku_deliv_get_requested(known) ? 1 : 0;
+    return -1;
+}
+
+int reconcile_settled_answer(sku *k, store_delivery *sd)
+{
+    return settled_answer(sd->store, store_get_sku(sd->store, k), k, sd->delivery);
+}
+
 int reconcile_pack_skus_at_stores(request *r, sku *k, store_delivery *sd)
 {
     store *s = sd->store;
     delivery *d = sd->delivery;
 
     store_sku *ss = store_get_sku(s, k);
-    /* Nearly every call asks about a SKU the store already plans here,
-     * once per pack, DC and store: when its record hangs under the style's
-     * record of this store and delivery, every step below would find what
-     * it looks for and change nothing. */
-    if (ss && !k->is_virtual_sku && k->style) {
-        store_sku_delivery *known = store_sku_get_delivery(ss, d);
-        store_style_delivery *under = known ? known->store_style_delivery : nullptr;
-        store_style *sst = under ? store_get_style(s, k->style) : nullptr;
-        if (sst && sst == under->store_style && store_style_get_delivery(sst, d) == under)
-            return store_sku_deliv_get_requested(known) ? 1 : 0;
-    }
+    int settled = settled_answer(s, ss, k, d);
+    if (settled >= 0) return settled;
     if (!ss) ss = store_add_sku(s, k);
     ZDL_ASSERT(ss != 0);
     if (k->is_virtual_sku) {
