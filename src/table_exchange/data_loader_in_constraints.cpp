@@ -445,9 +445,10 @@ static void settle_answers(settled_answers *a, delivery *d)
         for (int32_t si = 0; si < n; ++si) {
             store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, si);
             int8_t *column = a->answers + at + si;
+            settled_style_memo memo{};
             for (int32_t slot = 0; slot < slots; ++slot)
                 column[static_cast<int64_t>(slot) * n] =
-                    static_cast<int8_t>(reconcile_settled_answer(GET_ARRAY_LIST(a->skus, sku *, slot), sd));
+                    static_cast<int8_t>(reconcile_settled_answer(GET_ARRAY_LIST(a->skus, sku *, slot), sd, &memo));
         }
         at += static_cast<int64_t>(slots) * n;
     }
