@@ -464,6 +464,23 @@ static const int8_t *settled_row(const settled_answers *a, int32_t ci, dc_delive
     return a->answers + a->dc_start[ci] + static_cast<int64_t>(slot - 1) * dcd->store_deliveries_size;
 }
 
+/* Each store delivery of a DC gets a record of every pack the DC offers in
+ * the delivery: room for them all at once spares the index of each store
+ * delivery its rounds of growing, which touch every record already in it. */
+static void make_room_for_packs(request *r, delivery *d)
+{
+    for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+        dc *x = GET_ARRAY_LIST(r->dcs, dc *, ci);
+        dc_delivery *dcd = dc_get_delivery(x, d);
+        if (!dcd) continue;
+        int32_t offered = 0;
+        for (int32_t pi = 0; pi < r->packs_size; ++pi)
+            if (dc_get_pack_delivery(x, GET_ARRAY_LIST(r->packs, pack *, pi), d)) ++offered;
+        for (int32_t si = 0; si < dcd->store_deliveries_size; ++si)
+            store_deliv_reserve_pack_deliveries(GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, si), offered);
+    }
+}
+
 void read_pack_constr_data(request *r, workflow_manager *wm)
 {
     options *o = r->options;
@@ -489,6 +506,7 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
     int have_known = settled_answers_open(&known, r);
     for (int32_t di = 0; di < r->deliveries_size; ++di) {
         delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        make_room_for_packs(r, d);
         if (have_known) settle_answers(&known, d);
         for (int32_t pi = 0; pi < r->packs_size; ++pi) {
             pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
