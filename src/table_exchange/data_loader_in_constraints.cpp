@@ -369,6 +369,7 @@ struct settled_answers {
     int64_t *dc_start;             /* by DC position: where its answers begin */
     int32_t *dc_stores;            /* by DC position: the store deliveries answered */
     int8_t *answers;               /* per DC one row of its store deliveries per slot */
+    uint8_t *wanted;               /* by slot: a SKU of a pack the DC at hand offers */
     int64_t capacity;
 };
 
@@ -403,6 +404,7 @@ static int settled_answers_open(settled_answers *a, request *r)
     a->dc_start = static_cast<int64_t *>(BASE_MALLOC(r->pool, dcs * sizeof(int64_t)));
     a->dc_stores = static_cast<int32_t *>(BASE_MALLOC(r->pool, dcs * sizeof(int32_t)));
     a->answers = static_cast<int8_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(a->capacity)));
+    a->wanted = static_cast<uint8_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(a->skus_size)));
     return 1;
 }
 
@@ -411,6 +413,7 @@ static void settled_answers_close(settled_answers *a)
     pool_handle pool = a->r->pool;
     if (a->answers) {
         uint64_t dcs = static_cast<uint64_t>(a->r->dcs_size);
+        BASE_FREE(pool, a->wanted, static_cast<uint64_t>(a->skus_size));
         BASE_FREE(pool, a->answers, static_cast<uint64_t>(a->capacity));
         BASE_FREE(pool, a->dc_stores, dcs * sizeof(int32_t));
         BASE_FREE(pool, a->dc_start, dcs * sizeof(int64_t));
@@ -422,7 +425,8 @@ static void settled_answers_close(settled_answers *a)
 }
 
 /* Only reads: the answers a DC's calls would get for the delivery, taken
- * store by store. A DC that offers no pack for the delivery gets no calls. */
+ * store by store, for the SKUs of the packs the DC offers in it (only
+ * those are asked about there). */
 static void settle_answers(settled_answers *a, delivery *d)
 {
     request *r = a->r;
@@ -434,8 +438,17 @@ static void settle_answers(settled_answers *a, delivery *d)
         dc_delivery *dcd = dc_get_delivery(x, d);
         if (!dcd) continue;
         int offered = 0;
-        for (int32_t pi = 0; pi < r->packs_size && !offered; ++pi)
-            offered = dc_get_pack_delivery(x, GET_ARRAY_LIST(r->packs, pack *, pi), d) != nullptr;
+        for (int32_t slot = 0; slot < slots; ++slot) a->wanted[slot] = 0;
+        for (int32_t pi = 0; pi < r->packs_size; ++pi) {
+            pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
+            if (!dc_get_pack_delivery(x, p, d)) continue;
+            offered = 1;
+            for (int32_t ki = 0; ki < p->pack_skus_size; ++ki) {
+                uintptr_t slot = reinterpret_cast<uintptr_t>(
+                    GET_HASH_MAP(a->slot_by_sku, GET_ARRAY_LIST(p->pack_skus, pack_sku *, ki)->sku));
+                if (slot) a->wanted[slot - 1] = 1;
+            }
+        }
         if (!offered) continue;
         int32_t n = dcd->store_deliveries_size;
         ZDL_ASSERT(at + static_cast<int64_t>(slots) * n <= a->capacity);
@@ -448,7 +461,9 @@ static void settle_answers(settled_answers *a, delivery *d)
             settled_style_memo memo{};
             for (int32_t slot = 0; slot < slots; ++slot)
                 column[static_cast<int64_t>(slot) * n] =
-                    static_cast<int8_t>(reconcile_settled_answer(GET_ARRAY_LIST(a->skus, sku *, slot), sd, &memo));
+                    a->wanted[slot]
+                        ? static_cast<int8_t>(reconcile_settled_answer(GET_ARRAY_LIST(a->skus, sku *, slot), sd, &memo))
+                        : -1;
         }
         at += static_cast<int64_t>(slots) * n;
     }
