@@ -181,6 +181,11 @@ struct store_pack_delivery *store_deliv_add_pack_delivery(store_delivery *sd, st
     return spd;
 }
 
+void store_deliv_reserve_pack_deliveries(store_delivery *sd, int32_t count)
+{
+    record_index_reserve(&sd->store_pack_deliveries, &sd->store_pack_deliveries_capacity, count, sd_request(sd)->pool);
+}
+
 struct store_pack_delivery *store_deliv_get_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d)
 {
     (void)d; /* one record per pack: the store delivery is already one delivery */

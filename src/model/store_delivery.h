@@ -67,6 +67,9 @@ struct store_style_delivery *store_deliv_get_style(store_delivery *sd, struct st
 
 struct store_pack_delivery *store_deliv_add_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d);
 struct store_pack_delivery *store_deliv_get_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d);
+/* Room for `count` pack records in a store delivery that has none yet,
+ * made once rather than by growing as they come. */
+void store_deliv_reserve_pack_deliveries(store_delivery *sd, int32_t count);
 void store_deliv_remove_pack_delivery(store_delivery *sd, struct store_pack_delivery *spd);
 /* Takes every reference to the pack out of the store delivery (pack
  * delivery, orders out, which are emptied first so the store's cost stays

@@ -58,6 +58,20 @@ void *record_index_put(void ***slots, int32_t *size, int32_t *capacity, void *re
     return nullptr;
 }
 
+void record_index_reserve(void ***slots, int32_t *capacity, int32_t count, pool_handle pool)
+{
+    if (*slots || count <= 0) return;
+    /* The growth rule of record_index_put: 16 slots, doubled until the
+     * records fill at most three quarters. */
+    int32_t wanted = 16;
+    while (static_cast<int64_t>(count) * 4 > static_cast<int64_t>(wanted) * 3) {
+        ZDL_ASSERT(wanted <= (1 << 29));
+        wanted *= 2;
+    }
+    *slots = static_cast<void **>(base_malloc(pool, static_cast<uint64_t>(wanted) * sizeof(void *), ZDL_FILE, __LINE__));
+    *capacity = wanted;
+}
+
 int record_index_remove(void **slots, int32_t *size, int32_t capacity, uintptr_t key, hash_map_hash_fn hash,
                         record_index_key_fn key_of)
 {

@@ -34,6 +34,10 @@ void *record_index_get(void *const *slots, int32_t capacity, uintptr_t key, hash
  * (which it returns; null when there was none). */
 void *record_index_put(void ***slots, int32_t *size, int32_t *capacity, void *record, hash_map_hash_fn hash,
                        record_index_key_fn key_of, pool_handle pool);
+/* Gives an index that has no table yet the one that `count` records would
+ * grow it to, so that they go in without moving the ones before them; the
+ * table ends as large as without it. An index with a table is left alone. */
+void record_index_reserve(void ***slots, int32_t *capacity, int32_t count, pool_handle pool);
 /* 1 after taking out the record with an equal key, 0 when there is none. */
 int record_index_remove(void **slots, int32_t *size, int32_t capacity, uintptr_t key, hash_map_hash_fn hash,
                         record_index_key_fn key_of);

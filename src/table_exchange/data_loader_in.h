@@ -99,6 +99,21 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info);
 /* Makes sure the store delivery carries the SKU (unrequested when it did
  * not); 1 when it already had a requested store SKU delivery of it. */
 int reconcile_pack_skus_at_stores(request *r, struct sku *s, struct store_delivery *sd);
+/* The style records last looked up for a store delivery. */
+struct settled_style_memo {
+    struct store_delivery *sd;
+    struct style *st;
+    struct store_style *sst;
+    struct store_style_delivery *here; /* sst's record of sd's delivery */
+};
+/* What reconcile_pack_skus_at_stores would return without changing
+ * anything, or -1 when the call has work to do. Once 0 or 1, the answer
+ * holds while packs are assigned to stores: that pass only adds the
+ * records it reads (never replaces or drops one), and a store SKU
+ * delivery's requested flag is set when it is made. memo (zero-filled, or
+ * null) is for a run of calls that adds nothing in between: SKUs of one
+ * style in a row share the style's lookups. */
+int reconcile_settled_answer(struct sku *k, struct store_delivery *sd, settled_style_memo *memo);
 void assign_packs_to_stores(request *r, struct pack *p, struct store_delivery *sd);
 void assign_packs_to_dcs(request *r);
 void validate_packs_are_fully_specified(request *r);

@@ -351,6 +351,151 @@ done:
     free_id(r, geo_id);
 }
 
+/*
+ * The answers of reconcile_pack_skus_at_stores that are already settled,
+ * for one delivery: for each DC, each SKU of the packs and each store
+ * delivery the DC serves. The pass below asks every SKU of a pack about
+ * the DC's stores one after another, so each call lands on another store's
+ * records; reading the answers a store at a time, and each SKU once rather
+ * than once per pack that holds it, keeps to one store's records while they
+ * are at hand. The pass then calls only where there is work to do, in its
+ * own order, so records, map entries and messages come as they would.
+ */
+struct settled_answers {
+    request *r;
+    HASH_MAP_FIELDS(slot_by_sku);  /* sku -> 1 + its slot */
+    ARRAY_LIST_FIELDS(skus);       /* sku by slot, in the order the packs list them */
+    dc_delivery **dc_deliveries;   /* by DC position: the record answered for, or null */
+    int64_t *dc_start;             /* by DC position: where its answers begin */
+    int32_t *dc_stores;            /* by DC position: the store deliveries answered */
+    int8_t *answers;               /* per DC one row of its store deliveries per slot */
+    uint8_t *wanted;               /* by slot: a SKU of a pack the DC at hand offers */
+    int64_t capacity;
+};
+
+static int settled_answers_open(settled_answers *a, request *r)
+{
+    *a = settled_answers{};
+    a->r = r;
+    NEW_HASH_MAP(a->slot_by_sku, 64, sku_hash, hash_map_ptr_eq, r->pool);
+    NEW_ARRAY_LIST(a->skus, 64, sku *, 0, r->pool);
+    for (int32_t pi = 0; pi < r->packs_size; ++pi) {
+        pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
+        for (int32_t ki = 0; ki < p->pack_skus_size; ++ki) {
+            sku *k = GET_ARRAY_LIST(p->pack_skus, pack_sku *, ki)->sku;
+            if (GET_HASH_MAP(a->slot_by_sku, k)) continue;
+            ADD_ARRAY_LIST(a->skus, k);
+            ADD_HASH_MAP(a->slot_by_sku, k, static_cast<uintptr_t>(a->skus_size));
+        }
+    }
+    /* One buffer for the largest delivery, reused by the others. */
+    for (int32_t di = 0; di < r->deliveries_size; ++di) {
+        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        int64_t need = 0;
+        for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+            dc_delivery *dcd = dc_get_delivery(GET_ARRAY_LIST(r->dcs, dc *, ci), d);
+            if (dcd) need += static_cast<int64_t>(a->skus_size) * dcd->store_deliveries_size;
+        }
+        if (need > a->capacity) a->capacity = need;
+    }
+    if (a->capacity == 0 || r->dcs_size == 0) return 0;
+    uint64_t dcs = static_cast<uint64_t>(r->dcs_size);
+    a->dc_deliveries = static_cast<dc_delivery **>(BASE_MALLOC(r->pool, dcs * sizeof(dc_delivery *)));
+    a->dc_start = static_cast<int64_t *>(BASE_MALLOC(r->pool, dcs * sizeof(int64_t)));
+    a->dc_stores = static_cast<int32_t *>(BASE_MALLOC(r->pool, dcs * sizeof(int32_t)));
+    a->answers = static_cast<int8_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(a->capacity)));
+    a->wanted = static_cast<uint8_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(a->skus_size)));
+    return 1;
+}
+
+static void settled_answers_close(settled_answers *a)
+{
+    pool_handle pool = a->r->pool;
+    if (a->answers) {
+        uint64_t dcs = static_cast<uint64_t>(a->r->dcs_size);
+        BASE_FREE(pool, a->wanted, static_cast<uint64_t>(a->skus_size));
+        BASE_FREE(pool, a->answers, static_cast<uint64_t>(a->capacity));
+        BASE_FREE(pool, a->dc_stores, dcs * sizeof(int32_t));
+        BASE_FREE(pool, a->dc_start, dcs * sizeof(int64_t));
+        BASE_FREE(pool, a->dc_deliveries, dcs * sizeof(dc_delivery *));
+        a->answers = nullptr;
+    }
+    DELETE_ARRAY_LIST(a->skus);
+    DELETE_HASH_MAP(a->slot_by_sku);
+}
+
+/* Only reads: the answers a DC's calls would get for the delivery, taken
+ * store by store, for the SKUs of the packs the DC offers in it (only
+ * those are asked about there). */
+static void settle_answers(settled_answers *a, delivery *d)
+{
+    request *r = a->r;
+    int64_t at = 0;
+    int32_t slots = a->skus_size;
+    for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+        dc *x = GET_ARRAY_LIST(r->dcs, dc *, ci);
+        a->dc_deliveries[ci] = nullptr;
+        dc_delivery *dcd = dc_get_delivery(x, d);
+        if (!dcd) continue;
+        int offered = 0;
+        for (int32_t slot = 0; slot < slots; ++slot) a->wanted[slot] = 0;
+        for (int32_t pi = 0; pi < r->packs_size; ++pi) {
+            pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
+            if (!dc_get_pack_delivery(x, p, d)) continue;
+            offered = 1;
+            for (int32_t ki = 0; ki < p->pack_skus_size; ++ki) {
+                uintptr_t slot = reinterpret_cast<uintptr_t>(
+                    GET_HASH_MAP(a->slot_by_sku, GET_ARRAY_LIST(p->pack_skus, pack_sku *, ki)->sku));
+                if (slot) a->wanted[slot - 1] = 1;
+            }
+        }
+        if (!offered) continue;
+        int32_t n = dcd->store_deliveries_size;
+        ZDL_ASSERT(at + static_cast<int64_t>(slots) * n <= a->capacity);
+        a->dc_deliveries[ci] = dcd;
+        a->dc_start[ci] = at;
+        a->dc_stores[ci] = n;
+        for (int32_t si = 0; si < n; ++si) {
+            store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, si);
+            int8_t *column = a->answers + at + si;
+            settled_style_memo memo{};
+            for (int32_t slot = 0; slot < slots; ++slot)
+                column[static_cast<int64_t>(slot) * n] =
+                    a->wanted[slot]
+                        ? static_cast<int8_t>(reconcile_settled_answer(GET_ARRAY_LIST(a->skus, sku *, slot), sd, &memo))
+                        : -1;
+        }
+        at += static_cast<int64_t>(slots) * n;
+    }
+}
+
+/* The DC's row of settled answers for the SKU, or null when there is none
+ * to trust: the calls are then all made. */
+static const int8_t *settled_row(const settled_answers *a, int32_t ci, dc_delivery *dcd, sku *k)
+{
+    if (!a->answers || a->dc_deliveries[ci] != dcd || a->dc_stores[ci] != dcd->store_deliveries_size) return nullptr;
+    uintptr_t slot = reinterpret_cast<uintptr_t>(GET_HASH_MAP(a->slot_by_sku, k));
+    if (slot == 0) return nullptr;
+    return a->answers + a->dc_start[ci] + static_cast<int64_t>(slot - 1) * dcd->store_deliveries_size;
+}
+
+/* Each store delivery of a DC gets a record of every pack the DC offers in
+ * the delivery: room for them all at once spares the index of each store
+ * delivery its rounds of growing, which touch every record already in it. */
+static void make_room_for_packs(request *r, delivery *d)
+{
+    for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
+        dc *x = GET_ARRAY_LIST(r->dcs, dc *, ci);
+        dc_delivery *dcd = dc_get_delivery(x, d);
+        if (!dcd) continue;
+        int32_t offered = 0;
+        for (int32_t pi = 0; pi < r->packs_size; ++pi)
+            if (dc_get_pack_delivery(x, GET_ARRAY_LIST(r->packs, pack *, pi), d)) ++offered;
+        for (int32_t si = 0; si < dcd->store_deliveries_size; ++si)
+            store_deliv_reserve_pack_deliveries(GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, si), offered);
+    }
+}
+
 void read_pack_constr_data(request *r, workflow_manager *wm)
 {
     options *o = r->options;
@@ -372,8 +517,12 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
     }
     check_terminate();
 
+    settled_answers known;
+    int have_known = settled_answers_open(&known, r);
     for (int32_t di = 0; di < r->deliveries_size; ++di) {
         delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+        make_room_for_packs(r, d);
+        if (have_known) settle_answers(&known, d);
         for (int32_t pi = 0; pi < r->packs_size; ++pi) {
             pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
             for (int32_t ci = 0; ci < r->dcs_size; ++ci) {
@@ -385,10 +534,14 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
                     assign_packs_to_stores(r, p, GET_ARRAY_LIST(dc_del->store_deliveries, store_delivery *, si));
                 for (int32_t ki = 0; ki < p->pack_skus_size; ++ki) {
                     sku *k = GET_ARRAY_LIST(p->pack_skus, pack_sku *, ki)->sku;
+                    const int8_t *row = settled_row(&known, ci, dc_del, k);
                     int requested = 0;
                     for (int32_t si = 0; si < dc_del->store_deliveries_size; ++si) {
-                        store_delivery *sd = GET_ARRAY_LIST(dc_del->store_deliveries, store_delivery *, si);
-                        if (reconcile_pack_skus_at_stores(r, k, sd)) requested = 1;
+                        int answer = row ? row[si] : -1;
+                        if (answer < 0)
+                            answer = reconcile_pack_skus_at_stores(
+                                r, k, GET_ARRAY_LIST(dc_del->store_deliveries, store_delivery *, si));
+                        if (answer) requested = 1;
                     }
                     if (requested) continue;
                     /* Name the SKUs the vendor knows: the actual SKUs that a
@@ -408,6 +561,7 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
             }
         }
     }
+    settled_answers_close(&known);
 
     /* Recommending requests file their store SKUs by subsetting attribute
      * once the packs, their limits and every need are in. */

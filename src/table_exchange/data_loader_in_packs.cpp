@@ -342,23 +342,49 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 
 /* ---- packs at stores and DCs ---- */
 
+/* Nearly every call of reconcile_pack_skus_at_stores asks about a SKU the
+ * store already plans here, once per pack, DC and store: when its record
+ * hangs under the style's record of this store and delivery, every step of
+ * the call would find what it looks for and change nothing. With a memo,
+ * the style's records are looked up once for a run of SKUs of one style;
+ * the memo holds only while nothing is added to the store. */
+static inline int settled_answer(store_delivery *sd, store_sku *ss, sku *k, settled_style_memo *memo)
+{
+    if (!ss || k->is_virtual_sku || !k->style) return -1;
+    delivery *d = sd->delivery;
+    store_sku_delivery *known = store_sku_get_delivery(ss, d);
+    store_style_delivery *under = known ? known->store_style_delivery : nullptr;
+    if (!under) return -1;
+    int settled;
+    if (memo) {
+        if (memo->sd != sd || memo->st != k->style) {
+            memo->sd = sd;
+            memo->st = k->style;
+            memo->sst = store_get_style(sd->store, k->style);
+            memo->here = memo->sst ? store_style_get_delivery(memo->sst, d) : nullptr;
+        }
+        settled = memo->sst && memo->sst == under->store_style && memo->here == under;
+    } else {
+        store_style *sst = store_get_style(sd->store, k->style);
+        settled = sst && sst == under->store_style && store_style_get_delivery(sst, d) == under;
+    }
+    if (!settled) return -1;
+    return store_sku_deliv_get_requested(known) ? 1 : 0;
+}
+
+int reconcile_settled_answer(sku *k, store_delivery *sd, settled_style_memo *memo)
+{
+    return settled_answer(sd, store_get_sku(sd->store, k), k, memo);
+}
+
 int reconcile_pack_skus_at_stores(request *r, sku *k, store_delivery *sd)
 {
     store *s = sd->store;
     delivery *d = sd->delivery;
 
     store_sku *ss = store_get_sku(s, k);
-    /* Nearly every call asks about a SKU the store already plans here,
-     * once per pack, DC and store: when its record hangs under the style's
-     * record of this store and delivery, every step below would find what
-     * it looks for and change nothing. */
-    if (ss && !k->is_virtual_sku && k->style) {
-        store_sku_delivery *known = store_sku_get_delivery(ss, d);
-        store_style_delivery *under = known ? known->store_style_delivery : nullptr;
-        store_style *sst = under ? store_get_style(s, k->style) : nullptr;
-        if (sst && sst == under->store_style && store_style_get_delivery(sst, d) == under)
-            return store_sku_deliv_get_requested(known) ? 1 : 0;
-    }
+    int settled = settled_answer(sd, ss, k, nullptr);
+    if (settled >= 0) return settled;
     if (!ss) ss = store_add_sku(s, k);
     ZDL_ASSERT(ss != 0);
     if (k->is_virtual_sku) {

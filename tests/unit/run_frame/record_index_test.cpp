@@ -102,6 +102,33 @@ TEST_F(RecordIndexTest, AgreesWithAReferenceThroughGrowthAndRemovals)
     }
 }
 
+// Room made ahead for n records holds them without growing, and the table
+// is exactly the size that growing to n records gives; more records than
+// that grow it as before. An index that has a table is left alone.
+TEST_F(RecordIndexTest, RoomMadeAheadMatchesGrowth)
+{
+    std::vector<rec> recs(800);
+    for (size_t i = 0; i < recs.size(); ++i) recs[i] = {i * 3 + 2, static_cast<int>(i)};
+    for (int32_t n : {1, 12, 13, 24, 25, 96, 97, 450, 768, 769}) {
+        owner grown{};
+        for (int32_t i = 0; i < n; ++i)
+            record_index_put(&grown.index, &grown.index_size, &grown.index_capacity, &recs[i], clustered_hash,
+                             key_of, pool);
+        o = owner{};
+        record_index_reserve(&o.index, &o.index_capacity, n, pool);
+        void **table = o.index;
+        EXPECT_EQ(o.index_capacity, grown.index_capacity) << n;
+        for (int32_t i = 0; i < n; ++i) put(&recs[i], clustered_hash);
+        EXPECT_EQ(o.index, table) << n;
+        EXPECT_EQ(o.index_capacity, grown.index_capacity) << n;
+        for (int32_t i = 0; i < n; ++i) ASSERT_EQ(get(recs[i].key, clustered_hash), &recs[i]) << n;
+        record_index_reserve(&o.index, &o.index_capacity, 4 * n, pool);
+        EXPECT_EQ(o.index, table) << n;
+        put(&recs[n], clustered_hash);
+        EXPECT_EQ(get(recs[n].key, clustered_hash), &recs[n]) << n;
+    }
+}
+
 struct big {
     uint64_t words[21];  // 168 bytes, as a store SKU delivery
 };

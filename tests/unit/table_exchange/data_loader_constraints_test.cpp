@@ -257,6 +257,57 @@ TEST(DataLoaderConstraints, NoPackLimitsWithScenarioOneFallBackToScenarioZero)
     EXPECT_EQ(store_deliv_get_pack_delivery(store_delivery_of(r, 31, 7), p2, d7), nullptr);
 }
 
+// Packs that share SKUs, a pack of a virtual SKU and two DCs that serve
+// different numbers of stores: S30 asks for sizes 1 and 2, S31 and S32
+// (DC41's only store) for size 1. Every pack SKU must be judged at the
+// stores of its own DC, and a SKU that the pass itself adds to a store is
+// unrequested there for the later packs too.
+TEST(DataLoaderConstraints, PackSkusAreJudgedAtTheStoresOfEachDc)
+{
+    Loader t("pgc_judge",
+             constraint_model("INSERT INTO T_GEOGRAPHY_DM VALUES (32,'S32',3,1);"
+                              "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (32,2,3,2),(32,1,3,1),(32,32,3,3);"
+                              "INSERT INTO REQ_PROD_GEO VALUES (7,10,32,10,-1,-1);"
+                              "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S32',1,'',5);"
+                              "INSERT INTO REQ_DC_STORE VALUES (7,'S32','DC41');"
+                              "INSERT INTO REQ_PACK VALUES ('P3','A-S',1),('P3','B-S',1),('P4','A-M-V1',2),"
+                              " ('P5','B-S',1),('P5','A-S',1);"
+                              "INSERT INTO REQ_PACK_HIER VALUES ('P3',1,1),('P4',1,1),('P5',1,1);"));
+    load_model(t);
+    load_packs(t);
+    request *r = t.r;
+    r->options->scenario_cd = 0;
+    ASSERT_FALSE(t.host.run([&] { read_pack_constr_data(r, t.wm); }));
+    // B-S is said once per DC for each pack holding it; the virtual SKU's
+    // pack only at DC41, whose store did not ask for size 2.
+    EXPECT_EQ(t.messages(), V({502, 502, 502, 502, 502}));
+    const char *named[] = {"SKU B-S of pack P3", "SKU B-S of pack P3", "SKU A-M-V1 of pack P4", "SKU B-S of pack P5",
+                           "SKU B-S of pack P5"};
+    for (int i = 0; i < 5; ++i) EXPECT_NE(t.message_text(i).find(named[i]), std::string::npos) << t.message_text(i);
+    sku *b = sku_of(r, "B-S");
+    sku *v = sku_of(r, "A-M-V1")->virtual_sku;
+    ASSERT_NE(v, nullptr);
+    struct Expect {
+        int store;
+        int virtual_requested;
+    };
+    for (Expect e : {Expect{30, 1}, Expect{31, 0}, Expect{32, 0}}) {
+        store_delivery *sd = store_delivery_of(r, e.store, 7);
+        ASSERT_NE(sd, nullptr) << e.store;
+        int b_records = 0;
+        for (int i = 0; i < sd->store_sku_delivs_size; ++i)
+            if (GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, i)->sku == b) ++b_records;
+        EXPECT_EQ(b_records, 1) << e.store;
+        store_sku_delivery *x = sskud_of(r, e.store, 7, b);
+        ASSERT_NE(x, nullptr) << e.store;
+        EXPECT_EQ(x->requested, 0) << e.store;
+        store_sku_delivery *y = sskud_of(r, e.store, 7, v);
+        ASSERT_NE(y, nullptr) << e.store;
+        EXPECT_EQ(y->requested, e.virtual_requested) << e.store;
+        EXPECT_NE(store_deliv_get_pack_delivery(sd, request_get_pack_by_id(r, "P4"), sd->delivery), nullptr);
+    }
+}
+
 TEST(DataLoaderConstraints, OrderLimitsByCase)
 {
     struct Case {
