@@ -170,8 +170,75 @@ static double pack_cost(request *r, double v, const char *column, const char *pa
     return v;
 }
 
-static void set_store_handling_costs(request *r, geo *g, pack *p, delivery *d, double outer, double inner)
+/*
+ * The store deliveries beneath one place, for every delivery: a cost row
+ * reaches each store beneath its place for each pack of its id, and the
+ * rows of a table mostly name the same few places, so the stores and their
+ * deliveries are found once per place rather than once per row. Only made
+ * when every child of the store level is a store (nothing to report);
+ * sds[child * slots + delivery position] is null where a child is not of
+ * the store level or has no such delivery.
+ */
+struct place_stores {
+    request *r;
+    geo *g;
+    int usable;
+    store_delivery **sds;
+    int32_t children;
+    int32_t slots;
+};
+
+static void place_stores_free(place_stores *c)
 {
+    if (c->sds)
+        BASE_FREE(c->r->pool, c->sds,
+                  static_cast<uint64_t>(c->children > 0 ? c->children : 1) * c->slots * sizeof(store_delivery *));
+    c->sds = nullptr;
+    c->g = nullptr;
+}
+
+static void place_stores_for(place_stores *c, geo *g)
+{
+    if (c->g == g) return;
+    request *r = c->r;
+    place_stores_free(c);
+    c->g = g;
+    c->usable = 0;
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) == r->options->store_level && !request_get_store(r, n)) return;
+    }
+    c->children = g->children_size;
+    c->slots = r->deliveries_made > 0 ? r->deliveries_made : 1;
+    uint64_t bytes = static_cast<uint64_t>(c->children > 0 ? c->children : 1) * c->slots * sizeof(store_delivery *);
+    c->sds = static_cast<store_delivery **>(BASE_MALLOC(r->pool, bytes));
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) != r->options->store_level) continue;
+        store *s = request_get_store(r, n);
+        for (int32_t di = 0; di < r->deliveries_size; ++di) {
+            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+            c->sds[static_cast<int64_t>(i) * c->slots + d->position] = store_get_delivery(s, d);
+        }
+    }
+    c->usable = 1;
+}
+
+static void set_store_handling_costs(request *r, place_stores *cache, geo *g, pack *p, delivery *d, double outer,
+                                     double inner)
+{
+    if (cache) {
+        place_stores_for(cache, g);
+        if (cache->usable && d->position < cache->slots) {
+            for (int32_t i = 0; i < g->children_size; ++i) {
+                store_delivery *sd = cache->sds[static_cast<int64_t>(i) * cache->slots + d->position];
+                if (!sd) continue;
+                store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
+                if (spd) store_pack_delivery_set_costs(spd, outer, inner);
+            }
+            return;
+        }
+    }
     for (int32_t i = 0; i < g->children_size; ++i) {
         geo *n = GET_ARRAY_LIST(g->children, geo *, i);
         if (geo_get_level(n) != r->options->store_level) continue;
@@ -229,6 +296,7 @@ struct pack_id_index {
     HASH_MAP_FIELDS(first);
     int32_t *next;
     int32_t count;
+    place_stores stores; /* of the last place a row named */
 };
 
 static uint32_t pack_id_hash(uintptr_t key)
@@ -244,6 +312,8 @@ static uint32_t pack_id_hash(uintptr_t key)
 static void pack_id_index_build(pack_id_index *ix, request *r)
 {
     ix->r = r;
+    ix->stores = place_stores{};
+    ix->stores.r = r;
     ix->count = r->packs_size;
     NEW_HASH_MAP(ix->first, r->packs_size + 1, pack_id_hash, hash_map_string_eq, r->pool);
     ix->next = static_cast<int32_t *>(
@@ -260,6 +330,7 @@ static void pack_id_index_build(pack_id_index *ix, request *r)
 
 static void pack_id_index_free(pack_id_index *ix)
 {
+    place_stores_free(&ix->stores);
     DELETE_HASH_MAP(ix->first);
     BASE_FREE(ix->r->pool, ix->next, static_cast<uint64_t>(ix->count > 0 ? ix->count : 1) * sizeof(int32_t));
     ix->next = nullptr;
@@ -282,7 +353,7 @@ static int32_t pack_of_id(request *r, const pack_id_index *ix, const char *pack_
     return -1;
 }
 
-static void pack_geo_cost_row(request *r, const pack_id_index *ix, zdl_table *handle, io_table_info *info)
+static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, io_table_info *info)
 {
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_int(handle, info, PC_DELIVERY_ID);
@@ -319,11 +390,11 @@ static void pack_geo_cost_row(request *r, const pack_id_index *ix, zdl_table *ha
                 ZDL_ASSERT(each != 0);
                 set_opening_cost(each, p, d, opening);
             }
-            set_store_handling_costs(r, g, p, d, outer, inner);
+            set_store_handling_costs(r, ix ? &ix->stores : nullptr, g, p, d, outer, inner);
         } else if (x) {
             set_opening_cost(x, p, d, opening);
         } else {
-            set_store_handling_costs(r, g, p, d, outer, inner);
+            set_store_handling_costs(r, ix ? &ix->stores : nullptr, g, p, d, outer, inner);
         }
     }
     if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", pack_id, 0});
@@ -338,7 +409,7 @@ void imp_pack_geo_cost(void *context, zdl_table *handle, io_table_info *info)
 
 static void imp_pack_geo_cost_indexed(void *context, zdl_table *handle, io_table_info *info)
 {
-    const pack_id_index *ix = static_cast<const pack_id_index *>(context);
+    pack_id_index *ix = static_cast<pack_id_index *>(context);
     pack_geo_cost_row(ix->r, ix, handle, info);
 }
 

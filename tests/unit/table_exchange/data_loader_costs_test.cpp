@@ -130,6 +130,34 @@ TEST(DataLoaderCosts, PackCostsGoWhereTheNodeSays)
     }
 }
 
+// A place of the store level without a store record (S32, taken away after
+// the load) is reported for every row that reaches it, and the stores
+// around it take the row's costs, however the packs are found.
+TEST(DataLoaderCosts, PackCostRowOverAPlaceThatIsNoStore)
+{
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        Loader t(indexed ? "pgcost_gap_ix" : "pgcost_gap",
+                 cost_model("INSERT INTO T_GEOGRAPHY_DM VALUES (32,'S32',3,1);"
+                            "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (32,1,3,1);"
+                            "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9),"
+                            " (7,'P1',1,0.4,0.5,3.5);"));
+        load_model(t);
+        request *r = t.r;
+        request_get_geo_by_sk(r, 32)->type = GEO_TYPE_OTHER;
+        load_pack_geo_costs(t, indexed);
+        EXPECT_EQ(t.messages(), V({361, 361}));
+        delivery *d7 = request_get_delivery(r, 7);
+        pack *p1 = request_get_pack_by_id(r, "P1");
+        for (int geo_sk : {30, 31}) {
+            store_pack_delivery *spd = store_deliv_get_pack_delivery(store_delivery_of(r, geo_sk, 7), p1, d7);
+            ASSERT_NE(spd, nullptr) << geo_sk;
+            EXPECT_EQ(spd->inner_handle_cost, 0.4) << geo_sk;
+            EXPECT_EQ(spd->outer_handle_cost, 0.5) << geo_sk;
+        }
+    }
+}
+
 TEST(DataLoaderCosts, PackCostRowReachesEveryTypeOfItsId)
 {
     // P1 twice (types 1 and 2) around P2; the row of P1 costs both P1s, the
