@@ -14,12 +14,14 @@
 # whole run's user and system CPU time (steadier than wall time on a busy
 # machine).
 # ZDL_BIN=DIR takes the programs from DIR (a copy of an earlier build, to
-# compare) instead of building build/.
+# compare) instead of building build/. IMPORT_ONLY=1 stops each run when its
+# import ends (the columns of the first delivery and the whole run show 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZDL_BIN:-build}
 type=${TYPE:-OPT}
 deliveries=${DELIVERIES:-4}
+import_only=${IMPORT_ONLY:-0}
 [ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
@@ -41,7 +43,7 @@ for spec in "${sizes[@]}"; do
   # read the moment the import's timing line appears.
   # The runner writes its pid first (exec keeps it) for the RSS reading.
   /usr/bin/time -f "%e %M %U %S" -o "$dir/time" sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" \
-    stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" '
+    stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" -v only="$import_only" '
       function hwm(   l, f, k) {
         if (pid == "") getline pid < pidfile
         k = 0
@@ -49,12 +51,15 @@ for spec in "${sizes[@]}"; do
         close("/proc/" pid "/status")
         return k
       }
-      /Total time for import = / { import_s = $NF; kb = hwm() }
+      /Total time for import = / { import_s = $NF; kb = hwm(); if (only == 1) { system("kill " pid); exit } }
       /^ *Processing Delivery / { if (first == "") first = $3; else if ($3 != first && kb1 == "") kb1 = hwm() }
       END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import" || true
   read -r import_s import_kb deliv1_kb <"$dir/import"
   read -r secs kb user sys < <(tail -1 "$dir/time")
-  code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1)
+  code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1 || true)
+  if [ "$import_only" = 1 ]; then
+    deliv1_kb=0 kb=0 secs=0 user=0 sys=0 code="stopped after the import"
+  fi
   # A request of one delivery peaks through it at the whole run's peak.
   [ "$deliv1_kb" -gt 0 ] || deliv1_kb=$kb
   printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %8.2f %10d %10d %10d %9d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" \
