@@ -103,8 +103,8 @@ static need_row_ids last_need_row;
  * size translations are fixed, a size's SKU is the same or the virtual SKU
  * made for it the first time, and an input product's id keeps naming it.
  * Only a virtual SKU's own node changes its id, so a row naming one is
- * never kept. A direct-mapped table: a slot another pair takes over costs
- * a full lookup, never a wrong answer. */
+ * never kept. Two entries to a set, the newer first: an entry pushed out
+ * costs a full lookup, never a wrong answer. */
 struct need_sku_memo {
     style *st;
     int64_t size_cd;
@@ -112,13 +112,30 @@ struct need_sku_memo {
     sku *k;
     char sku_prod_id[ID_WIDTH + 1];
 };
-#define NEED_SKU_MEMO_SLOTS 512
-static need_sku_memo need_skus[NEED_SKU_MEMO_SLOTS];
+#define NEED_SKU_MEMO_SETS 512
+static need_sku_memo need_skus[NEED_SKU_MEMO_SETS][2];
 
-static need_sku_memo *need_sku_slot(const style *st, int64_t size_cd)
+static need_sku_memo *need_sku_set(const style *st, int64_t size_cd)
 {
-    uint64_t key = static_cast<uint64_t>(st->serial) * 1000003u + static_cast<uint64_t>(size_cd);
-    return &need_skus[(key * 0x9E3779B97F4A7C15ull) >> 55];
+    /* Serials and size codes come in strides; a full mix spreads them. */
+    uint64_t key = (static_cast<uint64_t>(st->serial) << 32) ^ static_cast<uint64_t>(size_cd);
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EBull;
+    key ^= key >> 31;
+    return need_skus[key & (NEED_SKU_MEMO_SETS - 1)];
+}
+
+/* The entry of this style, size and SKU id, or null. */
+static need_sku_memo *need_sku_find(const style *st, int64_t size_cd, const char *sku_prod_id)
+{
+    need_sku_memo *set = need_sku_set(st, size_cd);
+    for (int i = 0; i < 2; ++i) {
+        need_sku_memo *m = &set[i];
+        if (m->st == st && m->size_cd == size_cd && std::strcmp(m->sku_prod_id, sku_prod_id) == 0) return m;
+    }
+    return nullptr;
 }
 
 /* Every import of the table starts with nothing remembered: the records
@@ -126,7 +143,7 @@ static need_sku_memo *need_sku_slot(const style *st, int64_t size_cd)
 io_table_info *init_imp_store_size_need(io_table_info *info)
 {
     last_need_row = need_row_ids{};
-    for (need_sku_memo &m : need_skus) m = need_sku_memo{};
+    for (auto &set : need_skus) set[0] = set[1] = need_sku_memo{};
     *info = imp_store_size_need_template;
     return info;
 }
@@ -392,8 +409,8 @@ static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery
 static sku *sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, int64_t size_cd, product *sku_p,
                         const char *sku_prod_id)
 {
-    need_sku_memo *m = need_sku_slot(st, size_cd);
-    if (m->st == st && m->size_cd == size_cd && m->sku_p == sku_p && std::strcmp(m->sku_prod_id, sku_prod_id) == 0) {
+    need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+    if (m && m->sku_p == sku_p) {
         sku_set_req_src_size(m->k, size_cd);
         return m->k;
     }
@@ -401,7 +418,10 @@ static sku *sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, 
     if (!k) return nullptr;
     sku *named = sku_p ? request_get_sku(r, sku_p) : nullptr;
     size_t length = std::strlen(sku_prod_id);
-    if ((named && named->is_virtual_sku) || length >= sizeof m->sku_prod_id) return k;
+    if ((named && named->is_virtual_sku) || length > ID_WIDTH) return k;
+    need_sku_memo *set = need_sku_set(st, size_cd);
+    set[1] = set[0];
+    m = &set[0];
     m->st = st;
     m->size_cd = size_cd;
     m->sku_p = sku_p;
@@ -452,8 +472,8 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         g = last->g;
         s = last->s;
         st = last->st;
-        need_sku_memo *m = need_sku_slot(st, size_cd);
-        if (m->st == st && m->size_cd == size_cd && std::strcmp(m->sku_prod_id, sku_prod_id) == 0) {
+        need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+        if (m) {
             sku_p = m->sku_p;
             k = m->k;
             sku_set_req_src_size(k, size_cd);
@@ -469,14 +489,17 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
             return;
         }
     } else {
+        /* Ids the last applied row shared with this one resolve as they
+         * did then; the checks below still run on what they give. */
+        int same_delivery = last->valid && last->delivery_id == delivery_id;
         sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
-        d = request_get_delivery(r, delivery_id);
+        d = same_delivery ? last->d : request_get_delivery(r, delivery_id);
         if (!d) {
             log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
             return;
         }
-        p = request_get_product(r, prod_id);
-        g = request_get_geo(r, geo_id);
+        p = last->valid && std::strcmp(last->prod_id, prod_id) == 0 ? last->p : request_get_product(r, prod_id);
+        g = last->valid && std::strcmp(last->geo_id, geo_id) == 0 ? last->g : request_get_geo(r, geo_id);
         if (!p) {
             log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
             return;
@@ -520,7 +543,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         sd = last->sd;
         ssd = last->ssd;
     } else {
-        sd = store_get_delivery(s, d);
+        sd = last->valid && last->s == s && last->d == d ? last->sd : store_get_delivery(s, d);
         if (!sd) {
             log_message(log, 523, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
             return;
@@ -866,10 +889,19 @@ void populate_sku_array_lists(request *r)
             positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
         }
         for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
+        /* A style's SKUs mostly follow each other in the list; no style
+         * has position 0. */
+        style *previous = nullptr;
+        int32_t previous_position = 0;
         for (int32_t j = 0; j < n; ++j) {
             store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
             style *st = sku_get_style(sskud->sku);
-            positions[j] = st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+            if (st != previous) {
+                previous = st;
+                previous_position =
+                    st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+            }
+            positions[j] = previous_position;
             ++starts[positions[j] + 1];
         }
         for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
@@ -879,9 +911,11 @@ void populate_sku_array_lists(request *r)
          * group p - 1. */
         for (int32_t i = 0; i < nstyles; ++i) {
             style *st = GET_ARRAY_LIST(r->styles, style *, i);
+            int32_t begin = starts[i];
+            /* Without SKUs here a style of one vendor per size lists nothing. */
+            if (begin == starts[i + 1] && style_get_has_multi_vendor_skus(st) != 1) continue;
             store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
-            int32_t begin = starts[i];
             populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
         }
     }
