@@ -112,7 +112,7 @@ struct need_sku_memo {
     sku *k;
     char sku_prod_id[ID_WIDTH + 1];
 };
-#define NEED_SKU_MEMO_SETS 512
+#define NEED_SKU_MEMO_SETS 2048
 static need_sku_memo need_skus[NEED_SKU_MEMO_SETS][2];
 
 static need_sku_memo *need_sku_set(const style *st, int64_t size_cd)
