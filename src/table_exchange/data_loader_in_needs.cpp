@@ -785,9 +785,25 @@ static void populate_style_skus(style *st)
     }
 }
 
-/* Lists the store-SKU deliveries of one style at one store delivery. */
+/* The store SKU of a store-SKU delivery at position `at` of its store
+ * delivery's SKU list. The need rows of a store mostly come in the same
+ * order in every delivery, and its SKU list is in the order they made its
+ * store SKUs, so the store SKU at the same position is tried first: a
+ * store has one store SKU for each SKU, so a match is the one its index
+ * gives. */
+static store_sku *store_sku_at(store *s, sku *k, int32_t at)
+{
+    if (at < s->store_skus_size) {
+        store_sku *guess = GET_ARRAY_LIST(s->store_skus, store_sku *, at);
+        if (guess->sku == k) return guess;
+    }
+    return store_get_sku(s, k);
+}
+
+/* Lists the store-SKU deliveries of one style at one store delivery; each
+ * comes with its position in the store delivery's SKU list. */
 static void populate_store_style(store *s, store_delivery *sd, store_style_delivery *ssd, style *st,
-                                 store_sku_delivery **group, int32_t group_size)
+                                 store_sku_delivery **group, const int32_t *group_at, int32_t group_size)
 {
     delivery *d = sd->delivery;
     if (style_get_has_multi_vendor_skus(st) == 1) {
@@ -807,7 +823,7 @@ static void populate_store_style(store *s, store_delivery *sd, store_style_deliv
     for (int32_t j = 0; j < group_size; ++j) {
         store_sku_delivery *sskud = group[j];
         sku *k = sskud->sku;
-        store_sku *ssku = store_get_sku(s, k);
+        store_sku *ssku = store_sku_at(s, k, group_at[j]);
         ZDL_ASSERT(ssku != 0);
         list_store_sku_delivery(ssku, sd, ssd, k, sskud);
     }
@@ -825,13 +841,13 @@ static void populate_style_by_style(request *r)
             store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
             if (style_get_has_multi_vendor_skus(st) == 1) {
-                populate_store_style(s, sd, ssd, st, nullptr, 0);
+                populate_store_style(s, sd, ssd, st, nullptr, nullptr, 0);
                 continue;
             }
             for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
                 store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
                 if (sku_get_style(sskud->sku) != st) continue;
-                populate_store_style(s, sd, ssd, st, &sskud, 1);
+                populate_store_style(s, sd, ssd, st, &sskud, &j, 1);
             }
         }
     }
@@ -869,6 +885,7 @@ void populate_sku_array_lists(request *r)
     int32_t *starts = static_cast<int32_t *>(BASE_MALLOC(r->pool, starts_bytes));
     int32_t capacity = 0;
     store_sku_delivery **grouped = nullptr;
+    int32_t *grouped_at = nullptr;
     int32_t *positions = nullptr;
 
     for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
@@ -881,11 +898,13 @@ void populate_sku_array_lists(request *r)
         if (n > capacity) {
             if (grouped) {
                 BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+                BASE_FREE(r->pool, grouped_at, static_cast<uint64_t>(capacity) * sizeof(int32_t));
                 BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
             }
             capacity = n;
             grouped = static_cast<store_sku_delivery **>(
                 BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *)));
+            grouped_at = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
             positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
         }
         for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
@@ -905,8 +924,11 @@ void populate_sku_array_lists(request *r)
             ++starts[positions[j] + 1];
         }
         for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
-        for (int32_t j = 0; j < n; ++j)
-            grouped[starts[positions[j]]++] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+        for (int32_t j = 0; j < n; ++j) {
+            int32_t to = starts[positions[j]]++;
+            grouped[to] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+            grouped_at[to] = j;
+        }
         /* starts[p] is now the end of group p, and its start the end of
          * group p - 1. */
         for (int32_t i = 0; i < nstyles; ++i) {
@@ -916,12 +938,13 @@ void populate_sku_array_lists(request *r)
             if (begin == starts[i + 1] && style_get_has_multi_vendor_skus(st) != 1) continue;
             store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
-            populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
+            populate_store_style(s, sd, ssd, st, grouped + begin, grouped_at + begin, starts[i + 1] - begin);
         }
     }
 
     if (grouped) {
         BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+        BASE_FREE(r->pool, grouped_at, static_cast<uint64_t>(capacity) * sizeof(int32_t));
         BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
     }
     BASE_FREE(r->pool, starts, starts_bytes);
