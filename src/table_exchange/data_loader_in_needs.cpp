@@ -6,6 +6,7 @@
  * and the SKU lists that every later step walks.
  */
 #include <cmath>
+#include <cstring>
 
 #include "base.h"
 #include "data_loader_in.h"
@@ -71,7 +72,81 @@ static const io_table_info imp_future_receipts_template = {
 
 IO_TABLE_INFO_INIT(init_imp_prod_geo, imp_prod_geo_template)
 IO_TABLE_INFO_INIT(init_imp_req_prod_size, imp_req_prod_size_template)
-IO_TABLE_INFO_INIT(init_imp_store_size_need, imp_store_size_need_template)
+
+/* The ids of the last REQ_STORE_SIZE_NEED row that passed every check up
+ * to its store-style delivery, and what they resolved to. Rows come
+ * grouped by delivery, store and style, one per size, so most rows repeat
+ * all three ids; the resolutions hop between the stores' records, and
+ * redoing them row by row costs more than the rest of the row. Nothing the
+ * table does adds or moves a delivery, a style-level product, a geography,
+ * a store delivery or a store-style delivery, so ids that once resolved
+ * resolve the same way for the rest of the table. Only a success is kept:
+ * a row that fails takes the full path and logs as it always has. */
+struct need_row_ids {
+    int32_t valid;
+    int32_t delivery_id;
+    char prod_id[ID_WIDTH + 1];
+    char geo_id[ID_WIDTH + 1];
+    delivery *d;
+    product *p;
+    geo *g;
+    store *s;
+    style *st;
+    store_delivery *sd;
+    store_style_delivery *ssd;
+};
+static need_row_ids last_need_row;
+
+/* The SKU a style's size resolved to, with the SKU id the row gave (empty
+ * for none) and the product that id named. The same sizes of the same
+ * styles come back store after store. Once found, the answer stays: the
+ * size translations are fixed, a size's SKU is the same or the virtual SKU
+ * made for it the first time, and an input product's id keeps naming it.
+ * Only a virtual SKU's own node changes its id, so a row naming one is
+ * never kept. Two entries to a set, the newer first: an entry pushed out
+ * costs a full lookup, never a wrong answer. */
+struct need_sku_memo {
+    style *st;
+    int64_t size_cd;
+    product *sku_p;
+    sku *k;
+    char sku_prod_id[ID_WIDTH + 1];
+};
+#define NEED_SKU_MEMO_SETS 2048
+static need_sku_memo need_skus[NEED_SKU_MEMO_SETS][2];
+
+static need_sku_memo *need_sku_set(const style *st, int64_t size_cd)
+{
+    /* Serials and size codes come in strides; a full mix spreads them. */
+    uint64_t key = (static_cast<uint64_t>(st->serial) << 32) ^ static_cast<uint64_t>(size_cd);
+    key ^= key >> 30;
+    key *= 0xBF58476D1CE4E5B9ull;
+    key ^= key >> 27;
+    key *= 0x94D049BB133111EBull;
+    key ^= key >> 31;
+    return need_skus[key & (NEED_SKU_MEMO_SETS - 1)];
+}
+
+/* The entry of this style, size and SKU id, or null. */
+static need_sku_memo *need_sku_find(const style *st, int64_t size_cd, const char *sku_prod_id)
+{
+    need_sku_memo *set = need_sku_set(st, size_cd);
+    for (int i = 0; i < 2; ++i) {
+        need_sku_memo *m = &set[i];
+        if (m->st == st && m->size_cd == size_cd && std::strcmp(m->sku_prod_id, sku_prod_id) == 0) return m;
+    }
+    return nullptr;
+}
+
+/* Every import of the table starts with nothing remembered: the records
+ * of an earlier run are gone. */
+io_table_info *init_imp_store_size_need(io_table_info *info)
+{
+    last_need_row = need_row_ids{};
+    for (auto &set : need_skus) set[0] = set[1] = need_sku_memo{};
+    *info = imp_store_size_need_template;
+    return info;
+}
 IO_TABLE_INFO_INIT(init_imp_inventory, imp_inventory_template)
 IO_TABLE_INFO_INIT(init_imp_inventory_fact, imp_inventory_fact_template)
 IO_TABLE_INFO_INIT(init_imp_future_receipts, imp_future_receipts_template)
@@ -330,120 +405,202 @@ static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery
     return k;
 }
 
+/* find_sku_of_size through the memo of earlier rows. */
+static sku *sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, int64_t size_cd, product *sku_p,
+                        const char *sku_prod_id)
+{
+    need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+    if (m && m->sku_p == sku_p) {
+        sku_set_req_src_size(m->k, size_cd);
+        return m->k;
+    }
+    sku *k = find_sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
+    if (!k) return nullptr;
+    sku *named = sku_p ? request_get_sku(r, sku_p) : nullptr;
+    size_t length = std::strlen(sku_prod_id);
+    if ((named && named->is_virtual_sku) || length > ID_WIDTH) return k;
+    need_sku_memo *set = need_sku_set(st, size_cd);
+    set[1] = set[0];
+    m = &set[0];
+    m->st = st;
+    m->size_cd = size_cd;
+    m->sku_p = sku_p;
+    m->k = k;
+    std::memcpy(m->sku_prod_id, sku_prod_id, length + 1);
+    return k;
+}
+
 void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
     int delivery_id = io_get_int(handle, info, 0);
-    char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
+    /* The texts live no longer than the row. */
+    char prod_id[ID_WIDTH + 1];
+    char geo_id[ID_WIDTH + 1];
+    char sku_prod_id[ID_WIDTH + 1];
+    io_read_string(handle, info, 1, prod_id, ID_WIDTH);
+    io_read_string(handle, info, 2, geo_id, ID_WIDTH);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
-    char *sku_prod_id = io_get_string(handle, info, 4, r->pool, ID_WIDTH);
+    io_read_string(handle, info, 4, sku_prod_id, ID_WIDTH);
     double qty = io_get_double(handle, info, 5);
 
-    /* Every check ends the row; the texts are freed once at the end. */
-    do {
-        /* A missing quantity is no need at all, and an endless one cannot
-         * be planned; neither may reach the sums below. */
-        if (!std::isfinite(qty)) {
-            log_message(log, 470, MSG_FATAL, {prod_id, geo_id, delivery_id});
-            break;
-        }
-        delivery *d = request_get_delivery(r, delivery_id);
-        if (!d) {
-            log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
-            break;
-        }
-        product *p = request_get_product(r, prod_id);
-        product *sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
-        geo *g = request_get_geo(r, geo_id);
-        if (!p) {
-            log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
-            break;
-        }
-        if (!g) {
-            log_message(log, 520, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
-            break;
+    /* A missing quantity is no need at all, and an endless one cannot be
+     * planned; neither may reach the sums below. */
+    if (!std::isfinite(qty)) {
+        log_message(log, 470, MSG_FATAL, {prod_id, geo_id, delivery_id});
+        return;
+    }
+
+    need_row_ids *last = &last_need_row;
+    int known = last->valid && last->delivery_id == delivery_id && std::strcmp(last->prod_id, prod_id) == 0 &&
+                std::strcmp(last->geo_id, geo_id) == 0;
+    delivery *d;
+    product *p;
+    geo *g;
+    store *s;
+    style *st;
+    product *sku_p;
+    sku *k = nullptr;
+    if (known) {
+        /* The checks of the row's own ids passed for these ids before;
+         * those of the SKU id come in the same order as below, unless a
+         * row of the same style, size and SKU id passed them all. */
+        d = last->d;
+        p = last->p;
+        g = last->g;
+        s = last->s;
+        st = last->st;
+        need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+        if (m) {
+            sku_p = m->sku_p;
+            k = m->k;
+            sku_set_req_src_size(k, size_cd);
+        } else {
+            sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
         }
         if (sku_prod_id[0] && !sku_p) {
             log_message(log, 521, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
-            break;
-        }
-        if (product_get_level(p) != o->style_level) {
-            log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
-            break;
+            return;
         }
         if (sku_p && product_get_level(sku_p) != o->sku_level) {
             log_detailed_message(log, 521, sku_p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
-            break;
+            return;
         }
-        store *s = geo_get_level(g) == o->store_level ? request_get_store(r, g) : nullptr;
+    } else {
+        /* Ids the last applied row shared with this one resolve as they
+         * did then; the checks below still run on what they give. */
+        int same_delivery = last->valid && last->delivery_id == delivery_id;
+        sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
+        d = same_delivery ? last->d : request_get_delivery(r, delivery_id);
+        if (!d) {
+            log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
+            return;
+        }
+        p = last->valid && std::strcmp(last->prod_id, prod_id) == 0 ? last->p : request_get_product(r, prod_id);
+        g = last->valid && std::strcmp(last->geo_id, geo_id) == 0 ? last->g : request_get_geo(r, geo_id);
+        if (!p) {
+            log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            return;
+        }
+        if (!g) {
+            log_message(log, 520, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
+            return;
+        }
+        if (sku_prod_id[0] && !sku_p) {
+            log_message(log, 521, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
+            return;
+        }
+        if (product_get_level(p) != o->style_level) {
+            log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            return;
+        }
+        if (sku_p && product_get_level(sku_p) != o->sku_level) {
+            log_detailed_message(log, 521, sku_p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", sku_prod_id});
+            return;
+        }
+        s = geo_get_level(g) == o->store_level ? request_get_store(r, g) : nullptr;
         if (!s) {
             log_detailed_message(log, 520, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
-            break;
+            return;
         }
-        style *st = request_get_style(r, p);
+        st = request_get_style(r, p);
         if (!st) {
             log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
-            break;
+            return;
         }
+    }
 
-        sku *k = find_sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
-        if (!k) break;
+    if (!k) k = sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
+    if (!k) return;
 
-        store_sku *ssku = store_add_sku(s, k);
-        ZDL_ASSERT(ssku != 0);
-        store_delivery *sd = store_get_delivery(s, d);
+    store_sku *ssku = store_add_sku(s, k);
+    ZDL_ASSERT(ssku != 0);
+    store_delivery *sd;
+    store_style_delivery *ssd;
+    if (known) {
+        sd = last->sd;
+        ssd = last->ssd;
+    } else {
+        sd = last->valid && last->s == s && last->d == d ? last->sd : store_get_delivery(s, d);
         if (!sd) {
             log_message(log, 523, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
-            break;
+            return;
         }
         store_style *ss = store_get_style(s, st);
-        store_style_delivery *ssd = ss ? store_style_get_delivery(ss, d) : nullptr;
+        ssd = ss ? store_style_get_delivery(ss, d) : nullptr;
         if (!ssd) {
             log_message(log, 524, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
-            break;
+            return;
         }
         if (!style_get_delivery(st, d)) style_add_delivery(st, d);
 
-        store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
-        if (!sskud) {
-            sskud = store_sku_add_delivery(ssku, d);
-            store_sku_deliv_set_need(sskud, qty);
-        } else {
-            double old_need = store_sku_deliv_get_need(sskud);
-            if (old_need > 0.0)
-                log_detailed_message(log, 641, p, g, d, MSG_WARNING,
-                                     {p->id, static_cast<long long>(k->std_size_cd), g->id, d->id,
-                                      static_cast<long long>(k->req_src_size_cd)});
-            store_sku_deliv_set_need(sskud, old_need + qty);
+        last->valid = 1;
+        last->delivery_id = delivery_id;
+        std::memcpy(last->prod_id, prod_id, sizeof prod_id);
+        std::memcpy(last->geo_id, geo_id, sizeof geo_id);
+        last->d = d;
+        last->p = p;
+        last->g = g;
+        last->s = s;
+        last->st = st;
+        last->sd = sd;
+        last->ssd = ssd;
+    }
+
+    store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
+    if (!sskud) {
+        sskud = store_sku_add_delivery(ssku, d);
+        store_sku_deliv_set_need(sskud, qty);
+    } else {
+        double old_need = store_sku_deliv_get_need(sskud);
+        if (old_need > 0.0)
+            log_detailed_message(log, 641, p, g, d, MSG_WARNING,
+                                 {p->id, static_cast<long long>(k->std_size_cd), g->id, d->id,
+                                  static_cast<long long>(k->req_src_size_cd)});
+        store_sku_deliv_set_need(sskud, old_need + qty);
+    }
+    double sku_need = store_sku_deliv_get_need(sskud);
+    store_sku_deliv_set_requested(sskud, sku_need >= NEED_EPSILON || o->allow_units_for_zero_need != 0);
+    attach_store_sku_delivery(sd, ssd, sskud);
+
+    if (qty > 0.0) store_style_delivery_set_need(ssd, store_style_delivery_get_need(ssd) + qty);
+    store_style_delivery_set_requested(
+        ssd, o->allow_units_for_zero_need != 0 || store_style_delivery_get_need(ssd) > NEED_EPSILON);
+
+    if (k->is_virtual_sku) {
+        imp_rename_virtual_sku(k, st, size_cd);
+        for (int32_t i = 0; i < k->actual_skus_size; ++i) {
+            sku *a = GET_ARRAY_LIST(k->actual_skus, sku *, i);
+            store_sku *ssa = store_add_sku(s, a);
+            ZDL_ASSERT(ssa != 0);
+            store_sku_delivery *sa = store_sku_get_delivery(ssa, d);
+            if (!sa) sa = store_sku_add_delivery(ssa, d);
+            ZDL_ASSERT(sa != 0);
+            attach_store_sku_delivery(sd, ssd, sa);
         }
-        double sku_need = store_sku_deliv_get_need(sskud);
-        store_sku_deliv_set_requested(sskud, sku_need >= NEED_EPSILON || o->allow_units_for_zero_need != 0);
-        attach_store_sku_delivery(sd, ssd, sskud);
-
-        if (qty > 0.0) store_style_delivery_set_need(ssd, store_style_delivery_get_need(ssd) + qty);
-        store_style_delivery_set_requested(
-            ssd, o->allow_units_for_zero_need != 0 || store_style_delivery_get_need(ssd) > NEED_EPSILON);
-
-        if (k->is_virtual_sku) {
-            imp_rename_virtual_sku(k, st, size_cd);
-            for (int32_t i = 0; i < k->actual_skus_size; ++i) {
-                sku *a = GET_ARRAY_LIST(k->actual_skus, sku *, i);
-                store_sku *ssa = store_add_sku(s, a);
-                ZDL_ASSERT(ssa != 0);
-                store_sku_delivery *sa = store_sku_get_delivery(ssa, d);
-                if (!sa) sa = store_sku_add_delivery(ssa, d);
-                ZDL_ASSERT(sa != 0);
-                attach_store_sku_delivery(sd, ssd, sa);
-            }
-        }
-    } while (0);
-
-    free_text(r, prod_id);
-    free_text(r, geo_id);
-    free_text(r, sku_prod_id);
+    }
 }
 
 /* ---- stock ---- */
@@ -628,9 +785,25 @@ static void populate_style_skus(style *st)
     }
 }
 
-/* Lists the store-SKU deliveries of one style at one store delivery. */
+/* The store SKU of a store-SKU delivery at position `at` of its store
+ * delivery's SKU list. The need rows of a store mostly come in the same
+ * order in every delivery, and its SKU list is in the order they made its
+ * store SKUs, so the store SKU at the same position is tried first: a
+ * store has one store SKU for each SKU, so a match is the one its index
+ * gives. */
+static store_sku *store_sku_at(store *s, sku *k, int32_t at)
+{
+    if (at < s->store_skus_size) {
+        store_sku *guess = GET_ARRAY_LIST(s->store_skus, store_sku *, at);
+        if (guess->sku == k) return guess;
+    }
+    return store_get_sku(s, k);
+}
+
+/* Lists the store-SKU deliveries of one style at one store delivery; each
+ * comes with its position in the store delivery's SKU list. */
 static void populate_store_style(store *s, store_delivery *sd, store_style_delivery *ssd, style *st,
-                                 store_sku_delivery **group, int32_t group_size)
+                                 store_sku_delivery **group, const int32_t *group_at, int32_t group_size)
 {
     delivery *d = sd->delivery;
     if (style_get_has_multi_vendor_skus(st) == 1) {
@@ -650,7 +823,7 @@ static void populate_store_style(store *s, store_delivery *sd, store_style_deliv
     for (int32_t j = 0; j < group_size; ++j) {
         store_sku_delivery *sskud = group[j];
         sku *k = sskud->sku;
-        store_sku *ssku = store_get_sku(s, k);
+        store_sku *ssku = store_sku_at(s, k, group_at[j]);
         ZDL_ASSERT(ssku != 0);
         list_store_sku_delivery(ssku, sd, ssd, k, sskud);
     }
@@ -668,13 +841,13 @@ static void populate_style_by_style(request *r)
             store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
             if (style_get_has_multi_vendor_skus(st) == 1) {
-                populate_store_style(s, sd, ssd, st, nullptr, 0);
+                populate_store_style(s, sd, ssd, st, nullptr, nullptr, 0);
                 continue;
             }
             for (int32_t j = 0; j < sd->actual_store_sku_delivs_size; ++j) {
                 store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
                 if (sku_get_style(sskud->sku) != st) continue;
-                populate_store_style(s, sd, ssd, st, &sskud, 1);
+                populate_store_style(s, sd, ssd, st, &sskud, &j, 1);
             }
         }
     }
@@ -712,6 +885,7 @@ void populate_sku_array_lists(request *r)
     int32_t *starts = static_cast<int32_t *>(BASE_MALLOC(r->pool, starts_bytes));
     int32_t capacity = 0;
     store_sku_delivery **grouped = nullptr;
+    int32_t *grouped_at = nullptr;
     int32_t *positions = nullptr;
 
     for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
@@ -724,36 +898,53 @@ void populate_sku_array_lists(request *r)
         if (n > capacity) {
             if (grouped) {
                 BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+                BASE_FREE(r->pool, grouped_at, static_cast<uint64_t>(capacity) * sizeof(int32_t));
                 BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
             }
             capacity = n;
             grouped = static_cast<store_sku_delivery **>(
                 BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *)));
+            grouped_at = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
             positions = static_cast<int32_t *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(capacity) * sizeof(int32_t)));
         }
         for (int32_t i = 0; i < nstyles + 2; ++i) starts[i] = 0;
+        /* A style's SKUs mostly follow each other in the list; no style
+         * has position 0. */
+        style *previous = nullptr;
+        int32_t previous_position = 0;
         for (int32_t j = 0; j < n; ++j) {
             store_sku_delivery *sskud = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
             style *st = sku_get_style(sskud->sku);
-            positions[j] = st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+            if (st != previous) {
+                previous = st;
+                previous_position =
+                    st ? static_cast<int32_t>(reinterpret_cast<intptr_t>(GET_HASH_MAP(index.map, st))) : 0;
+            }
+            positions[j] = previous_position;
             ++starts[positions[j] + 1];
         }
         for (int32_t i = 1; i < nstyles + 2; ++i) starts[i] += starts[i - 1];
-        for (int32_t j = 0; j < n; ++j)
-            grouped[starts[positions[j]]++] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+        for (int32_t j = 0; j < n; ++j) {
+            int32_t to = starts[positions[j]]++;
+            grouped[to] = GET_ARRAY_LIST(sd->actual_store_sku_delivs, store_sku_delivery *, j);
+            grouped_at[to] = j;
+        }
         /* starts[p] is now the end of group p, and its start the end of
          * group p - 1. */
         for (int32_t i = 0; i < nstyles; ++i) {
             style *st = GET_ARRAY_LIST(r->styles, style *, i);
+            int32_t begin = starts[i];
+            /* Without SKUs here a style of one vendor per size lists nothing. */
+            if (begin == starts[i + 1] && style_get_has_multi_vendor_skus(st) != 1) continue;
             store_style_delivery *ssd = store_deliv_get_style(sd, st);
             if (!ssd) continue;
-            int32_t begin = starts[i];
-            populate_store_style(s, sd, ssd, st, grouped + begin, starts[i + 1] - begin);
+            populate_store_style(s, sd, ssd, st, grouped + begin, grouped_at + begin, starts[i + 1] - begin);
         }
     }
 
     if (grouped) {
         BASE_FREE(r->pool, grouped, static_cast<uint64_t>(capacity) * sizeof(store_sku_delivery *));
+        BASE_FREE(r->pool, grouped_at, static_cast<uint64_t>(capacity) * sizeof(int32_t));
         BASE_FREE(r->pool, positions, static_cast<uint64_t>(capacity) * sizeof(int32_t));
     }
     BASE_FREE(r->pool, starts, starts_bytes);

@@ -90,13 +90,22 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
     return static_cast<int32_t>(v);
 }
 
-char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n)
+void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n)
 {
-    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
-    xvget1c(handle, info->column_positions[index], n, buffer);
+    if (xvget1c(handle, info->column_positions[index], n, buffer) != 0) {
+        /* Nothing read: the same empty text a fresh pool block gives. */
+        std::memset(buffer, 0, static_cast<size_t>(n) + 1);
+        return;
+    }
     int end = n;
     while (end > 0 && buffer[end - 1] == ' ') --end;
     buffer[end] = 0;
+}
+
+char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
+    io_read_string(handle, info, index, buffer, n);
     return buffer;
 }
 

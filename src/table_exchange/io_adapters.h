@@ -44,6 +44,9 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
 /* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n);
+/* The same into the caller's buffer of n + 1 bytes, for a row that keeps
+ * the text no longer than the row itself. */
+void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
 void io_set_double(zdl_table *handle, io_table_info *info, int index, double value);
 void io_set_string(zdl_table *handle, io_table_info *info, int index, const char *text);

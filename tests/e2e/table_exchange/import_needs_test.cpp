@@ -130,3 +130,53 @@ TEST(ImportNeeds, StyleMinimumsRiseToStoreNeedsAndExactPackLimitsSkipOrderLimits
                            "maximum is lifted."});
     }
 }
+
+TEST(ImportNeeds, RowsRepeatingAnAppliedRowsIdsAreStillCheckedInFull)
+{
+    // After each applied row, rows of the same delivery, style and store
+    // that fail a later check, and SKU ids that name an input SKU, another
+    // vendor's SKU of the size, or the virtual SKU of a shared size.
+    std::string lib = make_library("imp_needs_repeat", import_request_sql() +
+                                                           "INSERT INTO REQ_PROD_GEO VALUES (7,10,2,NULL,-1,-1);"
+                                                           "INSERT INTO REQ_STORE_SIZE_NEED VALUES"
+                                                           " (7,'STYLE-A','S30',1,'A-S',3),"
+                                                           " (7,'STYLE-A','S30',1,'NOPE',1),"     // 521
+                                                           " (7,'STYLE-A','S30',1,'STYLE-A',1),"  // 521, a style
+                                                           " (7,'STYLE-A','S30',9,'',1),"         // 687, 432
+                                                           " (7,'STYLE-A','S30',1,'',NULL),"      // 470
+                                                           " (7,'STYLE-A','S30',1,'A-S',2),"      // 641
+                                                           " (7,'STYLE-A','S31',1,'A-S',4),"
+                                                           " (8,'STYLE-A','S31',1,'A-S',4),"      // 523
+                                                           " (7,'STYLE-A','S31',2,'A-M-V1',1),"
+                                                           " (7,'STYLE-A','S31',2,'A-M-V1',1),"   // 641
+                                                           " (7,'STYLE-A','S31',2,'A-M-V2',1),"   // 641
+                                                           " (7,'STYLE-A','S31',2,'STYLE-A size 2',1),"  // 641
+                                                           " (7,'STYLE-A','S31',2,'STYLE-A size 2',1);"); // 641
+    RunResult r = run_on("inrepeat", lib, "V=1");
+    EXPECT_EQ(r.rc, 1012);
+    EXPECT_EQ(message_rows(lib),
+              (Rows{"521|-1||", "521|7|STYLE-A|S30", "687|-1|STYLE-A|", "432|7|STYLE-A|S30", "470|-1||",
+                    "641|7|STYLE-A|S30", "523|-1||", "641|7|STYLE-A|S31", "641|7|STYLE-A|S31", "641|7|STYLE-A|S31",
+                    "641|7|STYLE-A|S31"}))
+        << r.joined();
+    EXPECT_EQ(message_texts(lib, 641)[0],
+              "Style STYLE-A, standard size 91 (source size 1) at S30 in delivery 7 has more than one need row in "
+              "REQ_STORE_SIZE_NEED; the needs are added up.");
+}
+
+TEST(ImportNeeds, AFollowingRequestResolvesItsNeedRowsAfresh)
+{
+    // The first request applies the row; in the second the store lacks
+    // the style, and the same row must find that out.
+    const std::string row = "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S30',1,'A-S',3);";
+    std::string first = make_library(
+        "imp_needs_first", import_request_sql() + "INSERT INTO REQ_PROD_GEO VALUES (7,10,30,NULL,-1,-1);" + row);
+    RunResult r1 = run_on("infirst", first, "V=1");
+    EXPECT_EQ(messages_among(first, {416, 419, 432, 470, 520, 521, 522, 523, 524, 641}), std::vector<int>{})
+        << r1.joined();
+    std::string second = make_library(
+        "imp_needs_second", import_request_sql() + "INSERT INTO REQ_PROD_GEO VALUES (7,11,30,NULL,-1,-1);" + row);
+    RunResult r2 = run_on("insecond", second, "V=1");
+    EXPECT_EQ(r2.rc, 1012);
+    EXPECT_EQ(message_rows(second), Rows{"524|-1||"}) << r2.joined();
+}

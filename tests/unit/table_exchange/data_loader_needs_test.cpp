@@ -318,6 +318,35 @@ TEST(DataLoaderNeeds, SkuListsPlanSharedSizesThroughTheVirtualSku)
     EXPECT_EQ(store_get_sku(store_of(t.r, 30), v)->store_sku_delivs_size, 1);
 }
 
+TEST(DataLoaderNeeds, SkuListsFindEachStoreSkuWhateverOrderTheDeliveriesListThem)
+{
+    // Delivery 8 lists the store's SKUs the other way round from delivery
+    // 7, which made the store SKUs.
+    Loader t("needs_order", std::string(loader_model_sql()) +
+                                "INSERT INTO REQ_PROD_GEO VALUES (7,2,30,NULL,-1,-1),(8,2,30,NULL,-1,-1);"
+                                "INSERT INTO REQ_STORE_SIZE_NEED VALUES (7,'STYLE-A','S30',1,'',3),"
+                                " (7,'STYLE-B','S30',1,'',4),(8,'STYLE-B','S30',1,'',5),(8,'STYLE-A','S30',1,'',6);");
+    t.type(REQ_OPT);
+    t.load_model();
+    t.load_all({init_imp_prod_geo, init_imp_store_size_need});
+    populate_sku_array_lists(t.r);
+    EXPECT_EQ(t.messages(), V({}));
+
+    for (int prod_sk : {100, 110}) {
+        SCOPED_TRACE(prod_sk);
+        sku *k = sku_of(t.r, prod_sk);
+        store_sku *ssku = store_get_sku(store_of(t.r, 30), k);
+        ASSERT_EQ(ssku->store_sku_delivs_size, 2);
+        EXPECT_EQ(GET_ARRAY_LIST(ssku->store_sku_delivs, store_sku_delivery *, 0), sskud_of(t.r, 30, k, 7));
+        EXPECT_EQ(GET_ARRAY_LIST(ssku->store_sku_delivs, store_sku_delivery *, 1), sskud_of(t.r, 30, k, 8));
+    }
+    // The store delivery's list is style by style all the same.
+    store_delivery *sd = store_get_delivery(store_of(t.r, 30), request_get_delivery(t.r, 8));
+    ASSERT_EQ(sd->store_sku_delivs_size, 2);
+    EXPECT_EQ(GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, 0)->need, 6.0);
+    EXPECT_EQ(GET_ARRAY_LIST(sd->store_sku_delivs, store_sku_delivery *, 1)->need, 5.0);
+}
+
 TEST(DataLoaderNeeds, InventoryBooksOnHandOrOnOrderByDate)
 {
     Loader t("needs_inv",
