@@ -65,6 +65,8 @@ int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index);
 io_table_info *init_imp_prod_geo(io_table_info *info);
 io_table_info *init_imp_req_prod_size(io_table_info *info);
 io_table_info *init_imp_store_size_need(io_table_info *info);
+/* Gives back the memory the need reader kept for one import of its table. */
+void end_imp_store_size_need(request *r, io_table_info *info);
 io_table_info *init_imp_inventory(io_table_info *info);
 io_table_info *init_imp_inventory_fact(io_table_info *info);
 io_table_info *init_imp_future_receipts(io_table_info *info);

@@ -95,7 +95,6 @@ struct need_row_ids {
     store_delivery *sd;
     store_style_delivery *ssd;
 };
-static need_row_ids last_need_row;
 
 /* The SKU a style's size resolved to, with the SKU id the row gave (empty
  * for none) and the product that id named. The same sizes of the same
@@ -113,9 +112,28 @@ struct need_sku_memo {
     char sku_prod_id[ID_WIDTH + 1];
 };
 #define NEED_SKU_MEMO_SETS 2048
-static need_sku_memo need_skus[NEED_SKU_MEMO_SETS][2];
 
-static need_sku_memo *need_sku_set(const style *st, int64_t size_cd)
+/* Both, for one import of the table: made from the pool with its first row
+ * (so every import starts with nothing remembered: the records of an
+ * earlier run are gone) and kept in the table's descriptor copy. */
+struct need_rows_memo {
+    need_row_ids last;
+    need_sku_memo skus[NEED_SKU_MEMO_SETS][2];
+};
+
+static need_rows_memo *need_rows_memo_of(request *r, io_table_info *info)
+{
+    if (!info->scratch) info->scratch = BASE_NEW(r->pool, need_rows_memo);
+    return static_cast<need_rows_memo *>(info->scratch);
+}
+
+void end_imp_store_size_need(request *r, io_table_info *info)
+{
+    if (info->scratch) BASE_FREE(r->pool, info->scratch, sizeof(need_rows_memo));
+    info->scratch = nullptr;
+}
+
+static need_sku_memo *need_sku_set(need_rows_memo *memo, const style *st, int64_t size_cd)
 {
     /* Serials and size codes come in strides; a full mix spreads them. */
     uint64_t key = (static_cast<uint64_t>(st->serial) << 32) ^ static_cast<uint64_t>(size_cd);
@@ -124,13 +142,14 @@ static need_sku_memo *need_sku_set(const style *st, int64_t size_cd)
     key ^= key >> 27;
     key *= 0x94D049BB133111EBull;
     key ^= key >> 31;
-    return need_skus[key & (NEED_SKU_MEMO_SETS - 1)];
+    return memo->skus[key & (NEED_SKU_MEMO_SETS - 1)];
 }
 
 /* The entry of this style, size and SKU id, or null. */
-static need_sku_memo *need_sku_find(const style *st, int64_t size_cd, const char *sku_prod_id)
+static need_sku_memo *need_sku_find(need_rows_memo *memo, const style *st, int64_t size_cd,
+                                    const char *sku_prod_id)
 {
-    need_sku_memo *set = need_sku_set(st, size_cd);
+    need_sku_memo *set = need_sku_set(memo, st, size_cd);
     for (int i = 0; i < 2; ++i) {
         need_sku_memo *m = &set[i];
         if (m->st == st && m->size_cd == size_cd && std::strcmp(m->sku_prod_id, sku_prod_id) == 0) return m;
@@ -138,15 +157,7 @@ static need_sku_memo *need_sku_find(const style *st, int64_t size_cd, const char
     return nullptr;
 }
 
-/* Every import of the table starts with nothing remembered: the records
- * of an earlier run are gone. */
-io_table_info *init_imp_store_size_need(io_table_info *info)
-{
-    last_need_row = need_row_ids{};
-    for (auto &set : need_skus) set[0] = set[1] = need_sku_memo{};
-    *info = imp_store_size_need_template;
-    return info;
-}
+IO_TABLE_INFO_INIT(init_imp_store_size_need, imp_store_size_need_template)
 IO_TABLE_INFO_INIT(init_imp_inventory, imp_inventory_template)
 IO_TABLE_INFO_INIT(init_imp_inventory_fact, imp_inventory_fact_template)
 IO_TABLE_INFO_INIT(init_imp_future_receipts, imp_future_receipts_template)
@@ -406,10 +417,10 @@ static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery
 }
 
 /* find_sku_of_size through the memo of earlier rows. */
-static sku *sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, int64_t size_cd, product *sku_p,
-                        const char *sku_prod_id)
+static sku *sku_of_size(request *r, need_rows_memo *memo, style *st, product *p, geo *g, delivery *d,
+                        int64_t size_cd, product *sku_p, const char *sku_prod_id)
 {
-    need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+    need_sku_memo *m = need_sku_find(memo, st, size_cd, sku_prod_id);
     if (m && m->sku_p == sku_p) {
         sku_set_req_src_size(m->k, size_cd);
         return m->k;
@@ -419,7 +430,7 @@ static sku *sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, 
     sku *named = sku_p ? request_get_sku(r, sku_p) : nullptr;
     size_t length = std::strlen(sku_prod_id);
     if ((named && named->is_virtual_sku) || length > ID_WIDTH) return k;
-    need_sku_memo *set = need_sku_set(st, size_cd);
+    need_sku_memo *set = need_sku_set(memo, st, size_cd);
     set[1] = set[0];
     m = &set[0];
     m->st = st;
@@ -453,7 +464,8 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         return;
     }
 
-    need_row_ids *last = &last_need_row;
+    need_rows_memo *memo = need_rows_memo_of(r, info);
+    need_row_ids *last = &memo->last;
     int known = last->valid && last->delivery_id == delivery_id && std::strcmp(last->prod_id, prod_id) == 0 &&
                 std::strcmp(last->geo_id, geo_id) == 0;
     delivery *d;
@@ -472,7 +484,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         g = last->g;
         s = last->s;
         st = last->st;
-        need_sku_memo *m = need_sku_find(st, size_cd, sku_prod_id);
+        need_sku_memo *m = need_sku_find(memo, st, size_cd, sku_prod_id);
         if (m) {
             sku_p = m->sku_p;
             k = m->k;
@@ -532,7 +544,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         }
     }
 
-    if (!k) k = sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
+    if (!k) k = sku_of_size(r, memo, st, p, g, d, size_cd, sku_p, sku_prod_id);
     if (!k) return;
 
     store_sku *ssku = store_add_sku(s, k);

@@ -212,7 +212,10 @@ void import_request_data(request *r, workflow_manager *wm)
         io_import_table(r, wm, init_imp_profile_cluster_contrib(&info), &rows);
         check_terminate();
     }
-    if (t == REQ_OPT || t == REQ_RECO || t == REQ_REC) io_import_table(r, wm, init_imp_store_size_need(&info), &rows);
+    if (t == REQ_OPT || t == REQ_RECO || t == REQ_REC) {
+        io_import_table(r, wm, init_imp_store_size_need(&info), &rows);
+        end_imp_store_size_need(r, &info);
+    }
     check_terminate();
     populate_sku_array_lists(r);
     if (o->run_pss == 0) {

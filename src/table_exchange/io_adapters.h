@@ -24,6 +24,7 @@ struct io_table_info {
     const char *column_names[IO_MAX_COLUMNS];
     io_row_function row_function;
     int32_t column_positions[IO_MAX_COLUMNS];
+    void *scratch = nullptr; /* a reader's own memory for one import: null at its start */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
