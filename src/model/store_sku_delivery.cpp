@@ -78,6 +78,7 @@ store_sku_delivery *store_sku_delivery_new(struct store_sku *ss, struct delivery
     sskud->delivery = d;
     sskud->max_over_penalty = -1.0;
     sskud->max_under_penalty = -1.0;
+    r->penalties_unset += 2;
     sskud->requested = 1;
     sskud->order_min = -1;
     sskud->order_min_prod_lvl = -1;
@@ -189,8 +190,8 @@ void store_sku_deliv_calc_penalty_ranges(store_sku_delivery *sskud, double under
     request *r = owner_request(sskud);
     int mode = request_get_mismatch_rate_default_setting(r);
 
-    if (sskud->max_over_penalty == -1.0) sskud->max_over_penalty = 1.0;
-    if (sskud->max_under_penalty == -1.0) sskud->max_under_penalty = 1.0;
+    if (sskud->max_over_penalty == -1.0) store_sku_deliv_set_max_over_penalty(sskud, 1.0);
+    if (sskud->max_under_penalty == -1.0) store_sku_deliv_set_max_under_penalty(sskud, 1.0);
 
     clear_ranges(sskud);
 
@@ -350,14 +351,32 @@ double store_sku_deliv_get_gross_need(const store_sku_delivery *sskud) { return 
 void store_sku_deliv_set_on_hand_amt(store_sku_delivery *sskud, int n) { sskud->on_hand_amt += n; }
 void store_sku_deliv_set_on_order_amt(store_sku_delivery *sskud, int n) { sskud->on_order_amt += n; }
 
-void store_sku_deliv_set_penalty(store_sku_delivery *sskud, double over, double under)
+/* Keeps the request's count of unset penalties as one goes from old to now:
+ * with none unset, the pass that fills them in has nothing to visit. */
+static void count_unset(store_sku_delivery *sskud, double old, double now)
 {
-    sskud->max_over_penalty = over;
-    sskud->max_under_penalty = under;
+    request *r = owner_request(sskud);
+    if (old == -1.0) --r->penalties_unset;
+    if (now == -1.0) ++r->penalties_unset;
 }
 
-void store_sku_deliv_set_max_over_penalty(store_sku_delivery *sskud, double v) { sskud->max_over_penalty = v; }
-void store_sku_deliv_set_max_under_penalty(store_sku_delivery *sskud, double v) { sskud->max_under_penalty = v; }
+void store_sku_deliv_set_penalty(store_sku_delivery *sskud, double over, double under)
+{
+    store_sku_deliv_set_max_over_penalty(sskud, over);
+    store_sku_deliv_set_max_under_penalty(sskud, under);
+}
+
+void store_sku_deliv_set_max_over_penalty(store_sku_delivery *sskud, double v)
+{
+    count_unset(sskud, sskud->max_over_penalty, v);
+    sskud->max_over_penalty = v;
+}
+
+void store_sku_deliv_set_max_under_penalty(store_sku_delivery *sskud, double v)
+{
+    count_unset(sskud, sskud->max_under_penalty, v);
+    sskud->max_under_penalty = v;
+}
 double store_sku_deliv_get_max_over_penalty(const store_sku_delivery *sskud) { return sskud->max_over_penalty; }
 double store_sku_deliv_get_max_under_penalty(const store_sku_delivery *sskud) { return sskud->max_under_penalty; }
 void store_sku_deliv_set_mismatch(store_sku_delivery *sskud, double mismatch) { sskud->mismatch = mismatch; }

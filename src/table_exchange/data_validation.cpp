@@ -86,6 +86,8 @@ static void default_sku_penalties(request *r, sku *k)
  * walk would find nothing to set and nothing to say. */
 static int some_penalty_unset(request *r)
 {
+    /* The setters count them: none anywhere, none to look for. */
+    if (r->penalties_unset == 0) return 0;
     for (store_delivery_walk w = store_delivery_walk_all(r); store_delivery_walk_next(&w);) {
         hash_map_iterator it;
         INIT_HASH_MAP_ITERATOR(it, w.store_delivery->store_sku_delivs_by_sku);

@@ -180,6 +180,27 @@ TEST(StoreSkuDelivery, RebuildKeepsTheDefaultSettingsOnceAndUnsetPenaltiesAtOne)
     expect_pieces(pieces(x->over_penalties, x->over_penalties_size), over, "over");
 }
 
+// The request counts penalties at -1 through every way they are set, so
+// that a run where all were given skips the pass that fills them in.
+TEST(StoreSkuDelivery, RequestCountsUnsetPenalties)
+{
+    StoreModel m;
+    int64_t before = m.r->penalties_unset;
+    store_sku_delivery *x = m.sskud(m.make_sku("K1"), 100);
+    store_sku_delivery *y = m.sskud(m.make_sku("K2"), 100);
+    EXPECT_EQ(m.r->penalties_unset, before + 4);
+    store_sku_deliv_set_max_over_penalty(x, 2.0);
+    store_sku_deliv_set_max_over_penalty(x, 3.0);
+    EXPECT_EQ(m.r->penalties_unset, before + 3);
+    store_sku_deliv_set_penalty(y, 2.0, -1.0);
+    EXPECT_EQ(m.r->penalties_unset, before + 2);
+    store_sku_deliv_set_max_over_penalty(x, -1.0);
+    EXPECT_EQ(m.r->penalties_unset, before + 3);
+    store_sku_deliv_calc_penalty_ranges(x, 1.0, 1.0);
+    store_sku_deliv_set_max_under_penalty(y, 4.0);
+    EXPECT_EQ(m.r->penalties_unset, before);
+}
+
 TEST(StoreSkuDelivery, SettingsKeepAscendingOrderNewestFirstAmongEquals)
 {
     StoreModel m;
