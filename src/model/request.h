@@ -80,6 +80,7 @@ struct request {
     uint32_t last_serial;                 /* the last record serial handed out */
     int32_t deliveries_made;              /* deliveries made so far: the next one's position */
     int64_t penalties_unset;              /* store SKU delivery penalties at -1 (two a record), kept by their setters */
+    int64_t pack_costs_unset;             /* store pack delivery handling costs at -1 (two a record), likewise */
     /* The default breakpoints made last, for the rate mode and scales
      * below: store SKUs priced with the same ones share them read-only
      * (the SKUs of one DC or vendor limit come one after another). */

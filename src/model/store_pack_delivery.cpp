@@ -14,13 +14,24 @@ store_pack_delivery *store_pack_delivery_new(struct store *s, struct pack *p, st
     spd->delivery = d;
     spd->outer_handle_cost = -1.0;
     spd->inner_handle_cost = -1.0;
+    s->request->pack_costs_unset += 2;
     return spd;
 }
 
+/* How many of the record's two costs are unset (-1). */
+static int unset_costs(const store_pack_delivery *spd)
+{
+    return (spd->outer_handle_cost == -1.0 ? 1 : 0) + (spd->inner_handle_cost == -1.0 ? 1 : 0);
+}
+
+/* The request counts unset costs, so that a run where every one was given
+ * skips the pass that fills them in. */
 void store_pack_delivery_set_costs(store_pack_delivery *spd, double outer, double inner)
 {
+    int before = unset_costs(spd);
     spd->outer_handle_cost = outer;
     spd->inner_handle_cost = inner;
+    if (spd->store) spd->store->request->pack_costs_unset += unset_costs(spd) - before;
 }
 
 double store_pack_delivery_get_inner_cost(const store_pack_delivery *spd) { return spd->inner_handle_cost; }
@@ -29,6 +40,7 @@ double store_pack_delivery_get_outer_cost(const store_pack_delivery *spd) { retu
 void store_pack_delivery_delete(store_pack_delivery *spd)
 {
     if (!spd) return;
+    spd->store->request->pack_costs_unset -= unset_costs(spd);
     record_slab_give_back(&spd->store->request->store_pack_delivery_slab, spd);
 }
 

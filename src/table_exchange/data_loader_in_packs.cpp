@@ -933,7 +933,9 @@ void read_default_handling_costs(request *r, workflow_manager *wm)
     NEW_ARRAY_LIST(seen.inner, 10, pack *, 0, r->pool);
     NEW_ARRAY_LIST(seen.outer, 10, pack *, 0, r->pool);
 
-    for (int32_t si = 0; si < r->stores_size; ++si) {
+    /* The costs' setters count the unset ones: with none, nothing below
+     * would be set or said. */
+    for (int32_t si = 0; si < r->stores_size && r->pack_costs_unset != 0; ++si) {
         store *s = GET_ARRAY_LIST(r->stores, store *, si);
         for (int32_t di = 0; di < r->deliveries_size; ++di) {
             delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);

@@ -150,12 +150,21 @@ TEST(StorePackDelivery, CostsOuterFirst)
 {
     StoreModel m;
     pack *p = m.make_pack("P1", 4, {});
+    // The request counts costs still unset, for the pass that fills them.
+    int64_t unset = m.r->pack_costs_unset;
     store_pack_delivery *spd = store_pack_delivery_new(m.s, p, m.d);
+    store_pack_delivery *other = store_pack_delivery_new(m.s, p, m.d);
+    EXPECT_EQ(m.r->pack_costs_unset, unset + 4);
     EXPECT_EQ(store_pack_delivery_get_outer_cost(spd), -1.0);
     EXPECT_EQ(store_pack_delivery_get_inner_cost(spd), -1.0);
     store_pack_delivery_set_costs(spd, 2.5, 0.75);
     EXPECT_EQ(store_pack_delivery_get_outer_cost(spd), 2.5);
     EXPECT_EQ(store_pack_delivery_get_inner_cost(spd), 0.75);
+    EXPECT_EQ(m.r->pack_costs_unset, unset + 2);
+    store_pack_delivery_set_costs(other, -1.0, 0.5);
+    EXPECT_EQ(m.r->pack_costs_unset, unset + 1);
+    store_pack_delivery_delete(other);
+    EXPECT_EQ(m.r->pack_costs_unset, unset);
     store_pack_delivery_delete(spd);
     store_pack_delivery_delete(nullptr);
 }
