@@ -21,6 +21,11 @@ struct store_style {
     struct store *store;
     struct style *style;
     ARRAY_LIST_FIELDS(store_style_delivs); /* one per delivery, each once */
+    /* The first of store_style_delivs of each delivery, in a slot per
+     * delivery position (null where none), so that finding the record of a
+     * delivery touches no record of another. */
+    struct store_style_delivery **delivs_by_position;
+    int32_t delivs_by_position_slots;
     int32_t sizeset_score;                 /* weight of the size-set match */
     int32_t date_score;                    /* weight of the date match */
     int32_t attr_score;                    /* weight of the attribute match */

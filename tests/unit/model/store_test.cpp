@@ -144,6 +144,17 @@ TEST(StoreStyle, WeightsAndDeliveries)
     EXPECT_EQ(ssd->requested, 0);
     store_style_add_st_sty_deliv(ss, ssd);
     EXPECT_EQ(ss->store_style_delivs_size, 1);
+
+    // A delivery made after the store style has no record yet; a second
+    // record of a delivery is listed, and the first is still the one found.
+    delivery *later = delivery_new(m.r, 8, 20010, 0);
+    EXPECT_EQ(store_style_get_delivery(ss, later), nullptr);
+    store_style_delivery *next = store_style_add_delivery(ss, later);
+    store_style_delivery *again = store_style_add_delivery(ss, m.d);
+    EXPECT_EQ(ss->store_style_delivs_size, 3);
+    EXPECT_EQ(store_style_get_delivery(ss, later), next);
+    EXPECT_EQ(store_style_get_delivery(ss, m.d), ssd);
+    EXPECT_NE(again, ssd);
 }
 
 TEST(StorePackDelivery, CostsOuterFirst)
