@@ -224,20 +224,79 @@ static void place_stores_for(place_stores *c, geo *g)
     c->usable = 1;
 }
 
-static void set_store_handling_costs(request *r, place_stores *cache, geo *g, pack *p, delivery *d, double outer,
-                                     double inner)
+/*
+ * The handling costs of the rows of one place, kept until a row names
+ * another place (or the table ends) and then set store by store: each
+ * store delivery's pack index is then read for all of them while it is at
+ * hand, instead of every store's once per row. A record that several rows
+ * reach still ends with the last row's costs, and nothing reads the costs
+ * before the table is read through.
+ */
+struct pending_costs {
+    struct entry {
+        pack *p;
+        delivery *d;
+        double outer;
+        double inner;
+    };
+    entry *entries;
+    int32_t size;
+    int32_t capacity;
+};
+
+static void pending_costs_add(request *r, pending_costs *q, pack *p, delivery *d, double outer, double inner)
+{
+    if (q->size == q->capacity) {
+        int32_t grown = q->capacity > 0 ? q->capacity * 2 : 64;
+        auto *bigger = static_cast<pending_costs::entry *>(
+            BASE_MALLOC(r->pool, static_cast<uint64_t>(grown) * sizeof(pending_costs::entry)));
+        for (int32_t i = 0; i < q->size; ++i) bigger[i] = q->entries[i];
+        if (q->entries)
+            BASE_FREE(r->pool, q->entries, static_cast<uint64_t>(q->capacity) * sizeof(pending_costs::entry));
+        q->entries = bigger;
+        q->capacity = grown;
+    }
+    q->entries[q->size++] = pending_costs::entry{p, d, outer, inner};
+}
+
+/* Sets what is pending at the stores of the cached place. */
+static void pending_costs_flush(place_stores *c, pending_costs *q)
+{
+    if (q->size == 0) return;
+    for (int32_t i = 0; i < c->children; ++i) {
+        store_delivery *const *sds = c->sds + static_cast<int64_t>(i) * c->slots;
+        for (int32_t k = 0; k < q->size; ++k) {
+            const pending_costs::entry &e = q->entries[k];
+            store_delivery *sd = sds[e.d->position];
+            if (!sd) continue;
+            store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, e.p, e.d);
+            if (spd) store_pack_delivery_set_costs(spd, e.outer, e.inner);
+        }
+    }
+    q->size = 0;
+}
+
+static void pending_costs_free(request *r, pending_costs *q)
+{
+    if (q->entries) BASE_FREE(r->pool, q->entries, static_cast<uint64_t>(q->capacity) * sizeof(pending_costs::entry));
+    *q = pending_costs{};
+}
+
+/* With a cache (as the run reads the table), costs for a place whose
+ * stores all resolve wait in `pending`; without one, or for a place with a
+ * store-level child that is no store (said row by row), they are set at
+ * once, child by child. */
+static void set_store_handling_costs(request *r, place_stores *cache, pending_costs *pending, geo *g, pack *p,
+                                     delivery *d, double outer, double inner)
 {
     if (cache) {
+        if (cache->g != g) pending_costs_flush(cache, pending);
         place_stores_for(cache, g);
         if (cache->usable && d->position < cache->slots) {
-            for (int32_t i = 0; i < g->children_size; ++i) {
-                store_delivery *sd = cache->sds[static_cast<int64_t>(i) * cache->slots + d->position];
-                if (!sd) continue;
-                store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
-                if (spd) store_pack_delivery_set_costs(spd, outer, inner);
-            }
+            pending_costs_add(r, pending, p, d, outer, inner);
             return;
         }
+        pending_costs_flush(cache, pending);
     }
     for (int32_t i = 0; i < g->children_size; ++i) {
         geo *n = GET_ARRAY_LIST(g->children, geo *, i);
@@ -296,7 +355,8 @@ struct pack_id_index {
     HASH_MAP_FIELDS(first);
     int32_t *next;
     int32_t count;
-    place_stores stores; /* of the last place a row named */
+    place_stores stores;   /* of the last place a row named */
+    pending_costs pending; /* its rows' handling costs not yet set */
 };
 
 static uint32_t pack_id_hash(uintptr_t key)
@@ -314,6 +374,7 @@ static void pack_id_index_build(pack_id_index *ix, request *r)
     ix->r = r;
     ix->stores = place_stores{};
     ix->stores.r = r;
+    ix->pending = pending_costs{};
     ix->count = r->packs_size;
     NEW_HASH_MAP(ix->first, r->packs_size + 1, pack_id_hash, hash_map_string_eq, r->pool);
     ix->next = static_cast<int32_t *>(
@@ -330,6 +391,8 @@ static void pack_id_index_build(pack_id_index *ix, request *r)
 
 static void pack_id_index_free(pack_id_index *ix)
 {
+    pending_costs_flush(&ix->stores, &ix->pending);
+    pending_costs_free(ix->r, &ix->pending);
     place_stores_free(&ix->stores);
     DELETE_HASH_MAP(ix->first);
     BASE_FREE(ix->r->pool, ix->next, static_cast<uint64_t>(ix->count > 0 ? ix->count : 1) * sizeof(int32_t));
@@ -390,11 +453,13 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
                 ZDL_ASSERT(each != 0);
                 set_opening_cost(each, p, d, opening);
             }
-            set_store_handling_costs(r, ix ? &ix->stores : nullptr, g, p, d, outer, inner);
+            set_store_handling_costs(r, ix ? &ix->stores : nullptr, ix ? &ix->pending : nullptr, g, p, d, outer,
+                                     inner);
         } else if (x) {
             set_opening_cost(x, p, d, opening);
         } else {
-            set_store_handling_costs(r, ix ? &ix->stores : nullptr, g, p, d, outer, inner);
+            set_store_handling_costs(r, ix ? &ix->stores : nullptr, ix ? &ix->pending : nullptr, g, p, d, outer,
+                                     inner);
         }
     }
     if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", pack_id, 0});

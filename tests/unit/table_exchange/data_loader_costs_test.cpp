@@ -132,28 +132,43 @@ TEST(DataLoaderCosts, PackCostsGoWhereTheNodeSays)
 
 // A place of the store level without a store record (S32, taken away after
 // the load) is reported for every row that reaches it, and the stores
-// around it take the row's costs, however the packs are found.
+// around it take the row's costs, however the packs are found. Rows for
+// the region (whose stores all resolve) and for the top (which reaches
+// S32) take turns: each store keeps the last row's costs either way.
 TEST(DataLoaderCosts, PackCostRowOverAPlaceThatIsNoStore)
 {
+    struct Case {
+        const char *name;
+        const char *rows;
+        double inner, outer;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"pgcost_gap", "(7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9),(7,'P1',1,0.4,0.5,3.5)", 0.4, 0.5, {361, 361}},
+        {"pgcost_gap_last_region", "(7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9)", 0.6, 0.7, {361}},
+        {"pgcost_gap_region_first", "(7,'P1',2,0.6,0.7,9),(7,'P1',2,0.1,0.2,9),(7,'P1',1,0.4,0.5,3.5)", 0.4, 0.5,
+         {361}},
+    };
+    for (const Case &c : cases)
     for (int indexed = 0; indexed < 2; ++indexed) {
-        SCOPED_TRACE(indexed ? "indexed" : "scanned");
-        Loader t(indexed ? "pgcost_gap_ix" : "pgcost_gap",
-                 cost_model("INSERT INTO T_GEOGRAPHY_DM VALUES (32,'S32',3,1);"
-                            "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (32,1,3,1);"
-                            "INSERT INTO REQ_PACK_GEO_COST VALUES (7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9),"
-                            " (7,'P1',1,0.4,0.5,3.5);"));
+        SCOPED_TRACE(std::string(c.name) + (indexed ? " indexed" : " scanned"));
+        Loader t(std::string(c.name) + (indexed ? "_ix" : ""),
+                 cost_model(std::string("INSERT INTO T_GEOGRAPHY_DM VALUES (32,'S32',3,1);"
+                                        "INSERT INTO T_GEO_HIER_ASSOC_DM VALUES (32,1,3,1);"
+                                        "INSERT INTO REQ_PACK_GEO_COST VALUES ") +
+                            c.rows + ";"));
         load_model(t);
         request *r = t.r;
         request_get_geo_by_sk(r, 32)->type = GEO_TYPE_OTHER;
         load_pack_geo_costs(t, indexed);
-        EXPECT_EQ(t.messages(), V({361, 361}));
+        EXPECT_EQ(t.messages(), c.expected);
         delivery *d7 = request_get_delivery(r, 7);
         pack *p1 = request_get_pack_by_id(r, "P1");
         for (int geo_sk : {30, 31}) {
             store_pack_delivery *spd = store_deliv_get_pack_delivery(store_delivery_of(r, geo_sk, 7), p1, d7);
             ASSERT_NE(spd, nullptr) << geo_sk;
-            EXPECT_EQ(spd->inner_handle_cost, 0.4) << geo_sk;
-            EXPECT_EQ(spd->outer_handle_cost, 0.5) << geo_sk;
+            EXPECT_EQ(spd->inner_handle_cost, c.inner) << geo_sk;
+            EXPECT_EQ(spd->outer_handle_cost, c.outer) << geo_sk;
         }
     }
 }
