@@ -15,13 +15,17 @@
 # machine).
 # ZDL_BIN=DIR takes the programs from DIR (a copy of an earlier build, to
 # compare) instead of building build/. IMPORT_ONLY=1 stops each run when its
-# import ends (the columns of the first delivery and the whole run show 0).
+# import ends (the columns of the first delivery and the whole run show 0);
+# with it, ROUNDS=N reads and imports each library N times in turn and
+# prints the medians, the ratio being the median of each round's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZDL_BIN:-build}
 type=${TYPE:-OPT}
 deliveries=${DELIVERIES:-4}
 import_only=${IMPORT_ONLY:-0}
+rounds=${ROUNDS:-1}
+[ "$import_only" = 1 ] || rounds=1
 [ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
@@ -38,6 +42,10 @@ for spec in "${sizes[@]}"; do
   "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries "$deliveries" --type "$type" >/dev/null
   # The first read warms the page cache for both; the second is the figure.
   "$bin"/zandrel-rawread "$lib" >/dev/null
+  : >"$dir/rounds"
+  ratio=
+  # One round: a raw read, then the run (body not indented, as before).
+  for ((round = 0; round < rounds; ++round)); do
   raw=$("$bin"/zandrel-rawread "$lib" | awk '{print $1}')
   # The log goes line by line through a pipe so that the peak RSS can be
   # read the moment the import's timing line appears.
@@ -55,6 +63,15 @@ for spec in "${sizes[@]}"; do
       /^ *Processing Delivery / { if (first == "") first = $3; else if ($3 != first && kb1 == "") kb1 = hwm() }
       END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import" || true
   read -r import_s import_kb deliv1_kb <"$dir/import"
+  echo "$raw $import_s" >>"$dir/rounds"
+  done
+  if [ "$rounds" -gt 1 ]; then
+    # Medians of the rounds; the ratio is each round's own, then its median.
+    raw=$(awk '{print $1}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+    import_s=$(awk '{print $2}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+    ratio=$(awk '$1 > 0 {print $2 / $1}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+    echo "  rounds (raw read, import): $(awk '{printf "%s/%s ", $1, $2}' "$dir/rounds")"
+  fi
   read -r secs kb user sys < <(tail -1 "$dir/time")
   code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1 || true)
   if [ "$import_only" = 1 ]; then
@@ -63,7 +80,7 @@ for spec in "${sizes[@]}"; do
   # A request of one delivery peaks through it at the whole run's peak.
   [ "$deliv1_kb" -gt 0 ] || deliv1_kb=$kb
   printf "%9s %10d %8.2f %8.2f %6.1f %8.2f %8.2f %10d %10d %10d %9d %9d %9d %s\n" "$n x $styles" "$needs" "$raw" \
-    "$import_s" "$(awk -v a="$import_s" -v b="$raw" 'BEGIN { print (b > 0 ? a / b : 0) }')" "$secs" \
+    "$import_s" "${ratio:-$(awk -v a="$import_s" -v b="$raw" 'BEGIN { print (b > 0 ? a / b : 0) }')}" "$secs" \
     "$(awk -v a="$user" -v b="$sys" 'BEGIN { print a + b }')" $((import_kb / 1024)) $((deliv1_kb / 1024)) \
     $((kb / 1024)) $((import_kb * 1024 / needs)) $((deliv1_kb * 1024 / needs)) $((kb * 1024 / needs)) "$code"
   rm -f "$lib"
