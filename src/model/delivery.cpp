@@ -19,6 +19,18 @@ delivery *delivery_new(request *r, int id, int date, int eligibility_check_flg)
     return d;
 }
 
+void delivery_make_slot(request *r, void ***slots, int32_t *count, const delivery *d)
+{
+    int32_t have = *count;
+    if (d->position < have) return;
+    int32_t wanted = r->deliveries_size > d->position ? r->deliveries_size : d->position + 1;
+    void **grown = static_cast<void **>(BASE_MALLOC(r->pool, static_cast<uint64_t>(wanted) * sizeof(void *)));
+    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < have ? (*slots)[i] : nullptr;
+    if (*slots) BASE_FREE(r->pool, *slots, static_cast<uint64_t>(have) * sizeof(void *));
+    *slots = grown;
+    *count = wanted;
+}
+
 optimization_unit *delivery_add_optimization_unit(delivery *d)
 {
     optimization_unit *u = optimization_unit_new(d->request, d);

@@ -29,6 +29,12 @@ delivery *delivery_new(struct request *r, int id, int date, int eligibility_chec
 struct optimization_unit *delivery_add_optimization_unit(delivery *d);
 void delivery_dump(delivery *d);
 
+/* Makes room in a record's slot array by delivery position (`*slots` of
+ * `*count` pointers, from the request's pool) for d: as many slots as the
+ * request has deliveries, more when a delivery made later needs them. The
+ * new slots are null. */
+void delivery_make_slot(struct request *r, void ***slots, int32_t *count, const delivery *d);
+
 /* Hash of a map key that is a delivery: its serial, never its address. */
 uint32_t delivery_hash(uintptr_t key);
 

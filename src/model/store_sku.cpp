@@ -24,22 +24,9 @@ void store_sku_list_delivery(store_sku *ss, store_sku_delivery *sskud)
     ADD_COMPACT_LIST(ss->store_sku_delivs, sskud, ss->store->request->pool);
 }
 
-/* Makes room for the delivery's slot: as many slots as the request has
- * deliveries, more when one made later needs them. */
 static void make_slot(store_sku *ss, const struct delivery *d)
 {
-    int32_t have = ss->delivs_by_position_slots;
-    if (d->position < have) return;
-    pool_handle pool = ss->store->request->pool;
-    int32_t deliveries = ss->store->request->deliveries_size;
-    int32_t wanted = deliveries > d->position ? deliveries : d->position + 1;
-    uint64_t bytes = static_cast<uint64_t>(wanted) * sizeof(store_sku_delivery *);
-    store_sku_delivery **grown = static_cast<store_sku_delivery **>(BASE_MALLOC(pool, bytes));
-    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < have ? ss->delivs_by_position[i] : nullptr;
-    if (ss->delivs_by_position)
-        BASE_FREE(pool, ss->delivs_by_position, static_cast<uint64_t>(have) * sizeof(store_sku_delivery *));
-    ss->delivs_by_position = grown;
-    ss->delivs_by_position_slots = wanted;
+    delivery_make_slot(ss->store->request, &ss->delivs_by_position, &ss->delivs_by_position_slots, d);
 }
 
 /* The records of the kind the SKU has now. */
@@ -65,7 +52,7 @@ store_sku_delivery *store_sku_add_delivery(store_sku *ss, struct delivery *d)
 store_sku_delivery *store_sku_get_delivery(store_sku *ss, struct delivery *d)
 {
     if (d->position >= ss->delivs_by_position_slots || *kind_size(ss) == 0) return nullptr;
-    return ss->delivs_by_position[d->position];
+    return static_cast<store_sku_delivery *>(ss->delivs_by_position[d->position]);
 }
 
 store_sku_delivery *store_sku_add_unrequested_delivery(store_sku *ss, struct delivery *d)

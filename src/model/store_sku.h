@@ -28,7 +28,7 @@ struct store_sku {
      * of one kind: made for a non-virtual SKU or for a virtual one, counted
      * apart so that a reader asking for one kind never finds the other. The
      * slots come with the first record. */
-    struct store_sku_delivery **delivs_by_position;
+    void **delivs_by_position; /* each a struct store_sku_delivery * */
     int32_t delivs_by_position_slots;
     int16_t actual_store_sku_delivs_size;
     int16_t virtual_store_sku_delivs_size;

@@ -40,22 +40,9 @@ store_style_delivery *store_style_add_unrequested_delivery(store_style *ss, stru
     return ssd;
 }
 
-/* Makes room for the delivery's slot: as many slots as the request has
- * deliveries, more when one made later needs them. */
 static void make_slot(store_style *ss, const struct delivery *d)
 {
-    int32_t have = ss->delivs_by_position_slots;
-    if (d->position < have) return;
-    pool_handle pool = ss->store->request->pool;
-    int32_t deliveries = ss->store->request->deliveries_size;
-    int32_t wanted = deliveries > d->position ? deliveries : d->position + 1;
-    uint64_t bytes = static_cast<uint64_t>(wanted) * sizeof(store_style_delivery *);
-    store_style_delivery **grown = static_cast<store_style_delivery **>(BASE_MALLOC(pool, bytes));
-    for (int32_t i = 0; i < wanted; ++i) grown[i] = i < have ? ss->delivs_by_position[i] : nullptr;
-    if (ss->delivs_by_position)
-        BASE_FREE(pool, ss->delivs_by_position, static_cast<uint64_t>(have) * sizeof(store_style_delivery *));
-    ss->delivs_by_position = grown;
-    ss->delivs_by_position_slots = wanted;
+    delivery_make_slot(ss->store->request, &ss->delivs_by_position, &ss->delivs_by_position_slots, d);
 }
 
 void store_style_add_st_sty_deliv(store_style *ss, store_style_delivery *ssd)
@@ -68,7 +55,8 @@ void store_style_add_st_sty_deliv(store_style *ss, store_style_delivery *ssd)
 
 store_style_delivery *store_style_get_delivery(store_style *ss, struct delivery *d)
 {
-    return d->position < ss->delivs_by_position_slots ? ss->delivs_by_position[d->position] : nullptr;
+    if (d->position >= ss->delivs_by_position_slots) return nullptr;
+    return static_cast<store_style_delivery *>(ss->delivs_by_position[d->position]);
 }
 
 void store_style_set_scores(store_style *ss, int sizeset, int date, int attr, int hier_mismatch, int classified,

@@ -24,7 +24,7 @@ struct store_style {
     /* The first of store_style_delivs of each delivery, in a slot per
      * delivery position (null where none), so that finding the record of a
      * delivery touches no record of another. */
-    struct store_style_delivery **delivs_by_position;
+    void **delivs_by_position; /* each a struct store_style_delivery * */
     int32_t delivs_by_position_slots;
     int32_t sizeset_score;                 /* weight of the size-set match */
     int32_t date_score;                    /* weight of the date match */
