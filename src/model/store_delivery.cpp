@@ -192,17 +192,6 @@ struct store_pack_delivery *store_deliv_get_pack_delivery(store_delivery *sd, st
     return find_pack_delivery(sd, p);
 }
 
-int store_deliv_any_pack_delivery(store_delivery *sd, int (*test)(const struct store_pack_delivery *spd))
-{
-    /* The index's slots, empty ones skipped: their order means nothing. */
-    if (!sd->store_pack_deliveries) return 0;
-    for (int32_t i = 0; i < sd->store_pack_deliveries_capacity; ++i) {
-        const store_pack_delivery *spd = static_cast<const store_pack_delivery *>(sd->store_pack_deliveries[i]);
-        if (spd && test(spd)) return 1;
-    }
-    return 0;
-}
-
 void store_deliv_remove_pack_delivery(store_delivery *sd, struct store_pack_delivery *spd)
 {
     if (!spd) return;

@@ -66,9 +66,6 @@ void store_deliv_add_style(store_delivery *sd, struct store_style_delivery *ssd)
 struct store_style_delivery *store_deliv_get_style(store_delivery *sd, struct style *st);
 
 struct store_pack_delivery *store_deliv_add_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d);
-/* 1 when some pack record of the store delivery passes the test (visited
- * in no particular order). */
-int store_deliv_any_pack_delivery(store_delivery *sd, int (*test)(const struct store_pack_delivery *spd));
 struct store_pack_delivery *store_deliv_get_pack_delivery(store_delivery *sd, struct pack *p, struct delivery *d);
 /* Room for `count` pack records in a store delivery that has none yet,
  * made once rather than by growing as they come. */

@@ -89,9 +89,15 @@ static store_sku_delivery *store_sku_delivery_of(store *s, sku *k, delivery *d)
     return ss ? store_sku_get_delivery(ss, d) : nullptr;
 }
 
-static void set_penalty(store_sku_delivery *x, double over, double under)
+/* 1 when every child of the place at the store level is a store: then no
+ * row reaching the place has a store to report as missing. */
+static int stores_all_resolve(request *r, geo *g)
 {
-    store_sku_deliv_set_penalty(x, over, under);
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) == r->options->store_level && !request_get_store(r, n)) return 0;
+    }
+    return 1;
 }
 
 /* Defaults only: what the request gave stays. */
@@ -116,10 +122,7 @@ static int visit_store_sku_deliveries(request *r, product *prod, geo *g, deliver
                                       double under)
 {
     options *o = r->options;
-    for (int32_t gi = 0; gi < g->children_size; ++gi) {
-        geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
-        if (geo_get_level(n) == o->store_level && !request_get_store(r, n)) return 0;
-    }
+    if (!stores_all_resolve(r, g)) return 0;
     int32_t count = prod->children_size;
     uint64_t bytes = static_cast<uint64_t>(count > 0 ? count : 1) * sizeof(sku *);
     sku **skus = static_cast<sku **>(BASE_MALLOC(r->pool, bytes));
@@ -204,10 +207,7 @@ static void place_stores_for(place_stores *c, geo *g)
     place_stores_free(c);
     c->g = g;
     c->usable = 0;
-    for (int32_t i = 0; i < g->children_size; ++i) {
-        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
-        if (geo_get_level(n) == r->options->store_level && !request_get_store(r, n)) return;
-    }
+    if (!stores_all_resolve(r, g)) return;
     c->children = g->children_size;
     c->slots = r->deliveries_made > 0 ? r->deliveries_made : 1;
     uint64_t bytes = static_cast<uint64_t>(c->children > 0 ? c->children : 1) * c->slots * sizeof(store_delivery *);
@@ -521,7 +521,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
                                 "REQ_PROD_GEO_MISMATCH", prod, g, d);
 
-    if (visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under)) return;
+    if (visit_store_sku_deliveries(r, prod, g, d, store_sku_deliv_set_penalty, over, under)) return;
     for (int32_t pi = 0; pi < prod->children_size; ++pi) {
         product *c = GET_ARRAY_LIST(prod->children, product *, pi);
         if (product_get_level(c) != o->sku_level) continue;
@@ -532,7 +532,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
             sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
             if (!s || !k) continue;
             store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-            if (x) set_penalty(x, over, under);
+            if (x) store_sku_deliv_set_penalty(x, over, under);
         }
     }
 }

@@ -916,11 +916,6 @@ struct group_reports {
     ARRAY_LIST_FIELDS(outer);
 };
 
-static int lacks_handling_cost(const store_pack_delivery *spd)
-{
-    return store_pack_delivery_get_inner_cost(spd) == -1.0 || store_pack_delivery_get_outer_cost(spd) == -1.0;
-}
-
 void read_default_handling_costs(request *r, workflow_manager *wm)
 {
     io_table_info info;
@@ -940,9 +935,7 @@ void read_default_handling_costs(request *r, workflow_manager *wm)
         for (int32_t di = 0; di < r->deliveries_size; ++di) {
             delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
             store_delivery *sd = store_get_delivery(s, d);
-            /* Asking the store delivery's own records first spares a lookup
-             * per pack of the request where every cost was given. */
-            if (!sd || !store_deliv_any_pack_delivery(sd, lacks_handling_cost)) continue;
+            if (!sd) continue;
             for (int32_t pi = 0; pi < r->packs_size; ++pi) {
                 pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
                 store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
