@@ -309,6 +309,12 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 353,
      "Geography node {2} named through table {1} is at the store level {3} but is not a store (it is the top node); "
      "the row is not applied to it and the run stops."},
+    {kPlanner, 354,
+     "{2} in table {1} holds {3} in row {4}, which is not a number that can be used; it is read as missing, and "
+     "so is any later such value of the column."},
+    {kPlanner, 355,
+     "Column {2} of result table {1} would receive {3}, which is not a finite number (an input value out of "
+     "range made a cost or quantity overflow); rows with such a value are not written and the run stops."},
     {kPlanner, 402,
      "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
      "row is not applied and the run stops."},

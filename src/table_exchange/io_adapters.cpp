@@ -2,9 +2,47 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base.h"
+#include "error_handler.h"
+#include "request.h"
 #include "workflow_manager_record.h"
+
+/* An input cell holding an infinity, read as missing. */
+#define MSG_CELL_NOT_FINITE 354
+/* A result value that is not a finite number, refused. */
+#define MSG_RESULT_NOT_FINITE 355
+
+/* The descriptor of the result table being written. io_write_row is given
+ * only the handle; this tells it whether the row holds a refused value.
+ * One table is open at a time, on the procedure's one thread. */
+static io_table_info *io_writing = nullptr;
+
+/* The layer's own state in the caller's copy, fresh for each open. */
+static void io_begin(workflow_manager *wm, io_table_info *info)
+{
+    info->log = wm && wm->request ? wm->request->error_handler : nullptr;
+    info->row = 0;
+    info->reported = 0;
+    info->row_refused = 0;
+}
+
+/* Whether column `index` is reported for the first time in this open. */
+static int io_first_report(io_table_info *info, int index)
+{
+    if (!info->log || index < 0 || index >= IO_MAX_COLUMNS) return 0;
+    uint32_t bit = 1u << index;
+    if (info->reported & bit) return 0;
+    info->reported |= bit;
+    return 1;
+}
+
+static const char *io_not_finite_text(double v)
+{
+    if (std::isnan(v)) return "NaN";
+    return v > 0 ? "infinity" : "-infinity";
+}
 
 static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
 {
@@ -44,6 +82,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
 {
     double start = wzdtgmt(0);
     zdl_table *handle = io_open(wm, info, ZDL_OPEN_INPUT);
+    io_begin(wm, info);
     int32_t count = 0;
     for (;;) {
         int status = host_table_read(handle);
@@ -54,6 +93,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
             terminate_table_failure();
         }
         if (status != ZDL_ROW) break;
+        info->row = count + 1;
         info->row_function(context, handle, info);
         ++count;
     }
@@ -66,7 +106,10 @@ void io_export_table(void *context, workflow_manager *wm, io_table_info *info)
 {
     double start = wzdtgmt(0);
     zdl_table *handle = io_open(wm, info, ZDL_OPEN_OUTPUT);
+    io_begin(wm, info);
+    io_writing = info;
     info->row_function(context, handle, info);
+    io_writing = nullptr;
     /* The close gives the handle back whether it succeeds or not: the reason
      * of a failed commit is the store's, asked without the handle. */
     if (xoclose(handle, 0) != 0) io_store_failed(wm, info, "written", host_table_error(nullptr));
@@ -77,6 +120,14 @@ double io_get_double(zdl_table *handle, io_table_info *info, int index)
 {
     double value = 1.0;
     xvget1f(handle, info->column_positions[index], &value);
+    if (std::isinf(value)) {
+        /* No reader can use an endless number: a cost, need or limit that
+         * holds one would carry it into every sum and result. */
+        if (io_first_report(info, index))
+            log_message(info->log, MSG_CELL_NOT_FINITE, MSG_WARNING,
+                        {info->table_name, info->column_names[index], io_not_finite_text(value), info->row});
+        return std::numeric_limits<double>::quiet_NaN();
+    }
     return value;
 }
 
@@ -111,6 +162,16 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
 
 void io_set_double(zdl_table *handle, io_table_info *info, int index, double value)
 {
+    if (!std::isfinite(value)) {
+        /* A result that overflowed or was never defined: a planner would
+         * read an empty or endless cell as a plan. The row is dropped and
+         * the run stops at the export's check after this table. */
+        info->row_refused = 1;
+        if (io_first_report(info, index))
+            log_message(info->log, MSG_RESULT_NOT_FINITE, MSG_FATAL,
+                        {info->table_name, info->column_names[index], io_not_finite_text(value)});
+        return;
+    }
     host_table_put_number(handle, info->column_positions[index], value);
 }
 
@@ -131,6 +192,11 @@ void io_empty_table(zdl_table *handle)
 
 void io_write_row(zdl_table *handle)
 {
+    if (io_writing && io_writing->row_refused) {
+        /* Every writer puts all the values of its next row afresh. */
+        io_writing->row_refused = 0;
+        return;
+    }
     /* A failed append is caught when the table is closed: its writes are
      * rolled back together and the run ends with 1020. */
     host_table_write(handle);

@@ -13,6 +13,7 @@
 
 struct workflow_manager;
 struct io_table_info;
+struct error_handler;
 
 #define IO_MAX_COLUMNS 32
 
@@ -25,6 +26,11 @@ struct io_table_info {
     io_row_function row_function;
     int32_t column_positions[IO_MAX_COLUMNS];
     void *scratch = nullptr; /* a reader's own memory for one import: null at its start */
+    /* Kept by the layer while the table is open; zero in every template. */
+    struct error_handler *log = nullptr; /* where the layer reports a cell it does not pass on */
+    int32_t row = 0;                     /* the row being read, from 1 */
+    uint32_t reported = 0;               /* columns already reported, one bit per index */
+    int row_refused = 0;                 /* the row being written holds a value that is not put */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -41,6 +47,11 @@ struct io_table_info {
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows);
 void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
 
+/* A numeric cell that holds no finite number (an infinity; SQLite keeps
+ * 9e999 as one) is read as missing, as an empty cell would be: -1 and NaN.
+ * The first such cell of a column in one import is reported (message 354),
+ * so every reader gives it the handling it gives a missing value and the
+ * planner learns why. */
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
 /* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
@@ -49,6 +60,9 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
  * the text no longer than the row itself. */
 void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
+/* A value that is not a finite number is never put: the row that holds it is
+ * not written, and the first such value of a column in one export logs the
+ * fatal message 355, so the export's check after the table stops the run. */
 void io_set_double(zdl_table *handle, io_table_info *info, int index, double value);
 void io_set_string(zdl_table *handle, io_table_info *info, int index, const char *text);
 void io_empty_table(zdl_table *handle);
