@@ -290,8 +290,8 @@ constexpr MessageEntry kMessages[] = {
      "{1} in table {2} for product {3} at {4} in delivery {5} is missing or not valid; it is treated as not given "
      "(-1)."},
     {kPlanner, 167,
-     "{1} in table {2} for product {3} at {4} in delivery {5} is missing or negative; the row is not applied and "
-     "the run stops."},
+     "{1} in table {2} for product {3} at {4} in delivery {5} is missing or out of range (a need lies from 0 "
+     "to 2147483647 units, an inner size above 0); the row is not applied and the run stops."},
     {kPlanner, 173,
      "Product {2} in table {1} (at {3}) is not a SKU; stock can only be booked on SKUs. The row is not applied and "
      "the run stops."},

@@ -32,6 +32,9 @@
 #define MSG_STOCK_UNITS_NOT_USABLE 352
 #define MSG_STORE_LEVEL_NOT_A_STORE 353
 
+/* The first style need that rounding cannot seat: 2^31 units. */
+#define STYLE_NEED_LIMIT 2147483648.0
+
 /* Identifies which inventory table found a SKU without a style (614). */
 enum { CHECK_INVENTORY = 1, CHECK_INVENTORY_FACT = 2, CHECK_FUTURE_RECEIPTS = 3 };
 
@@ -215,8 +218,9 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
         }
     } else if (o->run_lkd) {
         /* Profile apply spreads this need over sizes; a missing one reads
-         * -1.0 and is no more usable than a negative one. */
-        if (need < 0.0) {
+         * -1.0 and is no more usable than a negative one. Rounding seats the
+         * need in 32-bit units, so a larger need would be cut silently. */
+        if (need < 0.0 || need >= STYLE_NEED_LIMIT) {
             log_detailed_message(log, 167, p, g, d, MSG_FATAL,
                                  {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
             return;

@@ -116,6 +116,11 @@ TEST(DataLoaderNeeds, ProdGeoLimitsAndNeedsByRequestType)
         {"OPT max below -1 is no max", REQ_OPT, "(7,10,30,NULL,10,-3)", {161}, true, 10, 0.0},
         {"LKD missing need", REQ_LKD, "(7,10,30,NULL,-1,-1)", {167}, false, 0, 0.0},
         {"LKD need kept", REQ_LKD, "(7,10,30,4.5,-1,-1)", {}, true, -1, 4.5},
+        // Rounding seats a need in 32-bit units: the largest it can seat is
+        // kept, the next is out of range; an infinity reads as missing.
+        {"LKD largest need kept", REQ_LKD, "(7,10,30,2147483647,-1,-1)", {}, true, -1, 2147483647.0},
+        {"LKD need beyond 32 bits", REQ_LKD, "(7,10,30,2147483648,-1,-1)", {167}, false, 0, 0.0},
+        {"LKD endless need", REQ_LKD, "(7,10,30,9e999,-1,-1)", {354, 167}, false, 0, 0.0},
         {"LKD product above style", REQ_LKD, "(7,2,30,4,-1,-1)", {402}, false, 0, 0.0},
         {"LKD node above store", REQ_LKD, "(7,10,2,4,-1,-1)", {403}, false, 0, 0.0},
         {"LDO minimum above need", REQ_LDO, "(7,10,30,5,10,20)", {500}, true, 10, 5.0},
