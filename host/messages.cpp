@@ -315,6 +315,11 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 355,
      "Column {2} of result table {1} would receive {3}, which is not a finite number (an input value out of "
      "range made a cost or quantity overflow); rows with such a value are not written and the run stops."},
+    {kPlanner, 356,
+     "REQ_SKU_STORE_MIN gives product {1} at {2} in delivery {3} the minimum {4}, but the row reaches no SKU "
+     "that a store plans there (a row reaches the SKUs and stores that the hierarchy tables place below its "
+     "product and geography node, a node itself only where a row names it as its own parent); the minimum "
+     "is not applied."},
     {kPlanner, 402,
      "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
      "row is not applied and the run stops."},

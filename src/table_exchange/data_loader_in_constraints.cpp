@@ -33,6 +33,8 @@
 /* A node at the store level without its store, or a product at the SKU or
  * style level without its record: the hierarchy does not fit DATA_LVL. */
 #define MSG_LEVEL_WITHOUT_RECORD 361
+/* A SKU minimum that reaches no store SKU record: nothing would bind it. */
+#define MSG_SKU_MIN_REACHES_NOTHING 356
 
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
@@ -105,12 +107,16 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         /* Only a row for one SKU at one store may make a record of its own;
          * a row for a style or region sets what the needs already made. */
         int exact = lp == o->sku_level && lg == o->store_level;
+        /* Store SKU records the row reached, and whether it said why not. */
+        int reached = 0;
+        int reported = 0;
         for (int32_t pi = 0; pi < prod->children_size; ++pi) {
             product *c = GET_ARRAY_LIST(prod->children, product *, pi);
             if (product_get_level(c) != o->sku_level) continue;
             sku *k = request_get_sku(r, c);
             if (!k) {
                 log_message(h, MSG_LEVEL_WITHOUT_RECORD, MSG_FATAL, {"REQ_SKU_STORE_MIN", c->id});
+                reported = 1;
                 continue;
             }
             int in_virtual = k->virtual_sku != nullptr;
@@ -119,10 +125,16 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
                 geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
                 if (geo_get_level(n) != o->store_level) continue;
                 store *s = store_at(r, n, "REQ_SKU_STORE_MIN");
-                if (!s) continue;
+                if (!s) {
+                    reported = 1;
+                    continue;
+                }
                 store_delivery *sd = store_get_delivery(s, d);
                 if (!sd) {
-                    if (exact) log_detailed_message(h, 627, prod, g, d, MSG_FATAL, {geo_id, delivery_id});
+                    if (exact) {
+                        log_detailed_message(h, 627, prod, g, d, MSG_FATAL, {geo_id, delivery_id});
+                        reported = 1;
+                    }
                     continue;
                 }
                 store_sku_delivery *x =
@@ -133,6 +145,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
                     x = static_cast<store_sku_delivery *>(GET_HASH_MAP(sd->store_sku_delivs_by_sku, k));
                     if (!x) continue;
                 }
+                reached = 1;
                 if (lp == o->sku_level && in_virtual && x->order_min_geo_lvl == lg && x->order_min != -1 &&
                     x->order_min_prod_lvl == o->sku_level) {
                     /* The actual SKUs of one virtual SKU add up. */
@@ -144,6 +157,14 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
                 }
             }
         }
+        /* A row reaches only what the hierarchy tables place below its
+         * product and node (a SKU or store itself only through a row that
+         * names it as its own parent). A minimum that reaches no record
+         * would be dropped without a word, and the planner would read the
+         * plan as meeting it. */
+        if (!reached && !reported)
+            log_detailed_message(h, MSG_SKU_MIN_REACHES_NOTHING, prod, g, d, MSG_WARNING,
+                                 {prod_id, geo_id, delivery_id, order_min});
     }
     free_id(r, prod_id);
     free_id(r, geo_id);

@@ -121,8 +121,9 @@ TEST(DataLoaderConstraints, SkuMinimumsOfOneVirtualSkuAddUpAndExactRowsMakeRecor
     load_model(t);
     request *r = t.r;
     t.load(init_imp_sku_store_min);
-    // Delivery 8 is not planned at S30; -4 is no minimum.
-    EXPECT_EQ(t.messages(), V({627, 179}));
+    // S30 does not plan STYLE-B, so its row reaches nothing (356); delivery
+    // 8 is not planned at S30; -4 is no minimum.
+    EXPECT_EQ(t.messages(), V({356, 627, 179}));
     sku *v = sku_of(r, "A-M-V1")->virtual_sku;
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(sskud_of(r, 30, 7, v)->order_min, 5);
@@ -133,6 +134,39 @@ TEST(DataLoaderConstraints, SkuMinimumsOfOneVirtualSkuAddUpAndExactRowsMakeRecor
     EXPECT_EQ(b31->requested, 0);
     // ... a row for a style sets only records that exist.
     EXPECT_EQ(sskud_of(r, 30, 7, sku_of(r, "B-S")), nullptr);
+}
+
+// A row reaches the SKUs and stores the hierarchy places below its nodes, a
+// node itself only through a row naming it as its own parent. One that
+// reaches no store SKU record says so instead of vanishing.
+TEST(DataLoaderConstraints, SkuMinimumThatReachesNoRecordIsReported)
+{
+    struct Case {
+        const char *name;
+        const char *extra;  // SQL after the model
+        std::vector<int> expected;
+        int min;  // of A-S at S30 in delivery 7
+    };
+    const Case cases[] = {
+        {"min_reach_self", "INSERT INTO REQ_SKU_STORE_MIN VALUES (7,'A-S','S30',5);", {}, 5},
+        // Without its self row the SKU is below nothing the row names.
+        {"min_reach_noself", "DELETE FROM T_PROD_HIER_ASSOC_DM WHERE PROD_HIER_SK = 100 AND PARENT_PROD_HIER_SK = 100;"
+                             "INSERT INTO REQ_SKU_STORE_MIN VALUES (7,'A-S','S30',5);", {356}, -1},
+        // A region's row for the style reaches the store's records.
+        {"min_reach_region", "INSERT INTO REQ_SKU_STORE_MIN VALUES (7,'STYLE-A','EAST',3);", {}, 3},
+        // DC40 is no store: nothing below it is.
+        {"min_reach_dc", "INSERT INTO REQ_SKU_STORE_MIN VALUES (7,'STYLE-A','DC40',3);", {356}, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Loader t(c.name, constraint_model(c.extra));
+        load_model(t);
+        t.load(init_imp_sku_store_min);
+        EXPECT_EQ(t.messages(), c.expected);
+        store_sku_delivery *x = sskud_of(t.r, 30, 7, sku_of(t.r, "A-S"));
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->order_min, c.min);
+    }
 }
 
 TEST(DataLoaderConstraints, PackTypeLimitsAreCheckedThenSetPerStore)
