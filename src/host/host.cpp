@@ -51,6 +51,11 @@ void himodcn()
 
 void *host_proc_alloc(uint64_t size) { return K->proc_alloc(CTX, size); }
 
+void host_proc_free(void *block, uint64_t size)
+{
+    if (block && K->proc_free) K->proc_free(CTX, block, size);
+}
+
 const zdl_statement_options *xsparse(const zdl_grammar *grammar, int flag)
 {
     return K->xsparse(CTX, grammar, flag);

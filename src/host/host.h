@@ -26,6 +26,8 @@ extern void *v_global_pidb_anchor;
 void xinit();
 void himodcn();
 void *host_proc_alloc(uint64_t size);
+/* Gives a block of host_proc_alloc back to the procedure's pool; null is ignored. */
+void host_proc_free(void *block, uint64_t size);
 const zdl_statement_options *xsparse(const zdl_grammar *grammar, int flag);
 
 /*
