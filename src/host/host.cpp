@@ -617,7 +617,12 @@ random_stream_handle host_random_open(uint32_t seed)
     return host_has_random() ? K->random_open(CTX, seed) : nullptr;
 }
 
-double host_random_uniform(random_stream_handle stream) { return K->random_uniform(CTX, stream); }
+int host_random_uniform(random_stream_handle stream, double *draw)
+{
+    if (!stream || !draw || !host_has_random() || !K->random_uniform) return -1;
+    *draw = K->random_uniform(CTX, stream);
+    return 0;
+}
 
 void host_random_close(random_stream_handle stream)
 {
