@@ -54,6 +54,10 @@ void Kernel::install()
         if (!kn->proc_pool_) kn->proc_pool_ = std::make_unique<Pool>(0);
         return kn->proc_pool_->allocate(size);
     };
+    k.proc_free = [](void *ctx, void *block, uint64_t size) {
+        Kernel *kn = self(ctx);
+        if (kn->proc_pool_ && block) kn->proc_pool_->release(block, size);
+    };
     k.xsparse = [](void *ctx, const zdl_grammar *grammar, int) -> const zdl_statement_options * {
         Kernel *kn = self(ctx);
         kn->parse_ = parse_statement(*grammar, kn->statement_);

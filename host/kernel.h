@@ -40,6 +40,8 @@ public:
     bool exited() const { return exited_; }
     int exit_code() const { return exit_code_; }
     const std::string &parse_message() const { return parse_.message; }
+    // Bytes of the procedure's pool that the module holds now.
+    uint64_t proc_pool_live_bytes() const { return proc_pool_ ? proc_pool_->live_bytes() : 0; }
     // Pools the module made and did not delete (0 after a clean run).
     size_t live_pools() const;
     // Random streams the module opened and did not close (0 after a clean run).

@@ -51,6 +51,11 @@ void himodcn()
 
 void *host_proc_alloc(uint64_t size) { return K->proc_alloc(CTX, size); }
 
+void host_proc_free(void *block, uint64_t size)
+{
+    if (block && K->proc_free) K->proc_free(CTX, block, size);
+}
+
 const zdl_statement_options *xsparse(const zdl_grammar *grammar, int flag)
 {
     return K->xsparse(CTX, grammar, flag);
@@ -612,7 +617,12 @@ random_stream_handle host_random_open(uint32_t seed)
     return host_has_random() ? K->random_open(CTX, seed) : nullptr;
 }
 
-double host_random_uniform(random_stream_handle stream) { return K->random_uniform(CTX, stream); }
+int host_random_uniform(random_stream_handle stream, double *draw)
+{
+    if (!stream || !draw || !host_has_random() || !K->random_uniform) return -1;
+    *draw = K->random_uniform(CTX, stream);
+    return 0;
+}
 
 void host_random_close(random_stream_handle stream)
 {

@@ -26,6 +26,8 @@ extern void *v_global_pidb_anchor;
 void xinit();
 void himodcn();
 void *host_proc_alloc(uint64_t size);
+/* Gives a block of host_proc_alloc back to the procedure's pool; null is ignored. */
+void host_proc_free(void *block, uint64_t size);
 const zdl_statement_options *xsparse(const zdl_grammar *grammar, int flag);
 
 /*
@@ -227,8 +229,9 @@ int host_in_solver_callback();
 typedef struct zdl_random *random_stream_handle;
 /* A new uniform stream; null when the host has none to give. */
 random_stream_handle host_random_open(uint32_t seed);
-/* The next draw of the stream, strictly inside (0, 1). */
-double host_random_uniform(random_stream_handle stream);
+/* 0 with the stream's next draw, strictly inside (0, 1), in *draw; -1 and
+ * *draw untouched when there is no stream or the host has no random service. */
+int host_random_uniform(random_stream_handle stream, double *draw);
 void host_random_close(random_stream_handle stream);
 
 #endif

@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 /* Version of this boundary; the host refuses a module built for another. */
-#define ZDL_HOST_API_VERSION 2
+#define ZDL_HOST_API_VERSION 3
 
 typedef struct zdl_pool zdl_pool;   /* a host memory pool, opaque to the module */
 typedef struct zdl_table zdl_table; /* an open table of a library, opaque */
@@ -410,6 +410,7 @@ typedef struct zdl_kernel {
     void (*xinit)(void *ctx);
     void (*himodcn)(void *ctx);
     void *(*proc_alloc)(void *ctx, uint64_t size); /* procedure pool; zero-filled; null when exhausted */
+    void (*proc_free)(void *ctx, void *block, uint64_t size); /* gives back a block proc_alloc handed out */
     const zdl_statement_options *(*xsparse)(void *ctx, const zdl_grammar *grammar, int flag);
     void (*xexit)(void *ctx, int32_t code); /* records the code; the module then leaves */
 

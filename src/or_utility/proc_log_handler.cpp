@@ -197,14 +197,14 @@ static void release_objects(ProcLogHandler *h)
 }
 
 /*
- * The handler's block stays in the procedure's pool, which the host frees
- * when the procedure ends: the pool has no single-block release.
+ * A run makes handlers for every MILP it solves; each gives its block back,
+ * so that a long recommending run does not hold them all until it ends.
  */
 static void plh_free(ProcLogHandler *h)
 {
     if (!h) return;
     release_objects(h);
-    std::memset(h, 0, sizeof *h);
+    host_proc_free(h, sizeof *h);
 }
 
 int32_t destroyDummy(zdl_io *) { return 0; }
@@ -292,6 +292,7 @@ ProcLogHandler *GetProcLogHandler()
     if (ok) ok = host_lock_create("ProcLogHandler lock", &h->lock) == 0 && h->lock;
     if (!ok) {
         release_objects(h);
+        host_proc_free(h, sizeof *h);
         return nullptr;
     }
     fill_io(&h->mapIO, "ProcLogHandler mapping IO", writeLineMapIO);

@@ -18,7 +18,11 @@
 
 int pack_rec_heuristic_flip_coin(pack_rec_heuristic *h)
 {
-    double r = host_random_uniform(h->random_stream);
+    /* Every draw decides packs; a coin the run's stream did not give would
+     * recommend packs that no other run of the request gives. */
+    double r = 0.0;
+    int drawn = host_random_uniform(h->random_stream, &r);
+    ZDL_ASSERT(drawn == 0);
     return r < 0.5;
 }
 

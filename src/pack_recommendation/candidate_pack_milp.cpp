@@ -382,6 +382,8 @@ int vote_sort_key_fn(const void *a, const void *b)
     return vb < va ? -1 : (vb > va ? 1 : 0);
 }
 
+int vote_sort_elem_fn(const void *a, const void *b) { return vote_sort_key_fn(vote_key_fn(a), vote_key_fn(b)); }
+
 int PFitCand_Keep_Count(int num_stores, int num_pack_rec_max)
 {
     /* Without stores there is nothing to spread; the maximum alone holds. */

@@ -84,6 +84,8 @@ int PFitCand_Create_Best_Pack(pack_rec_delivery *prd, PFitCand_Model *model, PFi
 const void *vote_key_fn(const void *p);
 /* Larger vote counts first. */
 int vote_sort_key_fn(const void *a, const void *b);
+/* Two packs compared by their vote counts, larger first. */
+int vote_sort_elem_fn(const void *a, const void *b);
 
 /* How many of the most-voted packs stay: 10000 stores' worth spread over
  * the request's stores, at least the recommended-pack maximum. */

@@ -45,6 +45,13 @@ int sort_elem_fn_style_by_volume(const void *a, const void *b)
     return sort_key_fn_style_by_volume(key_fn_style_by_volume(a), key_fn_style_by_volume(b));
 }
 
+int sort_elem_fn_style_set_by_num_styles(const void *a, const void *b)
+{
+    int32_t na = static_cast<const style_set *>(a)->style_volumes_size;
+    int32_t nb = static_cast<const style_set *>(b)->style_volumes_size;
+    return na < nb ? -1 : (na > nb ? 1 : 0);
+}
+
 style_volume *style_volume_new(pack_rec_heuristic *h, style *st, double need)
 {
     style_volume *v = BASE_NEW(h->pool, style_volume);
@@ -84,7 +91,7 @@ void style_set_add_store_delivery(style_set *set, store_delivery *sd)
     if (ptr_index(set->deliveries, set->deliveries_size, sd->delivery) < 0) ADD_ARRAY_LIST(set->deliveries, sd->delivery);
 }
 
-static int style_set_holds_size(style_set *set, int64_t code)
+int style_set_has_size(style_set *set, int64_t code)
 {
     for (int32_t i = 0; i < set->sizes_size; ++i)
         if (size_code(set, i) == code) return 1;
@@ -101,7 +108,7 @@ style_set *style_set_get_set_with_identical_sizes(style_set **sets, int count, s
             store_sku_delivery *e = GET_ARRAY_LIST(ssd->store_sku_delivs, store_sku_delivery *, j);
             if (!qualifies(e, prd)) continue;
             ++n;
-            if (!style_set_holds_size(set, e->sku->std_size_cd)) all = 0;
+            if (!style_set_has_size(set, e->sku->std_size_cd)) all = 0;
         }
         if (all && n == set->sizes_size) return set;
     }

@@ -45,6 +45,8 @@ style_set *style_set_get_set_with_identical_sizes(style_set **sets, int count, s
 /* The first of the sets with the same styles (at least one), or none. */
 style_set *style_set_get_identical_set(style_set *set, style_set **sets, int count);
 int style_set_has_style(style_set *set, struct style *st);
+/* 1 when one of the set's sizes is that standard size code, else 0. */
+int style_set_has_size(style_set *set, int64_t code);
 /* Takes over the store deliveries and adds the volumes of shared styles;
  * the target's volume order is not redone. */
 void style_set_absorb(style_set *target, style_set *set);
@@ -55,5 +57,7 @@ void style_set_delete(style_set *set, struct pack_rec_heuristic *h);
 const void *key_fn_style_by_volume(const void *element);
 int sort_key_fn_style_by_volume(const void *a, const void *b);
 int sort_elem_fn_style_by_volume(const void *a, const void *b);
+/* Style sets by their number of styles, fewest first. */
+int sort_elem_fn_style_set_by_num_styles(const void *a, const void *b);
 
 #endif

@@ -474,8 +474,10 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     if (std::isnan(cost)) {
         cost = -1.0;
     } else if (cost < 0.0) {
+        /* The row names a type, not a delivery; its product and place still
+         * tell the planner which cost was refused. */
         if (typed)
-            log_message(h, 183, MSG_WARNING, {"INNER_HANDLE_COST", table, prod_id, id});
+            log_detailed_message(h, 183, prod, node, nullptr, MSG_WARNING, {"INNER_HANDLE_COST", table, prod_id, id});
         else
             log_detailed_message(h, 161, prod, node, d, MSG_WARNING,
                                  {"INNER_HANDLE_COST", table, prod_id, geo_id, id});

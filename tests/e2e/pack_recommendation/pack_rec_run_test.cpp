@@ -126,6 +126,33 @@ TEST(PackRecRun, EveryRecommendingTypePublishesWithinTheLimits)
     }
 }
 
+// A negative inner handling cost is refused with the product and the place
+// of its row in RES_MESSAGE; with delivery types the row names a type, so
+// no delivery is attached.
+TEST(PackRecRun, RefusedInnerCostNamesProductAndPlace)
+{
+    struct {
+        const char *lib;
+        const char *types;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"rec_c161", "", {"161|1|WOMENS_TOPS|EAST"}},
+        {"rec_c183", "INSERT INTO REQ_PACKREC_DELIVERY_TYPE (DELIVERY_ID, DELIVERY_TYPE_ID) VALUES (1, 1), (2, 2);",
+         {"183|-1|WOMENS_TOPS|EAST"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lib);
+        LibraryRun run = run_rec(c.lib, "REC", {},
+                                 std::string(c.types) +
+                                     "INSERT INTO REQ_PACKREC_GEO_COST (DELIVERY_ID, PROD_ID, GEO_ID, SIZE_OF_INNER,"
+                                     " INNER_HANDLE_COST) VALUES (1, 'WOMENS_TOPS', 'EAST', 6, -0.5);");
+        ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
+        EXPECT_EQ(rows(run.lib, "SELECT CAST(MESSAGE_SK AS INTEGER) || '|' || CAST(DELIVERY_ID AS INTEGER) || '|' ||"
+                                " PROD_ID || '|' || GEO_ID FROM RES_MESSAGE WHERE MESSAGE_SK IN (161, 183)"),
+                  c.rows);
+    }
+}
+
 // The same minimum order after profile apply. The purchase-order solve of
 // delivery 1 raises the 4-inner pack PR1001_3 to the 12 inners of its vendor
 // minimum; the prepack exchange at the end of the solve then leaves a DC in

@@ -173,6 +173,81 @@ TEST_F(LogHandler, CallbacksAnswerFirstAndCanPassTheRequestOn)
     EXPECT_EQ(lines()[0].text, L"Solver message 999.");
 }
 
+// Every MILP solve makes handlers: each gives its block back to the
+// procedure's pool when freed, so a long run holds none of them.
+TEST_F(LogHandler, FreedHandlersGiveTheirBlocksBack)
+{
+    uint64_t before = host.kernel().proc_pool_live_bytes();
+    ProcLogHandler *held[3];
+    for (ProcLogHandler *&x : held) {
+        x = GetProcLogHandler();
+        ASSERT_NE(x, nullptr);
+    }
+    EXPECT_GE(host.kernel().proc_pool_live_bytes(), before + 3 * sizeof(ProcLogHandler));
+    for (ProcLogHandler *x : held) x->freeProcLogHandler(x);
+    EXPECT_EQ(host.kernel().proc_pool_live_bytes(), before);
+
+    for (int i = 0; i < 500; ++i) {
+        ProcLogHandler *x = GetProcLogHandler();
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->copyToLog(x, h->getJnl(h)), 0);
+        x->freeProcLogHandler(x);
+    }
+    EXPECT_EQ(host.kernel().proc_pool_live_bytes(), before);
+}
+
+// The kernel's object services, except that the one named by fail_at fails.
+namespace failing {
+const zdl_objects *real;
+int fail_at;  // 0 stream 17, 1 the journal, 2 the message handler, 3 the lock
+int32_t stream_open(void *ctx, int32_t number, zdl_stream **stream)
+{
+    return fail_at == 0 && number == 17 ? -1 : real->stream_open(ctx, number, stream);
+}
+int32_t journal_create(void *ctx, const char *name, zdl_io *output, uint32_t flags, int32_t locale,
+                       zdl_journal **journal)
+{
+    return fail_at == 1 ? -1 : real->journal_create(ctx, name, output, flags, locale, journal);
+}
+int32_t message_handler_create(void *ctx, zdl_extension *extension, int32_t locale, zdl_msg_handler **handler)
+{
+    return fail_at == 2 ? -1 : real->message_handler_create(ctx, extension, locale, handler);
+}
+int32_t lock_create(void *ctx, const char *name, zdl_lock **lock)
+{
+    return fail_at == 3 ? -1 : real->lock_create(ctx, name, lock);
+}
+}  // namespace failing
+
+// A handler that cannot get one of its host objects is not made: what was
+// made is released and its block goes back to the procedure's pool.
+TEST_F(LogHandler, FailedCreationLeavesNothingBehind)
+{
+    const zdl_kernel *kernel = host.kernel().record();
+    failing::real = kernel->objects;
+    zdl_objects objects = *kernel->objects;
+    objects.stream_open = failing::stream_open;
+    objects.journal_create = failing::journal_create;
+    objects.message_handler_create = failing::message_handler_create;
+    objects.lock_create = failing::lock_create;
+    zdl_kernel broken = *kernel;
+    broken.objects = &objects;
+
+    int live_objects = zdl::host::live_kernel_objects(&host.kernel());
+    uint64_t before = host.kernel().proc_pool_live_bytes();
+    for (int at = 0; at < 4; ++at) {
+        SCOPED_TRACE(at);
+        failing::fail_at = at;
+        Exported_HQHandle = &broken;
+        ProcLogHandler *x = GetProcLogHandler();
+        Exported_HQHandle = kernel;
+        EXPECT_EQ(x, nullptr);
+        EXPECT_EQ(host.kernel().proc_pool_live_bytes(), before);
+        EXPECT_EQ(zdl::host::live_kernel_objects(&host.kernel()), live_objects);
+    }
+    failing::fail_at = -1;
+}
+
 TEST_F(LogHandler, LibraryPrintsGoThroughThePrintObject)
 {
     int status = 0;

@@ -66,7 +66,22 @@ TEST(CandidatePacks, NoBudgetStillDrawsOnceAndSorts)
     EXPECT_EQ(m.out.items_size, 0);
     EXPECT_TRUE(m.host.logged("Find Best Packs (Desc)"));
     EXPECT_EQ(m.E, (std::vector<store_sku_delivery *>{before[1], before[3], before[0], before[2]}));
-    EXPECT_DOUBLE_EQ(host_random_uniform(m.h->random_stream), kSecondDraw);
+    double draw = 0.0;
+    ASSERT_EQ(host_random_uniform(m.h->random_stream, &draw), 0);
+    EXPECT_DOUBLE_EQ(draw, kSecondDraw);
+}
+
+// A run whose random stream gives no draw cannot choose packs by its rules:
+// it stops instead of flipping a coin of its own.
+TEST(CandidatePacks, NoDrawStopsTheRun)
+{
+    CandidateModel m(2, -1, {2, 3}, {1.0, 5.0});
+    host_random_close(m.h->random_stream);
+    m.h->random_stream = nullptr;
+    EXPECT_TRUE(m.run([&] { m.build(); }));
+    EXPECT_TRUE(m.host.logged("Assertion failed: drawn == 0"));
+    EXPECT_GE(m.host.exit_code(), RC_FATAL);
+    EXPECT_EQ(m.out.items_size, 0);
 }
 
 // Eight SKUs: inner sizes 1 and 2 (at most a quarter of the SKUs) are not

@@ -254,6 +254,30 @@ TEST(CandidatePackMilp, PacksBeyondKeepLeaveTheDelivery)
     }
 }
 
+// Packs compared by votes, most first; a list sorted with it keeps packs of
+// equal votes in their order.
+TEST(CandidatePackMilp, PacksCompareByVotesMostFirst)
+{
+    CandModel m({4});
+    pack *p[4];
+    int votes[4] = {2, 5, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        std::string id = "V" + std::to_string(i);
+        p[i] = m.add_pack(id.c_str(), 1, {{m.skus[0], 1}});
+        p[i]->votes = votes[i];
+    }
+    EXPECT_EQ(vote_sort_elem_fn(p[1], p[0]), -1);
+    EXPECT_EQ(vote_sort_elem_fn(p[3], p[0]), 1);
+    EXPECT_EQ(vote_sort_elem_fn(p[0], p[2]), 0);
+
+    array_list list{};
+    NEW_ARRAY_LIST(list.items, 4, pack *, 0, m.r->pool);
+    for (pack *x : p) ADD_ARRAY_LIST(list.items, x);
+    SORT_ARRAY_LIST(list.items, vote_sort_elem_fn);
+    std::vector<pack *> sorted(static_cast<pack **>(list.items), static_cast<pack **>(list.items) + 4);
+    EXPECT_EQ(sorted, (std::vector<pack *>{p[1], p[0], p[2], p[3]}));
+}
+
 TEST(CandidatePackMilp, KeepSpreadsTenThousandStoresOverTheRequest)
 {
     struct {

@@ -61,7 +61,9 @@ TEST(PackRecHeuristic, NewRunTakesTheGroupsLimitsAndItsOwnStream)
     EXPECT_EQ(h->orig_num_pack_rec_max, -1);
     EXPECT_EQ(h->num_total_pack_max, 3);
     EXPECT_EQ(m.prd->valid_styles_size, 1);
-    EXPECT_DOUBLE_EQ(host_random_uniform(h->random_stream), (3796174982.0 + 0.5) / 4294967296.0);
+    double draw = 0.0;
+    ASSERT_EQ(host_random_uniform(h->random_stream, &draw), 0);
+    EXPECT_DOUBLE_EQ(draw, (3796174982.0 + 0.5) / 4294967296.0);
     EXPECT_EQ(m.host.kernel().live_random_streams(), 1u);
     pack_rec_heuristic_delete(h);
     EXPECT_EQ(m.host.kernel().live_random_streams(), 0u);

@@ -96,7 +96,8 @@ struct RecStoresModel : PackModel {
     // Moves the run's random stream on by n draws.
     void skip_draws(int n)
     {
-        for (int i = 0; i < n; ++i) host_random_uniform(h->random_stream);
+        double draw = 0.0;
+        for (int i = 0; i < n; ++i) ASSERT_EQ(host_random_uniform(h->random_stream, &draw), 0);
     }
 };
 

@@ -177,3 +177,51 @@ TEST(StyleSets, IdenticalSetsAbsorb)
     EXPECT_DOUBLE_EQ(GET_ARRAY_LIST(one->style_volumes, style_volume *, 1)->volume, 24.0);
     style_set_delete(two, m.h);
 }
+
+// A set's sizes are the qualifying sizes it was made with: a size the store
+// did not need or that is not a common size is not among them.
+TEST(StyleSets, HasSizeOnlyForItsQualifyingSizes)
+{
+    RecStoresModel m;
+    sku *S = m.sized("ST1-S", 1), *M = m.sized("ST1-M", 2), *L = m.sized("ST1-L", 3);
+    for (int64_t c : {1, 2}) pack_rec_delivery_add_common_size(m.prd, c);
+    store_delivery *a = m.store_at();
+    m.at(a, S, 1);
+    m.at(a, M, 0);  // no need
+    m.at(a, L, 4);  // not a common size
+    m.start();
+    style_set *sized = style_set_new(m.h, m.d, m.style_of(a, m.st));
+    style_set *bare = style_set_new(m.h, m.d, nullptr);
+    struct {
+        style_set *set;
+        int64_t code;
+        int want;
+    } cases[] = {{sized, 1, 1}, {sized, 2, 0}, {sized, 3, 0}, {sized, 9, 0}, {bare, 1, 0}};
+    for (auto c : cases) EXPECT_EQ(style_set_has_size(c.set, c.code), c.want) << c.code;
+}
+
+// Style sets by their number of styles, fewest first; sets of equal counts
+// keep their order in a list sort.
+TEST(StyleSets, SortBySmallestStyleCountFirst)
+{
+    RecStoresModel m;
+    style *st2 = m.add_style("ST2"), *st3 = m.add_style("ST3");
+    store_delivery *a = m.store_at();
+    m.start();
+    auto make = [&](std::initializer_list<style *> styles) {
+        style_set *s = style_set_new(m.h, m.d, nullptr);
+        for (style *st : styles) style_set_add_style(s, m.h, m.style_of(a, st));
+        return s;
+    };
+    style_set *three = make({m.st, st2, st3}), *one = make({st2}), *two = make({m.st, st3}), *also_one = make({st3});
+    EXPECT_EQ(sort_elem_fn_style_set_by_num_styles(one, two), -1);
+    EXPECT_EQ(sort_elem_fn_style_set_by_num_styles(three, two), 1);
+    EXPECT_EQ(sort_elem_fn_style_set_by_num_styles(one, also_one), 0);
+
+    array_list sets{};
+    NEW_ARRAY_LIST(sets.items, 4, style_set *, 0, m.h->pool);
+    for (style_set *s : {three, one, two, also_one}) ADD_ARRAY_LIST(sets.items, s);
+    SORT_ARRAY_LIST(sets.items, sort_elem_fn_style_set_by_num_styles);
+    std::vector<style_set *> sorted(static_cast<style_set **>(sets.items), static_cast<style_set **>(sets.items) + 4);
+    EXPECT_EQ(sorted, (std::vector<style_set *>{one, also_one, two, three}));
+}

@@ -65,6 +65,54 @@ TEST(PoOrderConstraintsStyles, StyleTotalsMoveByTheBestPacks)
     }
 }
 
+// Styles A, B and C; one-inner packs PAB (one A, one B) and PABC (one of
+// each). S1 and S2 each hold 2 PAB and 2 PABC and need 6 A, 6 B and 2 C, so
+// more C costs mismatch and PAB is the cheaper pack to add.
+struct ThreeStyles : LimitsUnit {
+    style *b = nullptr, *c = nullptr;
+    pack *pab = nullptr, *pabc = nullptr;
+    ThreeStyles()
+    {
+        b = add_style("B");
+        c = add_style("C");
+        opt_unit_add_style(u, b);
+        opt_unit_add_style(u, c);
+        sku *a1 = sku_in_unit("A1"), *b1 = add_sku("B1", b), *c1 = add_sku("C1", c);
+        opt_unit_add_sku(u, b1);
+        opt_unit_add_sku(u, c1);
+        dc *d1 = dc_in_unit("DC1");
+        store_in_unit("S1", d1);
+        store_in_unit("S2", d1);
+        pab = pack_in_unit("PAB", 1, {{a1, 1}, {b1, 1}});
+        pabc = pack_in_unit("PABC", 1, {{a1, 1}, {b1, 1}, {c1, 1}});
+        for (store *s : stores) {
+            needs(s, {{a1, 6}, {b1, 6}, {c1, 2}});
+            store_deliv_add_relevant_ssd(sd_of(s), style_at(s, b));
+            store_deliv_add_relevant_ssd(sd_of(s), style_at(s, c));
+            order(s, pab, 2);
+            order(s, pabc, 2);
+        }
+    }
+};
+
+// A (8 of 10) and C (4 of 6) are short, B has no limit. Each pack carries
+// one style that needs nothing (B), so both counts are 1 and the floor is 1:
+// PABC, carrying both short styles, is the one best pack although PAB is
+// cheaper. (A floor taken from the counts while they are still being
+// counted would be 0, which no pack ends with, and would let PAB in.)
+TEST(PoOrderConstraintsStyles, UnderPassFloorIsTheSmallestFinalCount)
+{
+    ThreeStyles m;
+    m.unit_style_limit(m.a, 10, -1);
+    m.unit_style_limit(m.b, -1, -1);
+    m.unit_style_limit(m.c, 6, -1);
+    solve_po_enforce_order_constraints_multistyle(m.u);
+    EXPECT_EQ(m.total_store_inners(m.pab), 4);
+    EXPECT_EQ(m.total_store_inners(m.pabc), 6);
+    EXPECT_EQ(opt_unit_get_style_order_qty(m.u, m.a), 10);
+    EXPECT_EQ(opt_unit_get_style_order_qty(m.u, m.c), 6);
+}
+
 TEST(PoOrderConstraintsStyles, UnmeetableMaximumEndsAfterItsPasses)
 {
     // Only PAB may change (the others are at a vendor limit of what they
