@@ -45,7 +45,6 @@ import signal
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from pathlib import Path
@@ -197,6 +196,26 @@ def weighted(rng, pairs):
     return rng.choices([v for v, _ in pairs], [w for _, w in pairs])[0]
 
 
+PROFILE_TABLES = re.compile(r"^(REQ_)?PROFILE|^REQ_PROD_SIZE$|^REQ_PROD_GEO_PROFILE$|^REQ_PROD_ATTR$|"
+                            r"^STORE_CATEGORY|^REQ_INVENTORY$|^INVENTORY_FACT$|^FUTURE_RECEIPTS$")
+ORDER_TABLES_IN = re.compile(r"^REQ_PACK|^PACK_|^REQ_DC_STORE$|^PROD_DC_STORE$|^REQ_SKU_STORE_MIN$|"
+                             r"^REQ_ORDER_QTY_CONSTR$|^ZANDREL_|^REQ_PROD_GEO_(COST|MISMATCH)|^REQ_STORE_SIZE_NEED$")
+
+
+def table_weight(table, rtype):
+    """How often a mutation lands in a table: the planning tables that the
+    request type reads most (needs, packs, costs, limits, profiles); the
+    hierarchies, settings and the request, which every type reads and whose
+    faults mostly meet the reader's checks, less; the rest least."""
+    if table.startswith("REQ_PACKREC_"):
+        return 6 if rtype in ("REC", "RECO", "LDR", "LDRO") else 1
+    if PROFILE_TABLES.search(table):
+        return 6 if rtype in ("PSS", "PLK", "LKD", "LDO", "LDR", "LDRO") else 1
+    if ORDER_TABLES_IN.search(table):
+        return 6 if rtype in ORDER_TYPES else 1
+    return 2
+
+
 def is_key(column):
     """Ids, keys, codes, names and levels, as against quantities, costs,
     limits and flags."""
@@ -227,15 +246,18 @@ def file_sha(path):
 # ---------------------------------------------------------------- libraries
 
 def build_base(base, directory):
-    """The base library file for `base` in `directory`, made once."""
-    path = directory / f"{base}.db"
+    """The base library file for `base` in `directory`, made once for each
+    content of its SQL files."""
+    files = ["db/schema.sql"] + BASES[base]
+    digest = hashlib.sha256("".join(file_sha(ROOT / f) for f in files).encode()).hexdigest()[:12]
+    path = directory / f"{base}-{digest}.db"
     if path.exists():
         return path
     tmp = path.with_suffix(".tmp")
     if tmp.exists():
         tmp.unlink()
     con = sqlite3.connect(tmp)
-    for rel in ["db/schema.sql"] + BASES[base]:
+    for rel in files:
         con.executescript((ROOT / rel).read_text())
     con.commit()
     con.close()
@@ -267,8 +289,9 @@ class Mutator:
     """Draws mutations against a live copy of the library, so a later
     mutation sees the rows an earlier one added or removed."""
 
-    def __init__(self, rng, con):
+    def __init__(self, rng, con, rtype):
         self.rng = rng
+        self.rtype = rtype
         self.con = con
         self.tables = [r[0] for r in con.execute(
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'RES_%' ORDER BY rowid")]
@@ -345,8 +368,11 @@ class Mutator:
     def non_empty_tables(self):
         return [t for t in self.tables if self.rows(t)]
 
+    def pick_table(self, tables):
+        return self.rng.choices(tables, [table_weight(t, self.rtype) for t in tables])[0]
+
     def update(self):
-        table = self.rng.choice(self.non_empty_tables())
+        table = self.pick_table(self.non_empty_tables())
         columns = self.columns[table]
         # Quantities, costs, limits and flags reach the arithmetic; a wrong
         # key mostly meets the reader's "unknown" message. Both are drawn,
@@ -357,20 +383,22 @@ class Mutator:
         return f"UPDATE {quote_ident(table)} SET {quote_ident(column)} = {value}{self.where(table)};"
 
     def duplicate(self):
-        table = self.rng.choice(self.non_empty_tables())
+        table = self.pick_table(self.non_empty_tables())
         self.touched.append((table, None))
         rows = self.rows(table)
         if self.rng.random() < 0.6:
-            return f"INSERT INTO {quote_ident(table)} SELECT * FROM {quote_ident(table)} WHERE rowid = {self.rng.choice(rows)};"
-        return f"INSERT INTO {quote_ident(table)} SELECT * FROM {quote_ident(table)}{self.where(table)};"
+            scope = f" WHERE rowid = {self.rng.choice(rows)}"
+        else:
+            scope = self.where(table)
+        return f"INSERT INTO {quote_ident(table)} SELECT * FROM {quote_ident(table)}{scope};"
 
     def delete(self):
-        table = self.rng.choice(self.non_empty_tables())
+        table = self.pick_table(self.non_empty_tables())
         self.touched.append((table, None))
         return f"DELETE FROM {quote_ident(table)}{self.where(table)};"
 
     def insert(self):
-        table = self.rng.choice(self.tables)
+        table = self.pick_table(self.tables)
         self.touched.append((table, None))
         # Keys that exist, so that the row reaches the model; then at most
         # one bad value, in a key now and then.
@@ -389,7 +417,7 @@ class Mutator:
 
     def scale(self):
         """A column multiplied: needs, costs or counts in other units."""
-        table = self.rng.choice(self.non_empty_tables())
+        table = self.pick_table(self.non_empty_tables())
         columns = [(c, d) for c, d in self.columns[table] if d.upper() != "TEXT" and not is_key(c)]
         if not columns:
             return self.update()
@@ -412,8 +440,8 @@ class Mutator:
         return f"INSERT INTO GLOBAL_SETTING (SPEC_NM, SPEC_VALUE) VALUES ('{name}', {value});"
 
     def mutation(self):
-        kind = weighted(self.rng, [("update", 46), ("scale", 6), ("duplicate", 10), ("delete", 12),
-                                   ("insert", 14), ("setting", 12)])
+        kind = weighted(self.rng, [("update", 48), ("scale", 8), ("duplicate", 10), ("delete", 12),
+                                   ("insert", 14), ("setting", 6)])
         stmt = getattr(self, kind)()
         self.con.executescript(stmt)
         return stmt
@@ -448,10 +476,10 @@ def make_case(seed, index, types, codes, scenarios, base_dir, mutate=True):
     if scenario in SCENARIO_LIMITS and rng.random() < 0.8:
         sql.append(SCENARIO_LIMITS[scenario])
     elif scenario == 0 and rng.random() < 0.1:
-        sql.append(SCENARIO_LIMITS[rng.choice([1, 2])])
+        sql.append(SCENARIO_LIMITS[1])  # DC limits with both bounds: message 447, kept as given
     for stmt in sql:
         con.executescript(stmt)
-    mutator = Mutator(rng, con)
+    mutator = Mutator(rng, con, rtype)
     count = rng.choices([0, 1, 2, 3], [10, 48, 26, 16])[0] if mutate else 0
     # Some cheap cases run twice in one library, the mutations coming
     # between: a second run that stops must not leave its result tables
@@ -696,10 +724,14 @@ def check_results(db, case, rc, findings, messages_before=0):
                 if finite_number(r.get(column)) and r[column] < -1:
                     findings.add("count", f"RES_PACK_GEO_CONSTR.{column} below -1", str(r))
 
+        # A library share above 1 is taken as stored (message 501 when the
+        # requested sizes are scaled); published without a word it is suspect.
         for r in data.get("RES_PROFILE_CLUSTER_CONTRIB", []):
-            if finite_number(r.get("CONTRIB_PCT")) and r["CONTRIB_PCT"] > 1:
-                findings.add("range", "RES_PROFILE_CLUSTER_CONTRIB.CONTRIB_PCT above 1", str(r))
+            if rc == 0 and finite_number(r.get("CONTRIB_PCT")) and r["CONTRIB_PCT"] > 1:
+                findings.add("range", "RES_PROFILE_CLUSTER_CONTRIB.CONTRIB_PCT above 1 with rc 0", str(r))
 
+        if stale_tables_possible(case):
+            return data
         check_orders(con, data, case, findings)
         check_units(con, data, case, findings)
         if rc == 0:
@@ -738,6 +770,12 @@ def dc_ids(con, data):
         pass
     dcs |= {r["GEO_ID"] for r in data.get("RES_PACK_GEO_CONSTR", [])}
     return dcs
+
+
+def stale_tables_possible(case):
+    """A second run with result tables switched off leaves the first run's
+    rows in them, as asked: the tables then do not describe one plan."""
+    return first_run_at(case) < len(case["sql"]) and "REQ_OUTPUT_TABLES" in case.get("touched", [])
 
 
 def check_orders(con, data, case, findings):
@@ -895,7 +933,8 @@ def check_sku_minimums(con, data, case, findings):
         sku_map = {sku: (style, size) for sku, style, size in con.execute(
             "SELECT DISTINCT SKU_PROD_ID, PROD_ID, SRC_SIZE_CD FROM REQ_STORE_SIZE_NEED")}
         served = {(d, g) for d, g in con.execute("SELECT DELIVERY_ID, GEO_ID FROM REQ_DC_STORE")}
-        rows = con.execute("SELECT DELIVERY_ID, PROD_ID, GEO_ID, ORDER_MIN FROM REQ_SKU_STORE_MIN ORDER BY rowid").fetchall()
+        rows = con.execute(
+            "SELECT DELIVERY_ID, PROD_ID, GEO_ID, ORDER_MIN FROM REQ_SKU_STORE_MIN ORDER BY rowid").fetchall()
     except sqlite3.Error:
         return
     planned = {}
@@ -944,7 +983,8 @@ def result_fingerprint(db):
     con = sqlite3.connect(f"file:{db}?mode=ro", uri=True)
     try:
         h = hashlib.sha256()
-        for (t,) in con.execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES_%' ORDER BY name"):
+        for (t,) in con.execute(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES_%' ORDER BY name"):
             for row in con.execute(f"SELECT * FROM {quote_ident(t)} ORDER BY rowid"):
                 h.update(repr((t, row)).encode())
         return h.hexdigest()
@@ -1074,13 +1114,13 @@ def run_case(case, opts, workdir, base_path, keep):
             data = check_results(lib, case, rc, findings, first["messages"] if first else 0)
         except sqlite3.Error as e:
             findings.add("no-rc" if rc is None else "null", f"result tables unreadable: {e}")
-    if first is not None and rc is not None and rc >= 1000 and not run["timed_out"]:
+    if (first is not None and rc is not None and rc >= 1000 and not run["timed_out"]
+            and not stale_tables_possible(case)):
         check_mixed(first, snapshot(lib), findings)
 
     own = data.get("RES_MESSAGE", [])[first["messages"] if first else 0:]
     messages = sorted({int(r["MESSAGE_SK"]) for r in own if finite_number(r.get("MESSAGE_SK"))})
-    if case.get("mutation_count") == 0 and rc is not None and 1000 <= rc != 3000 and not (
-            set(messages) <= {567, 570} and 567 in messages):
+    if case.get("mutation_count") == 0 and rc is not None and 1000 <= rc != 3000 and 567 not in messages:
         # The examples are valid libraries: a stop there, for options in
         # range, is a fault of its own (a stop on a time limit without any
         # plan is documented).
@@ -1123,7 +1163,7 @@ def outcome(rc, findings):
 
 def case_sql_text(case):
     lines = [f"-- sweep case {case['id']}: {case['type']}, code {case['code']}, scenario {case['scenario']}",
-             "-- library: sqlite3 lib.db < " + " ; sqlite3 lib.db < ".join(case["base_files"]) + " ; sqlite3 lib.db < case.sql",
+             "-- library: " + " ; ".join(f"sqlite3 lib.db < {f}" for f in case["base_files"] + ["case.sql"]),
              f"-- run: build-sanitize/zandrel-run --lib sweep=lib.db '{case['statement']}'",
              f"-- replay: tools/sweep-bad-input.py --replay {case['id']}"]
     return "\n".join(lines + case["sql"]) + "\n"
@@ -1299,7 +1339,7 @@ def main():
     lock = threading.Lock()
     with open(runs_path, "w") as runs_file, concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
         futures = {pool.submit(run_case, c, opts, opts.out / "cases" / c["id"],
-                               base_dir / f"{c['base']}.db", opts.keep): c for c in cases}
+                               build_base(c["base"], base_dir), opts.keep): c for c in cases}
         for done, future in enumerate(concurrent.futures.as_completed(futures), 1):
             case = futures[future]
             try:
@@ -1309,6 +1349,8 @@ def main():
                      "rc": None, "outcome": "no-rc", "messages": [], "exit": None, "cpu": 0, "wall": 0,
                      "findings": [{"class": "no-rc", "signature": f"sweep error: {e!r}", "detail": ""}]}
             r["mutation_count"] = case["mutation_count"]
+            r["statement"] = case["statement"]
+            r["sql"] = [s for s in case["sql"][1:] if s not in SCENARIO_LIMITS.values()]
             with lock:
                 results.append(r)
                 runs_file.write(json.dumps(r) + "\n")
