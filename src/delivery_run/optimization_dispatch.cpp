@@ -321,11 +321,14 @@ static void milp_solve(request *r, optimization_unit *unit)
     opt_unit_set_milp_options(unit, m);
 
     int code = PFit_Solve_ou(unit);
-    /* A fatal stop raised inside a solver callback could not leave through the
-     * solver's frames; it ends the run here, before the status it caused (a
-     * search stopped by the callback) is reported as a solver failure. */
-    check_terminate();
     if (trace) xpslog("Optimization Solution Status: %d; Error Code: %d", unit->solution_status, code);
+    /* A fatal stop raised inside a solver callback could not leave through the
+     * solver's frames: it only stopped the search, and the status that left
+     * (no solution) would make check_milp_return_code add a solver failure
+     * on top of the message that really ends the run. So a run whose
+     * terminate flag is already set stops here, after the status line and
+     * before the status is judged. */
+    check_terminate();
     check_milp_return_code(unit->solution_status, r);
     check_terminate();
     opt_unit_check_milp_feasibility(unit);
