@@ -41,6 +41,17 @@ struct io_table_info {
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows);
 void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
 
+/* Several result tables written as one: from begin to commit the tables
+ * exported go into one write of the library, which commit makes visible at
+ * once and abandon drops at once (every table then keeps its old rows).
+ * Begin returns 1, or 0 on a host that cannot group writes (each table then
+ * stands alone). A group that cannot begin (named by its first table) or
+ * commit stops the run as a table failure. Abandon does nothing when no
+ * group is open. */
+int io_begin_table_group(workflow_manager *wm, io_table_info *first);
+void io_commit_table_group(workflow_manager *wm);
+void io_abandon_table_group(workflow_manager *wm);
+
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
 /* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
