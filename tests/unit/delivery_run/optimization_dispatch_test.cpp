@@ -196,7 +196,6 @@ TEST(RunOptimization, FatalInsideTheSolveKeepsTheStatusLineAndAddsNoFailure)
     opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
     m.o->max_time_optimize = 30.0;
     m.o->maxnodes = m.o->maxsols = 2147483647;
-    std::vector<int> numbers;
     bool ended;
     {
         SolveEndsInFatal solver(m.r);
@@ -205,13 +204,20 @@ TEST(RunOptimization, FatalInsideTheSolveKeepsTheStatusLineAndAddsNoFailure)
             run_optimization(m.r, m.unit, 1);
         });
         trace = 0;
-        error_handler *h = m.r->error_handler;
-        for (int32_t i = 0; i < h->errors_size; ++i) numbers.push_back(GET_ARRAY_LIST(h->errors, error *, i)->sk);
     }
     terminate_flg = 0;
+    // The stop has ended the run and freed its model: what it logged is
+    // read from the host's log.
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(m.host.logged("Optimization Solution Status: ")) << m.host.log().size();
-    EXPECT_EQ(numbers, std::vector<int>{681});
+    int status = -1, fatal = -1, i = 0;
+    for (const std::string &line : m.host.log()) {
+        if (status < 0 && line.rfind("Optimization Solution Status: ", 0) == 0) status = i;
+        if (fatal < 0 && line.find("the solve tried to take away more inners") != std::string::npos) fatal = i;
+        ++i;
+    }
+    EXPECT_GE(fatal, 0);
+    EXPECT_GT(status, fatal);  // written after the solve, whatever ended it
+    EXPECT_FALSE(m.host.logged("The optimizer could not be set up or failed while solving"));
 }
 
 TEST(RunPackRec, AlgorithmChoosesTheFirstService)
