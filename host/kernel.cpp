@@ -169,6 +169,12 @@ void Kernel::install()
     k.random_uniform = [](void *, zdl_random *stream) -> double {
         return reinterpret_cast<RandomStream *>(stream)->next_uniform();
     };
+    k.table_group_begin = [](void *ctx, const char lib[8]) -> int32_t {
+        return self(ctx)->tables_.begin_group(lib);
+    };
+    k.table_group_end = [](void *ctx, const char lib[8], int32_t commit) -> int32_t {
+        return self(ctx)->tables_.end_group(lib, commit != 0);
+    };
     k.random_close = [](void *ctx, zdl_random *stream) {
         auto &v = self(ctx)->streams_;
         v.erase(std::remove_if(v.begin(), v.end(),

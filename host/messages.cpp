@@ -258,8 +258,9 @@ constexpr MessageEntry kMessages[] = {
      "Source size {1} of style {2} has no translation to a standard size in T_SIZE_TRANSLATION; "
      "the row that uses it is not applied and the run stops."},
     {kPlanner, 395,
-     "Pack {1} at DC {2} in delivery {3}: the handling cost of its stores' orders sums below 0, so a handling "
-     "rate of the pack is missing or negative; the result tables stop here and the run stops."},
+     "Pack {1} at DC {2} in delivery {3}: the {4} handling cost of its stores' orders is {5}, not a cost of 0 or "
+     "more, so a handling rate of the pack is negative or not finite; the result tables stop here and the run "
+     "stops."},
     {kPlanner, 396,
      "SKU {1} at store {2} in delivery {3}: the planned quantity is not a number of units that can be written; "
      "the result tables stop here and the run stops."},
@@ -630,7 +631,8 @@ constexpr MessageEntry kMessages[] = {
      "{1} in table {2} for product {3} in delivery type {4} is not valid; the global setting or the default is "
      "used instead."},
     {kPlanner, 533,
-     "{3} for product {1} in delivery {2} is missing or negative while packs are broken; it is not used."},
+     "{3} for product {1} in delivery {2} is missing or out of range while packs are broken (a cost must be 0 "
+     "or more, a discount rate from 0 to 1); it is not used."},
     {kPlanner, 559,
      "Inner size {1} for product {2} in delivery {3} is not among the setting's inner sizes in REQ_PACKREC_INNER; "
      "the row is not applied and the run stops."},
@@ -663,7 +665,8 @@ constexpr MessageEntry kMessages[] = {
      "Product {1} in delivery type {2} allows no recommended, vendor or total packs; REC_PACK_ORDER_MIN is not "
      "used."},
     {kPlanner, 670,
-     "{3} for product {1} in delivery type {2} is missing or negative while packs are broken; it is not used."},
+     "{3} for product {1} in delivery type {2} is missing or out of range while packs are broken (a cost must "
+     "be 0 or more, a discount rate from 0 to 1); it is not used."},
     {kPlanner, 672,
      "Inner sizes or costs for delivery type {1} come before any row of REQ_PACKREC_SETTING; the row is not "
      "applied and the run stops."},

@@ -10,6 +10,12 @@
 // open to close: the module empties a result table and appends its rows in
 // one transaction, and any failed write turns the close into a rollback, so
 // a result table holds either the old rows or all of the new ones.
+//
+// A group (begin_group to end_group) widens that to several tables: the
+// group holds the transaction, each output table a savepoint inside it, and
+// only the group's end commits. Tables written as one result then hold
+// either all of their new rows or all of their old ones, whatever stops the
+// writing between them.
 #include "table_store.h"
 
 #include <sqlite3.h>
@@ -149,6 +155,10 @@ public:
     // The table holding the write transaction. Declared before the tables,
     // whose destructors look at it.
     zdl_table *writer = nullptr;
+    // A group write holds the transaction (see begin_group); group_failed
+    // marks one whose table lost its writes, which the group may not commit.
+    bool group = false;
+    bool group_failed = false;
 
 private:
     std::vector<std::unique_ptr<zdl_table>> tables_;
@@ -213,6 +223,13 @@ struct zdl_table {
     void rollback()
     {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    // Inside a group: undoes this table's writes only.
+    void rollback_savepoint()
+    {
+        if (sqlite3_get_autocommit(db)) return;
+        sqlite3_exec(db, "ROLLBACK TO zdl_table", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE zdl_table", nullptr, nullptr, nullptr);
     }
 };
 
@@ -409,7 +426,12 @@ int TableStore::open(const char lib[8], const char *name, int64_t name_length, i
             last_error_ = "another table of this library is open for output";
             return 1;
         }
-        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (library->group) {
+            if (sqlite3_exec(db, "SAVEPOINT zdl_table", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                last_error_ = std::string("cannot begin a write of ") + table_name + ": " + sqlite3_errmsg(db);
+                return 1;
+            }
+        } else if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
             last_error_ = std::string("cannot begin a write of ") + table_name + ": " + sqlite3_errmsg(db);
             return 1;
         }
@@ -658,7 +680,22 @@ int TableStore::close(zdl_table *table)
         table->insert_stmt.reset();
         table->delete_stmt.reset();
         sqlite3 *db = table->db;
-        if (table->write_failed) {
+        if (library->group) {
+            // The group commits; a table only keeps or drops its savepoint.
+            if (table->write_failed) {
+                last_error_ = table->error.empty() ? "a write of the table failed" : table->error;
+                table->rollback_savepoint();
+                result = 1;
+            } else if (sqlite3_get_autocommit(db)) {
+                last_error_ = "the write transaction was lost";
+                result = 1;
+            } else if (sqlite3_exec(db, "RELEASE zdl_table", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                last_error_ = std::string("release: ") + sqlite3_errmsg(db);
+                table->rollback_savepoint();
+                result = 1;
+            }
+            if (result) library->group_failed = true;
+        } else if (table->write_failed) {
             last_error_ = table->error.empty() ? "a write of the table failed" : table->error;
             table->rollback();
             result = 1;
@@ -678,6 +715,53 @@ int TableStore::close(zdl_table *table)
     auto retired = std::find_if(retired_.begin(), retired_.end(),
                                 [library](const std::unique_ptr<Library> &l) { return l.get() == library; });
     if (retired != retired_.end() && !library->has_tables()) retired_.erase(retired);
+    return result;
+}
+
+int TableStore::begin_group(const char lib[8])
+{
+    Library *library = connect_library(lib);
+    if (!library) return 1;
+    if (library->group || library->writer) {
+        last_error_ = "a write of this library is already under way";
+        return 1;
+    }
+    if (sqlite3_exec(library->db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        last_error_ = std::string("cannot begin a write: ") + sqlite3_errmsg(library->db());
+        return 1;
+    }
+    library->group = true;
+    library->group_failed = false;
+    return 0;
+}
+
+int TableStore::end_group(const char lib[8], bool commit)
+{
+    Library *library = connect_library(lib);
+    if (!library) return 1;
+    if (!library->group) {
+        last_error_ = "no group write of this library is under way";
+        return 1;
+    }
+    sqlite3 *db = library->db();
+    int result = 0;
+    if (library->writer) {
+        last_error_ = "a table of the group is still open for output";
+        result = 1;
+    } else if (commit && library->group_failed) {
+        last_error_ = "a table of the group lost its writes";
+        result = 1;
+    } else if (commit && sqlite3_get_autocommit(db)) {
+        last_error_ = "the write transaction was lost";
+        result = 1;
+    } else if (commit && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        last_error_ = std::string("commit: ") + sqlite3_errmsg(db);
+        result = 1;
+    }
+    // Whatever did not commit goes as a whole.
+    if ((result || !commit) && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    library->group = false;
+    library->group_failed = false;
     return result;
 }
 

@@ -41,6 +41,10 @@ public:
     int delete_row(zdl_table *table);
     int write_row(zdl_table *table);
     int close(zdl_table *table);
+    // One transaction over the output tables of a library opened until
+    // end_group: each table's writes stand or fall with the whole group.
+    int begin_group(const char lib[8]);
+    int end_group(const char lib[8], bool commit);
     // The table's last error; for a null table, the store's last error (of an
     // open or a close, when there is no table left to ask).
     const char *error(zdl_table *table);

@@ -321,11 +321,14 @@ static void milp_solve(request *r, optimization_unit *unit)
     opt_unit_set_milp_options(unit, m);
 
     int code = PFit_Solve_ou(unit);
-    /* A fatal stop raised inside a solver callback could not leave through the
-     * solver's frames; it ends the run here, before the status it caused (a
-     * search stopped by the callback) is reported as a solver failure. */
-    check_terminate();
     if (trace) xpslog("Optimization Solution Status: %d; Error Code: %d", unit->solution_status, code);
+    /* A fatal stop raised inside a solver callback could not leave through the
+     * solver's frames: it only stopped the search, and the status that left
+     * (no solution) would make check_milp_return_code add a solver failure
+     * on top of the message that really ends the run. So a run whose
+     * terminate flag is already set stops here, after the status line and
+     * before the status is judged. */
+    check_terminate();
     check_milp_return_code(unit->solution_status, r);
     check_terminate();
     opt_unit_check_milp_feasibility(unit);
@@ -394,7 +397,12 @@ void run_pack_rec(request *r, delivery_type *type, int *flag)
     pack_rec *root = request_get_pack_rec(r);
     ZDL_ASSERT(root != 0);
 
-    if (algo == 0 || algo == 4) {
+    /* With delivery types, code 3 never runs a MILP pass here: the driver
+     * solves every delivery afterwards with code 3 itself (heuristic, then
+     * MILP where infeasible). A heuristic solve here would only leave a
+     * first plan in the model for that solve to be laid on top of, so the
+     * recommendation stops at the packs, as it does for codes 0 and 4. */
+    if (algo == 0 || algo == 4 || (algo == 3 && r->options->has_packrec_delivery_types != 0)) {
         timed_heuristic(type);
         rename_recommended_packs(r);
     } else if (algo == 1) {
@@ -449,6 +457,10 @@ void run_pack_rec(request *r, delivery_type *type, int *flag)
                 is_delivery_result_feasible(r, d);
                 check_terminate();
             } else if (algo == 3 && infeasible == 0) {
+                /* Every unit's heuristic plan is feasible: code 3 is done with
+                 * this delivery. It counts as solved, so that the driver does
+                 * not solve it a second time on top of this plan. */
+                result = 1;
                 is_delivery_result_feasible(r, d);
                 check_terminate();
             }

@@ -14,6 +14,9 @@
 static void stop_run_of_manager(int write_messages)
 {
     workflow_manager *wm = all_wm;
+    /* A stop in the middle of the result tables drops all of them, and
+     * RES_MESSAGE is then written on its own. */
+    io_abandon_table_group(wm);
     if (write_messages) {
         export_error_messages(wm);
         if (dump && wm->request) request_dump(wm->request);

@@ -29,7 +29,8 @@ void populate_mismatch_costs(request *r, delivery *d);
 void adjust_constraints_prior_to_optimization(request *r, delivery *d, int algo);
 
 /* Pack recommendation for a delivery type; sets *solved to 1 when the
- * recommendation solved the delivery with the MILP. */
+ * recommendation solved the delivery (a MILP pass, or with code 3 a
+ * heuristic plan feasible everywhere), so the driver must not solve it again. */
 void run_pack_rec(request *r, delivery_type *type, int *solved);
 
 /* Optimization units and their solve. */

@@ -203,6 +203,23 @@ int xoclose(zdl_table *table, int flags)
 }
 const char *host_table_error(zdl_table *table) { return K->table_error(CTX, table); }
 
+/* A host built before the service has a shorter kernel record. */
+static int has_table_groups()
+{
+    return K && K->size >= offsetof(zdl_kernel, table_group_end) + sizeof(K->table_group_end) &&
+           K->table_group_begin && K->table_group_end;
+}
+
+int host_table_group_begin(const char lib[8])
+{
+    return has_table_groups() ? K->table_group_begin(CTX, lib) : -1;
+}
+
+int host_table_group_end(const char lib[8], int commit)
+{
+    return has_table_groups() ? K->table_group_end(CTX, lib, commit) : -1;
+}
+
 int host_date_text(int32_t date, char *buffer, uint64_t max)
 {
     if (!buffer || max == 0) return 0;

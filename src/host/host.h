@@ -89,6 +89,12 @@ int xodel(zdl_table *table);
 int host_table_write(zdl_table *table);
 int xoclose(zdl_table *table, int flags);
 const char *host_table_error(zdl_table *table);
+/* One transaction over the output tables of a library opened between begin
+ * and end (end commits with commit 1, rolls back with 0). Both give -1 on a
+ * host without the service, where each table commits on its own; otherwise
+ * 0, or nonzero when nothing began or the group's writes were lost. */
+int host_table_group_begin(const char lib[8]);
+int host_table_group_end(const char lib[8], int commit);
 
 /* ---- dates ---- */
 /* The host date as text a person reads, into buffer (max bytes, always

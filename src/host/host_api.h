@@ -468,6 +468,15 @@ typedef struct zdl_kernel {
     struct zdl_random *(*random_open)(void *ctx, uint32_t seed); /* null when it cannot be made */
     double (*random_uniform)(void *ctx, struct zdl_random *stream); /* strictly inside (0, 1) */
     void (*random_close)(void *ctx, struct zdl_random *stream);
+
+    /* one write over several output tables of a library: from begin to end,
+     * each table opened for output writes inside one transaction, and end
+     * commits all of it (commit 1) or none of it (commit 0). Nonzero: begin
+     * started nothing (a write of the library is under way, or the database
+     * refused), or end lost every write of the group (the store's error says
+     * why). */
+    int32_t (*table_group_begin)(void *ctx, const char lib[8]);
+    int32_t (*table_group_end)(void *ctx, const char lib[8], int32_t commit);
 } zdl_kernel;
 
 /* What the host hands to mcn_main. */

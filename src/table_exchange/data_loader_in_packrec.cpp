@@ -264,7 +264,9 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
             log_pair(r, 533, 670, prod, nullptr, d, MSG_WARNING, {prod_id, id, "OPEN_COST_PER_INNER"});
         open_cost = -1.0;
     }
-    if (std::isnan(dsct_rate) || dsct_rate < 0.0) {
+    /* A discount beyond 1 would price an outer below nothing, and the
+     * handling costs of every later sum with it. */
+    if (std::isnan(dsct_rate) || dsct_rate < 0.0 || dsct_rate > 1.0) {
         if (rec_max > 0 && break_packs == 1)
             log_pair(r, 533, 670, prod, nullptr, d, MSG_WARNING, {prod_id, id, "OUTER_HANDLE_DSCT_RATE"});
         dsct_rate = -1.0;

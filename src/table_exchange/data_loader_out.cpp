@@ -76,10 +76,16 @@ void export_response_data(request *r, workflow_manager *wm)
     init_exp_res_message(&infos[infos_size++]);
     ZDL_ASSERT(infos_size <= MAX_TABLES);
     if (dump) request_dump(r);
+    /* The result tables are one plan and are written as one: a run that
+     * stops while writing them (a writer's fatal message, a table that cannot
+     * be opened or written) leaves every one of them with the rows it had
+     * before the run, never some tables of this run beside others of the
+     * last. The fatal stop drops the group before it writes RES_MESSAGE,
+     * which always stands on its own, after the group. */
+    io_begin_table_group(wm, &infos[0]);
     for (int i = 0; i < infos_size; ++i) {
+        if (i == infos_size - 1) io_commit_table_group(wm);
         io_export_table(r, wm, &infos[i]);
-        /* A writer that logged a fatal message leaves the later tables
-         * unwritten; the fatal stop writes RES_MESSAGE. */
         if (terminate_flg) terminate();
     }
 }

@@ -253,8 +253,17 @@ void exp_res_pack_geo_qty(void *context, zdl_table *handle, io_table_info *info)
                 /* A handling rate below 0 (or one never given) would publish a
                  * negative cost for the DC. */
                 if (!(outer_handle >= 0) || !(inner_handle >= 0)) {
-                    log_message(r->error_handler, MSG_NEGATIVE_HANDLING_COST, MSG_FATAL,
-                                {pack_get_id(p), dc_get_geo_id(c), d->id});
+                    /* The message names the cost and its value: an infinite
+                     * rate times no outers is not a number, not a negative. */
+                    int outer_bad = !(outer_handle >= 0);
+                    double value = outer_bad ? outer_handle : inner_handle;
+                    const char *kind = outer_bad ? "outer" : "inner";
+                    if (std::isnan(value))
+                        log_message(r->error_handler, MSG_NEGATIVE_HANDLING_COST, MSG_FATAL,
+                                    {pack_get_id(p), dc_get_geo_id(c), d->id, kind, "not a number"});
+                    else
+                        log_message(r->error_handler, MSG_NEGATIVE_HANDLING_COST, MSG_FATAL,
+                                    {pack_get_id(p), dc_get_geo_id(c), d->id, kind, value});
                     return;
                 }
                 ZDL_ASSERT(num_outers >= 0);

@@ -78,6 +78,41 @@ static zdl_table *io_open(workflow_manager *wm, io_table_info *info, int mode)
     terminate_table_failure();
 }
 
+/* Whether this run holds an open group write; one run at a time. */
+static int table_group_open = 0;
+
+int io_begin_table_group(workflow_manager *wm, io_table_info *first)
+{
+    int status = host_table_group_begin(wm->libref);
+    if (status == -1) return 0;
+    if (status != 0) {
+        /* The write begins with the first table, which is what could not be opened. */
+        xpslog("ERROR: Data file lib=%s8 name=%s cannot be opened: %s", wm->libref, first->table_name,
+               host_table_error(nullptr));
+        terminate_table_failure();
+    }
+    table_group_open = 1;
+    return 1;
+}
+
+void io_commit_table_group(workflow_manager *wm)
+{
+    if (!table_group_open) return;
+    table_group_open = 0;
+    if (host_table_group_end(wm->libref, 1) != 0) {
+        xpslog("ERROR: Data file lib=%s8: the result tables could not be written: %s", wm->libref,
+               host_table_error(nullptr));
+        terminate_table_failure();
+    }
+}
+
+void io_abandon_table_group(workflow_manager *wm)
+{
+    if (!table_group_open) return;
+    table_group_open = 0;
+    host_table_group_end(wm->libref, 0);
+}
+
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
 {
     double start = wzdtgmt(0);

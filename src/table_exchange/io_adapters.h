@@ -47,6 +47,17 @@ struct io_table_info {
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows);
 void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
 
+/* Several result tables written as one: from begin to commit the tables
+ * exported go into one write of the library, which commit makes visible at
+ * once and abandon drops at once (every table then keeps its old rows).
+ * Begin returns 1, or 0 on a host that cannot group writes (each table then
+ * stands alone). A group that cannot begin (named by its first table) or
+ * commit stops the run as a table failure. Abandon does nothing when no
+ * group is open. */
+int io_begin_table_group(workflow_manager *wm, io_table_info *first);
+void io_commit_table_group(workflow_manager *wm);
+void io_abandon_table_group(workflow_manager *wm);
+
 /* A numeric cell that holds no finite number (an infinity; SQLite keeps
  * 9e999 as one) is read as missing, as an empty cell would be: -1 and NaN.
  * The first such cell of a column in one import is reported (message 354),

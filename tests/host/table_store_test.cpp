@@ -527,6 +527,66 @@ TEST_F(TableStoreTest, RemappingALibraryDropsItsConnection)
     EXPECT_NE(open("ELSEWHERE", ZDL_OPEN_INPUT), nullptr) << "close_all keeps the mapping";
 }
 
+// A group of output tables commits or rolls back as one: each table's
+// close only ends its own part, the group's end decides for all of them.
+TEST_F(TableStoreTest, AGroupWriteStandsOrFallsAsAWhole)
+{
+    // Empties the table and writes one row; a NaN value puts a NULL into the
+    // NOT NULL column, which the database refuses. Returns the close's code.
+    auto rewrite = [&](const char *name, double v) {
+        zdl_table *table = open(name, ZDL_OPEN_OUTPUT);
+        EXPECT_NE(table, nullptr) << name;
+        if (!table) return -1;
+        const int32_t column = find(table, "V");
+        EXPECT_EQ(store_.select(table), 0);
+        while (store_.read(table) == ZDL_ROW) EXPECT_EQ(store_.delete_row(table), 0);
+        EXPECT_EQ(store_.put_number(table, column, v), 0);
+        store_.write_row(table);
+        return store_.close(table);
+    };
+    auto rows = [&]() {
+        return query(path_, "SELECT (SELECT group_concat(V) FROM A), (SELECT group_concat(V) FROM B)");
+    };
+    exec(path_,
+         "CREATE TABLE A (V REAL NOT NULL); CREATE TABLE B (V REAL NOT NULL);"
+         "INSERT INTO A VALUES (1); INSERT INTO B VALUES (1);");
+
+    struct Case {
+        const char *what;
+        double a, b;          // the new values
+        bool commit;          // how the group ends
+        int end;              // what the end returns
+        const char *a_after, *b_after;
+    } cases[] = {
+        {"commit", 2, 2, true, 0, "2.0", "2.0"},
+        {"roll back", 3, 3, false, 0, "2.0", "2.0"},
+        {"a table lost its writes", 4, kNaN, true, 1, "2.0", "2.0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows before = rows();
+        ASSERT_EQ(store_.begin_group(kLib), 0);
+        // One group at a time.
+        EXPECT_NE(store_.begin_group(kLib), 0);
+        EXPECT_EQ(rewrite("A", c.a), 0);
+        EXPECT_EQ(rewrite("B", c.b), std::isnan(c.b) ? 1 : 0);
+        EXPECT_EQ(rows(), before);  // nothing shows before the group's end
+        EXPECT_EQ(store_.end_group(kLib, c.commit), c.end);
+        if (c.end) EXPECT_STRNE(store_.error(nullptr), "");
+        EXPECT_EQ(rows(), (Rows{{c.a_after, c.b_after}}));
+    }
+    // No group open: end says so, and a lone table commits on its own again.
+    EXPECT_NE(store_.end_group(kLib, true), 0);
+    EXPECT_EQ(rewrite("A", 5), 0);
+    EXPECT_EQ(rows(), (Rows{{"5.0", "2.0"}}));
+
+    // A group the store shuts down on is rolled back.
+    ASSERT_EQ(store_.begin_group(kLib), 0);
+    EXPECT_EQ(rewrite("A", 6), 0);
+    store_.close_all();
+    EXPECT_EQ(rows(), (Rows{{"5.0", "2.0"}}));
+}
+
 TEST_F(TableStoreTest, ClosingTheStoreRollsBackAnOpenWrite)
 {
     exec(path_, "CREATE TABLE R (a); INSERT INTO R VALUES (1);");

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "error_handler.h"
+#include "host.h"
 #include "optimization_dispatch.h"
 #include "optimization_unit_fixture.h"
 #include "pack_rec.h"
@@ -150,6 +152,72 @@ TEST(RunOptimization, AllocationLineWhenTheUnitHasPackConstraints)
         EXPECT_EQ(m.host.logged("Solving Allocation ..."), constrained == 1);
         EXPECT_EQ(m.host.logged("Solving PO ..."), constrained == 0);
     }
+}
+
+// A solver whose search ends in a fatal message raised inside its callback
+// (as the node heuristic's what-if raises 681): the search stops and reports
+// it, the solve finds no solution. Every other solver operation is the real one.
+class SolveEndsInFatal {
+public:
+    explicit SolveEndsInFatal(request *r)
+    {
+        request_of() = r;
+        previous_ = Exported_HQHandle;
+        kernel_ = *previous_;
+        api_ = *previous_->milp;
+        api_.solve = [](zdl_milp *) -> int32_t {
+            log_message(request_of()->error_handler, 681, MSG_FATAL, {"P1", "S1", 7});
+            return ZDL_MILP_CALLBACK_STOP;
+        };
+        kernel_.milp = &api_;
+        Exported_HQHandle = &kernel_;
+    }
+    ~SolveEndsInFatal() { Exported_HQHandle = previous_; }
+    SolveEndsInFatal(const SolveEndsInFatal &) = delete;
+    SolveEndsInFatal &operator=(const SolveEndsInFatal &) = delete;
+
+private:
+    static request *&request_of()
+    {
+        static request *r = nullptr;
+        return r;
+    }
+    const zdl_kernel *previous_ = nullptr;
+    zdl_kernel kernel_{};
+    zdl_milp_api api_{};
+};
+
+// The status line is written however the solve ended; a fatal raised inside
+// the solve ends the run on its own message, without the solver failure
+// (478 for "no solution") that the status would otherwise add.
+TEST(RunOptimization, FatalInsideTheSolveKeepsTheStatusLineAndAddsNoFailure)
+{
+    DispatchModel m;
+    opt_unit_add_pack(m.unit, m.rec_pack("P1", 1, 1));
+    m.o->max_time_optimize = 30.0;
+    m.o->maxnodes = m.o->maxsols = 2147483647;
+    bool ended;
+    {
+        SolveEndsInFatal solver(m.r);
+        ended = m.run([&] {
+            trace = 1;
+            run_optimization(m.r, m.unit, 1);
+        });
+        trace = 0;
+    }
+    terminate_flg = 0;
+    // The stop has ended the run and freed its model: what it logged is
+    // read from the host's log.
+    EXPECT_TRUE(ended);
+    int status = -1, fatal = -1, i = 0;
+    for (const std::string &line : m.host.log()) {
+        if (status < 0 && line.rfind("Optimization Solution Status: ", 0) == 0) status = i;
+        if (fatal < 0 && line.find("the solve tried to take away more inners") != std::string::npos) fatal = i;
+        ++i;
+    }
+    EXPECT_GE(fatal, 0);
+    EXPECT_GT(status, fatal);  // written after the solve, whatever ended it
+    EXPECT_FALSE(m.host.logged("The optimizer could not be set up or failed while solving"));
 }
 
 TEST(RunPackRec, AlgorithmChoosesTheFirstService)

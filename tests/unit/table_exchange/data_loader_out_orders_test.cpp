@@ -210,13 +210,26 @@ TEST(ResPackGeoQty, WithoutThePackTotalEveryPackIsWritten)
 
 TEST(ResPackGeoQty, NegativeHandlingRateIsAFatalMessage)
 {
-    OrderModel m;
-    m.o->opt_geo_result_cd = 1;
-    /* STORE2's 3 outers at -5 outweigh STORE1's 4 at 2. */
-    store_pack_delivery_set_costs(store_deliv_get_pack_delivery(m.sd2, m.p, m.d), -5.0, 1.0);
-    write_tables(m, "res_pack_geo_qty_neg", {init_exp_res_pack_geo_qty});
-    EXPECT_EQ(terminate_flg, 1);
-    EXPECT_TRUE(m.host.logged("Pack P at DC DC1 in delivery 7"));
+    // STORE2 takes 3 outers and no loose inner of P; STORE1 4 outers at 2.
+    // The message names the cost and what it is: an infinite rate times no
+    // inners is not a number, not a negative cost.
+    struct Case {
+        double outer, inner;  // STORE2's rates
+        const char *says;
+    } cases[] = {
+        {-5.0, 1.0, "Pack P at DC DC1 in delivery 7: the outer handling cost of its stores' orders is -7,"},
+        {3.0, HUGE_VAL, "Pack P at DC DC1 in delivery 7: the inner handling cost of its stores' orders is not a number,"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        OrderModel m;
+        m.o->opt_geo_result_cd = 1;
+        store_pack_delivery_set_costs(store_deliv_get_pack_delivery(m.sd2, m.p, m.d), c.outer, c.inner);
+        write_tables(m, "res_pack_geo_qty_neg", {init_exp_res_pack_geo_qty});
+        EXPECT_EQ(terminate_flg, 1);
+        terminate_flg = 0;
+        EXPECT_TRUE(m.host.logged(c.says));
+    }
 }
 
 /* STORE1: A need 2.5 planned 2.9, B need 1 planned 3; STORE2: A need 4

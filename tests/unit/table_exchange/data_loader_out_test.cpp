@@ -9,6 +9,7 @@
 #include "module_runner.h"
 #include "data_loader_out.h"
 #include "options.h"
+#include "pack.h"
 #include "request.h"
 #include "test_host.h"
 #include "workflow_manager.h"
@@ -117,4 +118,34 @@ TEST(ResultExport, ResultTablesAreEmptiedAndMessagesAppended)
         EXPECT_EQ(zdl::test::query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE"),
                   (std::vector<std::string>{"656", "656"}));
     }
+}
+
+// A writer that stops the run with a fatal message (here RES_PACK_HIER, for
+// a pack without inners, after six tables were already written) leaves no
+// result table of this run: each keeps the rows it had before, so the tables
+// never show two runs side by side. RES_MESSAGE still gets the message.
+TEST(ResultExport, AFatalStopWhileWritingLeavesEveryTableAsItWas)
+{
+    std::string lib = zdl::test::make_library("export_stop");
+    for (const char *t : kResultTables)
+        zdl::test::exec(lib, std::string("INSERT INTO ") + t + " (REQUEST_ID) VALUES (-99);");
+
+    zdl::test::TestHost host;
+    host.kernel().tables().map_library("OUT", lib);
+    workflow_manager *wm = new_workflow_manager();
+    std::memcpy(wm->libref, "OUT     ", 8);
+    all_wm = wm;
+    global_request = wm->request;
+    options *o = wm->request->options;
+    o->run_plk = o->run_lkd = o->run_opt = o->run_rec = 1;
+    pack_set_num_inners(request_add_pack(wm->request, "P0"), 0);
+    // The stop ends the procedure and deletes the run's pools.
+    EXPECT_TRUE(host.run([&] { export_response_data(wm->request, wm); }));
+    EXPECT_EQ(host.exit_code(), 1012);
+    terminate_flg = 0;
+
+    for (const char *t : kResultTables)
+        EXPECT_EQ(zdl::test::query(lib, std::string("SELECT REQUEST_ID FROM ") + t), (std::vector<std::string>{"-99"}))
+            << t;
+    EXPECT_EQ(zdl::test::query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE"), (std::vector<std::string>{"398"}));
 }

@@ -175,6 +175,33 @@ TEST(PackRecTables, MissingOpenCostIsSilentWithoutBreaking)
     EXPECT_EQ(t.messages(), std::vector<int>{});
 }
 
+// The outer discount rate is a share from 0 to 1; outside it, when packs
+// are broken, the row gets the same message as a missing or negative one
+// and the rate is not used (-1.0). A rate above 1 would make an outer's
+// handling cost negative.
+TEST(PackRecTables, DiscountRateOutsideZeroToOneIsNotUsed)
+{
+    struct Case {
+        const char *rate;
+        double want;
+        std::vector<int> msgs;
+    } cases[] = {
+        {"0", 0.0, {}},      {"0.25", 0.25, {}}, {"1", 1.0, {}},       {"1.5", -1.0, {533}},
+        {"2", -1.0, {533}},  {"-0.1", -1.0, {533}}, {"NULL", -1.0, {533}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        Loader t("packrec_dsct" + std::to_string(n++) + ".db",
+                 packrec_model(setting_row("7", "STYLE-A", 2, -1, -1, 5, std::string("0.5, ") + c.rate + ", 12, 1, 0, 0, 0")));
+        load_packrec(t);
+        pack_rec_delivery *p = setting_of(t.r, "STYLE-A", 7);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->outer_handle_dsct_rate, c.want);
+        EXPECT_EQ(t.messages(), c.msgs);
+    }
+}
+
 // A multi-style flag out of range takes the global one, with a message
 // unless the row gave -1; without a global one it becomes 0.
 TEST(PackRecTables, MultiStyleFlagFallsBackToTheGlobalSetting)
