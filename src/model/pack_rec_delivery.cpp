@@ -73,6 +73,12 @@ void pack_rec_delivery_set_options(pack_rec_delivery *prd, int num_pack_rec_max,
     prd->allow_additional_configs = allow_additional_configs;
 }
 
+double pack_rec_delivery_get_outer_discount(const pack_rec_delivery *prd)
+{
+    double rate = prd->outer_handle_dsct_rate;
+    return rate < 0.0 ? 0.0 : rate;
+}
+
 void pack_rec_delivery_add_style(pack_rec_delivery *prd, struct style *st) { ADD_ARRAY_LIST(prd->styles, st); }
 
 void pack_rec_delivery_remove_style(pack_rec_delivery *prd, struct style *st)

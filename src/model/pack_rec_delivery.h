@@ -60,6 +60,10 @@ void pack_rec_delivery_set_options(pack_rec_delivery *prd, int num_pack_rec_max,
                                    double include_sku_threshold, int allow_multi_style_pack_rec,
                                    int allow_prior_delivery_packs, int use_shared_pack_configs,
                                    int allow_additional_configs);
+/* The discount on handling a whole outer, as the store costs use it: a
+ * rate that was not given (-1.0) discounts nothing; it never raises the
+ * outer's cost above its inners handled one by one. */
+double pack_rec_delivery_get_outer_discount(const pack_rec_delivery *prd);
 void pack_rec_delivery_add_style(pack_rec_delivery *prd, struct style *st);
 /* Deletes the record when its last style goes. */
 void pack_rec_delivery_remove_style(pack_rec_delivery *prd, struct style *st);

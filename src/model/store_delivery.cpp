@@ -272,7 +272,7 @@ static int find_handle_rates(store_delivery *sd, pack *p, double *inner_rate, do
             double cost = c->inner_handling_cost;
             *inner_rate = cost;
             if (prd->break_packs != 0)
-                *outer_rate = p->num_inners * (1 - prd->outer_handle_dsct_rate) * cost;
+                *outer_rate = p->num_inners * (1 - pack_rec_delivery_get_outer_discount(prd)) * cost;
             else
                 *outer_rate = cost;
         } else {

@@ -53,7 +53,7 @@ void bulk_fill_rates(store_delivery *sd, pack *p, store_order_out *order, double
             *inner = c->inner_handling_cost;
             *outer = c->inner_handling_cost;
             if (prd->break_packs)
-                *outer = p->num_inners * (1.0 - prd->outer_handle_dsct_rate) * c->inner_handling_cost;
+                *outer = p->num_inners * (1.0 - pack_rec_delivery_get_outer_discount(prd)) * c->inner_handling_cost;
         } else {
             *inner = 0.1;
             *outer = 0.1;

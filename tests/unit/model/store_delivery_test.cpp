@@ -421,15 +421,18 @@ TEST(StoreDelivery, HandlingRates)
         bool recommended;
         bool store_cost;
         int break_packs;
+        double rate;                     // the setting's outer handling discount
         double order_inner, order_outer; // rates an order gets
         double whatif_add_one;           // handling of a what-if of one inner without an order
         double handling_of_orders;       // store_deliv_calc_pack_handling_cost of 1 outer + 1 inner
     };
     const Case cases[] = {
-        {"input pack without rates", false, false, 0, 0.1, 0.1, 0.0, 0.0},
-        {"recommended pack without a store cost", true, false, 0, 0.1, 0.1, 0.1, 0.2},
-        {"recommended pack, whole outers", true, true, 0, 0.3, 0.3, 0.3, 0.6},
-        {"recommended pack, broken packs", true, true, 1, 0.3, 4 * (1 - 0.2) * 0.3, 0.3, 0.3 + 0.96},
+        {"input pack without rates", false, false, 0, 0.2, 0.1, 0.1, 0.0, 0.0},
+        {"recommended pack without a store cost", true, false, 0, 0.2, 0.1, 0.1, 0.1, 0.2},
+        {"recommended pack, whole outers", true, true, 0, 0.2, 0.3, 0.3, 0.3, 0.6},
+        {"recommended pack, broken packs", true, true, 1, 0.2, 0.3, 4 * (1 - 0.2) * 0.3, 0.3, 0.3 + 0.96},
+        // A rate not given discounts nothing: the outer costs its inners, never twice that.
+        {"broken packs, no discount given", true, true, 1, -1.0, 0.3, 4 * 0.3, 0.3, 0.3 + 1.2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -446,7 +449,7 @@ TEST(StoreDelivery, HandlingRates)
         delivery_type_add_pack_rec_delivery(t, prd);
         pack_rec_delivery_set_delivery_type(prd, t);
         prd->break_packs = c.break_packs;
-        prd->outer_handle_dsct_rate = 0.2;
+        prd->outer_handle_dsct_rate = c.rate;
         pack_set_pack_rec_delivery(p, prd);
         if (c.store_cost) pack_rec_store_cost_set_inner_cost(pack_rec_delivery_add_cost(prd, m.s, 2), 0.3);
 
