@@ -565,6 +565,14 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 515,
      "The stock of style {1} at store {2} in delivery {3} is above its gross need; the net need is 0 and the gross "
      "need becomes the stock."},
+    {kPlanner, 383,
+     "Pack {1} in delivery {2}: whole outers within the vendor's limits would need {3} more inners ({4} units) at "
+     "once, more than the {5} units one rounding places; instead the order is rounded down to whole outers, "
+     "taking {6} inners away from the stores."},
+    {kPlanner, 384,
+     "Pack {1} at DC {6} in delivery {2}: whole outers within the DC's limits would need {3} more inners ({4} "
+     "units) at once, more than the {5} units one rounding places; instead the DC's order is rounded down to "
+     "whole outers, taking {7} inners away from its stores."},
     {kPlanner, 385,
      "Store {1} in delivery {2}: the search for its packs made {3} moves without settling; it stops there and "
      "keeps the order it reached."},

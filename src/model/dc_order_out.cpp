@@ -6,6 +6,7 @@
 #include "delivery.h"
 #include "pack.h"
 #include "request.h"
+#include "saturating.h"
 
 /* Holds `outers` outers plus `inners` inners as whole outers and fewer loose
  * inners than an outer holds (truncating towards zero, so a negative
@@ -14,7 +15,7 @@ static void dc_order_out_set(dc_order_out *oo, int outers, int inners)
 {
     int n = oo->pack->num_inners;
     if (n > 0) {
-        oo->num_outers = outers + inners / n;
+        oo->num_outers = sat_add(outers, inners / n);
         oo->num_loose_inners = inners % n;
     } else {
         oo->num_outers = outers;
@@ -37,10 +38,13 @@ void dc_order_out_update(dc_order_out *oo, int outers, int inners)
     int n = oo->pack->num_inners;
     /* Taking inners away from whole outers breaks as many of them as the
      * inners taken need: breaking only one would leave negative loose
-     * inners beside whole outers whenever more than an outer's worth goes. */
-    while (n > 0 && inners < 0 && outers > 0) {
-        inners += n;
-        outers -= 1;
+     * inners beside whole outers whenever more than an outer's worth goes.
+     * Counted at once, not an outer at a time: an order may hold millions. */
+    if (n > 0 && inners < 0 && outers > 0) {
+        int64_t broken = (-static_cast<int64_t>(inners) + n - 1) / n;
+        if (broken > outers) broken = outers;
+        inners = sat_int(inners + broken * n);
+        outers -= static_cast<int>(broken);
     }
     dc_order_out_set(oo, outers, inners);
 }

@@ -14,6 +14,7 @@
 #include "pack_sku.h"
 #include "pack_type_constraint.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store.h"
@@ -198,18 +199,18 @@ int opt_unit_has_packs_of_type(optimization_unit *u, int type)
 
 int opt_unit_get_style_order_qty(optimization_unit *u, style *st)
 {
-    int qty = 0;
+    int64_t qty = 0;
     for (int32_t i = 0; i < u->store_deliveries_size; ++i)
         qty += store_deliv_get_style_order_qty(GET_ARRAY_LIST(u->store_deliveries, store_delivery *, i), st);
-    return qty;
+    return sat_int(qty);
 }
 
 int opt_unit_get_sku_order_qty(optimization_unit *u, sku *k)
 {
-    int qty = 0;
+    int64_t qty = 0;
     for (int32_t i = 0; i < u->store_deliveries_size; ++i)
         qty += store_deliv_get_sku_order_qty(GET_ARRAY_LIST(u->store_deliveries, store_delivery *, i), k);
-    return qty;
+    return sat_int(qty);
 }
 
 /* ---- orders out ---- */
@@ -278,7 +279,7 @@ int ou_will_violate_vendor_order_in(optimization_unit *u, pack *p, int n)
 {
     vendor_order_in *oi = u->vendor ? vendor_get_order_in(u->vendor, p, u->delivery) : nullptr;
     if (!oi) return 0;
-    int s = 0;
+    int64_t s = 0;
     for (int32_t i = 0; i < u->dc_deliveries_size; ++i)
         s += dc_outers_of(GET_ARRAY_LIST(u->dc_deliveries, dc_delivery *, i), p);
     /* Only a change that newly breaks a bound counts: a total already out
@@ -295,7 +296,7 @@ int ou_will_violate_dc_order_in(optimization_unit *u, pack *p, dc_delivery *dcd,
     if (!dc_get_pack_delivery(dcd->dc, p, u->delivery)) return 1;
     dc_order_in *oi = dc_deliv_get_dc_order_in(dcd, p);
     if (!oi) return 0;
-    int c = dc_outers_of(dcd, p);
+    int64_t c = dc_outers_of(dcd, p);
     if (n > 0) return oi->num_outers_max >= 0 && c <= oi->num_outers_max && oi->num_outers_max < c + n ? 1 : 0;
     if (n < 0) return c >= oi->num_outers_min && oi->num_outers_min > c + n ? 1 : 0;
     return 0;
@@ -313,11 +314,12 @@ int ou_will_violate_style_order_constr(optimization_unit *u, pack *p, int n)
         style *st = GET_ARRAY_LIST(u->styles, style *, i);
         style_delivery *sd = style_get_delivery(st, u->delivery);
         if (!sd) continue;
-        int per_outer = inners_per_outer(p) * pack_get_qty_by_style(p, st);
+        int per_outer = sat_mul(inners_per_outer(p), pack_get_qty_by_style(p, st));
         if (per_outer <= 0) continue;
         int q = opt_unit_get_style_order_qty(u, st);
-        if (n > 0 && style_delivery_violates_order_max(sd, q + per_outer * n)) return 1;
-        if (n < 0 && style_delivery_violates_order_min(sd, q + per_outer * n)) return 1;
+        int moved = sat_int(q + static_cast<int64_t>(per_outer) * n);
+        if (n > 0 && style_delivery_violates_order_max(sd, moved)) return 1;
+        if (n < 0 && style_delivery_violates_order_min(sd, moved)) return 1;
     }
     return 0;
 }
@@ -331,7 +333,7 @@ int ou_will_violate_sku_order_constr(optimization_unit *u, pack *p, int n)
         if (n > 0 && kd->order_max == -1) continue;
         if (n < 0 && kd->order_min <= 0) continue;
         int q = opt_unit_get_sku_order_qty(u, e->sku);
-        int q2 = q + n * inners_per_outer(p) * e->count;
+        int q2 = sat_int(q + static_cast<int64_t>(n) * inners_per_outer(p) * e->count);
         if (n > 0 && sku_delivery_violates_order_max(kd, q2) && !sku_delivery_violates_order_max(kd, q)) return 1;
         if (n < 0 && sku_delivery_violates_order_min(kd, q2) && !sku_delivery_violates_order_min(kd, q)) return 1;
     }
@@ -344,10 +346,11 @@ int ou_will_violate_style_order_constr2(optimization_unit *u, pack *p1, int coun
         style *st = GET_ARRAY_LIST(u->styles, style *, i);
         style_delivery *sd = style_get_delivery(st, u->delivery);
         if (!sd) continue;
-        int u1 = inners_per_outer(p1) * pack_get_qty_by_style(p1, st);
-        int u2 = inners_per_outer(p2) * pack_get_qty_by_style(p2, st);
+        int u1 = sat_mul(inners_per_outer(p1), pack_get_qty_by_style(p1, st));
+        int u2 = sat_mul(inners_per_outer(p2), pack_get_qty_by_style(p2, st));
         if (u1 <= 0 && u2 <= 0) continue;
-        int t = opt_unit_get_style_order_qty(u, st) + u1 * count1 + u2 * count2;
+        int t = sat_int(opt_unit_get_style_order_qty(u, st) + static_cast<int64_t>(u1) * count1 +
+                        static_cast<int64_t>(u2) * count2);
         if (style_delivery_violates_order_max(sd, t) || style_delivery_violates_order_min(sd, t)) return 1;
     }
     return 0;
@@ -359,10 +362,11 @@ int ou_will_violate_sku_order_constr2(optimization_unit *u, pack *p1, int count1
         sku *k = GET_ARRAY_LIST(u->skus, sku *, i);
         sku_delivery *kd = sku_get_delivery(k, u->delivery);
         if (!kd) continue;
-        int u1 = inners_per_outer(p1) * pack_get_qty_by_sku(p1, k);
-        int u2 = inners_per_outer(p2) * pack_get_qty_by_sku(p2, k);
+        int u1 = sat_mul(inners_per_outer(p1), pack_get_qty_by_sku(p1, k));
+        int u2 = sat_mul(inners_per_outer(p2), pack_get_qty_by_sku(p2, k));
         if (u1 <= 0 && u2 <= 0) continue;
-        int t = opt_unit_get_sku_order_qty(u, k) + u1 * count1 + u2 * count2;
+        int t = sat_int(opt_unit_get_sku_order_qty(u, k) + static_cast<int64_t>(u1) * count1 +
+                        static_cast<int64_t>(u2) * count2);
         if (sku_delivery_violates_order_max(kd, t) || sku_delivery_violates_order_min(kd, t)) return 1;
     }
     return 0;
@@ -373,7 +377,7 @@ int ou_will_violate_pack_type_constr(optimization_unit *, store_delivery *sd, pa
     for (int32_t i = 0; i < sd->pack_type_constraints_size; ++i) {
         pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, i);
         if (c->pack_type != p->pack_type) continue;
-        int t = store_deliv_get_pack_type_order_qty(sd, c->pack_type);
+        int64_t t = store_deliv_get_pack_type_order_qty(sd, c->pack_type);
         if (n > 0 && c->max >= 0 && t <= c->max && c->max < t + n) return 1;
         if (n < 0 && t >= c->min && c->min > t + n) return 1;
     }
@@ -402,7 +406,7 @@ int ou_can_stores_accomodate_packs(optimization_unit *u, pack *p, int n, dc_deli
     /* Inners to place or give up; held within the integers for any n. */
     int64_t wide = (n < 0 ? -static_cast<int64_t>(n) : static_cast<int64_t>(n)) * inners_per_outer(p);
     int h = wide > INT32_MAX ? INT32_MAX : static_cast<int>(wide);
-    int placeable = 0, style_total = 0, type_total = 0, sku_total = 0;
+    int64_t placeable = 0, style_total = 0, type_total = 0, sku_total = 0;
     int m = -1;
     for (int32_t i = 0; i < dcd->store_deliveries_size; ++i) {
         store_delivery *sd = GET_ARRAY_LIST(dcd->store_deliveries, store_delivery *, i);
@@ -422,7 +426,7 @@ int ou_can_stores_accomodate_packs(optimization_unit *u, pack *p, int n, dc_deli
             if (n > 0) {
                 if (ssd->order_max == -1 || q == 0) {
                     f = tighten(f, h);
-                } else if (ssd->order_max - o < 0) {
+                } else if (ssd->order_max < o) {
                     f = 0;
                     break;
                 } else {
@@ -436,7 +440,7 @@ int ou_can_stores_accomodate_packs(optimization_unit *u, pack *p, int n, dc_deli
                 }
                 if (ssd->order_min <= 0 || q == 0) {
                     f = tighten(f, k);
-                } else if (o - ssd->order_min < 0) {
+                } else if (o < ssd->order_min) {
                     f = 0;
                     break;
                 } else {
@@ -464,7 +468,7 @@ int ou_can_stores_accomodate_packs(optimization_unit *u, pack *p, int n, dc_deli
             m = c->max == -1 ? h : (c->max - t > 0 ? c->max - t : 0);
         } else if (c && n < 0) {
             int t = store_deliv_get_pack_type_order_qty(sd, c->pack_type);
-            m = t - (c->min > 0 ? c->min : 0);
+            m = sat_sub(t, c->min > 0 ? c->min : 0);
         } else {
             m = f;
         }
@@ -506,7 +510,7 @@ void opt_unit_update_store_violations(optimization_unit *u, store_delivery *sd)
     }
     for (int32_t i = 0; i < sd->pack_type_constraints_size; ++i) {
         pack_type_constraint *c = GET_ARRAY_LIST(sd->pack_type_constraints, pack_type_constraint *, i);
-        int inners = 0;
+        int64_t inners = 0;
         for (int32_t j = 0; j < sd->store_orders_out_size; ++j) {
             store_order_out *o = GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, j);
             if (o->pack->pack_type > 0 && o->pack->pack_type == c->pack_type)

@@ -11,6 +11,7 @@
 #include "pack_rec.h"
 #include "pack_sku.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
@@ -211,19 +212,19 @@ void pack_remove_delivery(pack *p, struct delivery *d) { REMOVE_HASH_MAP(p->pack
 
 int pack_get_qty(pack *p)
 {
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < p->pack_skus_size; ++i) total += GET_ARRAY_LIST(p->pack_skus, pack_sku *, i)->count;
-    return total;
+    return sat_int(total);
 }
 
 int pack_get_qty_by_style(pack *p, struct style *st)
 {
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < p->pack_skus_size; ++i) {
         pack_sku *e = GET_ARRAY_LIST(p->pack_skus, pack_sku *, i);
         if (e->sku->style == st) total += e->count;
     }
-    return total;
+    return sat_int(total);
 }
 
 int pack_get_qty_by_sku(pack *p, struct sku *s)

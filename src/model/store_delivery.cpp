@@ -18,6 +18,7 @@
 #include "pack_type_constraint.h"
 #include "product.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "store.h"
 #include "store_order_out.h"
@@ -335,10 +336,10 @@ struct store_order_out *store_deliv_add_pack_qty(store_delivery *sd, struct pack
 {
     /* A pack without a valid inner count has no whole outers to add. */
     int per_outer = p->num_inners > 0 ? p->num_inners : 0;
-    int total = inners + outers * per_outer;
+    int total = sat_int(inners + static_cast<int64_t>(outers) * per_outer);
     store_order_out *o = store_deliv_get_store_order_out(sd, p);
     if (o) {
-        store_order_out_update(o, 0, total + store_order_out_get_num_inners(o), unit);
+        store_order_out_update(o, 0, sat_add(total, store_order_out_get_num_inners(o)), unit);
         return o;
     }
     if (total >= 0) store_deliv_add_store_order_out(sd, p, 0, total, unit);
@@ -363,10 +364,10 @@ double store_deliv_calc_pack_handling_cost(store_delivery *sd, struct store_orde
 
 static int walk_style_order_qty(store_delivery *sd, struct style *st)
 {
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < sd->store_orders_out_size; ++i)
         total += store_order_out_get_qty_by_style(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), st);
-    return total;
+    return sat_int(total);
 }
 
 /*
@@ -390,10 +391,10 @@ int store_deliv_get_style_order_qty(store_delivery *sd, struct style *st)
 
 int store_deliv_get_sku_order_qty(store_delivery *sd, struct sku *s)
 {
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < sd->store_orders_out_size; ++i)
         total += store_order_out_get_qty_by_sku(GET_ARRAY_LIST(sd->store_orders_out, store_order_out *, i), s);
-    return total;
+    return sat_int(total);
 }
 
 /*
@@ -426,7 +427,7 @@ void store_deliv_get_sku_order_qtys(store_delivery *sd, int *qtys)
             pack_sku *e = GET_ARRAY_LIST(p->pack_skus, pack_sku *, j);
             if (GET_HASH_MAP(p->pack_skus_by_sku, e->sku) != e) continue;
             int *slot = static_cast<int *>(GET_HASH_MAP(tally.slots, e->sku));
-            if (slot) *slot += inners * e->count;
+            if (slot) *slot = sat_int(*slot + static_cast<int64_t>(inners) * e->count);
         }
     }
     for (int k = 0; k < count; ++k) {
@@ -442,10 +443,10 @@ void store_deliv_get_sku_order_qtys(store_delivery *sd, int *qtys)
 static int inners_of_type(store_order_out **orders, int count, int type)
 {
     if (type <= 0) return 0;
-    int total = 0;
+    int64_t total = 0;
     for (int i = 0; i < count; ++i)
         if (orders[i]->pack->pack_type == type) total += store_order_out_get_num_inners(orders[i]);
-    return total;
+    return sat_int(total);
 }
 
 int store_deliv_get_pack_type_order_qty(store_delivery *sd, int type)
@@ -516,7 +517,7 @@ int store_deliv_pack_will_violate_sku_min(store_delivery *sd, struct pack *p, in
         int min = sskud->order_min;
         if (min <= 0) continue;
         int qty = whole_units(sskud->optimal_qty);
-        if (qty >= min && qty + units * delta < min) return 1;
+        if (qty >= min && qty + static_cast<int64_t>(units) * delta < min) return 1;
     }
     return 0;
 }
@@ -534,8 +535,9 @@ int store_deliv_pack_will_violate_order_min_max(store_delivery *sd, struct pack 
         int qty = store_deliv_get_style_order_qty(sd, st);
         int min = ssd->order_min;
         int max = ssd->order_max;
-        if (min > 0 && qty >= min && qty + delta * units < min) return 1;
-        if (max >= 0 && qty <= max && qty + delta * units > max) return 1;
+        int64_t moved = qty + static_cast<int64_t>(delta) * units;
+        if (min > 0 && qty >= min && moved < min) return 1;
+        if (max >= 0 && qty <= max && moved > max) return 1;
     }
     return 0;
 }
@@ -562,7 +564,7 @@ double store_deliv_calc_pack_cost(store_delivery *sd, struct pack *p, int inners
     double cost = 0.0;
     for (int i = 0; i < count; ++i) {
         store_sku_delivery *sskud = sskuds[i];
-        int qty = inners * pack_get_qty_by_sku(p, sskud->sku);
+        int qty = sat_mul(inners, pack_get_qty_by_sku(p, sskud->sku));
         cost += store_sku_deliv_calc_cost(sskud, qty, sskud->need, o->mismatch_penalty_factor,
                                           o->over_penalty_factor, o->under_penalty_factor);
     }
@@ -703,7 +705,7 @@ double store_deliv_whatif_cost_add(store_delivery *sd, struct pack *p, int delta
         if (!sskud) continue;
         int units = e->count;
         int old_qty = whole_units(sskud->optimal_qty);
-        int new_qty = old_qty + units * delta;
+        int new_qty = sat_int(old_qty + static_cast<int64_t>(units) * delta);
         if (new_qty != old_qty)
             cost = cost - sskud->current_mismatch_cost +
                    store_sku_deliv_calc_cost(sskud, new_qty, sskud->need, o->mismatch_penalty_factor,
@@ -730,7 +732,7 @@ double store_deliv_whatif_cost_add(store_delivery *sd, struct pack *p, int delta
             int per_inner = pack_get_qty_by_style(p, ssd->style);
             if (per_inner <= 0) continue;
             int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
-            int new_qty = old_qty + per_inner * delta;
+            int new_qty = sat_int(old_qty + static_cast<int64_t>(per_inner) * delta);
             raise_one_bound_flags(old_qty, new_qty, delta, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);
         }
@@ -738,7 +740,7 @@ double store_deliv_whatif_cost_add(store_delivery *sd, struct pack *p, int delta
             pack_type_constraint *c = store_deliv_get_pack_type_constr(sd, p->pack_type);
             if (c) {
                 int old_qty = inners_of_type(orders, order_count, p->pack_type);
-                int new_qty = old_qty + delta;
+                int new_qty = sat_add(old_qty, delta);
                 raise_one_bound_flags(old_qty, new_qty, delta, c->min, c->max, pack_type_created,
                                       pack_type_corrected);
             }
@@ -784,7 +786,8 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
         int units_from = pack_get_qty_by_sku(pack_from, sskud->sku);
         int units_to = pack_get_qty_by_sku(pack_to, sskud->sku);
         int old_qty = whole_units(sskud->optimal_qty);
-        int new_qty = old_qty + units_from * delta_from + units_to * delta_to;
+        int new_qty = sat_int(old_qty + static_cast<int64_t>(units_from) * delta_from +
+                              static_cast<int64_t>(units_to) * delta_to);
         if (new_qty != old_qty)
             cost = cost - sskud->current_mismatch_cost +
                    store_sku_deliv_calc_cost(sskud, new_qty, sskud->need, o->mismatch_penalty_factor,
@@ -824,7 +827,8 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
             int per_inner_to = pack_get_qty_by_style(pack_to, ssd->style);
             if (per_inner_from <= 0 && per_inner_to <= 0) continue;
             int old_qty = store_deliv_get_style_order_qty(sd, ssd->style);
-            int new_qty = old_qty + per_inner_from * delta_from + per_inner_to * delta_to;
+            int new_qty = sat_int(old_qty + static_cast<int64_t>(per_inner_from) * delta_from +
+                                  static_cast<int64_t>(per_inner_to) * delta_to);
             raise_two_bound_flags(old_qty, new_qty, ssd->order_min, ssd->order_max, style_created,
                                   style_corrected);
         }
@@ -835,7 +839,8 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
                 pack_type_constraint *c = store_deliv_get_pack_type_constr(sd, type_from);
                 if (c) {
                     int old_qty = inners_of_type(orders, order_count, type_from);
-                    raise_two_bound_flags(old_qty, old_qty + delta_from + delta_to, c->min, c->max,
+                    raise_two_bound_flags(old_qty, sat_int(static_cast<int64_t>(old_qty) + delta_from + delta_to),
+                                          c->min, c->max,
                                           pack_type_created, pack_type_corrected);
                 }
             } else {
@@ -843,14 +848,14 @@ double store_deliv_whatif_cost_add2(store_delivery *sd, struct pack *pack_from, 
                 if (c_from) {
                     int old_qty = inners_of_type(orders, order_count, type_from);
                     /* Inners of pack_from count only when its order is among the listed ones. */
-                    int new_qty = old_qty + (order_listed(orders, order_count, order_from) ? delta_from : 0);
+                    int new_qty = sat_add(old_qty, order_listed(orders, order_count, order_from) ? delta_from : 0);
                     raise_two_bound_flags(old_qty, new_qty, c_from->min, c_from->max, pack_type_created,
                                           pack_type_corrected);
                 }
                 pack_type_constraint *c_to = type_to > 0 ? store_deliv_get_pack_type_constr(sd, type_to) : nullptr;
                 if (c_to) {
                     int old_qty = inners_of_type(orders, order_count, type_to);
-                    raise_two_bound_flags(old_qty, old_qty + delta_to, c_to->min, c_to->max, pack_type_created,
+                    raise_two_bound_flags(old_qty, sat_add(old_qty, delta_to), c_to->min, c_to->max, pack_type_created,
                                           pack_type_corrected);
                 }
             }

@@ -10,6 +10,7 @@
 #include "pack.h"
 #include "pack_sku.h"
 #include "request.h"
+#include "saturating.h"
 #include "store.h"
 #include "store_delivery.h"
 #include "store_sku_delivery.h"
@@ -58,7 +59,7 @@ static void fold(store_order_out *o, int outers, int inners)
         o->num_loose_inners = inners;
         return;
     }
-    o->num_outers = outers + inners / n;
+    o->num_outers = sat_add(outers, inners / n);
     o->num_loose_inners = inners % n;
 }
 
@@ -89,7 +90,8 @@ void store_order_out_update(store_order_out *o, int outers, int inners, struct o
         inners += n;
     }
 
-    int32_t change = n * (outers - o->num_outers) + (inners - o->num_loose_inners);
+    int32_t change = sat_int(static_cast<int64_t>(n) * (static_cast<int64_t>(outers) - o->num_outers) +
+                             (static_cast<int64_t>(inners) - o->num_loose_inners));
     fold(o, outers, inners);
     store_order_out_update_handling_cost(o);
 
@@ -105,9 +107,11 @@ void store_order_out_update(store_order_out *o, int outers, int inners, struct o
         ZDL_ASSERT(sskud != 0);
         ZDL_ASSERT(sskud->store_style_delivery != 0);
         sd->current_mismatch_cost -= sskud->current_mismatch_cost;
-        store_sku_deliv_update_current_mismatch(sskud, truncate_units(u * change + sskud->optimal_qty));
+        store_sku_deliv_update_current_mismatch(sskud,
+                                                truncate_units(static_cast<double>(u) * change + sskud->optimal_qty));
         sd->current_mismatch_cost += sskud->current_mismatch_cost;
-        sskud->store_style_delivery->ordered_qty += u * change;
+        sskud->store_style_delivery->ordered_qty =
+            sat_int(sskud->store_style_delivery->ordered_qty + static_cast<int64_t>(u) * change);
     }
 
     sd->current_cost = ((t0 - h0) - m0) + o->current_handling_cost + sd->current_mismatch_cost;
@@ -140,22 +144,22 @@ int store_order_out_get_num_outers(const store_order_out *o) { return o ? o->num
 int store_order_out_get_num_inners(const store_order_out *o)
 {
     if (!o) return 0;
-    return o->num_outers * inners_per_outer(o->pack) + o->num_loose_inners;
+    return sat_int(static_cast<int64_t>(o->num_outers) * inners_per_outer(o->pack) + o->num_loose_inners);
 }
 
 int store_order_out_get_qty_by_style(const store_order_out *o, struct style *st)
 {
-    return store_order_out_get_num_inners(o) * pack_get_qty_by_style(o->pack, st);
+    return sat_mul(store_order_out_get_num_inners(o), pack_get_qty_by_style(o->pack, st));
 }
 
 int store_order_out_get_qty_by_sku(const store_order_out *o, struct sku *k)
 {
-    return store_order_out_get_num_inners(o) * pack_get_qty_by_sku(o->pack, k);
+    return sat_mul(store_order_out_get_num_inners(o), pack_get_qty_by_sku(o->pack, k));
 }
 
 double store_order_out_get_order_qty(const store_order_out *o)
 {
-    return static_cast<double>(store_order_out_get_num_inners(o) * pack_get_qty(o->pack));
+    return static_cast<double>(store_order_out_get_num_inners(o)) * pack_get_qty(o->pack);
 }
 
 void store_order_out_dump(store_order_out *o)

@@ -157,7 +157,7 @@ static double positive_need(store_sku_delivery **E, int n)
 pack *pack_rec_heuristic_get_identical_pack_by_skus(pack_rec_heuristic *h, int u, int k, best_pack_sku_info **infos,
                                                     int n)
 {
-    int key = pack_rec_heuristic_get_pack_key_by_skus(k, u);
+    int64_t key = pack_rec_heuristic_get_pack_key_by_skus(k, u);
     array_list *list = static_cast<array_list *>(GET_HASH_MAP(h->rec_packs, static_cast<intptr_t>(key)));
     for (int32_t i = 0; list && i < list->items_size; ++i) {
         pack *p = GET_ARRAY_LIST(list->items, pack *, i);

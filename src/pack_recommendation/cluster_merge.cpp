@@ -110,7 +110,9 @@ static void merge_pass(pack_rec_heuristic *h)
         if (trace)
             xpslog("    Candidate cluster 1: %d - store_deliveries_size=%d, skus_size=%d, packs_size=%d",
                    cluster_number(c1), c1->store_deliveries_size, c1->skus_size, c1->packs_size);
-        if (rmax >= 1 && r0 <= 10 * rmax) {
+        /* A maximum that means "no limit" is held at INT_MAX: ten times it is
+         * compared in 64 bits. */
+        if (rmax >= 1 && r0 <= 10 * static_cast<int64_t>(rmax)) {
             pool_into(h, c1);
         } else {
             cluster *nearest = nullptr;
@@ -160,7 +162,13 @@ static void create_bulk_packs(pack_rec_heuristic *h)
             p->is_bulk = 1;
             pack_set_pack_rec_delivery(p, ref);
             int inners = 1;
-            if (ref->break_packs != 0) inners = ref->units_per_outer_max / u;
+            if (ref->break_packs != 0 && u > 0) {
+                inners = ref->units_per_outer_max / u;
+                /* An outer maximum below the inner size (warned of when the
+                 * settings were read) would give outers without inners; such
+                 * a pack holds one inner per outer, as the candidates do. */
+                if (inners < 1) inners = 1;
+            }
             pack_set_num_inners(p, inners);
             pack_sku_set_count(pack_add_sku(p, s), u);
             if (pack_rec_heuristic_get_identical_pack(h, p, u, 1)) {
@@ -356,7 +364,7 @@ static double cost_subset(selection *x, double *unsat, double *off_by)
 static int keeping_completes(selection *x)
 {
     int R0 = x->h->orig_num_pack_rec_max, T0 = x->h->orig_num_total_pack_max, V = x->V;
-    if (R0 > 0 && V > 0) return (T0 > 0 && T0 <= x->ntot + 1) || R0 + V <= x->ntot + 1;
+    if (R0 > 0 && V > 0) return (T0 > 0 && T0 <= x->ntot + 1) || static_cast<int64_t>(R0) + V <= x->ntot + 1;
     if (R0 > 0) return R0 <= x->nrec + 1 || (T0 > 0 && T0 <= x->ntot + 1);
     return (V > 0 && V <= x->nven + 1) || (T0 > 0 && T0 <= x->ntot + 1);
 }

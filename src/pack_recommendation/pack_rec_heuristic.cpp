@@ -157,7 +157,9 @@ pack_rec_heuristic *pack_rec_heuristic_new(request *r, style *st, delivery_type 
     NEW_ARRAY_LIST(h->clusters, r->stores_size, void *, 0, pool);
     NEW_HASH_MAP(h->user_packs, 10, hash_map_ptr_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(h->prds, 3, pack_rec_delivery *, 0, pool);
-    NEW_HASH_MAP(h->rec_packs, 100, hash_map_int_hash, hash_map_int_eq, pool);
+    /* Pack keys are 64-bit (see pack_rec_heuristic_get_pack_key): compared
+     * whole, hashed by their low 32 bits as an int key would be. */
+    NEW_HASH_MAP(h->rec_packs, 100, hash_map_ptr_hash, hash_map_ptr_eq, pool);
     NEW_HASH_MAP(h->vendor_packs, 10, hash_map_ptr_hash, hash_map_ptr_eq, pool);
     NEW_ARRAY_LIST(h->distinct_vendor_packs, 10, pack *, 0, pool);
     NEW_ARRAY_LIST(h->size_sets, 5, void *, 0, pool);

@@ -61,8 +61,8 @@ void pack_rec_heuristic_remove_user_packs_from_subset(array_list *user_packs, ar
 int packs_num_missing_skus(array_list *packs, struct sku **skus, int count);
 
 /* ---- the registry of recommended and vendor packs ---- */
-int pack_rec_heuristic_get_pack_key(struct pack *p, int units);
-int pack_rec_heuristic_get_pack_key_by_skus(int k, int units);
+int64_t pack_rec_heuristic_get_pack_key(struct pack *p, int units);
+int64_t pack_rec_heuristic_get_pack_key_by_skus(int k, int units);
 int pack_rec_heuristic_has_rec_pack(pack_rec_heuristic *h, struct pack *p, int units);
 /* Registers, names ("PR<key>_<n>") and offers a recommended pack. */
 void pack_rec_heuristic_add_rec_pack(pack_rec_heuristic *h, struct pack *p, int units);

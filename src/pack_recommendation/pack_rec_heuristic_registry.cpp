@@ -17,9 +17,15 @@
 /* The id buffer of a pack holds 32 characters and the terminator. */
 #define REC_PACK_ID_BYTES 33
 
-int pack_rec_heuristic_get_pack_key(pack *p, int units) { return units * 100000 + p->pack_skus_size; }
+/* The key is worked out in 64 bits: an inner may hold 21475 units or more
+ * (a vendor pack of the input is compared here too), and the key must then
+ * still tell the packs' units and SKU counts apart. */
+int64_t pack_rec_heuristic_get_pack_key(pack *p, int units)
+{
+    return static_cast<int64_t>(units) * 100000 + p->pack_skus_size;
+}
 
-int pack_rec_heuristic_get_pack_key_by_skus(int k, int units) { return k + units * 100000; }
+int64_t pack_rec_heuristic_get_pack_key_by_skus(int k, int units) { return k + static_cast<int64_t>(units) * 100000; }
 
 int index_array_list_by_ptr(array_list *list, const void *element)
 {
@@ -29,7 +35,7 @@ int index_array_list_by_ptr(array_list *list, const void *element)
     return -1;
 }
 
-static array_list *rec_list(pack_rec_heuristic *h, int key)
+static array_list *rec_list(pack_rec_heuristic *h, int64_t key)
 {
     return static_cast<array_list *>(GET_HASH_MAP(h->rec_packs, static_cast<intptr_t>(key)));
 }
@@ -52,7 +58,7 @@ static int prd_takes_pack(pack_rec_delivery *prd, pack *p)
 void pack_rec_heuristic_add_rec_pack(pack_rec_heuristic *h, pack *p, int units)
 {
     if (pack_rec_heuristic_has_rec_pack(h, p, units)) return;
-    int key = pack_rec_heuristic_get_pack_key(p, units);
+    int64_t key = pack_rec_heuristic_get_pack_key(p, units);
     array_list *list = rec_list(h, key);
     if (!list) {
         list = BASE_NEW(h->pool, array_list);
@@ -63,7 +69,7 @@ void pack_rec_heuristic_add_rec_pack(pack_rec_heuristic *h, pack *p, int units)
     /* The pack may already be a request pack (published for an earlier
      * group): the request's lookup by name follows the new name. */
     char id[REC_PACK_ID_BYTES] = {0};
-    xpsstr(id, REC_PACK_ID_BYTES, "PR%d_%d", key, list->items_size);
+    xpsstr(id, REC_PACK_ID_BYTES, "PR%lld_%d", static_cast<long long>(key), list->items_size);
     request_rename_pack(h->request, p, id);
     for (int32_t i = 0; i < h->prds_size; ++i) {
         pack_rec_delivery *prd = GET_ARRAY_LIST(h->prds, pack_rec_delivery *, i);

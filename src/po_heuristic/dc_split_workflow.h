@@ -16,11 +16,14 @@ struct pack;
 void solve_dc_split_opt_unit(optimization_unit *unit, int allow_additional_repair_step);
 
 /* Brings the pack's total over the unit's DCs to the vendor's limits and to
- * whole outers; also used by the unit solve when packs are recommended. */
+ * whole outers; also used by the unit solve when packs are recommended.
+ * Inners to add that are more units than DC_ROUNDING_MAX_UNITS are not
+ * added: the total goes down to whole outers instead (message 383). */
 void solve_dc_split_vendor(vendor *v, optimization_unit *unit, pack *p);
 
 /* Adds (n > 0) or removes (n < 0) |n| inners of the pack at the cheapest
- * stores of the unit. */
+ * stores of the unit; the caller keeps additions within
+ * DC_ROUNDING_MAX_UNITS (solve_dc_split_vendor). */
 void solve_dc_split_add_inner_packs(optimization_unit *unit, pack *p, int n);
 
 /* Trades single inners of the pack between DCs so that their loose inners

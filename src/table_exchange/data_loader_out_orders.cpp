@@ -135,8 +135,10 @@ void exp_res_pack_total(void *context, zdl_table *handle, io_table_info *info)
         delivery *d = nth_delivery(r, di);
         for (int pi = 0; pi < r->packs_size; ++pi) {
             pack *p = nth_pack(r, pi);
-            int num_outers = 0;
-            int store_outers = 0;
+            /* Sums over stores and DCs are kept in 64 bits: each count fits an
+             * int, their sum need not. */
+            int64_t num_outers = 0;
+            int64_t store_outers = 0;
             double open_cost = 0.0;
             int present = 0;
             for (int ci = 0; ci < r->dcs_size; ++ci) {
@@ -146,7 +148,7 @@ void exp_res_pack_total(void *context, zdl_table *handle, io_table_info *info)
                 dc_order_out *oo = dc_deliv_get_dc_order_out(dcd, p);
                 int dc_outers = oo ? dc_order_out_get_num_outers(oo) : 0;
                 if (oo) present = 1;
-                int dc_store_outers = 0;
+                int64_t dc_store_outers = 0;
                 for (int si = 0; si < dcd->store_deliveries_size; ++si) {
                     store_order_out *so = store_deliv_get_store_order_out(nth_store_delivery(dcd, si), p);
                     if (!so) continue;
@@ -158,7 +160,7 @@ void exp_res_pack_total(void *context, zdl_table *handle, io_table_info *info)
                 dc_pack_delivery *dpd = dc_get_pack_delivery(c, p, d);
                 if (dpd) {
                     present = 1;
-                    open_cost += (dc_outers - dc_store_outers) * dc_pack_delivery_get_opening_cost(dpd);
+                    open_cost += static_cast<double>(dc_outers - dc_store_outers) * dc_pack_delivery_get_opening_cost(dpd);
                 }
             }
             if (!present) {
@@ -178,8 +180,8 @@ void exp_res_pack_total(void *context, zdl_table *handle, io_table_info *info)
             io_set_string(handle, info, 1, pack_get_id(p));
             io_set_int(handle, info, 2, pack_get_type(p));
             io_set_double(handle, info, 3, open_cost);
-            io_set_int(handle, info, 4, num_outers);
-            io_set_int(handle, info, 5, num_outers - store_outers);
+            io_set_double(handle, info, 4, static_cast<double>(num_outers));
+            io_set_double(handle, info, 5, static_cast<double>(num_outers - store_outers));
             io_set_int(handle, info, 6, r->id);
             io_write_row(handle);
             p->in_result = 1;
@@ -193,8 +195,8 @@ static int wants_store_rows(int code) { return code == 0 || code == 2; }
 static int wants_dc_rows(int code) { return code == 1 || code == 2; }
 
 static void write_pack_geo_row(request *r, zdl_table *handle, io_table_info *info, delivery *d, pack *p,
-                               const char *geo_id, double outer_handle, double inner_handle, int outers,
-                               int inners)
+                               const char *geo_id, double outer_handle, double inner_handle, int64_t outers,
+                               int64_t inners)
 {
     io_set_int(handle, info, 0, d->id);
     io_set_string(handle, info, 1, pack_get_id(p));
@@ -202,8 +204,8 @@ static void write_pack_geo_row(request *r, zdl_table *handle, io_table_info *inf
     io_set_string(handle, info, 3, geo_id);
     io_set_double(handle, info, 4, outer_handle);
     io_set_double(handle, info, 5, inner_handle);
-    io_set_int(handle, info, 6, outers);
-    io_set_int(handle, info, 7, inners);
+    io_set_double(handle, info, 6, static_cast<double>(outers));
+    io_set_double(handle, info, 7, static_cast<double>(inners));
     io_set_int(handle, info, 8, r->id);
     io_write_row(handle);
 }
@@ -225,7 +227,7 @@ void exp_res_pack_geo_qty(void *context, zdl_table *handle, io_table_info *info)
                 pack *p = nth_pack(r, pi);
                 if (p->in_result == 0) continue;
                 double outer_handle = 0.0, inner_handle = 0.0;
-                int num_outers = 0, num_loose_inners = 0;
+                int64_t num_outers = 0, num_loose_inners = 0; /* sums over stores, as above */
                 for (int si = 0; si < dcd->store_deliveries_size; ++si) {
                     store_delivery *sd = nth_store_delivery(dcd, si);
                     store_pack_delivery *spd = store_deliv_get_pack_delivery(sd, p, d);
@@ -278,7 +280,7 @@ void exp_res_pack_geo_qty(void *context, zdl_table *handle, io_table_info *info)
 /* ---- RES_PROD_GEO_SIZE_QTY ---- */
 
 struct size_qty {
-    int planned;
+    int64_t planned; /* a DC's row sums its stores' */
     double over;
     double under;
 };
@@ -313,7 +315,7 @@ static void write_size_qty_row(request *r, zdl_table *handle, io_table_info *inf
     io_set_string(handle, info, 1, style_get_prod_id(sku_get_style(k)));
     io_set_string(handle, info, 2, geo_id);
     io_set_double(handle, info, 3, static_cast<double>(size_cd));
-    io_set_int(handle, info, 4, q->planned);
+    io_set_double(handle, info, 4, static_cast<double>(q->planned));
     io_set_double(handle, info, 5, q->over);
     io_set_double(handle, info, 6, q->under);
     io_set_int(handle, info, 7, r->id);

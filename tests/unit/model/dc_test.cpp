@@ -53,6 +53,10 @@ TEST(DcOrderOut, UpdateBreaksOutersForNegativeInners)
         {6, 3, -13, 0, 5}, // more than two outers' worth taken away
         {6, 1, -8, 0, -2}, // not enough outers to break: the shortfall stays
         {0, 3, -2, 3, -2},
+        // Orders of millions of outers: broken all at once, held in the int range.
+        {1, 2000000000, -1999999999, 1, 0},
+        {6, 2000000000, -13, 1999999997, 5},
+        {2, 2147483647, 5, 2147483647, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << " (" << c.outers << ", " << c.inners << ")");

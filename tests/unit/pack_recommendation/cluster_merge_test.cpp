@@ -125,3 +125,36 @@ TEST(ClusterMerge, LimitsThatCannotBeMetEndTheReductionWithAWarning)
     EXPECT_NE(texts[0].find("(3 recommended, 0 vendor, 3 packs"), std::string::npos) << texts[0];
     EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(m.h), 3);
 }
+
+// Bulk packs of a setting that breaks packs fill the outer maximum with
+// whole inners; an inner larger than the maximum (warned of when the
+// settings are read) still makes a pack of one inner per outer, never one
+// of none.
+TEST(ClusterMerge, BulkPacksHoldAtLeastOneInnerPerOuter)
+{
+    struct Case {
+        int outer_max;
+        int inners_of_4, inners_of_2;
+    } cases[] = {
+        {12, 3, 6},
+        {3, 1, 1},
+        {1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        MergeModel m(-1, {2, 4});
+        pack_rec_delivery_set_options(m.prd, -1, -1, 8, c.outer_max, 1, -1.0, -1.0, 0.5, 0, 0, 0, 0);
+        m.h->num_total_pack_max = 8;
+        m.add_cluster("S1", 31);
+        ASSERT_FALSE(m.host.run([&] { pack_rec_heuristic_merge_clusters(m.h, 0); }));
+        ASSERT_EQ(m.h->clusters_size, 1);
+        cluster *kept = GET_ARRAY_LIST(m.h->clusters, cluster *, 0);
+        int bulk = 0;
+        for (int32_t i = 0; i < kept->packs_size; ++i) {
+            pack *p = GET_ARRAY_LIST(kept->packs, pack *, i);
+            if (!p->is_bulk) continue;
+            ++bulk;
+            EXPECT_EQ(p->num_inners, pack_get_qty(p) == 4 ? c.inners_of_4 : c.inners_of_2) << c.outer_max;
+        }
+        EXPECT_GT(bulk, 0) << c.outer_max;
+    }
+}

@@ -141,3 +141,27 @@ TEST(PackRecHeuristic, PackOfNoValidStyleIsNamedButOfferedNowhere)
     EXPECT_EQ(pack_get_delivery(p, m.d), nullptr);
     pack_rec_heuristic_delete(h);
 }
+
+// An inner of 21475 units or more takes the key past the int range: keys
+// stay apart by units and SKU count, lists and names follow them, and an
+// identical pack is still found only among packs of its own units.
+TEST(PackRecHeuristic, KeysOfLargeInnersStayApart)
+{
+    RunModel m;
+    pack_rec_heuristic *h = m.heuristic();
+    EXPECT_EQ(pack_rec_heuristic_get_pack_key_by_skus(1, 100008), 10000800001LL);
+    pack *a = m.candidate({{m.s1, 100008}});
+    pack *b = m.candidate({{m.s1, 100008}, {m.s2, 1}});
+    pack *c = m.candidate({{m.s1, 142949}});
+    EXPECT_EQ(pack_rec_heuristic_get_pack_key(a, 100008), 10000800001LL);
+    pack_rec_heuristic_add_rec_pack(h, a, 100008);
+    pack_rec_heuristic_add_rec_pack(h, b, 100009);
+    pack_rec_heuristic_add_rec_pack(h, c, 142949);
+    EXPECT_STREQ(a->id, "PR10000800001_1");
+    EXPECT_STREQ(b->id, "PR10000900002_1");
+    EXPECT_STREQ(c->id, "PR14294900001_1");
+    EXPECT_EQ(pack_rec_heuristic_get_num_rec_packs(h), 3);
+    EXPECT_EQ(pack_rec_heuristic_get_identical_pack(h, m.candidate({{m.s1, 100008}}), 100008, 1), a);
+    EXPECT_EQ(pack_rec_heuristic_get_identical_pack(h, m.candidate({{m.s1, 142949}}), 142949, 1), c);
+    pack_rec_heuristic_delete(h);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "dc_delivery_rounding.h"
@@ -135,4 +136,98 @@ TEST(DcRounding, UnitCostFollowsEveryMove)
     double sum = 0.0;
     for (store *s : t.stores) sum += t.m.sd_of(s)->current_cost;
     EXPECT_NEAR(t.u->current_cost, sum, 1e-9);
+}
+
+// A batch move of hundreds of thousands of inners: every store that may
+// take one gets one a round, so the stores end with equal shares (the walk's
+// last round gives its one extra inner to one store), a store that reaches
+// its order maximum stops exactly there, and the DC and the unit's cost
+// follow every inner.
+TEST(DcRounding, LargeBatchMovesEndAsTheRoundsDo)
+{
+    for (int limited : {0, 1}) {
+        SCOPED_TRACE(limited ? "store 1 at most 50000 units" : "no limits");
+        RoundingModel t(3, 1.0, 6, 1);
+        if (limited) {
+            store_style_delivery *ssd =
+                GET_ARRAY_LIST(t.m.sd_of(t.stores[0])->store_style_delivs, store_style_delivery *, 0);
+            store_style_delivery_set_minmax(ssd, -1, 50000);
+        }
+        dc_delivery *dcd = t.m.dcd_of(t.c);
+        dc_order_out *oo = dc_delivery_add_order_out(dcd, t.p, 0, 3);
+        double before = 0.0;
+        for (store *s : t.stores) before += t.m.sd_of(s)->current_cost;
+        double change = 0.0;
+        int created = 0, corrected = 0;
+        solve_po_add_inner_packs(t.u, dcd, oo, 300001, &change, &created, &corrected, 0);
+        std::vector<int> held;
+        double after = 0.0;
+        for (store *s : t.stores) {
+            held.push_back(zdl::test::store_inners(t.m, s, t.p));
+            after += t.m.sd_of(s)->current_cost;
+        }
+        EXPECT_EQ(t.store_total(), 300004);
+        EXPECT_EQ(oo->num_outers * 6 + oo->num_loose_inners, 300004);
+        if (limited) {
+            EXPECT_EQ(held, (std::vector<int>{50000, 125002, 125002}));
+        } else {
+            std::sort(held.begin(), held.end());
+            EXPECT_EQ(held, (std::vector<int>{100001, 100001, 100002}));
+        }
+        EXPECT_NEAR(change, after - before, 1e-6 * (after - before));
+        EXPECT_NEAR(t.u->current_cost, after, 1e-6 * after);
+        EXPECT_EQ(t.logged(384), 0);
+    }
+}
+
+// An outer of 2^31 inners (a "no limit" held at the end of the int range)
+// cannot be placed: the DC rounds down to the whole outers its stores fill,
+// here none, so that it still buys what they receive, with warning 384 (not
+// in a cluster's costing). A repair's inner that would need the rest of such
+// an outer goes the same way. Already whole outers, the order stays.
+TEST(DcRounding, OuterTooLargeToPlaceRoundsDownAndWarns)
+{
+    for (int cluster : {0, 1}) {
+        SCOPED_TRACE(cluster ? "cluster unit" : "unit");
+        RoundingModel t(3, 3.0, 2147483647, 3);
+        t.u->is_cluster_unit = cluster;
+        dc_delivery *dcd = t.m.dcd_of(t.c);
+        solve_po_dc_delivery(dcd, t.u);
+        EXPECT_EQ(t.store_total(), 0);
+        dc_order_out *oo = dc_deliv_get_dc_order_out(dcd, t.p);
+        ASSERT_NE(oo, nullptr);
+        EXPECT_EQ(oo->num_outers, 0);
+        EXPECT_EQ(oo->num_loose_inners, 0);
+        EXPECT_EQ(t.logged(384), cluster ? 0 : 1);
+
+        // One inner at a store and the DC, then the rest of its outer.
+        store_deliv_add_pack_qty(t.m.sd_of(t.stores[1]), t.p, 0, 1, t.u);
+        dc_order_out_update(oo, 0, 1);
+        double change = 0.0;
+        int created = 0, corrected = 0;
+        solve_po_add_inner_packs(t.u, dcd, oo, 2147483646, &change, &created, &corrected, 0);
+        EXPECT_EQ(t.store_total(), 0);
+        EXPECT_EQ(oo->num_loose_inners, 0);
+        EXPECT_EQ(t.logged(384), cluster ? 0 : 2);
+    }
+    RoundingModel none(3, 3.0, 2147483647, 0);
+    solve_po_dc_delivery(none.m.dcd_of(none.c), none.u);
+    EXPECT_EQ(none.store_total(), 0);
+    EXPECT_EQ(none.logged(384), 0);
+}
+
+// A DC minimum of 2^31 outers (held at the end of the range) times the
+// inners of an outer stays a minimum too large to place, not a wrapped
+// negative number: the DC rounds its 9 inners down to one outer of 6.
+TEST(DcRounding, HugeDcMinimumRoundsDownAndWarns)
+{
+    RoundingModel t(3, 3.0, 6, 3);
+    dc_delivery *dcd = t.m.dcd_of(t.c);
+    dc_delivery_add_order_in(dcd, t.p, 2147483647, -1, 0);
+    solve_po_dc_delivery(dcd, t.u);
+    EXPECT_EQ(t.store_total(), 6);
+    dc_order_out *oo = dc_deliv_get_dc_order_out(dcd, t.p);
+    EXPECT_EQ(oo->num_outers, 1);
+    EXPECT_EQ(oo->num_loose_inners, 0);
+    EXPECT_EQ(t.logged(384), 1);
 }

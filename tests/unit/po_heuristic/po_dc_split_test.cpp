@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dc_split_workflow.h"
+#include "error.h"
+#include "error_handler.h"
 #include "po_limits_fixture.h"
 
 using zdl::test::DcPairUnit;
@@ -54,6 +56,8 @@ TEST(PoDcSplit, VendorStepReachesTheVendorLimitsAndWholeOuters)
         {{7, 7, 6, 6}, -1, 5, 20, 0, "5 outers of 4 at most: 6 inners removed, no fair sharing"},
         {{7, 7, 6, 6}, -1, 0, 0, 1, "a maximum of 0 outers takes everything and marks fair sharing"},
         {{1, 1, 1, 1}, 3, -1, 12, 1, "12 wanted of 4 asked: at least as many again to add marks fair sharing"},
+        {{1, 1, 1, 1}, 100000, -1, 400000, 1, "399996 inners to add: placed in sweeps, most of them in leaps"},
+        {{7, 7, 6, 6}, 2147483647, -1, 24, 1, "a minimum no plan can hold: rounded down to whole outers"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.why);
@@ -66,6 +70,10 @@ TEST(PoDcSplit, VendorStepReachesTheVendorLimitsAndWholeOuters)
         EXPECT_EQ(m.dc_loose(m.c1), 0);
         EXPECT_EQ(m.dc_loose(m.c2), 0);
         if (oi) EXPECT_EQ(oi->enforce_fair_sharing, k.fair_sharing);
+        int warned = 0;
+        for (int32_t i = 0; i < m.r->error_handler->errors_size; ++i)
+            warned += GET_ARRAY_LIST(m.r->error_handler->errors, error *, i)->sk == 383;
+        EXPECT_EQ(warned, k.min_outers == 2147483647 ? 1 : 0);
     }
 }
 
