@@ -682,6 +682,9 @@ int run(pFitInfo *info, int *found, double *x, double *incumbent, LVQ_timer *tim
      * what it had and ends on its limit. */
     if (!rc && info->timeIsUp) {
         *found = 0;
+        if (logs(info, 1))
+            info->logHandler->printText(info->logHandler, 0, L"END BENCH on the time limit Node: %d Pass: %d", 0,
+                                        node, pass);
     } else if (!rc && !plan_passes(info, W)) {
         *found = 0;
     } else if (!rc) {

@@ -144,22 +144,23 @@ TEST(PackFitRun, ValuesBeyondTheSolversRangeEndTheRunWithItsFailureMessage)
     }
 }
 
-// The four-store cut of the example with its needs multiplied by 100,000:
-// the benchmark heuristic hands out millions of inners one at a time, which
-// kept the solver's callback for many times the solve's one second, and the
-// run ended without a plan (message 567). Cut short by the solve's clock,
-// the heuristic gives its unfinished plan up and the search finds the plan.
-TEST(PackFitRun, HugeNeedsLeaveTheSearchItsTimeForAPlan)
+// The four-store cut of the example with its needs multiplied by a million:
+// the benchmark heuristic would hand out tens of millions of inners one at a
+// time, keeping the solver's callback for minutes with MAXTIME=1. On the
+// solve's clock it gives its unfinished plan up, and the solve ends as a
+// solve ends at its limit: with the plan the search found, or with none
+// (567), never another failure.
+TEST(PackFitRun, HugeNeedsLeaveTheBenchmarkHeuristicToTheSolvesClock)
 {
     std::string lib = library("pfit_huge_needs", 1,
                               source_text("tests/e2e/pack_fit/four_stores.sql") +
-                                  "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 100000;"
-                                  "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = STORE_SUMMARY_NEED_QTY * 100000;");
-    RunResult r = run_on("pfithuge", lib, "MAXTIME=1 PFLOGLEVEL=3 V=1");
-    EXPECT_LT(r.rc, 1000) << r.joined();
-    EXPECT_TRUE(r.logged("========== BEGIN BenchHeur Node: 0")) << r.joined();
-    EXPECT_TRUE(query(lib, "SELECT * FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 567").empty());
-    EXPECT_FALSE(orders(lib).empty());
+                                  "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1000000;"
+                                  "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = STORE_SUMMARY_NEED_QTY * 1000000;");
+    RunResult r = run_on("pfithuge", lib, "MAXTIME=1 PFLOGLEVEL=2 V=1");
+    EXPECT_TRUE(r.logged("END BENCH on the time limit Node: 0 Pass: ")) << r.joined();
+    EXPECT_FALSE(r.logged("END BENCH obj: ")) << r.joined();
+    bool outOfTime = !query(lib, "SELECT * FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 567").empty();
+    EXPECT_TRUE(r.rc < 1000 || (r.rc == 1012 && outOfTime)) << r.joined();
     EXPECT_EQ(r.live_pools, 0u);
 }
 
