@@ -619,6 +619,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 697,
      "More than {1} pack configurations in all are kept in delivery type {2}; additional configurations are "
      "allowed, up to {3}."},
+    {kPlanner, 391,
+     "MILP instance {1} is refused and not solved: {2} is beyond what the solver computes with (costs and "
+     "coefficients below 1e25 in size, bounds below 1e27; a larger upper bound means none)."},
     {kPlanner, 392, "The start solution offered to MILP instance {1} is not used ({2}); the search starts without it."},
     {kPlanner, 393,
      "The heuristic callback of MILP instance {1} returned code {2} at node {3}; its answer is not used and the "

@@ -54,6 +54,63 @@ zdl_msg_arg int_arg(int64_t v) { return zdl_msg_arg{ZDL_ARG_INT, nullptr, v, 0.0
 
 bool is_finite_bound(double v) { return std::isfinite(v) && std::fabs(v) < DBL_MAX; }
 
+// What the engine can compute with. Clp takes a bound of 1e27 or more in
+// size as no bound at all and keeps any other as a number; it stops the
+// process (an assertion, no error it returns) on a cost of 1e25 or more, and
+// on a lower bound of 1e100 or more (after its scaling) that a value falls
+// short of. So an upper bound from kNoBound up (a lower one from -kNoBound
+// down) means none, as the caller's DBL_MAX does; a bound as large the other
+// way could only be met by a value the engine cannot hold, and a cost or
+// matrix coefficient from kLargestCoefficient up is beyond its arithmetic.
+// A problem with either is refused before the engine sees it.
+constexpr double kNoBound = 1e27;
+constexpr double kLargestCoefficient = 1e25;
+
+// The largest integrality tolerance handed to CBC: it counts a value as
+// integral within the tolerance of an integer, so it takes values below one
+// half only. Larger tolerances of the caller (up to 1 make sense to it) all
+// mean "every value passes"; just below one half is as close as CBC goes.
+constexpr double kLargestIntegerTolerance = 0.5 - 1e-9;
+
+bool coefficient_in_range(double v) { return std::fabs(v) < kLargestCoefficient; }
+
+// A lower bound as the instance keeps it: -DBL_MAX for none. False when the
+// engine cannot hold it.
+bool engine_lower(double v, double &kept)
+{
+    if (v >= kNoBound) return false;
+    kept = v <= -kNoBound ? -DBL_MAX : v;
+    return true;
+}
+
+// An upper bound as the instance keeps it: DBL_MAX for none.
+bool engine_upper(double v, double &kept)
+{
+    if (v <= -kNoBound) return false;
+    kept = v >= kNoBound ? DBL_MAX : v;
+    return true;
+}
+
+// The activity bounds of a row of type t with right-hand side r and range
+// (an 'R' row is [r - range, r]), as the instance keeps them; false when a
+// side is beyond what the engine can hold.
+bool row_bounds(char t, double r, double range, double &lower, double &upper)
+{
+    switch (t) {
+    case 'E': return engine_lower(r, lower) && engine_upper(r, upper);
+    case 'L': lower = -DBL_MAX; return engine_upper(r, upper);
+    case 'G': upper = DBL_MAX; return engine_lower(r, lower);
+    default: return engine_lower(r - range, lower) && engine_upper(r, upper);
+    }
+}
+
+std::string number_text(double v)
+{
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
 // Sends CBC's log lines to the instance's print object.
 class PrintHandler : public CoinMessageHandler {
 public:
@@ -208,6 +265,7 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
         if (s < 0 || l < 0 || s + l > n_elements) return ZDL_MILP_ERR_ARGUMENT;
         char t = row_type[i];
         if (t != 'E' && t != 'L' && t != 'G' && t != 'R') return ZDL_MILP_ERR_ARGUMENT;
+        if (std::isnan(rhs[i]) || (t == 'R' && range && std::isnan(range[i]))) return ZDL_MILP_ERR_ARGUMENT;
         for (int64_t e = s; e < s + l; ++e)
             if (col_indices[e] < 0 || col_indices[e] >= n_cols || !std::isfinite(values[e]))
                 return ZDL_MILP_ERR_ARGUMENT;
@@ -218,6 +276,9 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
         if (!std::isfinite(obj[j]) || std::isnan(col_lower[j]) || std::isnan(col_upper[j]))
             return ZDL_MILP_ERR_ARGUMENT;
     }
+    if (int r = check_range(n_cols, n_rows, obj, col_type, col_lower, col_upper, row_type, rhs, range, row_starts,
+                            row_lengths, values, col_names, row_names, name_width))
+        return r;
 
     loaded_ = false;
     model_.reset();
@@ -245,18 +306,19 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
             col_upper_[j] = std::min(col_upper_[j], 1.0);
         }
     }
+    // Bounds from kNoBound up are none (checked above: nothing else is beyond it).
+    for (int j = 0; j < n_cols; ++j) {
+        engine_lower(col_lower_[j], col_lower_[j]);
+        engine_upper(col_upper_[j], col_upper_[j]);
+    }
     // Row activities as OSI keeps them: an 'R' row is [rhs - range, rhs], so a
     // negative range leaves a row that nothing satisfies, as the caller meant.
     row_lower_.resize(static_cast<size_t>(n_rows));
     row_upper_.resize(static_cast<size_t>(n_rows));
+    row_range_.assign(static_cast<size_t>(n_rows), 0.0);
     for (int i = 0; i < n_rows; ++i) {
-        double r = rhs[i];
-        switch (row_type[i]) {
-        case 'E': row_lower_[i] = row_upper_[i] = r; break;
-        case 'L': row_lower_[i] = -DBL_MAX; row_upper_[i] = r; break;
-        case 'G': row_lower_[i] = r; row_upper_[i] = DBL_MAX; break;
-        default: row_lower_[i] = r - (range ? range[i] : 0.0); row_upper_[i] = r; break;
-        }
+        if (row_type[i] == 'R' && range) row_range_[i] = range[i];
+        row_bounds(row_type[i], rhs[i], row_range_[i], row_lower_[i], row_upper_[i]);
     }
     row_start_.assign(static_cast<size_t>(n_rows) + 1, 0);
     row_index_.clear();
@@ -305,6 +367,45 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
     return 0;
 }
 
+int MilpInstance::refuse(const std::string &what, double value) const
+{
+    log(catalogue_line("ERROR: ", 391, {text_arg(name_), text_arg(what + " = " + number_text(value))}));
+    return ZDL_MILP_ERR_RANGE;
+}
+
+int MilpInstance::check_range(int n_cols, int n_rows, const double *obj, const char *col_type,
+                              const double *col_lower, const double *col_upper, const char *row_type,
+                              const double *rhs, const double *range, const int32_t *row_starts,
+                              const int32_t *row_lengths, const double *values, const char *const *col_names,
+                              const char *const *row_names, int name_width) const
+{
+    auto named = [name_width](const char *kind, int index, const char *const *names) {
+        std::string s = std::string(kind) + " " + std::to_string(index);
+        if (names && names[index]) s += " (" + std::string(names[index], strnlen(names[index], name_width)) + ")";
+        return s;
+    };
+    for (int j = 0; j < n_cols; ++j) {
+        if (!coefficient_in_range(obj[j]))
+            return refuse("the objective coefficient of " + named("column", j, col_names), obj[j]);
+        double lo = col_lower[j], up = col_upper[j], kept = 0.0;
+        if (col_type[j] == 'B') {
+            lo = std::max(lo, 0.0);
+            up = std::min(up, 1.0);
+        }
+        if (!engine_lower(lo, kept)) return refuse("the lower bound of " + named("column", j, col_names), lo);
+        if (!engine_upper(up, kept)) return refuse("the upper bound of " + named("column", j, col_names), up);
+    }
+    for (int i = 0; i < n_rows; ++i) {
+        double lo = 0.0, up = 0.0;
+        if (!row_bounds(row_type[i], rhs[i], range ? range[i] : 0.0, lo, up))
+            return refuse("the right-hand side of " + named("row", i, row_names), rhs[i]);
+        for (int64_t e = row_starts[i]; e < static_cast<int64_t>(row_starts[i]) + row_lengths[i]; ++e)
+            if (!coefficient_in_range(values[e]))
+                return refuse("a coefficient of " + named("row", i, row_names), values[e]);
+    }
+    return 0;
+}
+
 // What a new problem would clear: the earlier solve describes another problem.
 void MilpInstance::forget_results()
 {
@@ -321,17 +422,28 @@ int MilpInstance::set_col_bounds(int first, int n, const double *lower, const do
     if (first < 0 || n < 0 || first > n_cols_ - n || (n > 0 && (!lower || !upper))) return ZDL_MILP_ERR_ARGUMENT;
     for (int k = 0; k < n; ++k)
         if (std::isnan(lower[k]) || std::isnan(upper[k])) return ZDL_MILP_ERR_ARGUMENT;
-    forget_results();
-    for (int k = 0; k < n; ++k) {
-        int j = first + k;
-        double lo = lower[k], up = upper[k];
-        if (col_type_[j] == 'B') {
+    auto kept_bounds = [&](int k, double &lo, double &up) {
+        lo = lower[k];
+        up = upper[k];
+        if (col_type_[first + k] == 'B') {
             lo = std::max(lo, 0.0);
             up = std::min(up, 1.0);
         }
-        col_lower_[j] = lo;
-        col_upper_[j] = up;
-        lp_->setColBounds(j, lo, up);
+    };
+    for (int k = 0; k < n; ++k) {
+        double lo = 0.0, up = 0.0, kept = 0.0;
+        kept_bounds(k, lo, up);
+        if (!engine_lower(lo, kept)) return refuse("the lower bound of column " + std::to_string(first + k), lo);
+        if (!engine_upper(up, kept)) return refuse("the upper bound of column " + std::to_string(first + k), up);
+    }
+    forget_results();
+    for (int k = 0; k < n; ++k) {
+        int j = first + k;
+        double lo = 0.0, up = 0.0;
+        kept_bounds(k, lo, up);
+        engine_lower(lo, col_lower_[j]);
+        engine_upper(up, col_upper_[j]);
+        lp_->setColBounds(j, col_lower_[j], col_upper_[j]);
     }
     return 0;
 }
@@ -342,6 +454,9 @@ int MilpInstance::set_obj_coefficients(int first, int n, const double *objective
     if (first < 0 || n < 0 || first > n_cols_ - n || (n > 0 && !objective)) return ZDL_MILP_ERR_ARGUMENT;
     for (int k = 0; k < n; ++k)
         if (!std::isfinite(objective[k])) return ZDL_MILP_ERR_ARGUMENT;
+    for (int k = 0; k < n; ++k)
+        if (!coefficient_in_range(objective[k]))
+            return refuse("the objective coefficient of column " + std::to_string(first + k), objective[k]);
     forget_results();
     for (int k = 0; k < n; ++k) {
         obj_[first + k] = objective[k];
@@ -356,22 +471,20 @@ int MilpInstance::set_rhs(int first, int n, const double *rhs)
     if (first < 0 || n < 0 || first > n_rows_ - n || (n > 0 && !rhs)) return ZDL_MILP_ERR_ARGUMENT;
     for (int k = 0; k < n; ++k)
         if (std::isnan(rhs[k])) return ZDL_MILP_ERR_ARGUMENT;
+    for (int k = 0; k < n; ++k) {
+        int i = first + k;
+        double lo = 0.0, up = 0.0;
+        if (!row_bounds(row_type_[i], rhs[k], row_range_[i], lo, up))
+            return refuse("the right-hand side of row " + std::to_string(i), rhs[k]);
+    }
     forget_results();
     for (int k = 0; k < n; ++k) {
         int i = first + k;
-        double r = rhs[k];
-        switch (row_type_[i]) {
-        case 'E': row_lower_[i] = row_upper_[i] = r; break;
-        case 'L': row_upper_[i] = r; break;
-        case 'G': row_lower_[i] = r; break;
-        default: {
-            double range = row_upper_[i] - row_lower_[i];
-            row_upper_[i] = r;
-            row_lower_[i] = r - range;
-            break;
-        }
-        }
-        lp_->setRowBounds(i, row_lower_[i], row_upper_[i]);
+        double lo = 0.0, up = 0.0;
+        row_bounds(row_type_[i], rhs[k], row_range_[i], lo, up);
+        row_lower_[i] = lo;
+        row_upper_[i] = up;
+        lp_->setRowBounds(i, lo, up);
     }
     return 0;
 }
@@ -437,8 +550,8 @@ int MilpInstance::set_dbl_param(int id, double value)
         rel_gap_ = value;
         break;
     case ZDL_MILP_DBL_INT_TOL:
-        if (value < 0 || value >= 0.5) return ZDL_MILP_ERR_ARGUMENT;
-        int_tol_ = value;
+        if (value < 0) return ZDL_MILP_ERR_ARGUMENT;
+        int_tol_ = std::min(value, kLargestIntegerTolerance);
         break;
     case ZDL_MILP_DBL_CUTOFF:
         // The caller's "no cutoff" is DBL_MAX; handing CBC that would only

@@ -138,6 +138,13 @@ private:
     };
     static void read_call_input(const NodeView &view, double cutoff, CallInput &in);
     void forget_results();
+    // Refuses a problem with a value the engine cannot compute with: logs
+    // what and returns ZDL_MILP_ERR_RANGE.
+    int check_range(int n_cols, int n_rows, const double *obj, const char *col_type, const double *col_lower,
+                    const double *col_upper, const char *row_type, const double *rhs, const double *range,
+                    const int32_t *row_starts, const int32_t *row_lengths, const double *values,
+                    const char *const *col_names, const char *const *row_names, int name_width) const;
+    int refuse(const std::string &what, double value) const;
 
     std::string name_;
     Log log_;
@@ -149,6 +156,9 @@ private:
     bool loaded_ = false;
     int n_cols_ = 0, n_rows_ = 0;
     std::vector<double> obj_, col_lower_, col_upper_, row_lower_, row_upper_;
+    // The range of each 'R' row as loaded (0 for other rows): a new
+    // right-hand side keeps it even where one side is none.
+    std::vector<double> row_range_;
     std::vector<char> is_int_;
     std::vector<char> col_type_, row_type_;
     std::vector<int32_t> int_cols_;

@@ -232,6 +232,7 @@ typedef struct zdl_milp zdl_milp; /* one MILP instance, opaque */
 #define ZDL_MILP_ERR_STATE 2103      /* not now: no problem loaded, or a node operation outside the callback */
 #define ZDL_MILP_ERR_SOLVER 2104     /* the solver failed; the instance stays usable */
 #define ZDL_MILP_ERR_MEMORY 2105     /* memory exhausted */
+#define ZDL_MILP_ERR_RANGE 2106      /* a cost, coefficient or bound beyond what the solver computes with */
 
 /* A callback's answer that asks the solver to stop its search. */
 #define ZDL_MILP_CALLBACK_STOP (-2100)

@@ -118,6 +118,11 @@ struct pFitInfo {
      * delivery of every unit SKU (none where the store lacks it). */
     store_delivery **storeDelivs;
     store_sku_delivery **storeSkuDelivs;
+    /* The solve's clock as the loops of the node heuristics ask it (see
+     * PFit_TimeIsUp): asks left before the next reading, and 1 once the
+     * solve's time is up. */
+    int clockAsksLeft;
+    int timeIsUp;
 };
 
 /* One MILP as loaded. */
@@ -186,6 +191,12 @@ int PFit_colOver(const pFitInfo *info, int c, int k, int r);
 int PFit_colUnder(const pFitInfo *info, int c, int k, int r);
 int PFit_colNPO(const pFitInfo *info, int c, int k);
 int PFit_colUsePack(const pFitInfo *info, int p);
+
+/* Whether the solve's time is up: the CPU seconds since the solve driver
+ * started `timer` exceed maxtime. For loops that walk one inner or one move
+ * at a time inside the solver's callback: the clock is read on every 64th
+ * ask only, and once the time is up every later ask says so at once. */
+int PFit_TimeIsUp(pFitInfo *info);
 
 /* The store-SKU delivery of unit store t and unit SKU k, or none. */
 store_sku_delivery *PFit_StoreSkuDeliv(const pFitInfo *info, int t, int k);

@@ -11,6 +11,7 @@
  * Instance positions are unit positions here: the heuristic only runs on the
  * whole-unit instance.
  */
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -239,6 +240,7 @@ void PFit_BenchHeur_Allocate(pFitInfo *info)
     for (int d = 0; d < info->nInstDCs; ++d) {
         const int times = info->dcTotalInners[d];
         for (int t = 0; t < times; ++t) {
+            if (PFit_TimeIsUp(info)) break;
             LVQ_IntArr *ap = info->allocPacks, *as = info->allocStores;
             ap->count = as->count = 0;
             for (int p = 0; p < info->nPacks; ++p)
@@ -270,6 +272,7 @@ int PFit_BenchHeur_LocalSearch_Add(pFitInfo *info, int s)
     int moves = 0;
     const LVQ_IntArr *op = info->orderPacks;
     for (;;) {
+        if (PFit_TimeIsUp(info)) return moves;
         double cur = store_cost(info, s), best = kBig;
         int bp = -1;
         for (int i = 0; i < op->count; ++i) {
@@ -294,6 +297,7 @@ int PFit_BenchHeur_LocalSearch_Remove(pFitInfo *info, int s)
     int moves = 0;
     const LVQ_IntArr *op = info->orderPacks;
     for (;;) {
+        if (PFit_TimeIsUp(info)) return moves;
         double cur = store_cost(info, s), best = kBig;
         int bp = -1;
         for (int i = 0; i < op->count; ++i) {
@@ -317,6 +321,7 @@ int PFit_BenchHeur_LocalSearch_Replace(pFitInfo *info, int s)
     int moves = 0;
     const LVQ_IntArr *op = info->orderPacks;
     for (;;) {
+        if (PFit_TimeIsUp(info)) return moves;
         double cur = store_cost(info, s), best = kBig;
         int bj = -1, bm = -1;
         for (int a = 0; a < op->count; ++a) {
@@ -461,6 +466,58 @@ void set_permissions(pFitInfo *info)
 
 int logs(const pFitInfo *info, int level) { return info->unit->pfloglevel > level && info->logHandler; }
 
+int add_held(int a, int64_t b)
+{
+    int64_t v = a + b;
+    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
+/* The forced outers of pack p that no DC took yet go round the DCs in
+ * order, one outer to each DC with room per round, until none is left or no
+ * DC has room. Whole rounds are counted at once: a round changes nothing
+ * but the counts, so k rounds in a row give every DC with room k outers as
+ * long as each keeps room and outers remain for all of them. */
+void deal_outers_round_robin(pFitInfo *info, int p, int np)
+{
+    const int nD = info->nInstDCs;
+    double *W = info->benchX;
+    while (info->remMinOuters[p] > 0) {
+        int64_t withRoom = 0;
+        double fewest = 0.0;
+        for (int d = 0; d < nD; ++d) {
+            const double room = max_dc(info, d, p) - W[PFit_colNODC(info, d, p)];
+            if (!(room > 0)) continue;
+            fewest = withRoom == 0 ? room : std::fmin(fewest, room);
+            withRoom += 1;
+        }
+        if (withRoom == 0) return;
+        /* Rounds in which every DC with room still has room afterwards: a
+         * DC with a fraction of an outer of room takes one more outer and
+         * then has none, as one round at a time would do. */
+        int64_t rounds = std::min<int64_t>(static_cast<int64_t>(std::ceil(fewest)) - 1,
+                                           info->remMinOuters[p] / withRoom);
+        if (rounds >= 1) {
+            for (int d = 0; d < nD; ++d) {
+                const int c = PFit_colNODC(info, d, p);
+                if (!(W[c] < max_dc(info, d, p))) continue;
+                dc_inners(info, d, p) = add_held(dc_inners(info, d, p), rounds * np);
+                info->dcTotalInners[d] = add_held(info->dcTotalInners[d], rounds * np);
+                W[c] += static_cast<double>(rounds);
+            }
+            info->remMinOuters[p] -= static_cast<int>(rounds * withRoom);
+            continue;
+        }
+        for (int d = 0; d < nD && info->remMinOuters[p] > 0; ++d) {
+            const int c = PFit_colNODC(info, d, p);
+            if (!(W[c] < max_dc(info, d, p))) continue;
+            dc_inners(info, d, p) += np;
+            info->dcTotalInners[d] += np;
+            W[c] += 1;
+            info->remMinOuters[p] -= 1;
+        }
+    }
+}
+
 /* Steps 4 to 12: the plan in benchX. */
 int build_plan(pFitInfo *info)
 {
@@ -533,7 +590,7 @@ int build_plan(pFitInfo *info)
         info->remMinInners[p] = r_int(static_cast<double>(n_inners(info, p)) * info->remMinOuters[p]);
         T += info->remMinInners[p];
     }
-    for (int64_t t = 0; t < T; ++t) {
+    for (int64_t t = 0; t < T && !PFit_TimeIsUp(info); ++t) {
         LVQ_IntArr *ap = info->allocPacks, *as = info->allocStores;
         ap->count = as->count = 0;
         for (int p = 0; p < nP; ++p)
@@ -566,19 +623,7 @@ int build_plan(pFitInfo *info)
             W[c] += wi;
             info->remMinOuters[p] -= wi;
         }
-        int room = 1;
-        while (info->remMinOuters[p] > 0 && room) {
-            room = 0;
-            for (int d = 0; d < nD && info->remMinOuters[p] > 0; ++d) {
-                const int c = PFit_colNODC(info, d, p);
-                if (!(W[c] < max_dc(info, d, p))) continue;
-                room = 1;
-                dc_inners(info, d, p) += np;
-                info->dcTotalInners[d] += np;
-                W[c] += 1;
-                info->remMinOuters[p] -= 1;
-            }
-        }
+        deal_outers_round_robin(info, p, np);
     }
 
     int64_t total = 0;
@@ -601,7 +646,7 @@ int build_plan(pFitInfo *info)
             info->dcTotalInners[d] += k;
             total += k;
         }
-    } while (total != 0);
+    } while (total != 0 && !PFit_TimeIsUp(info));
     return 0;
 }
 
@@ -633,7 +678,14 @@ int run(pFitInfo *info, int *found, double *x, double *incumbent, LVQ_timer *tim
                                     pass);
     int rc = build_plan(info);
     double *W = info->benchX;
-    if (!rc && !plan_passes(info, W)) {
+    /* A plan the solve's time limit cut short is no plan: the search keeps
+     * what it had and ends on its limit. */
+    if (!rc && info->timeIsUp) {
+        *found = 0;
+        if (logs(info, 1))
+            info->logHandler->printText(info->logHandler, 0, L"END BENCH on the time limit Node: %d Pass: %d", 0,
+                                        node, pass);
+    } else if (!rc && !plan_passes(info, W)) {
         *found = 0;
     } else if (!rc) {
         do {

@@ -112,6 +112,22 @@ int PFit_colUnder(const pFitInfo *info, int c, int k, int r)
 int PFit_colNPO(const pFitInfo *info, int c, int k) { return info->varInfo->npo.start + c * info->nSkus + k; }
 int PFit_colUsePack(const pFitInfo *info, int p) { return info->varInfo->usePack.start + p; }
 
+int PFit_TimeIsUp(pFitInfo *info)
+{
+    /* A reading costs a call into the kernel; the steps between two readings
+     * are far shorter than the limit's slack. */
+    enum { kAsksPerReading = 64 };
+    if (info->timeIsUp) return 1;
+    if (info->clockAsksLeft > 0) {
+        info->clockAsksLeft -= 1;
+        return 0;
+    }
+    info->clockAsksLeft = kAsksPerReading - 1;
+    zandrel_milp_options *mo = opt_unit_get_milp_options(info->unit);
+    if (mo && info->timer && LVQ_timerInterval(info->timer) > mo->maxtime) info->timeIsUp = 1;
+    return info->timeIsUp;
+}
+
 store_sku_delivery *PFit_StoreSkuDeliv(const pFitInfo *info, int t, int k)
 {
     if (t < 0 || k < 0 || !info->storeSkuDelivs) return nullptr;

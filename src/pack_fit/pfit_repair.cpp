@@ -361,6 +361,9 @@ int PFit_AdjustForStoreStyleMinMax_y_d(int y, int d, pFitInfo *info, double *W)
 
     int secondKind = 0;
     for (;;) {
+        /* One inner moves per step: a plan far off its limits can take longer
+         * than the solve has left, and is then given up. */
+        if (PFit_TimeIsUp(info)) return 0;
         donors->count = donees->count = pairs->count = 0;
         if (!secondKind) {
             for (int i = 0; i < over->count; ++i)

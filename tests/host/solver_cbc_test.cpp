@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -451,6 +452,81 @@ TEST_F(SolverTest, LoadRefusesBadInputAndReplacesTheProblem)
     Result r = solve();
     EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
     EXPECT_NEAR(r.objective, 5.0, 1e-9);
+}
+
+// The engine stops the whole process on a cost of 1e25 or more and on a
+// lower bound it cannot reach beyond 1e100: such a problem is refused before
+// it reaches the engine, the refusal says what, and the problem loaded
+// before stays. Bounds from 1e27 up (down for lower bounds) mean none.
+TEST_F(SolverTest, ValuesBeyondTheEnginesRangeAreRefusedAndHugeBoundsMeanNone)
+{
+    ASSERT_EQ(load(knapsack()), 0);
+    // a, b, c of the knapsack: one change each, what it is refused as.
+    struct Refused {
+        const char *what;
+        void (*change)(Problem &);
+    } refused[] = {
+        {"objective coefficient of column 0", [](Problem &p) { p.obj[0] = -1e30; }},
+        {"objective coefficient of column 2", [](Problem &p) { p.obj[2] = 1e25; }},
+        {"a coefficient of row 1", [](Problem &p) { p.value[4] = 2.5e25; }},
+        {"lower bound of column 1", [](Problem &p) { p.lower[1] = 1e27; }},
+        {"lower bound of column 0", [](Problem &p) { p.lower[0] = 1e300; }},
+        {"upper bound of column 2", [](Problem &p) { p.upper[2] = -1e30; }},
+        {"right-hand side of row 0", [](Problem &p) { p.row_type[0] = 'E', p.rhs[0] = 1e300; }},
+        {"right-hand side of row 1", [](Problem &p) { p.row_type[1] = 'G', p.rhs[1] = 1e27; }},
+        {"right-hand side of row 2", [](Problem &p) { p.rhs[2] = -1e28; }},
+        {"right-hand side of row 0", [](Problem &p) { p.row_type[0] = 'R', p.rhs[0] = 2e27, p.range[0] = 1e26; }},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.what);
+        Problem p = knapsack();
+        c.change(p);
+        host.clear_log();
+        EXPECT_EQ(load(p), ZDL_MILP_ERR_RANGE);
+        EXPECT_TRUE(host.logged(c.what)) << testing::PrintToString(host.log());
+        EXPECT_TRUE(host.logged("is refused and not solved")) << testing::PrintToString(host.log());
+    }
+    n_cols = 3;
+    EXPECT_NEAR(solve().objective, -13.0, 1e-9);
+
+    // No bound at all, however it is written: the knapsack's optimum again,
+    // and a candidate far out is inside the bounds.
+    const double none[] = {1e27, 1e300, DBL_MAX, std::numeric_limits<double>::infinity()};
+    for (double big : none) {
+        SCOPED_TRACE(big);
+        Problem p = knapsack();
+        p.upper = {big, big, big};
+        p.lower[2] = -big;
+        p.row('L', big, 0, {{0, 1}, {1, 1}});
+        p.row('G', -big, 0, {{2, 1}});
+        p.row('R', 9, big, {{0, 1}});
+        ASSERT_EQ(load(p), 0);
+        EXPECT_NEAR(solve().objective, -13.0, 1e-9);
+        const double far[] = {0, 0, -1e20};
+        int accepted = 0;
+        EXPECT_EQ(milp_checkCandidate(milp, far, 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+    }
+}
+
+// The statement takes integrality tolerances up to 1; CBC only below one
+// half. Above it every value counts as integral, which the largest tolerance
+// CBC takes gives as well.
+TEST_F(SolverTest, IntegralityTolerancesUpToOneAreTaken)
+{
+    for (double tol : {0.0, 0.00001, 0.4999, 0.5, 0.75, 1.0}) {
+        SCOPED_TRACE(tol);
+        ASSERT_EQ(load(knapsack()), 0);
+        EXPECT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_INT_TOL, tol), 0);
+        Result r = solve();
+        EXPECT_GE(r.solutions, 1);
+        EXPECT_LE(r.objective, -13.0 + 1e-9);
+    }
+    const double wide[] = {1.4, 0, 1.4};
+    int accepted = 0;
+    EXPECT_EQ(milp_checkCandidate(milp, wide, 1, 1, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_INT_TOL, -0.1), ZDL_MILP_ERR_ARGUMENT);
 }
 
 TEST_F(SolverTest, NodeOperationsOnlyDuringTheCallback)

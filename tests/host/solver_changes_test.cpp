@@ -209,6 +209,12 @@ TEST_F(SolverChanges, RefusedWithoutAProblemOrOutOfRangeAndResultsGo)
     const double nan[] = {std::numeric_limits<double>::quiet_NaN()};
     EXPECT_EQ(milp_setRhs(kept, 0, 1, nan), ZDL_MILP_ERR_ARGUMENT);
 
+    // Values the engine cannot compute with are refused, and nothing changes.
+    const double huge[] = {1e300, 1e300}, costly[] = {1e25, 0.0};
+    EXPECT_EQ(milp_setColBounds(kept, 0, 2, huge, huge), ZDL_MILP_ERR_RANGE);
+    EXPECT_EQ(milp_setObjCoefficients(kept, 0, 2, costly), ZDL_MILP_ERR_RANGE);
+    EXPECT_EQ(milp_setRhs(kept, 1, 1, huge), ZDL_MILP_ERR_RANGE);
+
     Outcome before = solve(kept, 6);
     EXPECT_EQ(before.solutions, 1);
     // A change leaves no answer of the earlier problem behind.

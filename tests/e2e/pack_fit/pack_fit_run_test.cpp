@@ -110,3 +110,71 @@ TEST(PackFitRun, NodeHeuristicReachesTheSameOptimumAndRunsOnlyAtItsNodes)
         EXPECT_TRUE(node <= 20 || (node <= 2000 && node % 20 == 0)) << line;
     }
 }
+
+// Values the MILP solver cannot compute with (a penalty written as a "big
+// M" of 1e30, a need of 1e300, costs of 1e25) would stop the whole process
+// inside the solver. The solver refuses such a model before it sees it, the
+// host log says which value, and the run ends through the solver's failure
+// message; the candidate-pack MILPs of a recommending run take the same way.
+TEST(PackFitRun, ValuesBeyondTheSolversRangeEndTheRunWithItsFailureMessage)
+{
+    const std::string rec = source_text("examples/example_rec.sql");
+    struct Case {
+        const char *name;
+        std::string sql;
+    } cases[] = {
+        {"over", "UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;"},
+        {"under", "UPDATE ZANDREL_PROD_GEO_SETTING SET UNDER_PENALTY = 1e25;"},
+        {"need", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 1e300 WHERE DELIVERY_ID = 1 AND GEO_ID = "
+                 "'STORE_001' AND SKU_PROD_ID = 'TEE_CREW_M';"},
+        {"handling", "UPDATE REQUEST SET HANDLING_COST_FACTOR = 1e25;"},
+        {"opening", "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = 1e25;"},
+        {"reco", rec + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1; UPDATE REQ_PACKREC_GEO_COST SET INNER_HANDLE_COST "
+                       "= 1e25; UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lib = library(std::string("pfit_range_") + c.name, 1, c.sql);
+        RunResult r = run_on("pfitrng", lib);
+        EXPECT_EQ(r.rc, 1012) << r.joined();
+        EXPECT_TRUE(r.logged("is refused and not solved")) << r.joined();
+        EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 478"),
+                  std::vector<std::string>{"1"});
+        EXPECT_EQ(r.live_pools, 0u);
+    }
+}
+
+// The four-store cut of the example with its needs multiplied by a million:
+// the benchmark heuristic would hand out tens of millions of inners one at a
+// time, keeping the solver's callback for minutes with MAXTIME=1. On the
+// solve's clock it gives its unfinished plan up, and the solve ends as a
+// solve ends at its limit: with the plan the search found, or with none
+// (567), never another failure.
+TEST(PackFitRun, HugeNeedsLeaveTheBenchmarkHeuristicToTheSolvesClock)
+{
+    std::string lib = library("pfit_huge_needs", 1,
+                              source_text("tests/e2e/pack_fit/four_stores.sql") +
+                                  "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1000000;"
+                                  "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = STORE_SUMMARY_NEED_QTY * 1000000;");
+    RunResult r = run_on("pfithuge", lib, "MAXTIME=1 PFLOGLEVEL=2 V=1");
+    EXPECT_TRUE(r.logged("END BENCH on the time limit Node: 0 Pass: ")) << r.joined();
+    EXPECT_FALSE(r.logged("END BENCH obj: ")) << r.joined();
+    bool outOfTime = !query(lib, "SELECT * FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 567").empty();
+    EXPECT_TRUE(r.rc < 1000 || (r.rc == 1012 && outOfTime)) << r.joined();
+    EXPECT_EQ(r.live_pools, 0u);
+}
+
+// The statement takes INTTOL up to 1, CBC only below 0.5: the solves run
+// with the largest tolerance CBC takes and the run ends with its plan.
+TEST(PackFitRun, IntegralityTolerancesUpToOneSolve)
+{
+    for (const char *tol : {"0.5", "1"}) {
+        SCOPED_TRACE(tol);
+        std::string lib = library(std::string("pfit_inttol_") + (tol[0] == '1' ? "one" : "half"), 1);
+        RunResult r = run_on("pfittol", lib, std::string("INTTOL=") + tol + " PFLOGLEVEL=1 V=1");
+        EXPECT_LT(r.rc, 1000) << r.joined();
+        EXPECT_TRUE(r.logged(std::string("inttol             ") + tol)) << r.joined();
+        EXPECT_TRUE(query(lib, "SELECT * FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 478").empty());
+        EXPECT_FALSE(orders(lib).empty());
+    }
+}

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "fake_node.h"
+#include "optimization_unit.h"
 #include "pfit_three_store_model.h"
 #include "pack_rec.h"
 #include "pack_rec_delivery.h"
 #include "pfit.h"
 #include "pfit_working_data.h"
+#include "store_sku_delivery.h"
 #include "test_host.h"
+#include "zandrel_milp_options.h"
 
 using zdl::test::FakeNode;
 using Info = zdl::test::PfitWorkingData;
@@ -164,4 +167,30 @@ TEST(PfitBenchHeur, ATotalPackLimitClosesTheOtherPacksOnceReached)
         EXPECT_EQ(x[PFit_colNO(i, 1)], limit == 1 ? 3.0 : 0.0) << limit;
         EXPECT_EQ(x[PFit_colUsePack(i, 1)], 1.0) << limit;
     }
+}
+
+TEST(PfitBenchHeur, ASolveWhoseTimeIsUpGetsNoPlanFromIt)
+{
+    zdl::test::TestHost host;
+    BenchModel m;
+    Info w(m.u);
+    ASSERT_EQ(w.rc, 0);
+    pFitInfo *i = w.info;
+    // Needs of a million units a SKU: handing out 3 million inners one at a
+    // time would keep the solver's callback long past the solve's limit.
+    // With the limit already passed the run stops where it stands and
+    // offers nothing, not even to the solver's check.
+    for (int t = 0; t < 3; ++t)
+        for (int k = 0; k < 2; ++k) store_sku_deliv_set_need(PFit_StoreSkuDeliv(i, t, k), 1e6);
+    opt_unit_get_milp_options(m.u)->maxtime = -1.0;
+    ASSERT_EQ(LVQ_timerStart(i->timer), 0);
+    FakeNode node(i->nCols);
+    int found = -1;
+    double incumbent = DBL_MAX;
+    std::vector<double> x(i->nCols, -1.0);
+    ASSERT_EQ(PFit_BenchHeur_ou(i, &found, x.data(), &incumbent), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(node.candidateChecks, 0);
+    EXPECT_EQ(incumbent, DBL_MAX);
+    for (int j = 0; j < i->nCols; ++j) EXPECT_EQ(x[j], -1.0) << j;
 }
