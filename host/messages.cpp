@@ -564,6 +564,10 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 515,
      "The stock of style {1} at store {2} in delivery {3} is above its gross need; the net need is 0 and the gross "
      "need becomes the stock."},
+    {kPlanner, 367,
+     "Store {1} in delivery {2}: pack {4} could take up to {5} inners before it alone covers the need of a SKU it "
+     "holds; the search for a pack of {3} units per inner to go with it tries one in every {6} of those inner "
+     "counts ({7} of them) instead of each one."},
     {kPlanner, 385,
      "Store {1} in delivery {2}: the search for its packs made {3} moves without settling; it stops there and "
      "keeps the order it reached."},
