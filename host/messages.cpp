@@ -565,6 +565,10 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 515,
      "The stock of style {1} at store {2} in delivery {3} is above its gross need; the net need is 0 and the gross "
      "need becomes the stock."},
+    {kPlanner, 367,
+     "Store {1} in delivery {2}: pack {4} could take up to {5} inners before it alone covers the need of a SKU it "
+     "holds; the search for a pack of {3} units per inner to go with it tries one in every {6} of those inner "
+     "counts ({7} of them) instead of each one."},
     {kPlanner, 383,
      "Pack {1} in delivery {2}: whole outers within the vendor's limits would need {3} more inners ({4} units) at "
      "once, more than the {5} units one rounding places; instead the order is rounded down to whole outers, "

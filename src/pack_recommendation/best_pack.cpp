@@ -7,6 +7,7 @@
 #include "base.h"
 #include "build_candidate_packs.h"
 #include "delivery.h"
+#include "error_handler.h"
 #include "hash_map.h"
 #include "options.h"
 #include "pack.h"
@@ -16,7 +17,9 @@
 #include "request.h"
 #include "sku.h"
 #include "sku_delivery.h"
+#include "store.h"
 #include "store_sku_delivery.h"
+#include "style.h"
 
 /* ---- orderings of the infos: largest first ---- */
 
@@ -72,6 +75,17 @@ static int whole(double x)
     if (x >= 1e9) return 1000000000;
     if (x <= -1e9) return -1000000000;
     return static_cast<int>(x);
+}
+
+/* Whole inner counts of a need, toward zero; beyond what a double holds
+ * exactly they are held there. */
+static int64_t whole64(double x)
+{
+    const double most = 9007199254740992.0; /* 2^53 */
+    if (std::isnan(x)) return 0;
+    if (x >= most) return static_cast<int64_t>(most);
+    if (x <= -most) return -static_cast<int64_t>(most);
+    return static_cast<int64_t>(x);
 }
 
 static double units_cost(pack_rec_heuristic *h, store_sku_delivery *e, int count, int inners, double need)
@@ -381,6 +395,29 @@ static int is_prior_again(pack *prior, best_pack_sku_info **infos, int n, int Z)
     return 1;
 }
 
+int64_t pack_rec_heuristic_prior_inner_counts(pack *prior, store_sku_delivery **E, int n)
+{
+    int held = 0;
+    int64_t K = INT64_MAX;
+    for (int i = 0; i < n; ++i) {
+        int q = pack_get_qty_by_sku(prior, E[i]->sku);
+        if (q <= 0) continue;
+        held = 1;
+        int64_t part = whole64(E[i]->need / q);
+        if (part < K) K = part;
+    }
+    if (!held || K < 0) return 0;
+    /* A SKU the prior pack holds has less need than one inner of it: the
+     * count of none is still weighed. */
+    return K == 0 ? 1 : K;
+}
+
+int64_t pack_rec_heuristic_prior_inner_step(int64_t counts)
+{
+    if (counts <= PRIOR_INNER_COUNT_LIMIT) return 1;
+    return (counts + PRIOR_INNER_COUNT_LIMIT - 1) / PRIOR_INNER_COUNT_LIMIT;
+}
+
 pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int m, store_sku_delivery **E, int n,
                                                      int u, double *cost, pack *prior)
 {
@@ -400,8 +437,6 @@ pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int 
     array_list work{};
     NEW_ARRAY_LIST(work.items, n, best_pack_sku_info *, 0, pool);
 
-    int held = 0;
-    int K = INT_MAX;
     for (int i = 0; i < n; ++i) {
         store_sku_delivery *e = E[i];
         q[i] = pack_get_qty_by_sku(prior, e->sku);
@@ -410,18 +445,14 @@ pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int 
         x->has_min = sku_info_has_min(e);
         by_e[i] = x;
         ADD_ARRAY_LIST(work.items, x);
-        if (q[i] > 0) {
-            held = 1;
-            int part = whole(e->need / q[i]);
-            if (part < K) K = part;
-        }
     }
-    if (K == 0) K = 1;
+    int64_t K = pack_rec_heuristic_prior_inner_counts(prior, E, n);
+    int64_t step = pack_rec_heuristic_prior_inner_step(K);
 
     pack *best = nullptr;
     double best_cost = 0.0;
     double P = positive_need(E, n);
-    for (int k = 0; held && K > 0 && k < K; ++k) {
+    for (int64_t k = 0; k < K; k += step) {
         double Y = 0.0;
         for (int i = 0; i < n; ++i) Y += static_cast<double>(q[i]) * k;
         double R = P - Y;
@@ -531,6 +562,17 @@ pack *pack_rec_heuristic_complementary_pack_wrapper(pack_rec_heuristic *h, store
 {
     *cost = 0.0;
     if (u == 0) return nullptr;
+    int64_t counts = pack_rec_heuristic_prior_inner_counts(prior, E, n);
+    if (counts > PRIOR_INNER_COUNT_LIMIT) {
+        /* Both builds below step alike; one word for the two. */
+        int64_t step = pack_rec_heuristic_prior_inner_step(counts);
+        store_sku_delivery *e = E[0];
+        log_detailed_message(h->request->error_handler, 367, e->sku->style ? e->sku->style->product : nullptr,
+                             e->store->geo, e->delivery, MSG_WARNING,
+                             {store_get_geo_id(e->store), e->delivery->id, u, pack_get_id(prior),
+                              static_cast<long long>(counts), static_cast<long long>(step),
+                              static_cast<long long>((counts + step - 1) / step)});
+    }
     double x = positive_need(E, n) / u;
     pack *pf = nullptr, *pc = nullptr;
     double cf = 0.0, cc = 0.0;

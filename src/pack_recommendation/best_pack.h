@@ -37,6 +37,22 @@ best_pack_sku_info *best_pack_sku_info_new(pack_rec_heuristic *h);
  * per store; none when the counts cannot be made to add up to u. */
 struct pack *pack_rec_heuristic_build_best_pack(pack_rec_heuristic *h, int m, struct store_sku_delivery **window, int L,
                                                 int u, double *cost);
+/* How many inner counts of the prior pack the complementary pack is sought
+ * at: k = 0, 1, ... below the first count at which the prior pack alone
+ * would cover the need of a SKU it holds (at least the count 0); 0 when the
+ * prior pack holds none of the SKUs. */
+int64_t pack_rec_heuristic_prior_inner_counts(struct pack *prior, struct store_sku_delivery **skus, int n);
+
+/* A need of millions of units would have the complementary pack sought at
+ * millions of inner counts of the prior pack, a pack build each. Beyond this
+ * many counts the search takes every step-th count across the same range
+ * instead of each one (message 367), so that it ends in a bounded number of
+ * builds whatever the need. */
+#define PRIOR_INNER_COUNT_LIMIT 10000
+/* The step between the inner counts sought: 1 up to the limit, else the
+ * least step that keeps the counts sought within it. */
+int64_t pack_rec_heuristic_prior_inner_step(int64_t counts);
+
 /* The cheapest pack of u units per inner for the need the prior pack leaves
  * over its possible inner counts; none when no such pack differs from it. */
 struct pack *pack_rec_heuristic_build_best_pack_given_prior(pack_rec_heuristic *h, int m, struct store_sku_delivery **skus,

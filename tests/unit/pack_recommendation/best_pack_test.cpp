@@ -186,3 +186,35 @@ TEST(BestPack, InfoOrderings)
         EXPECT_EQ(sort_elem_fn_sku_infos_by_cost_diff(&a, &b), c.want);
     }
 }
+
+// The inner counts of a prior pack the complementary pack is sought at,
+// and the step across them: every count up to the limit, beyond it a step
+// that keeps the counts sought within the limit, whatever the need (a need
+// past what an int holds, or past 2^53, must not wrap or hang).
+TEST(ComplementaryPack, PriorInnerCountsAndStep)
+{
+    struct Case {
+        double need_a;
+        long long counts, step;
+    } cases[] = {
+        {1, 1, 1},                                   // less than one inner: still the count 0
+        {6, 2, 1},                                   // 6 / 3 units of A per inner
+        {30000, 10000, 1},                           // exactly at the limit
+        {30003, 10001, 2},                           // one past it
+        {3e10, 10000000000LL, 1000000},              // beyond an int
+        {1e300, 9007199254740992LL, 900719925475LL}, // held at 2^53
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.need_a);
+        RecStoresModel m;
+        sku *A = m.sized("ST1-A", 1), *B = m.sized("ST1-B", 2);
+        store_sku_delivery *E[] = {m.at(m.sd, A, c.need_a), m.at(m.sd, B, 1e300)};
+        pack *prior = m.add_pack("P", 1, {{A, 3}});
+        m.start();
+        int64_t counts = pack_rec_heuristic_prior_inner_counts(prior, E, 2);
+        EXPECT_EQ(counts, c.counts);
+        int64_t step = pack_rec_heuristic_prior_inner_step(counts);
+        EXPECT_EQ(step, c.step);
+        EXPECT_LE((counts + step - 1) / step, PRIOR_INNER_COUNT_LIMIT);
+    }
+}
