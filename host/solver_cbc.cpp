@@ -161,10 +161,11 @@ private:
 // nearest to an integer, rounded to it. A batch the LP cannot take is tried
 // rounded up, then halved; a single column that fails both ways ends the
 // attempt. It runs at the root before the cuts (a large unit spends most of
-// its time in them), every 50 nodes while the search has no plan, and once
-// on the LP with the root's cuts, where rounding lands nearer the optimum;
-// at most six times, and within a share of the time limit. It is
-// deterministic: the same LP gives the same plan.
+// its time in them) and every 50 nodes while the search has no plan; with a
+// plan, again whenever the cuts or the branching have moved the LP a fifth
+// of the way to it, since rounding a tighter LP lands nearer the optimum. At
+// most eight times, within a share of the time limit; the same LP gives the
+// same plan.
 class FixAndSolve : public CbcHeuristic {
 public:
     // priority: per column of the search, the caller's branching priority.
@@ -208,11 +209,17 @@ public:
     {
         if (!model_ || runs_ >= kRuns || instance_->cpu_used() > budget_) return 0;
         const int node = model_->getNodeCount();
-        bool after_root = node >= 1 && !after_root_done_;
-        if (model_->bestSolution() && !after_root) return 0;
-        if (!after_root && node < next_node_) return 0;
-        if (after_root) after_root_done_ = true;
+        const double bound = model_->solver()->getObjValue();
+        if (model_->bestSolution()) {
+            // To better a plan: when the LP has moved a fifth of the way from
+            // where the last attempt started to the plan.
+            double plan = model_->getObjValue();
+            if (!(bound - last_bound_ >= kMoved * (plan - last_bound_))) return 0;
+        } else if (node < next_node_) {
+            return 0;
+        }
         ++runs_;
+        last_bound_ = bound;
         next_node_ = node + 50;
         try {
             return dive(objective, new_solution);
@@ -222,7 +229,8 @@ public:
     }
 
 private:
-    static constexpr int kRuns = 6;
+    static constexpr int kRuns = 8;
+    static constexpr double kMoved = 0.2;
     static constexpr int kSolves = 2000;
 
     int dive(double &objective, double *new_solution)
@@ -316,7 +324,7 @@ private:
     std::vector<int32_t> priority_;
     std::vector<char> first_;
     int runs_ = 0, next_node_ = 0;
-    bool after_root_done_ = false;
+    double last_bound_ = -DBL_MAX;
 };
 
 int node_lp_status(OsiSolverInterface &lp)
@@ -694,7 +702,7 @@ namespace {
 constexpr int kCutsModerate = 1, kCutsAggressive = 2;
 constexpr int kHeurModerate = 2, kHeurAggressive = 3;
 // The share of the time limit the root's cut passes may use.
-constexpr double kRootCutShare = 0.4;
+constexpr double kRootCutShare = 0.5;
 // The share of the search's LP work the module's heuristic may take while it
 // improves nothing.
 constexpr double kModuleShare = 0.5;
@@ -875,8 +883,11 @@ bool MilpInstance::preprocess()
     if (time_limit_ >= 0) process->setTimeLimit(std::max(time_limit_ - cpu_used(), 1e-3), false);
     OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, 6);
     // No problem back: preprocessing found it infeasible, which the search
-    // of the loaded problem then proves (or not) in its own terms.
-    if (!pre || pre->getNumCols() == 0 || !pre->isProvenOptimal()) return false;
+    // of the loaded problem then proves (or not) in its own terms. The same
+    // when preprocessing left nothing to search or an LP that does not solve.
+    if (!pre || pre->getNumCols() == 0) return false;
+    if (!pre->isProvenOptimal()) pre->resolve();
+    if (!pre->isProvenOptimal()) return false;
     const int *orig = process->originalColumns();
     std::vector<int> orig_col(orig, orig + pre->getNumCols());
     for (int c : orig_col)
@@ -940,6 +951,7 @@ int MilpInstance::solve()
     model_.reset();
     process_.reset();
     presolved_ = nullptr;
+    preprocessed_ = false;
     original_.reset();
     view_base_.reset();
     orig_col_.clear();
@@ -1012,6 +1024,7 @@ int MilpInstance::solve()
                 pre = false;
             }
         }
+        preprocessed_ = pre;
         model_ = std::make_unique<CbcModel>(pre ? *presolved_ : *original_);
         CbcModel &m = *model_;
         m.setNumberThreads(0);

@@ -121,7 +121,7 @@ public:
     int branch_priority(int col) const;
     int branch_direction(int col) const;
     // Whether the last solve searched CBC's preprocessed form of the problem.
-    bool preprocessed() const { return process_ != nullptr; }
+    bool preprocessed() const { return preprocessed_; }
     // Times the module's heuristic ran during the last solve.
     int heuristic_calls() const { return heuristic_calls_; }
     // Calls not repeated because their node problem and incumbent were those
@@ -249,6 +249,7 @@ private:
     std::unique_ptr<OsiSolverInterface> original_, view_base_;
     std::unique_ptr<CglPreProcess> process_;
     OsiSolverInterface *presolved_ = nullptr;  // process_'s
+    bool preprocessed_ = false;
     std::vector<int> orig_col_, search_col_;
     // The best plan of the module's heuristic (or the start) in the loaded
     // columns: CBC may refuse a plan in its preprocessed problem, and a
