@@ -702,12 +702,15 @@ namespace {
 constexpr int kCutsModerate = 1, kCutsAggressive = 2;
 constexpr int kHeurModerate = 2, kHeurAggressive = 3;
 // The share of the time limit the root's cut passes may use.
-constexpr double kRootCutShare = 0.5;
+constexpr double kRootCutShare = 0.4;
 // The share of the search's LP work the module's heuristic may take while it
 // improves nothing.
 constexpr double kModuleShare = 0.5;
 // The share of the time limit within which fix-and-solve may start or go on.
 constexpr double kFixAndSolveShare = 0.85;
+// A problem of fewer columns is small: not preprocessed, cuts at the root
+// only, no diving or fix-and-solve (CBC's search closes it in a few nodes).
+constexpr int kSmallColumns = 200;
 // From this many columns on, two-MIR cuts cost more than they give.
 constexpr int kTwoMirColumns = 30000;
 
@@ -723,7 +726,11 @@ void MilpInstance::add_cut_generators(CbcModel &model, int columns) const
     // passes and the generators more room.
     if (cut_level_ == 0) return;
     const bool moderate = cut_level_ == kCutsModerate, aggressive = cut_level_ == kCutsAggressive;
-    const int tree = moderate ? -99 : (aggressive ? -1 : -98);
+    // A small problem (the candidate-pack MILPs of a recommending run, 24
+    // columns, thousands of them) gets its cuts at the root only: its search
+    // is over in a few nodes, and cuts in the tree only cost time there.
+    const bool small = n_cols_ < kSmallColumns;
+    const int tree = moderate || (small && !aggressive) ? -99 : (aggressive ? -1 : -98);
     CglProbing probing;
     probing.setUsingObjective(1);
     probing.setMaxPass(1);
@@ -763,7 +770,11 @@ void MilpInstance::add_cut_generators(CbcModel &model, int columns) const
     // single pass of it costs more than all the others together (19 s of CPU
     // at 82,000 columns).
     if (columns < kTwoMirColumns) model.addCutGenerator(&twomir, aggressive ? -1 : -99, "TwoMirCuts");
-    model.addCutGenerator(&zerohalf, tree, "ZeroHalf");
+    // Zero-half cuts, in CBC's own default set, found none on pack-fit units
+    // and allocate tens of MB at every call: a small MILP (the candidate-pack
+    // MILPs of a recommending run) then spends most of its time mapping and
+    // unmapping that memory. Only the aggressive set has them.
+    if (aggressive) model.addCutGenerator(&zerohalf, tree, "ZeroHalf");
     // CBC's passes at the root: up to 100 on a small problem (on a very
     // small one even while the bound stands still), 50 on a larger one,
     // where each pass costs more.
@@ -783,16 +794,21 @@ void MilpInstance::add_heuristics(CbcModel &model, int columns) const
     // stores. BASIC is rounding, fix-and-solve and the pump; MODERATE adds the
     // greedy ones, RINS and local search; AGGRESSIVE is all of these with more
     // pump passes, more diving, RENS and DINS. CBC runs them in this order, so
-    // the ones that improve a plan come after those that make one.
+    // the ones that improve a plan come after those that make one. A small
+    // problem gets neither diving nor fix-and-solve below AGGRESSIVE: its
+    // search closes it in a few nodes.
     if (heur_level_ == 0) return;
     const int level = heur_level_ < 0 ? kHeurModerate : heur_level_;
     const bool automatic = heur_level_ < 0, aggressive = level >= kHeurAggressive;
+    const bool small = n_cols_ < kSmallColumns && !aggressive;
     CbcRounding rounding(model);
     model.addHeuristic(&rounding, "Rounding");
-    std::vector<int32_t> priority(static_cast<size_t>(columns), 0);
-    for (int j = 0; j < columns; ++j) priority[j] = priority_[process_ ? orig_col_[j] : j];
-    FixAndSolve fix(model, this, time_limit_ >= 0 ? kFixAndSolveShare * time_limit_ : DBL_MAX, std::move(priority));
-    model.addHeuristic(&fix, "FixAndSolve");
+    if (!small) {
+        std::vector<int32_t> priority(static_cast<size_t>(columns), 0);
+        for (int j = 0; j < columns; ++j) priority[j] = priority_[process_ ? orig_col_[j] : j];
+        FixAndSolve fix(model, this, time_limit_ >= 0 ? kFixAndSolveShare * time_limit_ : DBL_MAX, std::move(priority));
+        model.addHeuristic(&fix, "FixAndSolve");
+    }
     CbcHeuristicFPump pump(model);
     pump.setFractionSmall(0.5);
     pump.setMaximumPasses(aggressive ? 100 : 30);
@@ -810,7 +826,7 @@ void MilpInstance::add_heuristics(CbcModel &model, int columns) const
         rins.setFractionSmall(0.5);
         model.addHeuristic(&rins, "RINS");
     }
-    if (automatic || aggressive) {
+    if ((automatic && !small) || aggressive) {
         CbcHeuristicDiveCoefficient dive(model);
         model.addHeuristic(&dive, "DiveCoefficient");
     }
@@ -1012,8 +1028,12 @@ int MilpInstance::solve()
         if (time_limit_ >= 0) finish_reserve_ = std::min(2.0 * root_time_, 0.1 * time_limit_);
 
         // Preprocessing strengthens the formulation by the cut generators'
-        // means: with cuts off the search keeps the problem as loaded.
-        bool pre = cut_level_ != 0 && !int_cols_.empty() && original_->isProvenOptimal();
+        // means: with cuts off the search keeps the problem as loaded. A
+        // small problem is searched as it is: there preprocessing costs more
+        // than the whole search (the candidate-pack MILPs of a recommending
+        // run, thousands of 24 columns each, ran at a third of their speed).
+        bool pre = cut_level_ != 0 && n_cols_ >= kSmallColumns && !int_cols_.empty() &&
+                   original_->isProvenOptimal();
         if (pre) {
             view_base_.reset(original_->clone());
             view_base_->passInMessageHandler(quiet_handler_.get());

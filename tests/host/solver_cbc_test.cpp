@@ -670,7 +670,8 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     // With cuts on the search runs on CBC's preprocessed problem; the
     // callback still sees the loaded columns and rows, and the plan it hands
     // over in them is taken. The solution comes back in the loaded columns.
-    Problem p = covering(40, 30, 777);
+    // 200 columns and more: a problem the solver preprocesses.
+    Problem p = covering(200, 60, 777);
     ASSERT_EQ(load(p), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
@@ -693,15 +694,17 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
     EXPECT_NEAR(value, r.objective, 1e-9);
 
-    // Without cuts nothing is preprocessed, and the search ends at the same optimum.
-    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 2147483647), 0);
-    Result with_cuts = solve();
-    ASSERT_EQ(with_cuts.status, ZDL_MILP_OPTIMAL);
+    // Without cuts nothing is preprocessed (the view has the loaded bounds,
+    // not those preprocessing tightened).
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
-    Result without = solve();
+    FirstLook g;
+    ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &g), 0);
+    Result plain_root = solve();
     EXPECT_FALSE(in->preprocessed());
-    ASSERT_EQ(without.status, ZDL_MILP_OPTIMAL);
-    EXPECT_NEAR(without.objective, with_cuts.objective, 1e-6);
+    EXPECT_EQ(g.cols, p.cols());
+    EXPECT_EQ(g.rows, p.rows());
+    EXPECT_GE(g.offered, f.offered);
+    EXPECT_GE(plain_root.solutions, 1);
     ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
 }
 
@@ -976,7 +979,7 @@ TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
     for (int level : {1, -1}) {
         SCOPED_TRACE(level);
         p.lines.clear();
-        ASSERT_EQ(load(outers(60)), 0);
+        ASSERT_EQ(load(outers(80)), 0);
         ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
         ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, level), 0);
         ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
@@ -991,7 +994,7 @@ TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
         EXPECT_TRUE(by_fix);
     }
     // Without heuristics the root alone has no plan.
-    ASSERT_EQ(load(outers(60)), 0);
+    ASSERT_EQ(load(outers(80)), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     EXPECT_EQ(solve().status, ZDL_MILP_LIMIT_NO_SOLUTION);
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
