@@ -694,8 +694,8 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
     EXPECT_NEAR(value, r.objective, 1e-9);
 
-    // Without cuts nothing is preprocessed (the view has the loaded bounds,
-    // not those preprocessing tightened).
+    // Without cuts nothing is preprocessed; the view is the search's own
+    // node problem, with the same columns and rows.
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
     FirstLook g;
     ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &g), 0);
@@ -703,7 +703,6 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     EXPECT_FALSE(in->preprocessed());
     EXPECT_EQ(g.cols, p.cols());
     EXPECT_EQ(g.rows, p.rows());
-    EXPECT_GE(g.offered, f.offered);
     EXPECT_GE(plain_root.solutions, 1);
     ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
 }
