@@ -701,8 +701,8 @@ namespace {
 // aggressive for cuts, basic, moderate and aggressive for heuristics.
 constexpr int kCutsModerate = 1, kCutsAggressive = 2;
 constexpr int kHeurModerate = 2, kHeurAggressive = 3;
-// The share of the time limit the root's cut passes may use.
-constexpr double kRootCutShare = 0.4;
+// The share of the time limit after which the root's cut passes stop.
+constexpr double kRootCutShare = 0.75;
 // The share of the search's LP work the module's heuristic may take while it
 // improves nothing.
 constexpr double kModuleShare = 0.5;
@@ -711,8 +711,9 @@ constexpr double kFixAndSolveShare = 0.85;
 // A problem of fewer columns is small: not preprocessed, cuts at the root
 // only, no diving or fix-and-solve (CBC's search closes it in a few nodes).
 constexpr int kSmallColumns = 200;
-// From this many columns on, two-MIR cuts cost more than they give.
-constexpr int kTwoMirColumns = 30000;
+// From this many columns on a problem is large: two-MIR cuts cost more than
+// they give, and the module's heuristic waits for the tree.
+constexpr int kLargeColumns = 30000;
 
 }  // namespace
 
@@ -769,17 +770,19 @@ void MilpInstance::add_cut_generators(CbcModel &model, int columns) const
     // Two-MIR at the root, where it pays on a small problem; on a large one a
     // single pass of it costs more than all the others together (19 s of CPU
     // at 82,000 columns).
-    if (columns < kTwoMirColumns) model.addCutGenerator(&twomir, aggressive ? -1 : -99, "TwoMirCuts");
+    if (columns < kLargeColumns) model.addCutGenerator(&twomir, aggressive ? -1 : -99, "TwoMirCuts");
     // Zero-half cuts, in CBC's own default set, found none on pack-fit units
     // and allocate tens of MB at every call: a small MILP (the candidate-pack
     // MILPs of a recommending run) then spends most of its time mapping and
     // unmapping that memory. Only the aggressive set has them.
     if (aggressive) model.addCutGenerator(&zerohalf, tree, "ZeroHalf");
     // CBC's passes at the root: up to 100 on a small problem (on a very
-    // small one even while the bound stands still), 50 on a larger one,
-    // where each pass costs more.
-    int passes = columns < 500 ? -100 : (columns < 5000 ? 100 : (columns < kTwoMirColumns ? 50 : 10));
-    if (aggressive) passes = columns < 5000 ? -100 : 100;
+    // small one even while the bound stands still), fewer as a pass costs
+    // more. Counted rather than timed, so that a search ending by its gap
+    // repeats run to run; the time share below is only a stop for a machine
+    // much slower than the one these counts were set on.
+    int passes = columns < 500 ? -100 : (columns < 5000 ? 100 : (columns < 15000 ? 50 : (columns < kLargeColumns ? 30 : 5)));
+    if (aggressive) passes = columns < 5000 ? -100 : 2 * passes;
     model.setMaximumCutPassesAtRoot(passes);
     for (int i = 0; i < model.numberCutGenerators(); ++i) model.cutGenerator(i)->setTiming(true);
     model.setMaximumCutPasses(aggressive ? 2 : 1);
@@ -1308,6 +1311,16 @@ int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_
     // when its calls so far have done a good share of the search's LP work
     // (on a large unit one call takes seconds, and CBC looks at its clock
     // only between nodes); and a call that would not end before the limit.
+    // At the root of a preprocessed search the view has none of the root's
+    // cuts, so the root's cut passes change nothing the module would see:
+    // once the search has a plan, the module's next call is in the tree,
+    // and on a large problem (a unit of 1,000 stores, where one call takes
+    // 11-13 s of the root's time) so is its first.
+    if (process_ && model->getNodeCount() == 0 && model->bestSolution() &&
+        (root_called_ || n_cols_ >= kLargeColumns)) {
+        ++heuristic_repeats_;
+        return 0;
+    }
     if (heuristic_calls_ > 0) {
         bool skip = !module_last_improved_ &&
                     static_cast<double>(module_iterations_) > kModuleShare * static_cast<double>(model->getIterationCount());
