@@ -4,6 +4,11 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "catalogue.h"
 #include "format.h"
@@ -13,8 +18,29 @@
 
 namespace zdl::host {
 
+// The MILP solver's LP factorization allocates and frees arrays of a few
+// hundred KB to a few MB at every refactorization. Once a program has set
+// any of glibc's trim or mmap settings, blocks above 128 KB come straight
+// from the system and go back on free: an munmap and a TLB flush each time,
+// which added from 0.3 s to 38 s of system time to a 60 s solve, more the
+// busier the machine. With the mmap threshold at its largest such blocks
+// stay in the heap. The high trim threshold and the pad keep the heap's top
+// from going back and forth between the many small MILPs of one run.
+void tune_allocator()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 4 << 20);
+    });
+#endif
+}
+
 Kernel::Kernel()
 {
+    tune_allocator();
     sink_ = [](const std::string &line) { std::cout << line << '\n'; };
     install();
 }

@@ -18,6 +18,10 @@
 
 namespace zdl::host {
 
+// Sets the C library's allocator up for the solver's way of allocating; the
+// kernel calls it once at start, and again is harmless.
+void tune_allocator();
+
 class Kernel {
 public:
     Kernel();
@@ -34,6 +38,8 @@ public:
     void set_pool_limit(uint64_t bytes) { pool_limit_ = bytes; }
 
     TableStore &tables() { return tables_; }
+    // The MILP solver handed to the module; a tool may wrap the host's own.
+    void set_milp_api(const zdl_milp_api *api) { record_.milp = api; }
 
     // Set before the procedure entry runs; reset by begin_statement.
     void begin_statement(const std::string &statement);

@@ -628,8 +628,8 @@ constexpr MessageEntry kMessages[] = {
      "coefficients below 1e25 in size, bounds below 1e27; a larger upper bound means none)."},
     {kPlanner, 392, "The start solution offered to MILP instance {1} is not used ({2}); the search starts without it."},
     {kPlanner, 393,
-     "The heuristic callback of MILP instance {1} returned code {2} at node {3}; its answer is not used and the "
-     "search goes on."},
+     "The heuristic callback of MILP instance {1} returned code {2} at node {3}; the search goes on, with the plan "
+     "it handed over if that plan meets the problem."},
     {kPlanner, 394, "The solver of MILP instance {1} failed during the solve; it reports status {2}."},
     // Pack recommendation tables and their checks. The second number of each
     // pair is used once deliveries are grouped by REQ_PACKREC_DELIVERY_TYPE and

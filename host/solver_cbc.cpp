@@ -4,26 +4,36 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <ctime>
 #include <new>
 #include <set>
 #include <sstream>
 
 #include "CbcEventHandler.hpp"
 #include "CbcHeuristic.hpp"
+#include "CbcHeuristicDINS.hpp"
 #include "CbcHeuristicDiveCoefficient.hpp"
+#include "CbcHeuristicDiveFractional.hpp"
+#include "CbcHeuristicDiveGuided.hpp"
+#include "CbcHeuristicDiveVectorLength.hpp"
 #include "CbcHeuristicFPump.hpp"
 #include "CbcHeuristicGreedy.hpp"
 #include "CbcHeuristicLocal.hpp"
+#include "CbcHeuristicRENS.hpp"
 #include "CbcHeuristicRINS.hpp"
 #include "CbcModel.hpp"
+// After CbcModel.hpp, which it needs declared.
+#include "CbcCutGenerator.hpp"
 #include "CbcSimpleInteger.hpp"
 #include "CglClique.hpp"
 #include "CglFlowCover.hpp"
 #include "CglGomory.hpp"
 #include "CglKnapsackCover.hpp"
 #include "CglMixedIntegerRounding2.hpp"
+#include "CglPreProcess.hpp"
 #include "CglProbing.hpp"
+#include "CglTwomir.hpp"
+#include "CglZeroHalf.hpp"
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
 #include "CoinPackedMatrix.hpp"
@@ -31,10 +41,7 @@
 #include "CoinWarmStartBasis.hpp"
 #include "OsiClpSolverInterface.hpp"
 #include "catalogue.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "kernel.h"
 
 namespace zdl::host {
 
@@ -111,6 +118,15 @@ std::string number_text(double v)
     return s.str();
 }
 
+// User and system time of the process: the time limit counts both, CBC's
+// own clock only the first.
+double process_cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 // Sends CBC's log lines to the instance's print object.
 class PrintHandler : public CoinMessageHandler {
 public:
@@ -138,10 +154,12 @@ class StopHandler : public CbcEventHandler {
 public:
     explicit StopHandler(MilpInstance *instance) : instance_(instance) {}
     CbcEventHandler *clone() const override { return new StopHandler(*this); }
+    CbcAction event(CbcEvent which, void *) override { return event(which); }
     CbcAction event(CbcEvent which) override
     {
         try {
             if (instance_->stop_requested()) return stop;
+            if (model_) instance_->keep_clock(*model_, which == node, which == generatedCuts);
             if (which == node || which == solution || which == heuristicSolution || which == afterHeuristic) {
                 const CbcModel *m = getModel();
                 if (m && m->bestSolution() && instance_->target_reached(m->getObjValue())) {
@@ -159,10 +177,12 @@ private:
 };
 
 // The module's heuristic callback as a CBC heuristic. CBC clones its
-// heuristics, so the clone carries the instance that holds the callback.
+// heuristics, so the clone carries the instance that holds the callback, and
+// the search it belongs to: the small searches of CBC's own heuristics copy
+// heuristics too, and their problems are not the module's.
 class ModuleHeuristic : public CbcHeuristic {
 public:
-    explicit ModuleHeuristic(MilpInstance *instance) : instance_(instance)
+    ModuleHeuristic(MilpInstance *instance, const CbcModel *search) : instance_(instance), search_(search)
     {
         setWhen(3);
         setHeuristicName("module heuristic");
@@ -174,8 +194,11 @@ public:
     bool shouldHeurRun(int) override { return true; }
     int solution(double &objective, double *new_solution) override
     {
+        if (model_ != search_) return 0;
         try {
-            return instance_->run_heuristic(model_, objective, new_solution);
+            int r = instance_->run_heuristic(model_, objective, new_solution);
+            instance_->keep_clock(*model_);
+            return r;
         } catch (...) {
             return 0;
         }
@@ -183,6 +206,182 @@ public:
 
 private:
     MilpInstance *instance_;
+    const CbcModel *search_;
+};
+
+// A plan where CBC's own heuristics find none: on the pack-fit model of a
+// unit of a few hundred stores, rounding, the pump, diving and RENS all fail
+// on the rows that tie the stores' loose inners to whole outers at the DC.
+// This one fixes integer columns in batches and solves the LP again after
+// each batch: first the columns that must come first (below), then those the
+// LP already has integral together with the quarter of the fractional ones
+// nearest to an integer, rounded to it. A batch the LP cannot take is tried
+// rounded up, then halved; a single column that fails both ways ends the
+// attempt. It runs at the root before the cuts (a large unit spends most of
+// its time in them) and every 50 nodes while the search has no plan; with a
+// plan, again whenever the cuts or the branching have moved the LP a fifth
+// of the way to it, since rounding a tighter LP lands nearer the optimum. At
+// most eight times, within a share of the time limit; the same LP gives the
+// same plan.
+class FixAndSolve : public CbcHeuristic {
+public:
+    // priority: per column of the search, the caller's branching priority.
+    FixAndSolve(CbcModel &model, const MilpInstance *instance, double budget, std::vector<int32_t> priority)
+        : CbcHeuristic(model), instance_(instance), budget_(budget), priority_(std::move(priority))
+    {
+        setWhen(3);
+        setHeuristicName("FixAndSolve");
+        // A column whose coefficient in an equality of integer columns is a
+        // multiple of the row's smallest goes first: rounded afterwards, it
+        // could only take the one value the others leave, which need not be
+        // integral (the DC's opened outers times inners per outer against
+        // the stores' loose inners); rounded first, the others make up the
+        // difference and end integral.
+        const OsiSolverInterface &lp = *model.solver();
+        const int n = lp.getNumCols();
+        first_.assign(static_cast<size_t>(n), 0);
+        const CoinPackedMatrix *rows = lp.getMatrixByRow();
+        const double *lo = lp.getRowLower(), *up = lp.getRowUpper();
+        for (int i = 0; rows && i < rows->getMajorDim(); ++i) {
+            if (lo[i] != up[i]) continue;
+            CoinShallowPackedVector r = rows->getVector(i);
+            const int *idx = r.getIndices();
+            const double *val = r.getElements();
+            double smallest = DBL_MAX;
+            bool integral = r.getNumElements() > 1;
+            for (int e = 0; e < r.getNumElements() && integral; ++e) {
+                integral = lp.isInteger(idx[e]);
+                smallest = std::min(smallest, std::fabs(val[e]));
+            }
+            if (!integral || smallest <= 0.0) continue;
+            for (int e = 0; e < r.getNumElements(); ++e)
+                if (std::fabs(val[e]) > smallest * (1.0 + 1e-9)) first_[idx[e]] = 1;
+        }
+    }
+    FixAndSolve(const FixAndSolve &) = default;
+    CbcHeuristic *clone() const override { return new FixAndSolve(*this); }
+    void resetModel(CbcModel *model) override { model_ = model; }
+    bool shouldHeurRun(int) override { return true; }
+    int solution(double &objective, double *new_solution) override
+    {
+        if (!model_ || runs_ >= kRuns || instance_->cpu_used() > budget_) return 0;
+        const int node = model_->getNodeCount();
+        const double bound = model_->solver()->getObjValue();
+        if (model_->bestSolution()) {
+            // To better a plan: when the LP has moved a fifth of the way from
+            // where the last attempt started to the plan.
+            double plan = model_->getObjValue();
+            if (!(bound - last_bound_ >= kMoved * (plan - last_bound_))) return 0;
+        } else if (node < next_node_) {
+            return 0;
+        }
+        ++runs_;
+        last_bound_ = bound;
+        next_node_ = node + 50;
+        try {
+            return dive(objective, new_solution);
+        } catch (...) {
+            return 0;
+        }
+    }
+
+private:
+    static constexpr int kRuns = 8;
+    static constexpr double kMoved = 0.2;
+    static constexpr int kSolves = 2000;
+
+    int dive(double &objective, double *new_solution)
+    {
+        std::unique_ptr<OsiSolverInterface> lp(model_->solver()->clone());
+        lp->passInMessageHandler(instance_->quiet_handler());
+        lp->resolve();
+        if (!lp->isProvenOptimal()) return 0;
+        const int n_int = model_->numberIntegers();
+        const int *ints = model_->integerVariable();
+        const double tol = model_->getIntegerTolerance();
+        std::vector<char> fixed(static_cast<size_t>(n_int), 0);
+        struct Pick {
+            int first, priority;
+            double distance;
+            int k;
+            double value, x;
+        };
+        std::vector<Pick> picks;
+        int solves = 0;
+        for (;;) {
+            if (instance_->cpu_used() > budget_ || ++solves > kSolves) return 0;
+            const double *x = lp->getColSolution();
+            picks.clear();
+            size_t integral = 0;
+            for (int k = 0; k < n_int; ++k) {
+                if (fixed[k]) continue;
+                double v = x[ints[k]], r = std::floor(v + 0.5);
+                double d = std::fabs(v - r);
+                if (d <= tol) {
+                    d = 0.0;
+                    ++integral;
+                }
+                int c = ints[k];
+                picks.push_back({first_[c], c < static_cast<int>(priority_.size()) ? priority_[c] : 0, d, k, r, v});
+            }
+            if (picks.empty()) break;
+            // The columns that must come first, then the caller's higher
+            // branching priorities, a class at a time; then by distance to
+            // an integer.
+            std::stable_sort(picks.begin(), picks.end(), [](const Pick &a, const Pick &b) {
+                if (a.first != b.first) return a.first > b.first;
+                return a.priority != b.priority ? a.priority > b.priority : a.distance < b.distance;
+            });
+            auto same_class = [&](const Pick &a) { return a.first == picks[0].first && a.priority == picks[0].priority; };
+            size_t batch = 0;
+            if (!same_class(picks.back())) {
+                while (batch < picks.size() && same_class(picks[batch])) ++batch;
+            } else {
+                batch = integral + (picks.size() - integral + 3) / 4;
+            }
+            // A batch the LP cannot take goes up instead (rounding up keeps
+            // covering rows met); failing that, half of it is tried.
+            bool up = false;
+            for (;;) {
+                std::vector<std::pair<double, double>> saved(batch);
+                for (size_t i = 0; i < batch; ++i) {
+                    int c = ints[picks[i].k];
+                    saved[i] = {lp->getColLower()[c], lp->getColUpper()[c]};
+                    double v = up && picks[i].distance > 0.0 ? std::ceil(picks[i].x) : picks[i].value;
+                    lp->setColBounds(c, v, v);
+                }
+                lp->resolve();
+                if (++solves > kSolves) return 0;
+                if (lp->isProvenOptimal()) {
+                    for (size_t i = 0; i < batch; ++i) fixed[picks[i].k] = 1;
+                    break;
+                }
+                for (size_t i = 0; i < batch; ++i) lp->setColBounds(ints[picks[i].k], saved[i].first, saved[i].second);
+                if (!up) {
+                    up = true;
+                } else if (batch > 1) {
+                    up = false;
+                    batch /= 2;
+                } else {
+                    return 0;
+                }
+            }
+            if (instance_->cpu_used() > budget_) return 0;
+        }
+        double value = lp->getObjValue();
+        if (!(value < objective)) return 0;
+        const double *x = lp->getColSolution();
+        std::copy(x, x + lp->getNumCols(), new_solution);
+        objective = value;
+        return 1;
+    }
+
+    const MilpInstance *instance_;
+    double budget_;
+    std::vector<int32_t> priority_;
+    std::vector<char> first_;
+    int runs_ = 0, next_node_ = 0;
+    double last_bound_ = -DBL_MAX;
 };
 
 int node_lp_status(OsiSolverInterface &lp)
@@ -203,25 +402,10 @@ int node_lp_flag(OsiSolverInterface &lp)
 
 }  // namespace
 
-// Each CBC search allocates and frees a few hundred KB at the top of the
-// heap. With glibc's defaults that top goes back to the system after every
-// solve and is taken again by the next, page faults and all: for the many
-// small problems of one run (thousands of candidate inners) that costs
-// several times the solves themselves. Keeping a few MB at the top ends it.
-static void keep_heap_top()
-{
-#if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_TRIM_THRESHOLD, 32 << 20);
-        mallopt(M_TOP_PAD, 4 << 20);
-    });
-#endif
-}
-
 MilpInstance::MilpInstance(std::string name, Log log) : name_(std::move(name)), log_(std::move(log))
 {
-    keep_heap_top();
+    // The kernel does it at start; a solver used without one does it here.
+    tune_allocator();
 }
 
 // The model holds pointers to the print handler; it goes first.
@@ -624,64 +808,270 @@ double MilpInstance::objective_of(const double *x) const
     return z;
 }
 
-void MilpInstance::add_cut_generators(CbcModel &model) const
+namespace {
+
+// The levels of the statement: -1 automatic, 0 none, then moderate and
+// aggressive for cuts, basic, moderate and aggressive for heuristics.
+constexpr int kCutsModerate = 1, kCutsAggressive = 2;
+constexpr int kHeurModerate = 2, kHeurAggressive = 3;
+// The share of the time limit after which the root's cut passes stop.
+constexpr double kRootCutShare = 0.75;
+// The share of the search's LP work the module's heuristic may take while it
+// improves nothing.
+constexpr double kModuleShare = 0.5;
+// The share of the time limit within which fix-and-solve may start or go on.
+constexpr double kFixAndSolveShare = 0.85;
+// A problem of fewer columns is small: not preprocessed, cuts at the root
+// only, no diving or fix-and-solve (CBC's search closes it in a few nodes).
+constexpr int kSmallColumns = 200;
+// From this many columns on a problem is large: two-MIR cuts cost more than
+// they give, and the module's heuristic waits for the tree.
+constexpr int kLargeColumns = 30000;
+
+}  // namespace
+
+void MilpInstance::add_cut_generators(CbcModel &model, int columns) const
 {
-    // Automatic is the moderate set. Moderate runs the generators at the root
-    // only; aggressive lets CBC call them in the tree as well.
-    int level = cut_level_ < 0 ? 1 : cut_level_;
-    if (level == 0) return;
-    int how_often = level >= 2 ? -1 : -99;
+    // AUTOMATIC is CBC's own solver's default set, which on the pack-fit
+    // model proves units that plain root cuts left 6% off: every generator at
+    // the root and, in the tree, those whose cuts moved the root's bound
+    // (-98). MODERATE keeps the same set at the root only (-99); AGGRESSIVE
+    // runs every generator in the tree as well (-1) and gives the root more
+    // passes and the generators more room.
+    if (cut_level_ == 0) return;
+    const bool moderate = cut_level_ == kCutsModerate, aggressive = cut_level_ == kCutsAggressive;
+    // A small problem (the candidate-pack MILPs of a recommending run, 24
+    // columns, thousands of them) gets its cuts at the root only: its search
+    // is over in a few nodes, and cuts in the tree only cost time there.
+    const bool small = n_cols_ < kSmallColumns;
+    const int tree = moderate || (small && !aggressive) ? -99 : (aggressive ? -1 : -98);
     CglProbing probing;
-    // Probing on the objective as a row (objective <= incumbent) costs more
-    // than it gives on the pack-fit model: its objective row holds every
-    // column, and the first root cut pass after a heuristic's plan took
-    // twice as long with it (59 s against 25 s CPU at 1,000 stores), a pass
-    // the time limit cannot cut short.
-    probing.setUsingObjective(0);
-    probing.setMaxPass(level >= 2 ? 3 : 1);
-    probing.setMaxProbe(level >= 2 ? 100 : 10);
-    probing.setMaxLook(level >= 2 ? 50 : 10);
+    probing.setUsingObjective(1);
+    probing.setMaxPass(1);
+    probing.setMaxPassRoot(aggressive ? 3 : 1);
+    probing.setMaxProbe(aggressive ? 50 : 10);
+    probing.setMaxProbeRoot(aggressive ? 100 : 50);
+    probing.setMaxLook(aggressive ? 50 : 10);
+    probing.setMaxLookRoot(aggressive ? 50 : 10);
+    probing.setMaxElements(200);
+    probing.setMaxElementsRoot(300);
+    probing.setRowCuts(3);
     CglGomory gomory;
-    gomory.setLimit(level >= 2 ? 300 : 100);
+    gomory.setLimitAtRoot(1000);
+    gomory.setLimit(aggressive ? 100 : 50);
+    gomory.setAwayAtRoot(0.005);
     CglKnapsackCover knapsack;
-    CglClique clique;
+    CglFakeClique clique(nullptr, false);
     clique.setStarCliqueReport(false);
     clique.setRowCliqueReport(false);
-    CglMixedIntegerRounding2 mir;
+    clique.setMinViolation(0.1);
+    CglMixedIntegerRounding2 mir(1, true, 1);
+    mir.setDoPreproc(1);
     CglFlowCover flow;
+    CglTwomir twomir;
+    twomir.setMaxElements(250);
+    twomir.setAwayAtRoot(0.005);
+    twomir.setAway(0.01);
+    CglZeroHalf zerohalf;
     // addCutGenerator copies each generator.
-    model.addCutGenerator(&probing, how_often, "Probing");
-    model.addCutGenerator(&gomory, how_often, "Gomory");
-    model.addCutGenerator(&knapsack, how_often, "Knapsack");
-    model.addCutGenerator(&clique, how_often, "Clique");
-    model.addCutGenerator(&mir, how_often, "MixedIntegerRounding2");
-    model.addCutGenerator(&flow, how_often, "FlowCover");
-    if (level >= 2) model.setMaximumCutPassesAtRoot(50);
+    model.addCutGenerator(&probing, tree, "Probing");
+    model.addCutGenerator(&gomory, tree, "Gomory");
+    model.addCutGenerator(&knapsack, tree, "Knapsack");
+    model.addCutGenerator(&clique, tree, "Clique");
+    model.addCutGenerator(&mir, tree, "MixedIntegerRounding2");
+    model.addCutGenerator(&flow, tree, "FlowCover");
+    // Two-MIR at the root, where it pays on a small problem; on a large one a
+    // single pass of it costs more than all the others together (19 s of CPU
+    // at 82,000 columns).
+    if (columns < kLargeColumns) model.addCutGenerator(&twomir, aggressive ? -1 : -99, "TwoMirCuts");
+    // Zero-half cuts, in CBC's own default set, found none on pack-fit units
+    // and allocate tens of MB at every call: a small MILP (the candidate-pack
+    // MILPs of a recommending run) then spends most of its time mapping and
+    // unmapping that memory. Only the aggressive set has them.
+    if (aggressive) model.addCutGenerator(&zerohalf, tree, "ZeroHalf");
+    // CBC's passes at the root: up to 100 on a small problem (on a very
+    // small one even while the bound stands still), fewer as a pass costs
+    // more. Counted rather than timed, so that a search ending by its gap
+    // repeats run to run; the time share below is only a stop for a machine
+    // much slower than the one these counts were set on.
+    int passes = columns < 500 ? -100 : (columns < 5000 ? 100 : (columns < 15000 ? 50 : (columns < kLargeColumns ? 30 : 5)));
+    if (aggressive) passes = columns < 5000 ? -100 : 2 * passes;
+    model.setMaximumCutPassesAtRoot(passes);
+    for (int i = 0; i < model.numberCutGenerators(); ++i) model.cutGenerator(i)->setTiming(true);
+    model.setMaximumCutPasses(aggressive ? 2 : 1);
 }
 
-void MilpInstance::add_heuristics(CbcModel &model) const
+void MilpInstance::add_heuristics(CbcModel &model, int columns) const
 {
-    // Automatic is the moderate set.
-    int level = heur_level_ < 0 ? 2 : heur_level_;
-    if (level == 0) return;
+    // AUTOMATIC is CBC's own solver's default set (rounding, the feasibility
+    // pump, greedy cover and equality, RINS, coefficient diving), which finds
+    // the optimum of small pack-fit units at the root, with the host's
+    // fix-and-solve, the only one that finds a plan for a unit of hundreds of
+    // stores. BASIC is rounding, fix-and-solve and the pump; MODERATE adds the
+    // greedy ones, RINS and local search; AGGRESSIVE is all of these with more
+    // pump passes, more diving, RENS and DINS. CBC runs them in this order, so
+    // the ones that improve a plan come after those that make one. A small
+    // problem gets neither diving nor fix-and-solve below AGGRESSIVE: its
+    // search closes it in a few nodes.
+    if (heur_level_ == 0) return;
+    const int level = heur_level_ < 0 ? kHeurModerate : heur_level_;
+    const bool automatic = heur_level_ < 0, aggressive = level >= kHeurAggressive;
+    const bool small = n_cols_ < kSmallColumns && !aggressive;
     CbcRounding rounding(model);
     model.addHeuristic(&rounding, "Rounding");
-    CbcHeuristicFPump pump(model);
-    // The pump keeps its own clock; left alone it can outlast the solve's limit.
-    if (time_limit_ >= 0) pump.setMaximumTime(std::max(time_limit_, 1e-3));
-    model.addHeuristic(&pump, "FeasibilityPump");
-    if (level >= 2) {
-        CbcHeuristicRINS rins(model);
-        model.addHeuristic(&rins, "RINS");
-        CbcHeuristicGreedyCover greedy(model);
-        model.addHeuristic(&greedy, "GreedyCover");
-        CbcHeuristicLocal local(model);
-        model.addHeuristic(&local, "LocalSearch");
+    if (!small) {
+        std::vector<int32_t> priority(static_cast<size_t>(columns), 0);
+        for (int j = 0; j < columns; ++j) priority[j] = priority_[process_ ? orig_col_[j] : j];
+        FixAndSolve fix(model, this, time_limit_ >= 0 ? kFixAndSolveShare * time_limit_ : DBL_MAX, std::move(priority));
+        model.addHeuristic(&fix, "FixAndSolve");
     }
-    if (level >= 3) {
+    CbcHeuristicFPump pump(model);
+    pump.setFractionSmall(0.5);
+    pump.setMaximumPasses(aggressive ? 100 : 30);
+    pump.setMaximumRetries(aggressive ? 3 : 2);
+    pump.setAccumulate(1);
+    // The pump keeps its own clock; left alone it can outlast the solve's limit.
+    if (time_limit_ >= 0) pump.setMaximumTime(std::max(time_limit_ - cpu_used(), 1e-3));
+    model.addHeuristic(&pump, "FeasibilityPump");
+    if (level >= kHeurModerate) {
+        CbcHeuristicGreedyCover cover(model);
+        model.addHeuristic(&cover, "GreedyCover");
+        CbcHeuristicGreedyEquality equality(model);
+        model.addHeuristic(&equality, "GreedyEquality");
+        CbcHeuristicRINS rins(model);
+        rins.setFractionSmall(0.5);
+        model.addHeuristic(&rins, "RINS");
+    }
+    if ((automatic && !small) || aggressive) {
         CbcHeuristicDiveCoefficient dive(model);
         model.addHeuristic(&dive, "DiveCoefficient");
     }
+    if (aggressive) {
+        CbcHeuristicDiveFractional fractional(model);
+        model.addHeuristic(&fractional, "DiveFractional");
+        CbcHeuristicDiveGuided guided(model);
+        model.addHeuristic(&guided, "DiveGuided");
+        CbcHeuristicDiveVectorLength vector(model);
+        model.addHeuristic(&vector, "DiveVectorLength");
+        CbcHeuristicRENS rens(model);
+        model.addHeuristic(&rens, "RENS");
+        CbcHeuristicDINS dins(model);
+        model.addHeuristic(&dins, "DINS");
+    }
+    if ((level >= kHeurModerate && !automatic) || aggressive) {
+        CbcHeuristicLocal local(model);
+        model.addHeuristic(&local, "LocalSearch");
+    }
+}
+
+double MilpInstance::cpu_used() const { return process_cpu_seconds() - cpu_start_; }
+
+void MilpInstance::keep_clock(CbcModel &model, bool node_done, bool cuts_done)
+{
+    if (time_limit_ < 0) return;
+    const double now = cpu_used();
+    if (node_done) {
+        // What the next node may cost: the last one, or a recent dearer one
+        // fading by half per node.
+        if (last_node_cpu_ >= 0.0) node_cost_ = std::max(now - last_node_cpu_, 0.5 * node_cost_);
+        last_node_cpu_ = now;
+    }
+    if (cuts_done && model.getNodeCount() == 0) {
+        // A root cut pass is what the first nodes will cost at least.
+        if (last_cuts_cpu_ >= 0.0) node_cost_ = std::max(node_cost_, now - last_cuts_cpu_);
+        last_cuts_cpu_ = now;
+        // The root's cut passes stop when they have had their share: a pass
+        // of a large unit costs seconds, and the plans come from what follows.
+        // The module's heuristic does not eat into that share.
+        if (!root_cuts_ended_ && now - module_cpu_ > root_cut_budget_) {
+            root_cuts_ended_ = true;
+            for (int i = 0; i < model.numberCutGenerators(); ++i) model.cutGenerator(i)->setHowOften(-100);
+        }
+    }
+    // CBC stops when its own clock, user time since its start, passes its
+    // limit, and only between nodes: the limit leaves room for the node it
+    // may still begin and for bringing the solution back.
+    double left = time_limit_ - now - finish_reserve_ - node_cost_;
+    model.setMaximumSeconds(std::max(model.getCurrentSeconds() + std::max(left, 0.0), 1e-6));
+}
+
+bool MilpInstance::preprocess()
+{
+    auto process = std::make_unique<CglPreProcess>();
+    process->passInMessageHandler(print_handler_.get());
+    process->messageHandler()->setLogLevel(print_level_ >= 1 ? 1 : 0);
+    // Probing finds the bounds and implications that preprocessing uses, as
+    // CBC's own solver sets it up.
+    CglProbing probing;
+    probing.setUsingObjective(1);
+    probing.setMaxPass(1);
+    probing.setMaxPassRoot(1);
+    probing.setMaxProbeRoot(n_cols_ > 3000 ? 123 : std::min(3000, n_cols_));
+    probing.setMaxElements(100);
+    probing.setMaxElementsRoot(200);
+    probing.setMaxLookRoot(50);
+    probing.setRowCuts(3);
+    process->addCutGenerator(&probing);
+    if (time_limit_ >= 0) process->setTimeLimit(std::max(time_limit_ - cpu_used(), 1e-3), false);
+    OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, 6);
+    // No problem back: preprocessing found it infeasible, which the search
+    // of the loaded problem then proves (or not) in its own terms. The same
+    // when preprocessing left nothing to search or an LP that does not solve.
+    if (!pre || pre->getNumCols() == 0) return false;
+    if (!pre->isProvenOptimal()) pre->resolve();
+    if (!pre->isProvenOptimal()) return false;
+    const int *orig = process->originalColumns();
+    std::vector<int> orig_col(orig, orig + pre->getNumCols());
+    for (int c : orig_col)
+        if (c < 0 || c >= n_cols_) return false;
+    orig_col_ = std::move(orig_col);
+    presolved_ = pre;
+    search_col_.assign(static_cast<size_t>(n_cols_), -1);
+    for (size_t j = 0; j < orig_col_.size(); ++j) search_col_[orig_col_[j]] = static_cast<int>(j);
+    process_ = std::move(process);
+    return true;
+}
+
+void MilpInstance::keep_plan(const double *x, double objective)
+{
+    if (!kept_.empty() && !(objective < kept_objective_)) return;
+    kept_.assign(x, x + n_cols_);
+    kept_objective_ = objective;
+}
+
+bool MilpInstance::search_solution(std::vector<double> &x)
+{
+    CbcModel *m = model_.get();
+    const double *best = m ? m->bestSolution() : nullptr;
+    if (!best) return false;
+    if (!process_) {
+        x.assign(best, best + n_cols_);
+    } else {
+        // Back through the preprocessing: its undo fixes the integer columns
+        // at the solution and solves the LP of the rest in the loaded problem.
+        // It starts from the preprocessed problem as the search began, not
+        // from the search's solver with the last node's bounds and cuts.
+        std::unique_ptr<OsiSolverInterface> pre(presolved_->clone());
+        pre->passInMessageHandler(quiet_handler_.get());
+        pre->setColSolution(best);
+        process_->postProcess(*pre);
+        const double *back = original_->getColSolution();
+        if (!back) return false;
+        x.assign(back, back + n_cols_);
+        process_.reset();
+    }
+    // Integer columns exactly at their values, and the continuous ones
+    // solved again around them when rounding left a row off.
+    for (int j : int_cols_) x[j] = std::floor(x[j] + 0.5);
+    if (check_point(x.data(), true, true, nullptr)) return true;
+    std::unique_ptr<OsiSolverInterface> fixed(lp_->clone());
+    fixed->passInMessageHandler(quiet_handler_.get());
+    for (int j : int_cols_) fixed->setColBounds(j, x[j], x[j]);
+    fixed->initialSolve();
+    if (!fixed->isProvenOptimal()) return false;
+    const double *again = fixed->getColSolution();
+    x.assign(again, again + n_cols_);
+    return check_point(x.data(), true, true, nullptr);
 }
 
 int MilpInstance::solve()
@@ -691,6 +1081,14 @@ int MilpInstance::solve()
         return ZDL_MILP_ERR_STATE;
     }
     model_.reset();
+    process_.reset();
+    presolved_ = nullptr;
+    preprocessed_ = false;
+    original_.reset();
+    view_base_.reset();
+    orig_col_.clear();
+    search_col_.clear();
+    kept_.clear();
     status_ = ZDL_MILP_NOT_SOLVED;
     solutions_ = 0;
     best_.clear();
@@ -701,17 +1099,69 @@ int MilpInstance::solve()
     heuristic_repeats_ = 0;
     last_call_offered_nothing_ = false;
     last_call_ = CallInput{};
+    root_called_ = false;
     root_unbounded_ = false;
     root_stopped_ = false;
     root_abandoned_ = false;
     node_.reset();
 
     bool failed = false, out_of_memory = false;
-    double start = CoinCpuTime();
+    cpu_start_ = process_cpu_seconds();
+    last_node_cpu_ = last_cuts_cpu_ = -1.0;
+    node_cost_ = finish_reserve_ = 0.0;
+    module_iterations_ = 0;
+    module_cpu_ = module_last_cpu_ = 0.0;
+    module_last_improved_ = false;
+    root_cut_budget_ = time_limit_ >= 0 ? kRootCutShare * time_limit_ : DBL_MAX;
+    root_cuts_ended_ = false;
     try {
         print_handler_ = std::make_unique<PrintHandler>(this);
-        auto model = std::make_unique<CbcModel>(*lp_);
-        model_ = std::move(model);
+        quiet_handler_ = std::make_unique<CoinMessageHandler>();
+        quiet_handler_->setLogLevel(0);
+        lp_handler_ = std::make_unique<PrintHandler>(this);
+        lp_handler_->setLogLevel(print_level_ >= 3 ? 1 : 0);
+
+        // The root LP of the loaded problem, under the time limit: CBC's own
+        // limit would not cover it.
+        original_.reset(lp_->clone());
+        original_->passInMessageHandler(lp_handler_.get());
+        auto *root_clp = dynamic_cast<OsiClpSolverInterface *>(original_.get());
+        if (time_limit_ >= 0 && root_clp) root_clp->getModelPtr()->setMaximumSeconds(time_limit_);
+        original_->initialSolve();
+        root_time_ = cpu_used();
+        {
+            const OsiSolverInterface &root = *original_;
+            root_unbounded_ = root.isProvenDualInfeasible();
+            // A root LP that proved nothing (not even that the cutoff
+            // excludes it) was cut short: by the time limit (Clp's status 3),
+            // or by numerical trouble.
+            root_abandoned_ = root.isAbandoned();
+            root_stopped_ = !root_abandoned_ && !root.isProvenOptimal() && !root.isProvenPrimalInfeasible() &&
+                            !root.isProvenDualInfeasible() && !root.isDualObjectiveLimitReached();
+        }
+        if (root_clp) root_clp->getModelPtr()->setMaximumSeconds(-1.0);
+        // Bringing the solution back solves LPs of this size a few times.
+        if (time_limit_ >= 0) finish_reserve_ = std::min(2.0 * root_time_, 0.1 * time_limit_);
+
+        // Preprocessing strengthens the formulation by the cut generators'
+        // means: with cuts off the search keeps the problem as loaded. A
+        // small problem is searched as it is: there preprocessing costs more
+        // than the whole search (the candidate-pack MILPs of a recommending
+        // run, thousands of 24 columns each, ran at a third of their speed).
+        bool pre = cut_level_ != 0 && n_cols_ >= kSmallColumns && !int_cols_.empty() &&
+                   original_->isProvenOptimal();
+        if (pre) {
+            view_base_.reset(original_->clone());
+            view_base_->passInMessageHandler(quiet_handler_.get());
+            if (!preprocess()) {
+                process_.reset();
+                presolved_ = nullptr;
+                view_base_.reset();
+                pre = false;
+            }
+        }
+        preprocessed_ = pre;
+        model_ = std::make_unique<CbcModel>(pre ? *presolved_ : *original_);
         CbcModel &m = *model_;
         m.setNumberThreads(0);
         m.solver()->messageHandler()->setLogLevel(0);
@@ -719,10 +1169,6 @@ int MilpInstance::solve()
         // The search's lines at levels 1 and 2, the LP solver's only at 3:
         // at every node they would bury the search's progress.
         m.setLogLevel(print_level_ >= 3 ? 2 : std::min(print_level_, 1));
-        quiet_handler_ = std::make_unique<CoinMessageHandler>();
-        quiet_handler_->setLogLevel(0);
-        lp_handler_ = std::make_unique<PrintHandler>(this);
-        lp_handler_->setLogLevel(print_level_ >= 3 ? 1 : 0);
         m.solver()->passInMessageHandler(lp_handler_.get());
         if (print_freq_ > 0) m.setPrintFrequency(print_freq_);
         if (node_limit_ >= 0) m.setMaximumNodes(node_limit_);
@@ -731,6 +1177,10 @@ int MilpInstance::solve()
         m.setAllowableFractionGap(rel_gap_);
         m.setIntegerTolerance(int_tol_);
         if (has_cutoff_) m.setCutoff(cutoff_);
+        // Strong branching on five candidates until pseudo costs are trusted
+        // after five branchings, as CBC's own solver does.
+        m.setNumberStrong(5);
+        m.setNumberBeforeTrust(5);
 
         m.findIntegers(true);
         if (has_priorities_) {
@@ -742,15 +1192,16 @@ int MilpInstance::solve()
             for (int k = 0; k < m.numberObjects(); ++k) {
                 auto *o = dynamic_cast<CbcSimpleInteger *>(m.modifiableObject(k));
                 if (!o) continue;
-                int col = o->columnNumber();
+                int col = pre ? orig_col_[o->columnNumber()] : o->columnNumber();
                 o->setPriority(1 + static_cast<int>(std::distance(levels.begin(), levels.find(priority_[col]))));
                 o->setPreferredWay(direction_[col]);
             }
         }
-        add_cut_generators(m);
-        add_heuristics(m);
+        const int columns = m.solver()->getNumCols();
+        add_cut_generators(m, columns);
+        add_heuristics(m, columns);
         if (heuristic_) {
-            ModuleHeuristic h(this);
+            ModuleHeuristic h(this, &m);
             m.addHeuristic(&h, "module heuristic");
         }
         StopHandler events(this);
@@ -760,35 +1211,38 @@ int MilpInstance::solve()
             // CBC would take a fractional start, round it and keep the
             // objective it was given: the start is checked here instead.
             std::string why;
-            if (check_point(warm_start_.data(), true, true, &why))
-                m.setBestSolution(warm_start_.data(), n_cols_, objective_of(warm_start_.data()), false);
-            else
+            if (check_point(warm_start_.data(), true, true, &why)) {
+                double value = objective_of(warm_start_.data());
+                keep_plan(warm_start_.data(), value);
+                if (!pre) {
+                    m.setBestSolution(warm_start_.data(), n_cols_, value, false);
+                } else {
+                    // In the preprocessed columns CBC checks it itself: a
+                    // plan it refuses there stays kept here.
+                    std::vector<double> y(orig_col_.size());
+                    for (size_t j = 0; j < y.size(); ++j) y[j] = warm_start_[orig_col_[j]];
+                    m.setBestSolution(y.data(), static_cast<int>(y.size()), value, true);
+                }
+            } else {
                 log(catalogue_line("NOTE: ", 392, {text_arg(name_), text_arg(why)}));
+            }
         }
 
-        // The time limit is CPU time and covers the root LP as well, which
-        // CBC's own limit does not.
-        auto *clp = dynamic_cast<OsiClpSolverInterface *>(m.solver());
-        if (time_limit_ >= 0 && clp) clp->getModelPtr()->setMaximumSeconds(time_limit_);
-        m.initialSolve();
-        root_time_ = CoinCpuTime() - start;
-        root_unbounded_ = m.solver()->isProvenDualInfeasible();
-        // A root LP that proved nothing (not even that the cutoff excludes
-        // it) was cut short: by the time limit (Clp's status 3), or by
-        // numerical trouble.
-        const OsiSolverInterface &root = *m.solver();
-        root_abandoned_ = root.isAbandoned();
-        root_stopped_ = !root_abandoned_ && !root.isProvenOptimal() && !root.isProvenPrimalInfeasible() &&
-                        !root.isProvenDualInfeasible() && !root.isDualObjectiveLimitReached();
-        if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - root_time_, 1e-6));
-        m.branchAndBound();
+        if (!root_stopped_ && !root_abandoned_ && !root_unbounded_ && !stop_requested_) {
+            auto *clp = dynamic_cast<OsiClpSolverInterface *>(m.solver());
+            if (time_limit_ >= 0 && clp)
+                clp->getModelPtr()->setMaximumSeconds(std::max(time_limit_ - cpu_used(), 1e-6));
+            m.initialSolve();
+            if (clp) clp->getModelPtr()->setMaximumSeconds(-1.0);
+            if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - cpu_used(), 1e-6));
+            m.branchAndBound();
+        }
     } catch (const std::bad_alloc &) {
         out_of_memory = true;
     } catch (...) {
         failed = true;
     }
     node_.reset();
-    search_time_ = std::max(0.0, CoinCpuTime() - start - root_time_);
     try {
         read_results(failed, out_of_memory);
     } catch (...) {
@@ -796,6 +1250,7 @@ int MilpInstance::solve()
         solutions_ = 0;
         best_.clear();
     }
+    search_time_ = std::max(0.0, cpu_used() - root_time_);
     if (failed || out_of_memory)
         log(catalogue_line("ERROR: ", 394, {text_arg(name_), int_arg(status_)}));
     return 0;
@@ -804,15 +1259,19 @@ int MilpInstance::solve()
 void MilpInstance::read_results(bool failed, bool out_of_memory)
 {
     CbcModel *m = model_.get();
-    const double *best = m ? m->bestSolution() : nullptr;
-    bool has = best != nullptr && !out_of_memory;
+    // CBC's best in the loaded columns, or the best kept plan when that is
+    // better (or CBC has none, having refused it in its preprocessed form).
+    std::vector<double> found;
+    bool from_search = !out_of_memory && search_solution(found);
+    bool has = !out_of_memory && (from_search || !kept_.empty());
     if (has) {
-        best_.assign(best, best + n_cols_);
+        if (!from_search || (!kept_.empty() && kept_objective_ < objective_of(found.data()))) found = kept_;
+        best_ = std::move(found);
         best_objective_ = objective_of(best_.data());
-        solutions_ = std::max(1, m->getSolutionCount());
+        solutions_ = std::max(1, m ? m->getSolutionCount() : 0);
         // The caller recomputes the bound as (UB - 1e-10 g) / (1 + g) from the
         // relative gap g, which is exact for this form of the gap.
-        double bound = m->getBestPossibleObjValue();
+        double bound = m ? m->getBestPossibleObjValue() : -DBL_MAX;
         // A bound above the incumbent (beyond rounding) is what CBC reports
         // when the time limit cut the root LP short: it proves nothing, and
         // clamping it to the incumbent would claim a gap of 0.
@@ -938,16 +1397,59 @@ void MilpInstance::read_call_input(const NodeView &view, double cutoff, CallInpu
     }
 }
 
+std::unique_ptr<OsiSolverInterface> MilpInstance::node_problem(CbcModel &model)
+{
+    if (!process_) return std::unique_ptr<OsiSolverInterface>(model.solver()->clone());
+    // The loaded problem with the node's bounds on the integer columns that
+    // the preprocessed problem kept (a kept integer column is the loaded one,
+    // with bounds tightened by preprocessing and the search); every other
+    // column keeps its loaded bounds, and the LP gives it its value. The
+    // basis of the last view starts the LP.
+    std::unique_ptr<OsiSolverInterface> lp(view_base_->clone());
+    const OsiSolverInterface &node = *model.solver();
+    const double *lo = node.getColLower(), *up = node.getColUpper();
+    for (size_t j = 0; j < orig_col_.size(); ++j) {
+        int c = orig_col_[j];
+        if (!is_int_[c]) continue;
+        lp->setColBounds(c, std::max(col_lower_[c], lo[j]), std::min(col_upper_[c], up[j]));
+    }
+    return lp;
+}
+
 int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_solution)
 {
     if (!heuristic_ || !model || stop_requested_) return 0;
-    if (model->solver()->getNumCols() != n_cols_) return 0;
+    if (!process_ && model->solver()->getNumCols() != n_cols_) return 0;
+    // Where it does not pay: while its last call improved nothing, a call
+    // when its calls so far have done a good share of the search's LP work
+    // (on a large unit one call takes seconds, and CBC looks at its clock
+    // only between nodes); and a call that would not end before the limit.
+    // At the root of a preprocessed search the view has none of the root's
+    // cuts, so the root's cut passes change nothing the module would see:
+    // once the search has a plan, the module's next call is in the tree,
+    // and on a large problem (a unit of 1,000 stores, where one call takes
+    // 11-13 s of the root's time) so is its first.
+    if (process_ && model->getNodeCount() == 0 && model->bestSolution() &&
+        (root_called_ || n_cols_ >= kLargeColumns)) {
+        ++heuristic_repeats_;
+        return 0;
+    }
+    if (heuristic_calls_ > 0) {
+        bool skip = !module_last_improved_ &&
+                    static_cast<double>(module_iterations_) > kModuleShare * static_cast<double>(model->getIterationCount());
+        if (time_limit_ >= 0 && module_last_cpu_ > time_limit_ - cpu_used() - finish_reserve_) skip = true;
+        if (skip) {
+            ++heuristic_repeats_;
+            return 0;
+        }
+    }
 
     auto view = std::make_unique<NodeView>();
-    view->lp.reset(model->solver()->clone());
+    view->lp = node_problem(*model);
     // The copy shares the search's handler; the module's LP solves stay out of the log.
     view->lp->passInMessageHandler(quiet_handler_.get());
     view->lp->resolve();
+    module_iterations_ += view->lp->getIterationCount();
     view->lp_status = node_lp_status(*view->lp);
     view->lp_flag = node_lp_flag(*view->lp);
     view->node = model->getNodeCount();
@@ -956,14 +1458,30 @@ int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_
     double incumbent = view->incumbent;
     int node = view->node;
 
+    // Not again on what it has seen. The module's callback is a function of
+    // the node problem and the incumbent, and a lower incumbent only stops
+    // it sooner: on the same node problem it would at best offer again what
+    // it offered before. At the root a call pays only when the node LP has
+    // moved a good part of the way to the incumbent since the last one: the
+    // search's own LP moves a little with every cut pass, the view of the
+    // loaded problem (without the root's cuts) only when bounds tighten.
     read_call_input(*view, objective, this_call_);
-    bool repeat = last_call_offered_nothing_ && this_call_ == last_call_;
-    std::swap(last_call_, this_call_);
-    last_call_offered_nothing_ = false;
+    if (process_) this_call_.incumbent = this_call_.cutoff = 0.0;
+    bool repeat = (process_ || last_call_offered_nothing_) && this_call_ == last_call_;
+    if (!repeat && node == 0 && root_called_ && view->lp_status == ZDL_MILP_LP_OPTIMAL) {
+        double now = view->lp->getObjValue();
+        double way = incumbent < DBL_MAX ? incumbent - last_root_objective_ : 1.0 + std::fabs(last_root_objective_);
+        repeat = now - last_root_objective_ < (incumbent < DBL_MAX ? 0.05 : 0.001) * std::max(way, 0.0);
+    }
     if (repeat) {
         ++heuristic_repeats_;
-        last_call_offered_nothing_ = true;
         return 0;
+    }
+    std::swap(last_call_, this_call_);
+    last_call_offered_nothing_ = false;
+    if (node == 0 && view->lp_status == ZDL_MILP_LP_OPTIMAL) {
+        root_called_ = true;
+        last_root_objective_ = view->lp->getObjValue();
     }
     ++heuristic_calls_;
     node_ = std::move(view);
@@ -975,25 +1493,38 @@ int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_
         std::unique_ptr<NodeView> &node;
         ~ClearNode() { node.reset(); }
     } clear{node_};
+    const double call_start = cpu_used();
     r = heuristic_(handle(), heuristic_context_, &found, &incumbent, point.data(), &flag);
+    module_last_cpu_ = cpu_used() - call_start;
+    module_cpu_ += module_last_cpu_;
+    module_last_improved_ = false;
+    if (process_ && node_ && node_->lp) {
+        // The node's basis starts the next view's LP.
+        std::unique_ptr<CoinWarmStart> basis(node_->lp->getWarmStart());
+        if (basis) view_base_->setWarmStart(basis.get());
+    }
     node_.reset();
 
-    if (r == ZDL_MILP_CALLBACK_STOP) {
+    if (r == ZDL_MILP_CALLBACK_STOP)
         request_stop();
-        return 0;
-    }
-    if (r != 0) {
+    else if (r != 0)
         log(catalogue_line("NOTE: ", 393, {text_arg(name_), int_arg(r), int_arg(node)}));
-        return 0;
-    }
-    last_call_offered_nothing_ = true;
+    // A plan the callback handed over counts even when it then failed: it
+    // either meets the loaded problem or it is not taken.
+    last_call_offered_nothing_ = r == 0;
     if (found != 1) return 0;
     std::string why;
     if (!check_point(point.data(), true, true, &why)) return 0;
     double value = objective_of(point.data());
-    if (!(value < objective)) return 0;
+    keep_plan(point.data(), value);
+    if (!(value < objective) || stop_requested_) return 0;
     last_call_offered_nothing_ = false;
-    std::copy(point.begin(), point.end(), new_solution);
+    module_last_improved_ = true;
+    if (process_) {
+        for (size_t j = 0; j < orig_col_.size(); ++j) new_solution[j] = point[orig_col_[j]];
+    } else {
+        std::copy(point.begin(), point.end(), new_solution);
+    }
     objective = value;
     return 1;
 }
@@ -1005,6 +1536,7 @@ int MilpInstance::solve_node_lp(double limit)
     auto *clp = dynamic_cast<OsiClpSolverInterface *>(v->lp.get());
     if (clp) clp->getModelPtr()->setMaximumSeconds(limit > 0 && limit < DBL_MAX ? limit : -1.0);
     v->lp->resolve();
+    module_iterations_ += v->lp->getIterationCount();
     v->lp_status = node_lp_status(*v->lp);
     v->lp_flag = node_lp_flag(*v->lp);
     return 0;

@@ -3,10 +3,14 @@
 // calls into these methods and catches everything they throw).
 //
 // CBC is driven through CbcModel and OsiClpSolverInterface directly, single
-// threaded and without preprocessing, so that column and row numbers stay
-// those the module loaded: its heuristic callback indexes them.
+// threaded. Unless cuts are off, the search runs on CBC's preprocessed form
+// of the problem (fewer rows and columns, tighter bounds); the module never
+// sees it: its heuristic callback works on the problem as loaded, with the
+// node's bounds carried over, and every solution goes back to the loaded
+// columns before anyone reads it.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +22,7 @@
 #include "pool.h"
 
 class CbcModel;
+class CglPreProcess;
 class CoinMessageHandler;
 class OsiClpSolverInterface;
 class OsiSolverInterface;
@@ -115,15 +120,40 @@ public:
     // when the column has no integer object.
     int branch_priority(int col) const;
     int branch_direction(int col) const;
+    // Whether the last solve searched CBC's preprocessed form of the problem.
+    bool preprocessed() const { return preprocessed_; }
     // Times the module's heuristic ran during the last solve.
     int heuristic_calls() const { return heuristic_calls_; }
     // Calls not repeated because their node problem and incumbent were those
     // of the previous call, which offered nothing.
     int heuristic_repeats() const { return heuristic_repeats_; }
 
+    // CPU seconds (user and system) of the process since the solve began.
+    double cpu_used() const;
+    // Tells CBC, whose own clock counts user time only, how much of the time
+    // limit is left, so that the search ends when user and system time
+    // together reach it. `node_done` when a node has just been processed,
+    // `cuts_done` when a cut pass has generated its cuts.
+    void keep_clock(CbcModel &model, bool node_done = false, bool cuts_done = false);
+    // A message handler that prints nothing, for LP copies of the search.
+    CoinMessageHandler *quiet_handler() const { return quiet_handler_.get(); }
+
 private:
-    void add_cut_generators(CbcModel &model) const;
-    void add_heuristics(CbcModel &model) const;
+    void add_cut_generators(CbcModel &model, int columns) const;
+    void add_heuristics(CbcModel &model, int columns) const;
+    // Preprocesses original_ for the search; false when the search should
+    // run on the loaded problem instead.
+    bool preprocess();
+    // The view of the loaded problem at the node of `model`: a copy of the
+    // node's solver, or, when the search is preprocessed, the loaded problem
+    // with the node's integer bounds.
+    std::unique_ptr<OsiSolverInterface> node_problem(CbcModel &model);
+    // Keeps x, a plan in the loaded columns that passed check_point, when it
+    // is the best kept so far.
+    void keep_plan(const double *x, double objective);
+    // CBC's best solution in the loaded columns; false when there is none or
+    // it does not meet the loaded problem.
+    bool search_solution(std::vector<double> &x);
     void read_results(bool failed, bool out_of_memory);
     // Everything of a node problem the module's callback can read, to tell a
     // repeated call from a new one.
@@ -206,6 +236,40 @@ private:
     CallInput last_call_, this_call_;
     bool last_call_offered_nothing_ = false;
     int heuristic_repeats_ = 0;
+
+    // The search of the last solve. With preprocessing, original_ is the
+    // loaded problem that preprocessing started from (it receives the
+    // solution mapped back), view_base_ the loaded problem from which node
+    // views are made (holding the basis of the last view), and column j of
+    // the search is loaded column orig_col_[j].
+    double cpu_start_ = 0.0;
+    // The clock's view of the search: when the last node ended, what a node
+    // costs lately, what ending the search costs, and when the root's cut
+    // passes have had their share of the time.
+    double last_node_cpu_ = -1.0, last_cuts_cpu_ = -1.0, node_cost_ = 0.0, finish_reserve_ = 0.0;
+    double root_cut_budget_ = DBL_MAX;
+    // The module's heuristic: the LP iterations of its node views (its work,
+    // counted so that decisions on it repeat run to run), the CPU seconds of
+    // all its calls and of the last one, and whether that call improved the
+    // incumbent.
+    int64_t module_iterations_ = 0;
+    double module_cpu_ = 0.0, module_last_cpu_ = 0.0;
+    bool module_last_improved_ = false;
+    bool root_cuts_ended_ = false;
+    std::unique_ptr<OsiSolverInterface> original_, view_base_;
+    std::unique_ptr<CglPreProcess> process_;
+    OsiSolverInterface *presolved_ = nullptr;  // process_'s
+    bool preprocessed_ = false;
+    std::vector<int> orig_col_, search_col_;
+    // The best plan of the module's heuristic (or the start) in the loaded
+    // columns: CBC may refuse a plan in its preprocessed problem, and a
+    // plan that met the loaded problem is never lost.
+    std::vector<double> kept_;
+    double kept_objective_ = 0.0;
+    // The node LP objective of the last call at the root, to call again only
+    // when the root's cuts have moved it.
+    double last_root_objective_ = 0.0;
+    bool root_called_ = false;
 
     // Results of the last solve; the model keeps the print handler.
     std::unique_ptr<CoinMessageHandler> print_handler_, lp_handler_, quiet_handler_;

@@ -1,74 +1,129 @@
 #!/usr/bin/env bash
-# Pack-fit MILP benchmark: the statement's default heuristics against plain
-# search (DOMAIN=0 DOBENCHONE=0) on one generated whole unit per store count
-# (STORES x 1 style x 8 sizes x 1 delivery x 1 DC, code 1), both runs of a
-# store count started at the same time with the same MAXTIME.
+# Pack-fit MILP benchmark: the module with the statement's defaults, the
+# module with plain search (DOMAIN=0 DOBENCHONE=0: no node heuristics of the
+# module), and the stock `cbc` binary of the same CBC release on exactly the
+# problem the module solves, all three started together with the same CPU
+# time limit, on one generated whole unit per store count (STORES x 1 style
+# x 8 sizes x 1 delivery x 1 DC, algorithm code 1).
 #
-# Usage: [MAXTIME=60] [ZDL_BIN=DIR] tools/bench-milp.sh [STORES...]   (default 100 1000)
+# Usage: [MAXTIME=60] [RELOBJGAP=g] [ZDL_BIN=DIR] tools/bench-milp.sh [STORES...]
+#        (default stores: 20 100 300 1000)
 #
-# Per run: the unit's objective, best bound and relative gap as the run
-# reports them ("none" without a solution; a gap of "unproven" when the
-# limit fell before the solver had a bound), the root bound of the last cut
-# pass the solver began (its LP bound with the cuts so far), the process CPU
-# seconds when the solver logged its first plan (a plan of the module's
-# heuristic reaches it when the callback returns), and the return code.
+# The problem goes to the stock binary as an MPS file written by the module's
+# own MPS writer (build/zandrel-milp-mps, which runs the statement and writes
+# every MILP the module loads). The stock binary comes with Debian's
+# coinor-cbc package (apt-get install coinor-cbc); without it, or without
+# zandrel-milp-mps in ZDL_BIN, its rows are left out. It gets -sec MAXTIME
+# and the module's relative gap (RELOBJGAP, else the statement's default
+# 0.05) as -ratioGap, so that both stop on the same terms. RELOBJGAP, when
+# set, also goes to the module's statements.
+#
+# Per run: the objective ("none" without a solution), the best bound, the
+# relative gap (objective - bound) / |bound| ("-" when nothing is proven),
+# the process's CPU user and system seconds, its peak resident memory, and
+# its return code (the module's return code; cbc's exit status). The limit
+# counts CPU time; a loaded machine makes a run take longer, not do less.
 # Logs stay in the directory printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZDL_BIN:-build}
 maxtime=${MAXTIME:-60}
+gap=${RELOBJGAP:-}
 [ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(100 1000)
+[ ${#sizes[@]} -gt 0 ] || sizes=(20 100 300 1000)
 dir=$(mktemp -d)
+timer=/usr/bin/time
+[ -x "$timer" ] || { echo "bench-milp: needs GNU time (apt-get install time)" >&2; exit 1; }
+cbc=$(command -v cbc || true)
+mps_tool="$bin/zandrel-milp-mps"
+if [ -z "$cbc" ]; then
+  echo "note: no stock cbc binary (apt-get install coinor-cbc); its rows are left out" >&2
+elif [ ! -x "$mps_tool" ]; then
+  echo "note: no $mps_tool; the stock cbc rows are left out" >&2
+  cbc=""
+fi
+options=""
+[ -z "$gap" ] || options="RELOBJGAP=$gap"
 
-# run LIB LOG OPTIONS...: every line of the runner stamped with its CPU seconds.
-run() {
+# module LIB LOG OPTIONS...: one statement, timed.
+module() {
   local lib=$1 log=$2
   shift 2
-  local fifo="$log.fifo"
-  mkfifo "$fifo"
-  "$bin"/zandrel-run --lib gen="$lib" "PROC ZANDREL LIB=gen MAXTIME=$maxtime PFLOGLEVEL=3 $*;" >"$fifo" 2>&1 &
-  local pid=$!
-  perl -e 'use POSIX; my $tck = POSIX::sysconf(&POSIX::_SC_CLK_TCK); my $pid = shift;
-    while (<STDIN>) {
-      my $c = -1;
-      if (open(my $f, "<", "/proc/$pid/stat")) { my @a = split / /, <$f>; $c = ($a[13] + $a[14]) / $tck; close $f; }
-      printf "%8.2f %s", $c, $_;
-    }' "$pid" <"$fifo" >"$log"
-  local rc=0
-  wait "$pid" || rc=$?
-  rm -f "$fifo"
-  echo "exit $rc" >>"$log"
+  "$timer" -o "$log.time" -f "%U %S %M" \
+    "$bin"/zandrel-run --lib gen="$lib" "PROC ZANDREL LIB=gen MAXTIME=$maxtime PFLOGLEVEL=1 $options $*;" \
+    >"$log" 2>&1 || true
 }
 
-summary() {  # LOG
-  awk '
-    /Integer solution of/ && first == "" { first = $1 }
-    / Cbc0046I Root node pass / { root = $NF }
-    /^ *[0-9.-]+ TOTAL\t/ {
-      for (i = 1; i <= NF; ++i) { if ($i == "bestLB:") lb = $(i + 1); if ($i == "bestUB:") ub = $(i + 1); if ($i == "relGap:") gap = $(i + 1) }
-    }
-    /return code/ { rc = $NF }
-    END {
-      if (ub == "" || ub + 0 > 1e300) { obj = "none"; bound = "-"; g = "-" }
-      else { obj = ub; if (gap + 0 > 1e300) { bound = "unproven"; g = "unproven" } else { bound = lb; g = sprintf("%.1f%%", 100 * gap) } }
-      printf "%-12s %-14s %-10s %-12s %-10s %s\n", obj, bound, g, (root == "" ? "-" : root), (first == "" ? "-" : first), rc
-    }' "$1"
+# stock MPS LOG: the stock binary on the module's problem, timed.
+stock() {
+  "$timer" -o "$2.time" -f "%U %S %M %x" \
+    "$cbc" "$1" -sec "$maxtime" -ratioGap "${gap:-0.05}" -solve -quit >"$2" 2>&1 || true
 }
 
-printf "%-8s %-9s %-12s %-14s %-10s %-12s %-10s %s\n" stores settings objective bound gap root_bound first_s "return code"
+# The measures of the process: user, system, peak RSS in MB.
+times_of() {  # (GNU time puts a line before them when the exit status is not 0)
+  tail -1 "$1.time" | awk '{ printf "%-8.2f %-8.2f %-8.0f", $1, $2, $3 / 1024 }'
+}
+
+row() {  # STORES SETTINGS OBJECTIVE BOUND LOG RC
+  local obj=$3 bound=$4 g="-"
+  if [ "$obj" != none ] && [ "$bound" != "-" ]; then
+    g=$(awk -v u="$obj" -v l="$bound" 'BEGIN { d = l < 0 ? -l : l; printf "%.2f%%", 100 * (u - l) / (d + 1e-10) }')
+  fi
+  printf "%-7s %-9s %-12s %-12s %-8s " "$1" "$2" "$obj" "$bound" "$g"
+  times_of "$5"
+  printf " %s\n" "$6"
+}
+
+module_row() {  # STORES SETTINGS LOG
+  local line obj bound rc
+  line=$(grep -a "TOTAL	solStat" "$3" | tail -1 || true)
+  rc=$(grep -a "^return code" "$3" | awk '{ print $NF }' || true)
+  obj=$(awk '{ for (i = 1; i <= NF; ++i) if ($i == "bestUB:") print $(i + 1) }' <<<"$line")
+  bound=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i == "bestLB:") l = $(i + 1); if ($i == "relGap:") g = $(i + 1) } }
+               END { print (g + 0 > 1e300 || g + 0 < 0) ? "-" : l }' <<<"$line")
+  if [ -z "$obj" ] || awk -v u="$obj" 'BEGIN { exit !(u + 0 > 1e300) }'; then obj=none; bound="-"; fi
+  [ "$obj" = none ] || obj=$(printf "%.2f" "$obj")
+  [ "$bound" = "-" ] || bound=$(printf "%.2f" "$bound")
+  row "$1" "$2" "$obj" "$bound" "$3" "${rc:--}"
+}
+
+stock_row() {  # STORES LOG
+  local obj bound
+  obj=$(awk '/^Objective value:/ { print $3 }' "$2")
+  bound=$(awk '/^Lower bound:/ { print $3 }' "$2")
+  if [ -z "$bound" ] && [ -n "$obj" ]; then
+    # Ended by the gap (the gap is in the log) or proven optimal.
+    bound=$(awk -v u="$obj" '/Exiting as integer gap of/ { g = $7 } END { printf "%.10g", u - g }' "$2")
+  fi
+  [ -n "$obj" ] || obj=none
+  [ -n "$bound" ] || bound="-"
+  [ "$obj" = none ] || obj=$(printf "%.2f" "$obj")
+  [ "$bound" = "-" ] || bound=$(printf "%.2f" "$bound")
+  row "$1" "stock cbc" "$obj" "$bound" "$2" "$(tail -1 "$2.time" | awk '{ print $4 }')"
+}
+
+printf "%-7s %-9s %-12s %-12s %-8s %-8s %-8s %-8s %s\n" \
+  stores settings objective bound gap user_s sys_s peak_MB rc
 for n in "${sizes[@]}"; do
   lib="$dir/u$n.db"
   "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles 1 --sizes 8 --deliveries 1 --dcs 1 >/dev/null
   sqlite3 "$lib" "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"
   cp "$lib" "$dir/u$n.plain.db"
-  run "$lib" "$dir/u$n.defaults.log" &
-  run "$dir/u$n.plain.db" "$dir/u$n.plain.log" DOMAIN=0 DOBENCHONE=0 &
+  mps=""
+  if [ -n "$cbc" ]; then
+    cp "$lib" "$dir/u$n.mps.db"
+    mkdir -p "$dir/mps$n"
+    "$mps_tool" --mps "$dir/mps$n" --lib gen="$dir/u$n.mps.db" "PROC ZANDREL LIB=gen;" >"$dir/mps$n.log" 2>&1 || true
+    [ -f "$dir/mps$n/milp-1.mps" ] && mps="$dir/mps$n/milp-1.mps"
+  fi
+  module "$lib" "$dir/u$n.defaults.log" &
+  module "$dir/u$n.plain.db" "$dir/u$n.plain.log" DOMAIN=0 DOBENCHONE=0 &
+  [ -z "$mps" ] || stock "$mps" "$dir/u$n.cbc.log" &
   wait
-  printf "%-8s %-9s " "$n" defaults
-  summary "$dir/u$n.defaults.log"
-  printf "%-8s %-9s " "$n" plain
-  summary "$dir/u$n.plain.log"
+  module_row "$n" defaults "$dir/u$n.defaults.log"
+  module_row "$n" plain "$dir/u$n.plain.log"
+  [ -z "$mps" ] || stock_row "$n" "$dir/u$n.cbc.log"
 done
 echo "logs: $dir"

@@ -679,6 +679,143 @@ TEST_F(SolverTest, ScriptedCallbackFixesResolvesRestoresAndHandsOverABetterPoint
     }
 }
 
+// A covering problem: min sum c_j x_j over integers 0 <= x_j <= 10 with
+// rows sum a_ij x_j >= b_i; every column at its upper bound meets every row.
+// Preprocessing has something to take away: a column fixed at 3 in the
+// first row and a row that only bounds column 0.
+Problem covering(int n, int m, unsigned seed)
+{
+    Problem p;
+    int fixed = p.col(1.0, 3, 3, 'I');
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    };
+    for (int j = 0; j < n; ++j) p.col(1.0 + next() % 20, 0, 10, 'I');
+    for (int i = 0; i < m; ++i) {
+        std::vector<std::pair<int, double>> e;
+        for (int k = 0; k < 6; ++k) e.emplace_back(1 + static_cast<int>(next() % n), 1.0 + next() % 9);
+        std::sort(e.begin(), e.end());
+        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                e.end());
+        if (i == 0) e.emplace_back(fixed, 1.0);
+        p.row('G', 10.0 + next() % 40, 0, e);
+    }
+    p.row('G', 1.0, 0, {{1, 1.0}});
+    return p;
+}
+
+// At its first call: what the callback sees of the problem, and a plan (every
+// column at its upper bound) handed over.
+struct FirstLook {
+    int calls = 0, cols = -1, rows = -1;
+    bool bounds_inside = false;
+    double offered = 0.0;
+};
+
+int first_look(void *handle, void *context, int *found, double *incumbent, double *x, int *flag)
+{
+    auto *f = static_cast<FirstLook *>(context);
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    if (f->calls++ > 0) return 0;
+    const double *lo = nullptr, *up = nullptr, *obj = nullptr;
+    milp_getNumCols(m, &f->cols);
+    milp_getNumRows(m, &f->rows);
+    milp_getColLowerBounds(m, &lo);
+    milp_getColUpperBounds(m, &up);
+    milp_getObjCoefficients(m, &obj);
+    f->bounds_inside = true;
+    double value = 0.0;
+    for (int j = 0; j < f->cols; ++j) {
+        f->bounds_inside = f->bounds_inside && lo[j] >= 0.0 && up[j] <= 10.0;
+        x[j] = up[j];
+        value += obj[j] * up[j];
+    }
+    f->offered = value;
+    if (value < *incumbent) {
+        *incumbent = value;
+        *found = 1;
+    }
+    return 0;
+}
+
+TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
+{
+    // With cuts on the search runs on CBC's preprocessed problem; the
+    // callback still sees the loaded columns and rows, and the plan it hands
+    // over in them is taken. The solution comes back in the loaded columns.
+    // 200 columns and more: a problem the solver preprocesses.
+    Problem p = covering(200, 60, 777);
+    ASSERT_EQ(load(p), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+    FirstLook f;
+    ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &f), 0);
+    Result r = solve();
+    const host::MilpInstance *in = host::MilpInstance::from(milp);
+    EXPECT_TRUE(in->preprocessed());
+    EXPECT_GE(f.calls, 1);
+    EXPECT_EQ(f.cols, p.cols());
+    EXPECT_EQ(f.rows, p.rows());
+    EXPECT_TRUE(f.bounds_inside);
+    ASSERT_GE(r.solutions, 1);
+    EXPECT_LE(r.objective, f.offered + 1e-9);
+    // The solution meets the loaded rows and bounds and is integral.
+    int accepted = 0;
+    ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+    EXPECT_EQ(accepted, 1);
+    double value = 0.0;
+    for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
+    EXPECT_NEAR(value, r.objective, 1e-9);
+
+    // Without cuts nothing is preprocessed; the view is the search's own
+    // node problem, with the same columns and rows.
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
+    FirstLook g;
+    ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &g), 0);
+    Result plain_root = solve();
+    EXPECT_FALSE(in->preprocessed());
+    EXPECT_EQ(g.cols, p.cols());
+    EXPECT_EQ(g.rows, p.rows());
+    EXPECT_GE(plain_root.solutions, 1);
+    ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
+}
+
+// Hands over the parity problem's integer point, then fails.
+int hands_over_then_fails(void *, void *context, int *found, double *incumbent, double *x, int *flag)
+{
+    auto *calls = static_cast<int *>(context);
+    *flag = 1;
+    *found = 0;
+    if ((*calls)++ > 0) return -1001;
+    std::vector<double> point = parity_point(41);
+    std::copy(point.begin(), point.end(), x);
+    *incumbent = 100.0;
+    *found = 1;
+    return -1001;
+}
+
+TEST_F(SolverTest, APlanHandedOverIsKeptWhenTheCallbackThenFails)
+{
+    // Only the callback can find the parity point at the root; its code says
+    // it failed, but the plan it wrote meets the problem.
+    ASSERT_EQ(load(parity(41, true)), 0);
+    plain();
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+    int calls = 0;
+    ASSERT_EQ(milp_setHeuristicCallback(milp, hands_over_then_fails, &calls), 0);
+    Result r = solve();
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+    EXPECT_EQ(r.solutions, 1);
+    EXPECT_NEAR(r.objective, 100.0, 1e-9);
+    EXPECT_EQ(r.x, parity_point(41));
+    EXPECT_TRUE(host.logged("returned code -1001 at node 0"));
+    ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
+}
+
 // A callback that fixes every column at 0 and never puts anything back.
 int vandal(void *handle, void *context, int *found, double *, double *, int *flag)
 {
@@ -885,6 +1022,57 @@ TEST_F(SolverTest, PrintObjectReceivesTheLogAndMayStopTheRun)
 
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
     EXPECT_EQ(milp_getPrintObject(milp), nullptr);
+}
+
+// Stores' loose inners x_s (integer) cover fractional needs d_s, with over and
+// under as continuous columns, and the DC opens whole outers y of 4 inners:
+// sum x_s = 4 y. The LP has every x_s and y fractional; rounding them one by
+// one almost never meets the outers row.
+Problem outers(int stores)
+{
+    Problem p;
+    int y = p.col(5.0, 0, 1000, 'I');
+    std::vector<std::pair<int, double>> balance{{y, -4.0}};
+    for (int s = 0; s < stores; ++s) {
+        int x = p.col(0.1, 0, 20, 'I');
+        int over = p.col(1.0, 0, DBL_MAX, 'C'), under = p.col(2.0, 0, DBL_MAX, 'C');
+        double need = 1.3 + 0.37 * (s % 7);
+        p.row('E', need, 0, {{x, 1.0}, {over, -1.0}, {under, 1.0}});
+        balance.emplace_back(x, 1.0);
+    }
+    p.row('E', 0.0, 0, balance);
+    return p;
+}
+
+TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
+{
+    // Basic heuristics, no cuts and no nodes: the plan comes from the root's
+    // heuristics, and fix-and-solve is the one that finds it.
+    Printer p;
+    ASSERT_EQ(milp_setPrintObject(milp, &p, print_line), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_PRINT_LEVEL, 3), 0);
+    for (int level : {1, -1}) {
+        SCOPED_TRACE(level);
+        p.lines.clear();
+        ASSERT_EQ(load(outers(80)), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, level), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+        Result r = solve();
+        EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+        ASSERT_GE(r.solutions, 1);
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        bool by_fix = false;
+        for (const std::string &line : p.lines) by_fix = by_fix || line.find("found by FixAndSolve") != std::string::npos;
+        EXPECT_TRUE(by_fix);
+    }
+    // Without heuristics the root alone has no plan.
+    ASSERT_EQ(load(outers(80)), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
+    EXPECT_EQ(solve().status, ZDL_MILP_LIMIT_NO_SOLUTION);
+    ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
 }
 
 }  // namespace
