@@ -45,6 +45,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 330,
      "Pack {1} has {2} inners per outer, so the order of it for store {3} in delivery {4} cannot be "
      "counted in outers; its inners are kept loose and the run stops."},
+    {kPlanner, 357,
+     "Internal check {1} failed in {2} at line {3}: the plan is inconsistent, so the run stops without "
+     "writing it."},
     {kPlanner, 360,
      "Store {1} in delivery {2} was assigned to DC {3} and is now assigned to DC {4} by a later REQ_DC_STORE "
      "row; DC {4} serves it."},

@@ -3,6 +3,7 @@
 #include "base.h"
 #include "delivery.h"
 #include "delivery_type.h"
+#include "error_handler.h"
 #include "data_loader_out.h"
 #include "data_loader_workflow.h"
 #include "options.h"
@@ -17,6 +18,10 @@ static void stop_run_of_manager(int write_messages)
     /* A stop in the middle of the result tables drops all of them, and
      * RES_MESSAGE is then written on its own. */
     io_abandon_table_group(wm);
+    const char *text = nullptr, *file = nullptr;
+    int line = 0;
+    if (write_messages && wm->request && wm->request->error_handler && base_failed_check(&text, &file, &line))
+        log_message(wm->request->error_handler, 357, MSG_FATAL, {text, file, line});
     if (write_messages) {
         export_error_messages(wm);
         if (dump && wm->request) request_dump(wm->request);

@@ -116,10 +116,29 @@ double base_trace_pool_bytes_free(pool_handle pool)
     return static_cast<double>(s[1]);
 }
 
+/* The first failed check of the run, for the stop to put into RES_MESSAGE. */
+static const char *failed_text = nullptr;
+static const char *failed_file = nullptr;
+static int failed_line = 0;
+
+int base_failed_check(const char **text, const char **file, int *line)
+{
+    if (!failed_text) return 0;
+    *text = failed_text;
+    *file = failed_file;
+    *line = failed_line;
+    return 1;
+}
+
 void assert_fn(int condition, const char *text, const char *file, int line)
 {
     if (condition) return;
     xpslog("Assertion failed: %s, file %s, line %d", text, file, line);
+    if (!failed_text) {
+        failed_text = text;
+        failed_file = file;
+        failed_line = line;
+    }
     /* An internal inconsistency is never a success: the run ends through the
      * fatal stop so that the messages logged so far still reach the table. */
     base_raise_rc(RC_FATAL);
@@ -155,6 +174,7 @@ static int stopping = 0;
     all_wm = nullptr;
     global_request = nullptr;
     stopping = 0;
+    failed_text = failed_file = nullptr;
     xexit(rc, 0);
 }
 

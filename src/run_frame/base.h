@@ -67,6 +67,10 @@ double base_trace_pool_bytes_free(pool_handle pool);
  */
 void assert_fn(int condition, const char *text, const char *file, int line);
 #define ZDL_ASSERT(cond) assert_fn((cond) ? 1 : 0, #cond, ZDL_FILE, __LINE__)
+/* The first check that failed in this run (its condition, file and line),
+ * until the run has stopped: 1 when there is one. The stop hook reports it
+ * among the run's messages, since a planner reads RES_MESSAGE, not the log. */
+int base_failed_check(const char **text, const char **file, int *line);
 
 /*
  * The one way a run stops early. The run driver registers what the stop must
