@@ -1051,9 +1051,25 @@ bool MilpInstance::search_solution(std::vector<double> &x)
         // at the solution and solves the LP of the rest in the loaded problem.
         // It starts from the preprocessed problem as the search began, not
         // from the search's solver with the last node's bounds and cuts.
+        // The undo expects an LP solved to optimality at the plan: given
+        // anything less (a solution merely set, or an LP cut short by a
+        // clock that has run out) it re-solves on its own and, when that
+        // fails too, works from state that is not there. So the integer
+        // columns are fixed at the plan and the LP solved here, without a
+        // time limit: with the integers fixed it is a small LP.
         std::unique_ptr<OsiSolverInterface> pre(presolved_->clone());
         pre->passInMessageHandler(quiet_handler_.get());
+        if (auto *clp = dynamic_cast<OsiClpSolverInterface *>(pre.get())) clp->getModelPtr()->setMaximumSeconds(-1.0);
+        const int pre_cols = pre->getNumCols();
+        for (int j = 0; j < pre_cols; ++j) {
+            if (!pre->isInteger(j)) continue;
+            double v = std::floor(best[j] + 0.5);
+            pre->setColBounds(j, v, v);
+        }
         pre->setColSolution(best);
+        pre->initialSolve();
+        if (!pre->isProvenOptimal()) return false;
+        process_->messageHandler()->setLogLevel(0);
         process_->postProcess(*pre);
         const double *back = original_->getColSolution();
         if (!back) return false;

@@ -1075,5 +1075,36 @@ TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
 }
 
+// A time limit that ends the preprocessing part way, with a plan known from
+// the start: whatever the limit cuts short, the plan that comes back is one
+// of the loaded problem, at the objective it reports.
+TEST_F(SolverTest, PreprocessingCutShortByTheLimitStillGivesALoadedPlan)
+{
+    Problem p = covering(4000, 1500, 4242);
+    std::vector<double> start(static_cast<size_t>(p.cols()));
+    double start_value = 0.0;
+    for (int j = 0; j < p.cols(); ++j) {
+        start[j] = j == 0 ? 3.0 : 10.0;
+        start_value += p.obj[j] * start[j];
+    }
+    // The limits step across the root LP, the preprocessing and the search
+    // on this machine; a slower one moves the window, not the outcome.
+    for (double seconds : {0.05, 0.1, 0.15, 0.2, 0.22, 0.25, 0.3, 0.4, 0.6, 1.0}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, seconds), 0);
+        ASSERT_EQ(milp_setWarmStart(milp, p.cols(), start.data()), 0);
+        Result r = solve();
+        ASSERT_GE(r.solutions, 1);
+        EXPECT_LE(r.objective, start_value + 1e-6);
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        double value = 0.0;
+        for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
+        EXPECT_NEAR(value, r.objective, 1e-6);
+    }
+}
+
 }  // namespace
 }  // namespace zdl::test
