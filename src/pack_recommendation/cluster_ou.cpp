@@ -18,6 +18,7 @@
 #include "pack_store_cost.h"
 #include "purchase_order_workflow.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store.h"
@@ -338,8 +339,8 @@ double cluster_solve_ou(cluster *c, array_list *packs, delivery *dl, style *st, 
 
     pack_rec_heuristic *h = c->heuristic;
     int limit = h->num_total_pack_max;
-    if (limit == -1) limit = h->num_pack_rec_max + h->num_vendor_pack_max;
-    int room = limit - npacks;
+    if (limit == -1) limit = sat_add(h->num_pack_rec_max, h->num_vendor_pack_max);
+    int room = sat_sub(limit, npacks);
     if (room < 1) room = 1;
 
     optimization_unit *u = cluster_create_ou(c, dl, packs, st);

@@ -7,6 +7,7 @@
 #include "pack.h"
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
+#include "saturating.h"
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store_delivery.h"
@@ -94,7 +95,7 @@ int cluster_get_pack_order_qty(cluster *c, pack *p) { return map_int(GET_HASH_MA
 
 void cluster_add_pack_order_qty(cluster *c, pack *p, int n)
 {
-    ADD_HASH_MAP(c->pack_order_qtys, p, int_value(cluster_get_pack_order_qty(c, p) + n));
+    ADD_HASH_MAP(c->pack_order_qtys, p, int_value(sat_add(cluster_get_pack_order_qty(c, p), n)));
 }
 
 void cluster_update_pack_order_quantities(cluster *c, pack_store_cost *r)

@@ -5,6 +5,7 @@
 // packs back as they were).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "cluster_costing_fixture.h"
@@ -270,4 +271,20 @@ TEST(ClusterOu, CostingLeavesTheModelAsItWas)
 
     cluster_solve_ou(c, packs.get(), m.d, nullptr, 0, nullptr, nullptr);
     EXPECT_EQ(cluster_get_pack_order_qty(c, m.p), 2 * first);
+}
+
+// Maxima written as "no limit" reach the model at the end of the int range:
+// the room for packs they leave and the inners a cluster counts per pack are
+// held there instead of passing it (2,147,483,647 + 2 was undefined).
+TEST(ClusterOu, NoLimitMaximaAndCountsStayInRange)
+{
+    TwoSkuStore m;
+    cluster *c = m.cluster_of({m.s1});
+    m.maxima(INT_MAX, INT_MAX, -1);
+    PackList packs(m.r->pool, {m.p});
+    cluster_solve_ou(c, packs.get(), m.d, nullptr, 0, nullptr, nullptr);
+    EXPECT_GT(cluster_get_pack_order_qty(c, m.p), 0);
+    cluster_add_pack_order_qty(c, m.p, INT_MAX);
+    cluster_add_pack_order_qty(c, m.p, INT_MAX);
+    EXPECT_EQ(cluster_get_pack_order_qty(c, m.p), INT_MAX);
 }
