@@ -579,21 +579,26 @@ def read_tail(path, limit=1 << 20):
         return ""
 
 
-def scan_for(path, needles, chunk=8 << 20):
-    """Whether the file holds any of the byte strings (read in chunks: a log
-    can be hundreds of MB)."""
-    keep = max(len(n) for n in needles)
+def file_blocks(path, chunk=8 << 20):
+    """A (possibly huge) file read in blocks of about chunk bytes, each block
+    starting at the line the one before it ended in, so that nothing within
+    a line is split across two blocks (a line of over 1 MiB may be)."""
+    with open(path, "rb") as f:
+        tail = b""
+        while True:
+            block = f.read(chunk)
+            if not block:
+                return
+            data = tail + block
+            yield data
+            cut = data.rfind(b"\n")
+            tail = data[cut + 1:] if cut >= 0 else data[-(1 << 20):]
+
+
+def scan_for(path, needles):
+    """Whether the file holds any of the byte strings (each within a line)."""
     try:
-        with open(path, "rb") as f:
-            tail = b""
-            while True:
-                block = f.read(chunk)
-                if not block:
-                    return False
-                data = tail + block
-                if any(n in data for n in needles):
-                    return True
-                tail = data[-keep:]
+        return any(any(n in data for n in needles) for data in file_blocks(path))
     except OSError:
         return False
 
@@ -1034,25 +1039,18 @@ def check_mixed(first, second, findings):
                      f"changed: {', '.join(changed)}; still the first run's: {', '.join(kept)}")
 
 
-def find_line(path, needle, chunk=8 << 20):
+def find_line(path, needle):
     """The first line of a (possibly huge) file that holds needle."""
     try:
-        with open(path, "rb") as f:
-            tail = b""
-            while True:
-                block = f.read(chunk)
-                if not block:
-                    return None
-                data = tail + block
-                i = data.find(needle)
-                if i >= 0:
-                    j = data.rfind(b"\n", 0, i) + 1
-                    k = data.find(b"\n", i)
-                    return data[j:k if k >= 0 else len(data)].decode("utf-8", "replace")
-                cut = data.rfind(b"\n")
-                tail = data[cut + 1:] if cut >= 0 else data
+        for data in file_blocks(path):
+            i = data.find(needle)
+            if i >= 0:
+                j = data.rfind(b"\n", 0, i) + 1
+                k = data.find(b"\n", i)
+                return data[j:k if k >= 0 else len(data)].decode("utf-8", "replace")
     except OSError:
-        return None
+        pass
+    return None
 
 
 def run_case(case, opts, workdir, base_path, keep):

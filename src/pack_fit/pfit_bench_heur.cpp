@@ -23,6 +23,7 @@
 #include "pack_rec_delivery.h"
 #include "pfit.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "store.h"
 #include "store_sku_delivery.h"
@@ -466,12 +467,6 @@ void set_permissions(pFitInfo *info)
 
 int logs(const pFitInfo *info, int level) { return info->unit->pfloglevel > level && info->logHandler; }
 
-int add_held(int a, int64_t b)
-{
-    int64_t v = a + b;
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
-}
-
 /* The forced outers of pack p that no DC took yet go round the DCs in
  * order, one outer to each DC with room per round, until none is left or no
  * DC has room. Whole rounds are counted at once: a round changes nothing
@@ -500,8 +495,8 @@ void deal_outers_round_robin(pFitInfo *info, int p, int np)
             for (int d = 0; d < nD; ++d) {
                 const int c = PFit_colNODC(info, d, p);
                 if (!(W[c] < max_dc(info, d, p))) continue;
-                dc_inners(info, d, p) = add_held(dc_inners(info, d, p), rounds * np);
-                info->dcTotalInners[d] = add_held(info->dcTotalInners[d], rounds * np);
+                dc_inners(info, d, p) = sat_int(dc_inners(info, d, p) + rounds * np);
+                info->dcTotalInners[d] = sat_int(info->dcTotalInners[d] + rounds * np);
                 W[c] += static_cast<double>(rounds);
             }
             info->remMinOuters[p] -= static_cast<int>(rounds * withRoom);

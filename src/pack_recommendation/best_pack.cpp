@@ -15,6 +15,7 @@
 #include "pack_rec_heuristic.h"
 #include "pack_sku.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store.h"
@@ -91,8 +92,7 @@ static int64_t whole64(double x)
 static double units_cost(pack_rec_heuristic *h, store_sku_delivery *e, int count, int inners, double need)
 {
     options *o = h->request->options;
-    int64_t units = static_cast<int64_t>(count) * inners;
-    int q = units > INT_MAX ? INT_MAX : (units < INT_MIN ? INT_MIN : static_cast<int>(units));
+    int q = sat_mul(count, inners);
     return store_sku_deliv_calc_cost(e, q, need, o->mismatch_penalty_factor, o->over_penalty_factor,
                                      o->under_penalty_factor);
 }

@@ -76,9 +76,9 @@ const char *const kResultTables[] = {
 
 // Runs the export of an empty request with one stored message into lib,
 // with every run flag set and the given switches.
-void export_into(const std::string &lib, int switches)
+// A run's manager writing into lib as library OUT, every run flag set.
+workflow_manager *export_manager(zdl::test::TestHost &host, const std::string &lib)
 {
-    zdl::test::TestHost host;
     host.kernel().tables().map_library("OUT", lib);
     workflow_manager *wm = new_workflow_manager();
     std::memcpy(wm->libref, "OUT     ", 8);
@@ -86,7 +86,14 @@ void export_into(const std::string &lib, int switches)
     global_request = wm->request;
     options *o = wm->request->options;
     o->run_plk = o->run_lkd = o->run_opt = o->run_rec = 1;
-    for (int &s : o->output_switches) s = switches;
+    return wm;
+}
+
+void export_into(const std::string &lib, int switches)
+{
+    zdl::test::TestHost host;
+    workflow_manager *wm = export_manager(host, lib);
+    for (int &s : wm->request->options->output_switches) s = switches;
     log_message(wm->request->error_handler, 656, MSG_WARNING, {"P1", 7});
     EXPECT_FALSE(host.run([&] { export_response_data(wm->request, wm); }));
     all_wm = nullptr;
@@ -131,13 +138,7 @@ TEST(ResultExport, AFatalStopWhileWritingLeavesEveryTableAsItWas)
         zdl::test::exec(lib, std::string("INSERT INTO ") + t + " (REQUEST_ID) VALUES (-99);");
 
     zdl::test::TestHost host;
-    host.kernel().tables().map_library("OUT", lib);
-    workflow_manager *wm = new_workflow_manager();
-    std::memcpy(wm->libref, "OUT     ", 8);
-    all_wm = wm;
-    global_request = wm->request;
-    options *o = wm->request->options;
-    o->run_plk = o->run_lkd = o->run_opt = o->run_rec = 1;
+    workflow_manager *wm = export_manager(host, lib);
     pack_set_num_inners(request_add_pack(wm->request, "P0"), 0);
     // The stop ends the procedure and deletes the run's pools.
     EXPECT_TRUE(host.run([&] { export_response_data(wm->request, wm); }));
