@@ -14,6 +14,25 @@ make_lib() {
   for f in db/schema.sql "$@"; do sqlite3 "$db" <"$f"; done
 }
 
+# whole EXPR: EXPR in SQL that shows a whole number as one ("3", not the
+# "3.0" of the REAL columns the tables keep numbers in); any other number,
+# a text or an empty cell shows as it is.
+whole() {
+  echo "(CASE WHEN $1 = CAST($1 AS INTEGER) THEN CAST($1 AS INTEGER) ELSE $1 END)"
+}
+
+# messages DB: the library's RES_MESSAGE, or a line saying that it is empty.
+messages() {
+  echo "RES_MESSAGE:"
+  if [ "$(sqlite3 "$1" 'SELECT count(*) FROM RES_MESSAGE')" = 0 ]; then
+    echo "(no messages)"
+    return
+  fi
+  sqlite3 -header -column "$1" "
+    SELECT $(whole REQUEST_ID) AS REQUEST_ID, $(whole MESSAGE_SK) AS MESSAGE_SK, MESSAGE_TEXT
+    FROM RES_MESSAGE ORDER BY rowid"
+}
+
 lib=examples/example.db
 make_lib "$lib" examples/example_request.sql
 log="${TMPDIR:-/tmp}/zandrel-example.log"
@@ -23,10 +42,10 @@ echo "(the run's trace is in $log)"
 echo
 echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
 sqlite3 -header -column "$lib" "
-  SELECT q.DELIVERY_ID AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
-         CAST(q.NUM_UNOPEN_OUTERS AS INTEGER) AS UNOPENED_OUTERS,
-         CAST(q.NUM_LOOSE_INNERS AS INTEGER) AS INNERS_FROM_OPENED,
-         CAST(h.NUM_OF_INNERS AS INTEGER) AS INNERS_PER_OUTER
+  SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
+         $(whole q.NUM_UNOPEN_OUTERS) AS UNOPENED_OUTERS,
+         $(whole q.NUM_LOOSE_INNERS) AS INNERS_FROM_OPENED,
+         $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
   FROM RES_PACK_GEO_QTY q
   JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE = 2
   JOIN REQ_PACK_HIER h ON h.PACK_ID = q.PACK_ID
@@ -35,9 +54,9 @@ sqlite3 -header -column "$lib" "
 echo
 echo "Store orders (pack: outers+loose inners):"
 sqlite3 -header -column "$lib" "
-  SELECT q.DELIVERY_ID AS DELIVERY, q.GEO_ID AS STORE,
-         group_concat(q.PACK_ID || ': ' || CAST(q.NUM_UNOPEN_OUTERS AS INTEGER) || '+'
-                      || CAST(q.NUM_LOOSE_INNERS AS INTEGER), ', ') AS ORDERS
+  SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS STORE,
+         group_concat(q.PACK_ID || ': ' || $(whole q.NUM_UNOPEN_OUTERS) || '+'
+                      || $(whole q.NUM_LOOSE_INNERS), ', ') AS ORDERS
   FROM (SELECT * FROM RES_PACK_GEO_QTY ORDER BY PACK_ID) q
   JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2
   GROUP BY q.DELIVERY_ID, q.GEO_ID
@@ -45,12 +64,11 @@ sqlite3 -header -column "$lib" "
 echo
 echo "Cost per delivery (the whole chain, then each DC):"
 sqlite3 -header -column "$lib" "
-  SELECT DELIVERY_ID AS DELIVERY, GEO_ID AS GEO, round(HANDLING_COST, 2) AS HANDLING,
-         round(MISMATCH_PENALTY_COST, 2) AS MISMATCH, round(TOTAL_COST, 2) AS TOTAL
+  SELECT $(whole DELIVERY_ID) AS DELIVERY, GEO_ID AS GEO, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
+         $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
   FROM RES_OPT_OBJECTIVE_VALUE ORDER BY DELIVERY_ID, GEO_ID <> 'CHAIN', GEO_ID"
 echo
-echo "RES_MESSAGE:"
-sqlite3 -header -column "$lib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
+messages "$lib"
 echo
 echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the return code above)"
 
@@ -62,13 +80,17 @@ pcode=0
 build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
 echo
 echo "RES_PROD_GEO_PROFILE (delivery 1):"
-sqlite3 -header -column "$plib" "SELECT PROD_ID, GEO_ID, PROFILE_ID, CLUSTER_ID, TOTAL_SCORE FROM RES_PROD_GEO_PROFILE WHERE DELIVERY_ID = 1"
+sqlite3 -header -column "$plib" "
+  SELECT PROD_ID, GEO_ID, $(whole PROFILE_ID) AS PROFILE_ID, $(whole CLUSTER_ID) AS CLUSTER_ID,
+         $(whole TOTAL_SCORE) AS TOTAL_SCORE
+  FROM RES_PROD_GEO_PROFILE WHERE DELIVERY_ID = 1"
 echo
 echo "RES_STORE_SIZE_NEED (delivery 1, STORE_001):"
-sqlite3 -header -column "$plib" "SELECT PROD_ID, SKU_PROD_ID, SRC_SIZE_CD, SIZE_NEED_QTY FROM RES_STORE_SIZE_NEED WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001'"
+sqlite3 -header -column "$plib" "
+  SELECT PROD_ID, SKU_PROD_ID, $(whole SRC_SIZE_CD) AS SRC_SIZE_CD, $(whole SIZE_NEED_QTY) AS SIZE_NEED_QTY
+  FROM RES_STORE_SIZE_NEED WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001'"
 echo
-echo "RES_MESSAGE:"
-sqlite3 -header -column "$plib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
+messages "$plib"
 echo
 echo "zandrel-run exit status of the profile request: $pcode"
 
@@ -81,8 +103,8 @@ build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
 echo
 echo "Recommended packs (SKU: units per inner; inners per outer):"
 sqlite3 -header -column "$rlib" "
-  SELECT p.PACK_ID AS PACK, group_concat(p.PROD_ID || ': ' || CAST(p.NUM_OF_UNITS AS INTEGER), ', ') AS UNITS,
-         CAST(h.NUM_OF_INNERS AS INTEGER) AS INNERS_PER_OUTER
+  SELECT p.PACK_ID AS PACK, group_concat(p.PROD_ID || ': ' || $(whole p.NUM_OF_UNITS), ', ') AS UNITS,
+         $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
   FROM (SELECT * FROM RES_PACK ORDER BY PACK_ID, PROD_ID) p
   JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID
   WHERE p.PACK_ID LIKE 'PR%'
@@ -90,11 +112,10 @@ sqlite3 -header -column "$rlib" "
 echo
 echo "Cost per delivery with the recommended packs (the whole chain):"
 sqlite3 -header -column "$rlib" "
-  SELECT DELIVERY_ID AS DELIVERY, round(HANDLING_COST, 2) AS HANDLING,
-         round(MISMATCH_PENALTY_COST, 2) AS MISMATCH, round(TOTAL_COST, 2) AS TOTAL
+  SELECT $(whole DELIVERY_ID) AS DELIVERY, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
+         $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
   FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN' ORDER BY DELIVERY_ID"
 echo
-echo "RES_MESSAGE:"
-sqlite3 -header -column "$rlib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
+messages "$rlib"
 echo
 echo "zandrel-run exit status of the recommending request: $rcode"

@@ -76,8 +76,12 @@ struct pack;
  * that now stands for it, the given one or the existing duplicate. */
 struct pack *pack_rec_delivery_publish(pack_rec_delivery *prd, struct pack *p, int mode, struct style *st,
                                        int is_new);
-/* Inners per outer (whole inners within the largest outer when packs may be
- * broken, else 1) and pack type 0; prd may be null. */
+/* Inners per outer of a recommended pack of `units` units per inner: whole
+ * inners within the largest outer when packs may be broken, at least 1;
+ * else 1. prd may be null. */
+int pack_rec_delivery_get_inners_per_outer(const pack_rec_delivery *prd, int units);
+/* Inners per outer (pack_rec_delivery_get_inners_per_outer of the pack's
+ * units) and pack type 0; prd may be null. */
 void pack_rec_delivery_determine_pack_multiples(pack_rec_delivery *prd, struct pack *p);
 /* Offers the pack in the setting's delivery at every DC and store with
  * opening and handling costs; carry is 1 for a pack recommended earlier. */

@@ -33,16 +33,23 @@ static request *prd_request(pack_rec_delivery *prd)
     return prd->pack_rec && prd->pack_rec->request ? prd->pack_rec->request : global_request;
 }
 
+int pack_rec_delivery_get_inners_per_outer(const pack_rec_delivery *prd, int units)
+{
+    /* Only a positive inner size divides. An empty pack holds one inner; a
+     * negative size would turn a negative maximum into a positive count, and
+     * the least int divided by -1 is no int at all. */
+    if (!prd || prd->break_packs == 0 || units <= 0) return 1;
+    /* A pack that may be broken fills the largest outer with whole inners.
+     * An outer maximum below the inner size (warned of when the settings
+     * were read) or none at all (-1) would give outers without inners; such
+     * a pack holds one inner per outer. */
+    int q = prd->units_per_outer_max / units;
+    return q > 0 ? q : 1;
+}
+
 void pack_rec_delivery_determine_pack_multiples(pack_rec_delivery *prd, pack *p)
 {
-    int units = pack_get_qty(p);
-    int num_inners = 1;
-    /* A pack that may be broken fills the largest outer with whole inners. */
-    if (prd && prd->break_packs != 0 && units != 0) {
-        int q = prd->units_per_outer_max / units;
-        num_inners = q > 0 ? q : 1;
-    }
-    pack_set_num_inners(p, num_inners);
+    pack_set_num_inners(p, pack_rec_delivery_get_inners_per_outer(prd, pack_get_qty(p)));
     pack_set_type(p, 0);
 }
 

@@ -122,14 +122,7 @@ static pack *pack_from_infos(pack_rec_heuristic *h, best_pack_sku_info **infos, 
     pack *p = pack_new(h->request, "PR");
     pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
     pack_set_pack_rec_delivery(p, ref);
-    int inners = 1;
-    if (ref->break_packs != 0 && u > 0) {
-        inners = ref->units_per_outer_max / u;
-        /* An outer limit below the inner size would give outers without
-         * inners; such a pack holds one inner per outer. */
-        if (inners < 1) inners = 1;
-    }
-    pack_set_num_inners(p, inners);
+    pack_set_num_inners(p, pack_rec_delivery_get_inners_per_outer(ref, u));
     for (int i = 0; i < n; ++i)
         if (infos[i]->chosen_count > 0)
             pack_sku_set_count(pack_add_sku(p, infos[i]->store_sku_delivery->sku), infos[i]->chosen_count);

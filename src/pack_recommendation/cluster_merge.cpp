@@ -161,15 +161,7 @@ static void create_bulk_packs(pack_rec_heuristic *h)
             pack_set_source_flg(p, PACK_SOURCE_RECOMMENDED);
             p->is_bulk = 1;
             pack_set_pack_rec_delivery(p, ref);
-            int inners = 1;
-            if (ref->break_packs != 0 && u > 0) {
-                inners = ref->units_per_outer_max / u;
-                /* An outer maximum below the inner size (warned of when the
-                 * settings were read) would give outers without inners; such
-                 * a pack holds one inner per outer, as the candidates do. */
-                if (inners < 1) inners = 1;
-            }
-            pack_set_num_inners(p, inners);
+            pack_set_num_inners(p, pack_rec_delivery_get_inners_per_outer(ref, u));
             pack_sku_set_count(pack_add_sku(p, s), u);
             if (pack_rec_heuristic_get_identical_pack(h, p, u, 1)) {
                 pack_delete(p);

@@ -3,6 +3,8 @@
 // carry-over of earlier packs.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "dc.h"
 #include "dc_delivery.h"
 #include "dc_pack_delivery.h"
@@ -72,6 +74,40 @@ TEST(PackRecPublish, PackMultiples)
     pack *p = m.fresh("PR", 4);
     pack_rec_delivery_determine_pack_multiples(nullptr, p);
     EXPECT_EQ(p->num_inners, 1);
+}
+
+// The one rule for inners per outer that candidates, bulk packs and
+// published packs share, at its edges: the quotient truncated and held at
+// 1 at least, an outer maximum of -1 (none given), sizes at the end of the
+// int range, and sizes that are no inner size at all.
+TEST(PackRecPublish, InnersPerOuter)
+{
+    struct Case {
+        int units, outer_max, break_packs, want;
+    } cases[] = {
+        {4, 12, 1, 3},
+        {4, 10, 1, 2},                  // whole inners only
+        {4, 3, 1, 1},                   // an inner larger than the outer
+        {4, -1, 1, 1},                  // no outer maximum
+        {1, -1, 1, 1},                  // -1 / 1 is below 1 too
+        {4, 12, 0, 1},                  // packs not broken
+        {4, 12, -1, 3},                 // breaking not given is not 0
+        {0, 12, 1, 1},                  // an empty pack
+        {1, INT_MAX, 1, INT_MAX},
+        {4, INT_MAX, 1, INT_MAX / 4},
+        {INT_MAX, INT_MAX, 1, 1},
+        {INT_MAX, 12, 1, 1},
+        {-1, INT_MIN, 1, 1},            // no negative count divides
+        {-4, -12, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.units << " units, outer max " << c.outer_max << ", break "
+                                        << c.break_packs);
+        Publish m;
+        m.settings(c.outer_max, c.break_packs, -1.0, -1.0);
+        EXPECT_EQ(pack_rec_delivery_get_inners_per_outer(m.prd, c.units), c.want);
+    }
+    EXPECT_EQ(pack_rec_delivery_get_inners_per_outer(nullptr, 4), 1);
 }
 
 // Inner cost 2.0 for a pack of 3 inners: the outer costs 3 inners less the

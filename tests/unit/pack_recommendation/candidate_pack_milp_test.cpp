@@ -3,6 +3,7 @@
 // fallbacks, votes of equal answers, how many packs stay, and bulk packs.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,11 @@ struct BestPackCase {
     double lower_bound; /* of the units of each SKU */
 };
 
+// gtest prints a case by its name: in the test list that ctest takes its
+// test names from, and in failure lines. Without it the case prints as a
+// byte dump that holds the vectors' heap addresses.
+void PrintTo(const BestPackCase &c, std::ostream *os) { *os << c.what; }
+
 class CandidateBestPack : public ::testing::TestWithParam<BestPackCase> {};
 
 TEST_P(CandidateBestPack, InnerMatchesTheNeedShares)
@@ -138,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         /* more SKUs than units: no lower bound */
         BestPackCase{"allSkusTooSmall", {5, 1, 0}, 2, 1, {2, 0, 0}, 0.0},
         /* shares of a total near zero are taken from the largest need */
-        BestPackCase{"cancellingNeeds", {2, -2, 0}, 2, 0, {2, 0, 0}, 0.0}),
-    [](const ::testing::TestParamInfo<BestPackCase> &i) { return std::string(i.param.what); });
+        BestPackCase{"cancellingNeeds", {2, -2, 0}, 2, 0, {2, 0, 0}, 0.0}));
 
 // With no need at all both fallbacks are traced and the scale is 1: the
 // rows ask for no share, and the inner still holds u units.
