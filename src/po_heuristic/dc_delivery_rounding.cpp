@@ -13,6 +13,7 @@
 #include "options.h"
 #include "pack.h"
 #include "request.h"
+#include "rounding_leaps.h"
 #include "saturating.h"
 #include "store.h"
 #include "store_cost_items.h"
@@ -26,13 +27,6 @@
 /* Steps of one pack's rounding up or down before it is given up as not
  * settling (message 386); an outer or two per pack is the rule. */
 #define DC_ROUNDING_STEP_LIMIT 100000
-/* A batch move whose rounds, each giving every store that takes part one
- * inner, number at least this many is made in leaps (leap_whole_rounds);
- * fewer are walked. */
-#define DC_ROUNDING_LEAP_MIN_ROUNDS 1000
-/* The last rounds of such a move are walked: where fewer inners are left
- * than stores take part, the walk picks the stores by cost. */
-#define DC_ROUNDING_LEAP_TAIL_ROUNDS 100
 
 namespace {
 
@@ -81,85 +75,10 @@ void log_no_store_to_move(optimization_unit *unit, dc_delivery *dcd, pack *p)
                          {dc_get_geo_id(dcd->dc), pack_get_id(p), unit->delivery->id});
 }
 
-int creates_violation(const move_grades &g)
+/* The leap's move: k inners at the store and at the DC's order. */
+void move_inners(optimization_unit *unit, store_delivery *sd, pack *p, int k, void *order)
 {
-    return g.pack_type_created != 0 || g.order_created != 0 || g.sku_created != 0;
-}
-
-/* The most rounds, up to `rounds`, for which the store keeps taking one inner
- * a round: it still holds an inner to give, and (unless every store takes
- * part whatever it breaks) each move breaks no limit. A move breaks a limit
- * only by passing it, and passing it once means passing it at every later
- * move, so the last of k moves breaks one exactly when all k at once do:
- * the largest such k is found by halving. The store takes part now, so k is
- * at least 1. */
-int64_t rounds_taken(store_delivery *sd, pack *p, int d, int64_t rounds, int take_all)
-{
-    if (d < 0) {
-        int64_t held = store_order_out_get_num_inners(store_deliv_get_store_order_out(sd, p));
-        if (held < rounds)
-            rounds = held;
-    }
-    if (take_all)
-        return rounds;
-    move_grades g;
-    whatif_move(sd, p, static_cast<int>(d * rounds), &g);
-    if (!creates_violation(g))
-        return rounds;
-    int64_t lo = 1, hi = rounds; /* lo moves break nothing, hi moves do */
-    while (hi - lo > 1) {
-        int64_t mid = lo + (hi - lo) / 2;
-        whatif_move(sd, p, static_cast<int>(d * mid), &g);
-        if (creates_violation(g))
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return lo;
-}
-
-/*
- * In a round of the batch walk where every store that takes part gets its
- * inner (the batch holds them all), the walk only counts: each of them gets
- * one, and the next round is the same while no store comes to a limit. A
- * move of many inners is mostly such rounds, so they are made in leaps: k
- * rounds at once, k inners at each of those stores, as many as keep every
- * one of them taking part (rounds_taken) and no store that sits out joining
- * (a store that breaks a limit and is not moved stays as it is). The stores
- * and the DC end with the inners the walk gives them; the last rounds,
- * where the walk picks stores by cost, are left to it. 0 when no leap fits.
- */
-int leap_whole_rounds(optimization_unit *unit, dc_order_out *oo, store_cost_item **items, int count, int batch,
-                      int take_all, int d, int *n, double *cost_change_out)
-{
-    int taking = 0;
-    for (int i = 0; i < count; ++i)
-        if (take_all || items[i]->violations_created == 0)
-            ++taking;
-    if (taking == 0 || taking > batch)
-        return 0;
-    int64_t rounds = std::abs(static_cast<int64_t>(*n)) / taking - DC_ROUNDING_LEAP_TAIL_ROUNDS;
-    if (rounds < DC_ROUNDING_LEAP_MIN_ROUNDS)
-        return 0;
-    for (int i = 0; i < count; ++i)
-        if (take_all || items[i]->violations_created == 0) {
-            int64_t k = rounds_taken(items[i]->store_delivery, oo->pack, d, rounds, take_all);
-            if (k < rounds)
-                rounds = k;
-        }
-    int step = static_cast<int>(d * rounds);
-    for (int i = 0; i < count; ++i) {
-        store_cost_item *item = items[i];
-        if (!take_all && item->violations_created != 0)
-            continue;
-        store_delivery *sd = item->store_delivery;
-        move_grades g;
-        *cost_change_out += whatif_move(sd, oo->pack, step, &g) - sd->current_cost;
-        store_deliv_add_pack_qty(sd, oo->pack, 0, step, unit);
-        dc_order_out_update(oo, 0, sat_add(dc_order_out_inners(oo), step));
-        *n -= step;
-    }
-    return 1;
+    move_inner(unit, sd, static_cast<dc_order_out *>(order), k);
 }
 
 void add_inner_packs_batch(optimization_unit *unit, dc_delivery *dcd, dc_order_out *oo, int n, int d,
@@ -210,8 +129,8 @@ void add_inner_packs_batch(optimization_unit *unit, dc_delivery *dcd, dc_order_o
         if (batch > list.items_size)
             batch = list.items_size;
         SORT_ARRAY_LIST(list.items, sort_elem_fn_sc_enforce);
-        if (leap_whole_rounds(unit, oo, static_cast<store_cost_item **>(list.items), list.items_size, batch, take_all,
-                              d, &n, cost_change_out)) {
+        if (rounding_leap_whole_rounds(unit, p, static_cast<store_cost_item **>(list.items), list.items_size, batch,
+                                       take_all, d, &n, cost_change_out, move_inners, oo)) {
             for (int i = 0; i < list.items_size; ++i)
                 store_cost_item_delete(GET_ARRAY_LIST(list.items, store_cost_item *, i));
             continue;
@@ -324,12 +243,6 @@ void add_inner_packs_single(optimization_unit *unit, dc_delivery *dcd, dc_order_
 
 }  // namespace
 
-int64_t rounding_move_units(pack *p, int64_t n)
-{
-    int64_t per_inner = pack_get_qty(p) > 0 ? pack_get_qty(p) : 1;
-    return (n < 0 ? -n : n) * per_inner;
-}
-
 void solve_po_add_inner_packs(optimization_unit *unit, dc_delivery *dcd, dc_order_out *order, int n,
                               double *cost_change_out, int *created_out, int *corrected_out, int has_limits)
 {
@@ -338,22 +251,10 @@ void solve_po_add_inner_packs(optimization_unit *unit, dc_delivery *dcd, dc_orde
     *corrected_out = 0;
     if (n == 0)
         return;
-    /* Inners taken away are always there to take; inners added may be more
-     * than a plan can hold. Then the DC goes the other way, down to the
-     * whole outers its stores fill, so that what it buys still covers what
-     * they receive. */
-    pack *p = order->pack;
-    int64_t units = rounding_move_units(p, n);
-    if (n > 0 && units > DC_ROUNDING_MAX_UNITS) {
-        int loose = order->num_loose_inners > 0 ? order->num_loose_inners : 0;
-        if (trace)
-            xpslog("      Pack %s: adding %d inners (%lld units) is more than a rounding places; %d taken away instead",
-                   p->id, n, static_cast<long long>(units), loose);
-        if (!unit->is_cluster_unit)
-            log_detailed_message(unit->request->error_handler, 384, nullptr, dcd->dc->geo, unit->delivery,
-                                 MSG_WARNING,
-                                 {pack_get_id(p), unit->delivery->id, n, static_cast<long long>(units),
-                                  DC_ROUNDING_MAX_UNITS, dc_get_geo_id(dcd->dc), loose});
+    /* Inners added may be more than a plan can hold: the DC then goes down
+     * to the whole outers its stores fill. */
+    int loose = order->num_loose_inners > 0 ? order->num_loose_inners : 0;
+    if (rounding_addition_too_large(unit, dcd, order->pack, n, loose)) {
         if (loose > 0)
             solve_po_add_inner_packs(unit, dcd, order, -loose, cost_change_out, created_out, corrected_out,
                                      has_limits);

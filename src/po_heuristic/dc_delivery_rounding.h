@@ -6,23 +6,11 @@
 #ifndef ZDL_DC_DELIVERY_ROUNDING_H
 #define ZDL_DC_DELIVERY_ROUNDING_H
 
-#include <cstdint>
+#include "rounding_leaps.h"
 
 struct optimization_unit;
 struct dc_delivery;
 struct dc_order_out;
-struct pack;
-
-/* The most units one move of a rounding to whole outers places (messages
- * 383 and 384). A move is an outer's worth of inners or the way to the
- * limits; more than this is a "no limit" written as a huge outer or limit,
- * not a plan, and would carry the stores' counts of units past what an int
- * holds. */
-#define DC_ROUNDING_MAX_UNITS 100000000
-
-/* The units a move of n inners of the pack places, an inner counted as at
- * least one unit. */
-int64_t rounding_move_units(struct pack *p, int64_t n);
 
 void solve_po_dc_delivery(struct dc_delivery *dcd, struct optimization_unit *unit);
 
@@ -36,9 +24,10 @@ void solve_po_dc_delivery_keeping_vendor_min(struct dc_delivery *dcd, struct opt
  * (added for n > 0, taken away for n < 0) and the DC order out's loose
  * inners with them. Inners to add that are more units than
  * DC_ROUNDING_MAX_UNITS are not added: the DC order's loose inners are
- * taken away instead (message 384). cost_change_out sums the store cost changes; in single
- * moves created_out and corrected_out sum 1 per style order limit, 2 per SKU
- * minimum and 3 per pack-type limit broken or mended (0 in batch moves). */
+ * taken away instead (message 384). cost_change_out sums the store cost
+ * changes; in single moves created_out and corrected_out sum 1 per style
+ * order limit, 2 per SKU minimum and 3 per pack-type limit broken or mended
+ * (0 in batch moves). */
 void solve_po_add_inner_packs(struct optimization_unit *unit, struct dc_delivery *dcd, struct dc_order_out *order,
                               int n, double *cost_change_out, int *created_out, int *corrected_out, int has_limits);
 

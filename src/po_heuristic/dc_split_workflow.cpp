@@ -6,16 +6,15 @@
 #include "base.h"
 #include "dc.h"
 #include "dc_delivery.h"
-#include "dc_delivery_rounding.h"
 #include "dc_order_out.h"
 #include "dc_split_repair.h"
 #include "delivery.h"
-#include "error_handler.h"
 #include "optimization_unit.h"
 #include "options.h"
 #include "pack.h"
 #include "repair_step.h"
 #include "request.h"
+#include "rounding_leaps.h"
 #include "saturating.h"
 #include "store.h"
 #include "store_cost_items.h"
@@ -35,11 +34,6 @@ constexpr int kOpenOuterTradeRounds = 10000;
 constexpr int kOpenOuterPhaseRounds = 3000;
 /* Work (inners x stores) above which inners are placed in sweeps. */
 constexpr long kSingleModeWork = 10000;
-/* A sweep move whose sweeps, each giving every store that takes part one
- * inner, number at least this many is made in leaps (leap_whole_sweeps);
- * fewer are walked, and so are the last kLeapTailSweeps of a move. */
-constexpr int64_t kLeapMinSweeps = 1000;
-constexpr int64_t kLeapTailSweeps = 100;
 
 /* One what-if of d inners of a pack at a store, with its flags. */
 struct move_eval {
@@ -170,37 +164,9 @@ void add_inner_packs_single(optimization_unit *unit, pack *p, int n, int d)
     }
 }
 
-/* The most sweeps, up to `sweeps`, for which the store keeps taking one
- * inner a sweep: it still holds one to give and, unless it takes part
- * whatever it breaks, no move breaks a limit. A move breaks a limit only by
- * passing it, and then every later move does too, so the last of k moves
- * breaks one exactly when all k at once do; the largest such k is found by
- * halving. The store takes part now, so k is at least 1. */
-int64_t sweeps_taken(store_delivery *s, pack *p, int d, int64_t sweeps, int whatever_it_breaks)
-{
-    if (d < 0) {
-        int64_t held = store_order_out_get_num_inners(store_deliv_get_store_order_out(s, p));
-        if (held < sweeps) sweeps = held;
-    }
-    if (whatever_it_breaks) return sweeps;
-    auto breaks = [&](int64_t k) {
-        move_eval e = evaluate(s, p, static_cast<int>(d * k));
-        return e.order_violated || e.pack_type_violated || e.sku_violated;
-    };
-    if (!breaks(sweeps)) return sweeps;
-    int64_t lo = 1, hi = sweeps; /* lo moves break nothing, hi moves do */
-    while (hi - lo > 1) {
-        int64_t mid = lo + (hi - lo) / 2;
-        if (breaks(mid))
-            hi = mid;
-        else
-            lo = mid;
-    }
-    return lo;
-}
-
-/* k inners at once at the store and at its DC, ending as k single moves end. */
-void move_inners(optimization_unit *unit, store_delivery *s, pack *p, int k)
+/* The leap's move: k inners at once at the store and at its DC, ending as
+ * k single moves end. */
+void move_inners(optimization_unit *unit, store_delivery *s, pack *p, int k, void *)
 {
     store_order_out *so = store_deliv_get_store_order_out(s, p);
     if (so)
@@ -214,42 +180,6 @@ void move_inners(optimization_unit *unit, store_delivery *s, pack *p, int k)
         dc_order_out_update(oo, oo->num_outers, sat_add(oo->num_loose_inners, k));
     else if (k > 0)
         dc_delivery_add_order_out(dcd, p, 0, k);
-}
-
-/*
- * A sweep in which every store that takes part gets its inner (the sweep
- * holds them all: those that break no limit, or all of them when each one
- * breaks some) only counts, and the next sweep is the same while no store
- * comes to a limit. A move of many inners is mostly such sweeps, so they
- * are made in leaps of k sweeps, k inners at each of those stores, as many
- * as keep every one of them taking part (sweeps_taken); a store that sits
- * out is not moved and stays as it is. The stores and DCs end with the
- * inners the sweeps give them; the last sweeps, where the walk picks stores
- * by cost, are left to it. 0 when no leap fits.
- */
-int leap_whole_sweeps(optimization_unit *unit, pack *p, store_cost_item **items, int count, int sweep, int d, int *n)
-{
-    int eligible = 0;
-    for (int i = 0; i < count; ++i)
-        if (items[i]->violations_created == 0) ++eligible;
-    /* With none eligible the sweep takes its first stores whatever they break. */
-    int whatever = eligible == 0;
-    int taking = whatever ? count : eligible;
-    if (taking == 0 || taking > sweep) return 0;
-    int64_t sweeps = std::abs(static_cast<int64_t>(*n)) / taking - kLeapTailSweeps;
-    if (sweeps < kLeapMinSweeps) return 0;
-    for (int i = 0; i < count; ++i)
-        if (whatever || items[i]->violations_created == 0) {
-            int64_t k = sweeps_taken(items[i]->store_delivery, p, d, sweeps, whatever);
-            if (k < sweeps) sweeps = k;
-        }
-    int step = static_cast<int>(d * sweeps);
-    for (int i = 0; i < count; ++i) {
-        if (!whatever && items[i]->violations_created != 0) continue;
-        move_inners(unit, items[i]->store_delivery, p, step);
-        *n -= step;
-    }
-    return 1;
 }
 
 void add_inner_packs_batch(optimization_unit *unit, pack *p, int n, int d)
@@ -284,7 +214,15 @@ void add_inner_packs_batch(optimization_unit *unit, pack *p, int n, int d)
         }
         if (items_size == 0) break;
         int e = items_size < m ? items_size : m;
-        if (leap_whole_sweeps(unit, p, static_cast<store_cost_item **>(items), items_size, e, d, &n)) continue;
+        /* With none that breaks nothing the sweep takes its first stores
+         * whatever they break. */
+        int whatever = 1;
+        for (int32_t i = 0; i < items_size && whatever; ++i)
+            if (GET_ARRAY_LIST(items, store_cost_item *, i)->violations_created == 0) whatever = 0;
+        double unused = 0.0;
+        if (rounding_leap_whole_rounds(unit, p, static_cast<store_cost_item **>(items), items_size, e, whatever, d, &n,
+                                       &unused, move_inners, nullptr))
+            continue;
         int applied = 0;
         for (int32_t i = 0; i < items_size && applied < e && n != 0;) {
             store_cost_item *it = GET_ARRAY_LIST(items, store_cost_item *, i);
@@ -427,21 +365,9 @@ void solve_dc_split_vendor(vendor *v, optimization_unit *unit, pack *p)
         }
     }
     /* Inners to add may be more than a plan can hold (a "no limit" written
-     * as a huge outer or minimum); the order then goes down to the whole
-     * outers the stores fill, so that what is bought still covers what they
-     * receive. Inners taken away are always there to take. */
-    int64_t units = c > 0 ? rounding_move_units(p, c) : 0;
-    if (units > DC_ROUNDING_MAX_UNITS) {
-        int rest = n > 0 ? total % n : 0;
-        if (trace)
-            xpslog("        Adding %d inner packs (%lld units) is more than a rounding places; %d taken away instead",
-                   c, static_cast<long long>(units), rest);
-        if (!unit->is_cluster_unit)
-            log_detailed_message(unit->request->error_handler, 383, nullptr, nullptr, unit->delivery, MSG_WARNING,
-                                 {pack_get_id(p), unit->delivery->id, c, static_cast<long long>(units),
-                                  DC_ROUNDING_MAX_UNITS, rest});
-        c = -rest;
-    }
+     * as a huge outer or minimum): the total then goes down to the whole
+     * outers the stores fill. */
+    if (rounding_addition_too_large(unit, nullptr, p, c, n > 0 ? total % n : 0)) c = n > 0 ? -(total % n) : 0;
     if (c != 0) solve_dc_split_add_inner_packs(unit, p, c);
     solve_dc_split_adjust_dc_packs(unit, p);
 }

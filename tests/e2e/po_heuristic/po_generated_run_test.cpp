@@ -70,3 +70,47 @@ TEST(PoGeneratedRun, PlanIsFeasibleAndWrittenCostIsTheHeuristicsCost)
         }
     }
 }
+
+// A minimum of 3,000 outers of 4 inners (at the DC in scenario 1, at the
+// vendor in scenario 2) is reached in rounds of one inner at each of the 10
+// stores. Every inner updates its store's running cost by itself, and the
+// cost ties that place the last inners (and the repair's swaps after them)
+// follow those costs to the last bit: the same 12,000 inners given in one
+// update per store leave other last bits and put two stores' inners
+// elsewhere, at the same total cost. The plan is the walk's.
+TEST(PoGeneratedRun, LargeMinimumIsWalkedOneInnerAtATime)
+{
+    struct Case {
+        const char *name;
+        int scenario;
+        const char *limit_at; // DC rows, or the top of the geography (the vendor)
+        std::vector<std::string> prepack_rows; // store | whole outers | loose inners
+    } cases[] = {
+        {"powalk1", 1, "SELECT GEO_ID FROM T_GEOGRAPHY_DM WHERE FACILITY_TYPE = 2",
+         {"STORE00000|299|0", "STORE00001|300|0", "STORE00002|299|3", "STORE00003|300|0", "STORE00004|300|3",
+          "STORE00005|299|3", "STORE00006|300|1", "STORE00007|299|3", "STORE00008|300|0", "STORE00009|300|3"}},
+        {"powalk2", 2, "SELECT 'CHAIN' AS GEO_ID",
+         {"STORE00000|299|3", "STORE00001|300|0", "STORE00002|299|3", "STORE00003|300|0", "STORE00004|300|1",
+          "STORE00005|300|0", "STORE00006|300|0", "STORE00007|300|0", "STORE00008|300|0", "STORE00009|300|1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string lib = generate(c.name, 10, 1, 6, 1, 1);
+        exec(lib, "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = NULL; UPDATE REQUEST SET SCENARIO_CD = " +
+                      std::to_string(c.scenario) +
+                      "; INSERT INTO REQ_PACK_GEO_CONSTR (DELIVERY_ID, PACK_ID, GEO_ID, NUM_PACK_MIN, NUM_PACK_MAX, "
+                      "PACK_TYPE) SELECT dl.DELIVERY_ID, h.PACK_ID, g.GEO_ID, CASE WHEN h.PACK_ID LIKE 'PP%' THEN "
+                      "3000 ELSE 0 END, 100000, h.PACK_TYPE FROM REQ_PACK_HIER h CROSS JOIN REQ_DELIVERY dl CROSS "
+                      "JOIN (" + std::string(c.limit_at) + ") g;");
+        RunResult r = run_on(c.name, lib);
+        ASSERT_EQ(r.rc, 0) << r.joined();
+        EXPECT_EQ(query(lib, "SELECT GEO_ID, CAST(NUM_UNOPEN_OUTERS AS INTEGER), CAST(NUM_LOOSE_INNERS AS INTEGER) "
+                             "FROM RES_PACK_GEO_QTY WHERE PACK_ID = 'PP_STYLE00000' AND GEO_ID LIKE 'STORE%' "
+                             "ORDER BY GEO_ID"),
+                  c.prepack_rows);
+        // 3,000 outers bought in all.
+        EXPECT_EQ(query(lib, "SELECT CAST(SUM(NUM_UNOPEN_OUTERS) * 4 + SUM(NUM_LOOSE_INNERS) AS INTEGER) FROM "
+                             "RES_PACK_GEO_QTY WHERE PACK_ID = 'PP_STYLE00000' AND GEO_ID LIKE 'STORE%'"),
+                  std::vector<std::string>{"12000"});
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dc_delivery_rounding.h"
@@ -138,17 +139,28 @@ TEST(DcRounding, UnitCostFollowsEveryMove)
     EXPECT_NEAR(t.u->current_cost, sum, 1e-9);
 }
 
-// A batch move of hundreds of thousands of inners: every store that may
-// take one gets one a round, so the stores end with equal shares (the walk's
-// last round gives its one extra inner to one store), a store that reaches
-// its order maximum stops exactly there, and the DC and the unit's cost
-// follow every inner.
+// A batch move of hundreds of thousands of inners (walked round by round)
+// and of millions (most rounds made in leaps): every store that may take one
+// gets one a round, so the stores end with equal shares (the walk's last
+// round gives its one extra inner to one store), a store that reaches its
+// order maximum stops exactly there, and the DC and the unit's cost follow
+// every inner.
 TEST(DcRounding, LargeBatchMovesEndAsTheRoundsDo)
 {
-    for (int limited : {0, 1}) {
-        SCOPED_TRACE(limited ? "store 1 at most 50000 units" : "no limits");
+    struct Case {
+        int add;
+        int limited; // store 1 at most 50000 units
+        std::vector<int> held; // sorted unless limited
+    } cases[] = {
+        {300001, 0, {100001, 100001, 100002}},
+        {300001, 1, {50000, 125002, 125002}},
+        {3000001, 0, {1000001, 1000001, 1000002}},
+        {3000001, 1, {50000, 1475002, 1475002}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.add) + (k.limited ? " inners, store 1 at most 50000 units" : " inners"));
         RoundingModel t(3, 1.0, 6, 1);
-        if (limited) {
+        if (k.limited) {
             store_style_delivery *ssd =
                 GET_ARRAY_LIST(t.m.sd_of(t.stores[0])->store_style_delivs, store_style_delivery *, 0);
             store_style_delivery_set_minmax(ssd, -1, 50000);
@@ -159,21 +171,19 @@ TEST(DcRounding, LargeBatchMovesEndAsTheRoundsDo)
         for (store *s : t.stores) before += t.m.sd_of(s)->current_cost;
         double change = 0.0;
         int created = 0, corrected = 0;
-        solve_po_add_inner_packs(t.u, dcd, oo, 300001, &change, &created, &corrected, 0);
+        solve_po_add_inner_packs(t.u, dcd, oo, k.add, &change, &created, &corrected, 0);
         std::vector<int> held;
         double after = 0.0;
         for (store *s : t.stores) {
             held.push_back(zdl::test::store_inners(t.m, s, t.p));
             after += t.m.sd_of(s)->current_cost;
         }
-        EXPECT_EQ(t.store_total(), 300004);
-        EXPECT_EQ(oo->num_outers * 6 + oo->num_loose_inners, 300004);
-        if (limited) {
-            EXPECT_EQ(held, (std::vector<int>{50000, 125002, 125002}));
-        } else {
-            std::sort(held.begin(), held.end());
-            EXPECT_EQ(held, (std::vector<int>{100001, 100001, 100002}));
-        }
+        EXPECT_EQ(t.store_total(), k.add + 3);
+        EXPECT_EQ(oo->num_outers * 6 + oo->num_loose_inners, k.add + 3);
+        EXPECT_GE(oo->num_loose_inners, 0);
+        EXPECT_LT(oo->num_loose_inners, 6);
+        if (!k.limited) std::sort(held.begin(), held.end());
+        EXPECT_EQ(held, k.held);
         EXPECT_NEAR(change, after - before, 1e-6 * (after - before));
         EXPECT_NEAR(t.u->current_cost, after, 1e-6 * after);
         EXPECT_EQ(t.logged(384), 0);

@@ -56,7 +56,10 @@ TEST(PoDcSplit, VendorStepReachesTheVendorLimitsAndWholeOuters)
         {{7, 7, 6, 6}, -1, 5, 20, 0, "5 outers of 4 at most: 6 inners removed, no fair sharing"},
         {{7, 7, 6, 6}, -1, 0, 0, 1, "a maximum of 0 outers takes everything and marks fair sharing"},
         {{1, 1, 1, 1}, 3, -1, 12, 1, "12 wanted of 4 asked: at least as many again to add marks fair sharing"},
-        {{1, 1, 1, 1}, 100000, -1, 400000, 1, "399996 inners to add: placed in sweeps, most of them in leaps"},
+        {{1, 1, 1, 1}, 100000, -1, 400000, 1, "399996 inners to add: placed in sweeps"},
+        {{1, 1, 1, 1}, 1000000, -1, 4000000, 1, "3999996 inners to add: most of the sweeps made in leaps"},
+        {{1000001, 1000001, 1000001, 1000001}, -1, 250000, 1000000, 0,
+         "3000004 inners to take away: most of the sweeps made in leaps"},
         {{7, 7, 6, 6}, 2147483647, -1, 24, 1, "a minimum no plan can hold: rounded down to whole outers"},
     };
     for (const Case &k : cases) {

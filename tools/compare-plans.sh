@@ -1,0 +1,253 @@
+#!/usr/bin/env bash
+# Compares the plans of two builds: makes a set of libraries of several
+# shapes, runs each with both builds' zandrel-run and compares every RES_*
+# table (rows in order) and the return code.
+#
+#   tools/compare-plans.sh [--huge] [--only REGEX] [--list] A B
+#
+# A and B are build folders holding zandrel-run (e.g. /work/base-build and
+# build). Libraries are made with build/zandrel-genlib (ZDL_GENLIB=PATH for
+# another) and the example request.
+#
+# The default set: request types OPT, LDO and RECO, scenarios 0, 1 and 2,
+# without limits, with DC limits (a prepack minimum of 3,000 outers at each
+# DC, and a tight maximum), with vendor limits (at the top of the geography),
+# with outers of 30,000 inners, and DC minimums of 100,000 outers (moves of
+# 400,000 inners, still walked); algorithm code 0 throughout, codes 1-3
+# (MAXTIME=10) on small libraries. A MILP case is run twice by each build;
+# one whose tables change from run to run (a search the time limit ended) is
+# reported as "varies" and not compared. --huge adds moves too long to walk,
+# which the rounding makes in leaps: DC and vendor minimums of 300,000 and
+# 1e7 outers, and outers of 1e6 and 1e7 inners, and "no limit" outers (2^31 and 1e300 inners);
+# an older build may not end them (each run is cut after ZDL_TIMEOUT
+# seconds, default 300).
+#
+# Each case prints one line: "same", "DIFFERS: TABLE (rows) ...", "varies"
+# or "TIMEOUT". The status is 0 when every compared case is the same.
+# Libraries and tables are kept under ZDL_OUT (default a fresh temporary
+# folder) for a look at the differences. The two builds run side by side;
+# JOBS (default 1) runs that many cases at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$(pwd)
+
+huge=0
+only=
+list=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --huge) huge=1; shift ;;
+        --only) only=$2; shift 2 ;;
+        --list) list=1; shift ;;
+        -*) echo "unknown option $1" >&2; exit 3 ;;
+        *) break ;;
+    esac
+done
+if [ $list -eq 0 ] && [ $# -ne 2 ]; then
+    echo "usage: $0 [--huge] [--only REGEX] [--list] A_BUILD_DIR B_BUILD_DIR" >&2
+    exit 3
+fi
+a=$(realpath "${1:-.}")
+b=$(realpath "${2:-.}")
+genlib=${ZDL_GENLIB:-$src/build/zandrel-genlib}
+timeout_s=${ZDL_TIMEOUT:-300}
+jobs=${JOBS:-1}
+
+# ---- the libraries -------------------------------------------------------
+# Shapes: genlib arguments (stores, styles, sizes, deliveries, DCs).
+shape_issue="--stores 20 --styles 4 --sizes 6 --deliveries 2 --dcs 2"
+shape_many="--stores 200 --styles 2 --sizes 8 --deliveries 2 --dcs 4"
+shape_rec="--stores 20 --styles 2 --sizes 6 --deliveries 2 --dcs 2"
+shape_small="--stores 8 --styles 2 --sizes 4 --deliveries 1 --dcs 2"
+
+# Limit variants: SQL run on the library before the request.
+dc_rows() {  # PREPACK_MIN OTHER_MIN PREPACK_MAX OTHER_MAX
+    echo "INSERT INTO REQ_PACK_GEO_CONSTR (DELIVERY_ID, PACK_ID, GEO_ID, NUM_PACK_MIN, NUM_PACK_MAX, PACK_TYPE)
+ SELECT dl.DELIVERY_ID, h.PACK_ID, g.GEO_ID,
+ CASE WHEN h.PACK_ID LIKE 'PP%' THEN $1 ELSE $2 END, CASE WHEN h.PACK_ID LIKE 'PP%' THEN $3 ELSE $4 END,
+ h.PACK_TYPE FROM REQ_PACK_HIER h CROSS JOIN REQ_DELIVERY dl
+ CROSS JOIN (SELECT GEO_ID FROM T_GEOGRAPHY_DM WHERE FACILITY_TYPE = 2) g;"
+}
+vendor_rows() {  # PREPACK_MIN OTHER_MIN PREPACK_MAX OTHER_MAX
+    echo "INSERT INTO REQ_PACK_GEO_CONSTR (DELIVERY_ID, PACK_ID, GEO_ID, NUM_PACK_MIN, NUM_PACK_MAX, PACK_TYPE)
+ SELECT dl.DELIVERY_ID, h.PACK_ID, (SELECT GEO_ID FROM T_GEOGRAPHY_DM WHERE GEO_LVL = 1 LIMIT 1),
+ CASE WHEN h.PACK_ID LIKE 'PP%' THEN $1 ELSE $2 END, CASE WHEN h.PACK_ID LIKE 'PP%' THEN $3 ELSE $4 END,
+ h.PACK_TYPE FROM REQ_PACK_HIER h CROSS JOIN REQ_DELIVERY dl;"
+}
+limits_sql() {  # VARIANT
+    local nomax="UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = NULL;"
+    case "$1" in
+        none) ;;
+        dcmin) echo "$nomax $(dc_rows 3000 0 100000 100000)" ;;
+        dcmax) dc_rows 0 1 2 1000 ;;
+        dcbig) echo "$nomax $(dc_rows 100000 0 10000000 100000)" ;;
+        vendor) echo "$nomax $(vendor_rows 3000 0 100000 100000)" ;;
+        vendormax) vendor_rows 0 0 3 5 ;;
+        inner30k) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 30000 WHERE PACK_ID LIKE 'PP%';" ;;
+        inner30kdc) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 30000 WHERE PACK_ID LIKE 'PP%';
+                          $(dc_rows 0 0 1000 1000)" ;;
+        # Too long to walk: moves of a million inners and more.
+        leapdc) echo "$nomax $(dc_rows 300000 0 10000000 100000)" ;;
+        leapvendor) echo "$nomax $(vendor_rows 300000 0 10000000 100000)" ;;
+        huge31) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2147483648 WHERE PACK_ID LIKE 'PP%';" ;;
+        huge6) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 1000000 WHERE PACK_ID LIKE 'PP%';" ;;
+        huge7) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 10000000 WHERE PACK_ID LIKE 'PP%';" ;;
+        hugeinf) echo "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 1e300 WHERE PACK_ID LIKE 'PP%';" ;;
+        hugedcmin) echo "$nomax $(dc_rows 10000000 0 100000000 100000)" ;;
+        hugevendor) echo "$nomax $(vendor_rows 10000000 0 100000000 100000)" ;;
+        *) echo "unknown limits $1" >&2; exit 3 ;;
+    esac
+}
+
+# Cases: NAME SOURCE TYPE SCENARIO LIMITS CODE. SOURCE is a shape or
+# "example" (examples/example_request.sql).
+cases=()
+add() { cases+=("$*"); }
+for s in 0 1 2; do
+    for l in none dcmin dcmax vendor vendormax inner30k inner30kdc dcbig; do add "opt-$l-s$s issue OPT $s $l 0"; done
+    for l in none dcmin vendor; do add "opt-many-$l-s$s many OPT $s $l 0"; done
+    for l in none dcmin vendor inner30k; do add "ldo-$l-s$s issue LDO $s $l 0"; done
+    for l in none dcmin vendor; do add "reco-$l-s$s rec RECO $s $l 0"; done
+    for l in none dcmin dcmax vendor; do add "example-$l-s$s example OPT $s $l 0"; done
+    for c in 1 2 3; do
+        for l in none dcmin vendor; do add "milp$c-$l-s$s small OPT $s $l $c"; done
+    done
+done
+if [ $huge -eq 1 ]; then
+    for s in 1 2; do
+        for l in leapdc leapvendor huge6 huge7 huge31 hugeinf hugedcmin hugevendor; do
+            add "huge-opt-$l-s$s issue OPT $s $l 0"
+            add "huge-example-$l-s$s example OPT $s $l 0"
+        done
+    done
+fi
+
+selected=()
+for c in "${cases[@]}"; do
+    name=${c%% *}
+    if [ -z "$only" ] || [[ $name =~ $only ]]; then selected+=("$c"); fi
+done
+if [ $list -eq 1 ]; then
+    printf '%s\n' "${selected[@]}"
+    exit 0
+fi
+for x in "$a" "$b"; do
+    [ -x "$x/zandrel-run" ] || { echo "no zandrel-run in $x" >&2; exit 3; }
+done
+[ -x "$genlib" ] || { echo "no zandrel-genlib at $genlib (build first, or set ZDL_GENLIB)" >&2; exit 3; }
+
+out=${ZDL_OUT:-$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")}
+mkdir -p "$out"
+
+make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE
+    local dir=$1 source=$2 type=$3 scenario=$4 limits=$5 code=$6 shape
+    local lib=$dir/input.db
+    rm -f "$lib"
+    if [ "$source" = example ]; then
+        sqlite3 "$lib" <db/schema.sql
+        sqlite3 "$lib" <examples/example_request.sql
+    else
+        shape=shape_$source
+        # shellcheck disable=SC2086
+        "$genlib" --out "$lib" --schema db/schema.sql --type "$type" ${!shape} >/dev/null
+    fi
+    sqlite3 "$lib" "UPDATE REQUEST SET REQUEST_TYPE = '$type', SCENARIO_CD = $scenario, OPT_ALGORITHM_CD = $code;
+                    $(limits_sql "$limits")"
+}
+
+# Runs one build on a copy of the library; writes TAG/ (one file per RES_*
+# table, rows in order, and rc, the return code) or TAG.timeout.
+run_one() {  # CASE_DIR BUILD TAG STATEMENT
+    local dir=$1 build=$2 tag=$3 statement=$4
+    local lib=$dir/$tag.db
+    cp "$dir/input.db" "$lib"
+    rm -rf "${dir:?}/$tag" "$dir/$tag.timeout"
+    mkdir -p "$dir/$tag"
+    local status=0
+    timeout "$timeout_s" "$build/zandrel-run" --lib t="$lib" "$statement" >"$dir/$tag.log" 2>&1 || status=$?
+    if [ $status -eq 124 ]; then
+        touch "$dir/$tag.timeout"
+    else
+        local t
+        for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
+            sqlite3 -header -separator '|' "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >"$dir/$tag/$t"
+        done
+        { grep -o 'return code [0-9]*' "$dir/$tag.log" || echo "exit status $status"; } | tail -1 >"$dir/$tag/rc"
+    fi
+    rm -f "$lib"
+}
+
+# The tables (and rc) that differ between two runs, with the rows of A that
+# B does not have.
+table_diffs() {  # DIR_X DIR_Y
+    local f
+    for f in "$1"/*; do
+        local t=${f##*/}
+        if [ ! -e "$2/$t" ]; then
+            printf ' %s (missing in B)' "$t"
+        elif ! cmp -s "$f" "$2/$t"; then
+            printf ' %s (%s rows)' "$t" "$(diff "$f" "$2/$t" | grep -c '^<' || true)"
+        fi
+    done
+}
+
+run_case() {  # CASE
+    local name source type scenario limits code
+    read -r name source type scenario limits code <<<"$1"
+    local dir=$out/$name
+    mkdir -p "$dir"
+    make_lib "$dir" "$source" "$type" "$scenario" "$limits" "$code"
+    local statement="PROC ZANDREL LIB=t;"
+    [ "$code" = 0 ] || statement="PROC ZANDREL LIB=t MAXTIME=10;"
+    run_one "$dir" "$a" a "$statement" &
+    run_one "$dir" "$b" b "$statement" &
+    wait
+    if [ "$code" != 0 ]; then
+        run_one "$dir" "$a" a2 "$statement" &
+        run_one "$dir" "$b" b2 "$statement" &
+        wait
+    fi
+    local line
+    if ls "$dir"/*.timeout >/dev/null 2>&1; then
+        line="TIMEOUT  $name: $(cd "$dir" && ls *.timeout | sed 's/.timeout//; s/2$//' | sort -u | tr a-z A-Z | tr '\n' ' ')ran over ${timeout_s} s"
+    elif [ "$code" != 0 ] && { ! diff -rq "$dir/a" "$dir/a2" >/dev/null || ! diff -rq "$dir/b" "$dir/b2" >/dev/null; }; then
+        line="varies   $name: $(diff -rq "$dir/a" "$dir/a2" >/dev/null || echo -n "A ")$(diff -rq "$dir/b" "$dir/b2" >/dev/null || echo -n "B ")gave other tables on a second run; not compared"
+    elif diff -rq "$dir/a" "$dir/b" >/dev/null; then
+        line="same     $name"
+    else
+        line="DIFFERS  $name:$(table_diffs "$dir/a" "$dir/b")"
+    fi
+    echo "$line" >"$dir/result"
+    echo "$line"
+}
+
+echo "compare-plans: A = $a"
+echo "               B = $b"
+echo "               ${#selected[@]} cases, libraries and tables in $out"
+running=0
+for c in "${selected[@]}"; do
+    run_case "$c" &
+    running=$((running + 1))
+    if [ $running -ge "$jobs" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+done
+wait
+
+same=0 differ=0 varies=0 timeouts=0
+for c in "${selected[@]}"; do
+    r=$(cat "$out/${c%% *}/result" 2>/dev/null || echo "missing")
+    case "$r" in
+        same*) same=$((same + 1)) ;;
+        DIFFERS*) differ=$((differ + 1)) ;;
+        varies*) varies=$((varies + 1)) ;;
+        *) timeouts=$((timeouts + 1)) ;;
+    esac
+done
+echo "${#selected[@]} cases: $same same, $differ differ, $varies vary from run to run, $timeouts timed out"
+if [ $differ -gt 0 ]; then
+    echo "differing cases (tables in $out/CASE/a and b):"
+    grep -h '^DIFFERS' "$out"/*/result | sed 's/^/  /'
+fi
+[ $differ -eq 0 ] && [ $timeouts -eq 0 ]
