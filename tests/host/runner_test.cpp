@@ -1,7 +1,23 @@
-// The runner binds only a module built against this host's boundary.
+// The runner binds only a module built against this host's boundary, finds
+// the module beside its own file, and keeps the log and the plan whatever
+// becomes of its standard output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
 #include "runner.h"
+#include "test_host.h"
 
 using zdl::host::boundary_mismatch;
 
@@ -39,4 +55,150 @@ TEST(Runner, BuiltModuleLoadsAndStatesItsBoundary)
     auto module = zdl::host::Module::load(ZDL_MODULE_PATH, kernel, error);
     ASSERT_TRUE(module) << error;
     EXPECT_STREQ(module->procedure_name(), "zandrel ");
+}
+
+namespace {
+
+// One run of a command line through /bin/sh (so that PATH is searched as a
+// user's shell searches it), in `dir`, with PATH as given, standard output
+// either read to its end or a pipe whose reader is gone before the run
+// starts, and standard error kept.
+struct Ran {
+    int exit_status = -1;  // -1 when a signal ended it
+    int signal = 0;
+    std::string out, err;
+};
+
+enum class Output { read, reader_gone };
+
+Ran run_shell(const std::string &command, Output output, const std::string &path_env = "")
+{
+    std::string err_path = zdl::test::scratch_path("runner_stderr.txt");
+    std::string path = path_env.empty() ? std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") : path_env;
+    std::string path_entry = "PATH=" + path;
+    std::vector<char *> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
+    env.push_back(path_entry.data());
+    env.push_back(nullptr);
+    const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
+
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    if (output == Output::reader_gone) close(fds[0]);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // As a shell starts a pipeline: a write to a gone reader is a signal.
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
+        execve("/bin/sh", const_cast<char *const *>(argv), env.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    close(err_fd);
+    Ran ran;
+    if (output == Output::read) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) ran.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
+    std::ifstream err(err_path);
+    ran.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return ran;
+}
+
+std::string sh_quoted(const std::string &s) { return "'" + s + "'"; }
+
+std::string runner_binary() { return std::string(ZDL_BINARY_DIR) + "/zandrel-run"; }
+
+std::vector<std::string> lines_of(const std::string &path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// The runner loads the module that lies beside its own file, however it is
+// called: through PATH by a link in another folder, or by that link's path
+// from elsewhere. --module still names another.
+TEST(Runner, FindsTheModuleBesideItsOwnFile)
+{
+    namespace fs = std::filesystem;
+    fs::path bin = fs::path(ZDL_BINARY_DIR) / "test-scratch" / "runner_link_bin";
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    fs::create_symlink(runner_binary(), bin / "zandrel-run");
+    const std::string elsewhere = fs::temp_directory_path().string();
+    struct Case {
+        std::string command;
+        std::string path_env;
+        int exit_status;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"cd " + sh_quoted(elsewhere) + " && zandrel-run 'PROC ZANDREL;'", bin.string() + ":/usr/bin:/bin", 0,
+         "return code 0"},
+        {"cd " + sh_quoted(elsewhere) + " && " + sh_quoted((bin / "zandrel-run").string()) + " 'PROC ZANDREL;'", "", 0,
+         "return code 0"},
+        {"cd " + sh_quoted(elsewhere) + " && zandrel-run --module ./nothing.so 'PROC ZANDREL;'",
+         bin.string() + ":/usr/bin:/bin", 3, "cannot load module: ./nothing.so"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        Ran ran = run_shell(c.command, Output::read, c.path_env);
+        EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
+        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+    }
+}
+
+// A code 1 run of the example (the MILP, whose solver prints sub-searches of
+// its own heuristics to standard output at the default PRINTLEVEL2): with
+// --log nothing of the run reaches standard output and the log is whole; a
+// reader of standard output that has gone away costs neither the log nor the
+// plan, where it once ended the run with a signal before anything was
+// written.
+TEST(Runner, AClosedStandardOutputCostsNeitherTheLogNorThePlan)
+{
+    struct Case {
+        bool log;
+        Output output;
+    };
+    const Case cases[] = {{true, Output::read}, {true, Output::reader_gone}, {false, Output::reader_gone}};
+    size_t whole_log = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.log ? "--log" : "no log")
+                                        << (c.output == Output::read ? ", read" : ", reader gone"));
+        std::string lib = zdl::test::make_library("runner_out", zdl::test::example_sql() +
+                                                                     "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+        std::string log = zdl::test::scratch_path("runner_out.log");
+        Ran ran = run_shell("exec " + sh_quoted(runner_binary()) + " --lib d=" + sh_quoted(lib) +
+                                (c.log ? " --log " + sh_quoted(log) : std::string()) + " 'PROC ZANDREL LIB=d;'",
+                            c.output);
+        EXPECT_EQ(ran.signal, 0);
+        EXPECT_EQ(ran.exit_status, 0) << ran.err;
+        EXPECT_EQ(zdl::test::query(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE"),
+                  std::vector<std::string>{"6"});
+        EXPECT_EQ(ran.out, "");
+        if (c.log) {
+            std::vector<std::string> lines = lines_of(log);
+            int sub_searches = 0;
+            for (const std::string &line : lines) sub_searches += line.rfind("Cbc0005I Partial search", 0) == 0;
+            EXPECT_GT(sub_searches, 0);
+            if (whole_log == 0) whole_log = lines.size();
+            EXPECT_EQ(lines.size(), whole_log);
+        } else {
+            EXPECT_NE(ran.err.find("part of the log could not be written to standard output"), std::string::npos)
+                << ran.err;
+        }
+    }
 }
