@@ -98,3 +98,8 @@ echo "RES_MESSAGE:"
 sqlite3 -header -column "$rlib" 'SELECT REQUEST_ID, MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE'
 echo
 echo "zandrel-run exit status of the recommending request: $rcode"
+
+# The first run that did not succeed gives the script its exit status.
+for status in "$code" "$pcode" "$rcode"; do
+  if [ "$status" -ne 0 ]; then exit "$status"; fi
+done
