@@ -3,20 +3,14 @@
 // becomes of its standard output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "module_runner.h"
 #include "runner.h"
+#include "shell_run.h"
 #include "test_host.h"
 
 using zdl::host::boundary_mismatch;
@@ -59,62 +53,10 @@ TEST(Runner, BuiltModuleLoadsAndStatesItsBoundary)
 
 namespace {
 
-// One run of a command line through /bin/sh (so that PATH is searched as a
-// user's shell searches it), in `dir`, with PATH as given, standard output
-// either read to its end or a pipe whose reader is gone before the run
-// starts, and standard error kept.
-struct Ran {
-    int exit_status = -1;  // -1 when a signal ended it
-    int signal = 0;
-    std::string out, err;
-};
-
-enum class Output { read, reader_gone };
-
-Ran run_shell(const std::string &command, Output output, const std::string &path_env = "")
-{
-    std::string err_path = zdl::test::scratch_path("runner_stderr.txt");
-    std::string path = path_env.empty() ? std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") : path_env;
-    std::string path_entry = "PATH=" + path;
-    std::vector<char *> env;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, "PATH=", 5) != 0) env.push_back(*e);
-    env.push_back(path_entry.data());
-    env.push_back(nullptr);
-    const char *argv[] = {"sh", "-c", command.c_str(), nullptr};
-
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    if (output == Output::reader_gone) close(fds[0]);
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = fork();
-    if (pid == 0) {
-        // As a shell starts a pipeline: a write to a gone reader is a signal.
-        signal(SIGPIPE, SIG_DFL);
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(err_fd, STDERR_FILENO);
-        execve("/bin/sh", const_cast<char *const *>(argv), env.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    close(err_fd);
-    Ran ran;
-    if (output == Output::read) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) ran.out.append(buffer, static_cast<size_t>(n));
-        close(fds[0]);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) ran.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
-    std::ifstream err(err_path);
-    ran.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-    return ran;
-}
-
-std::string sh_quoted(const std::string &s) { return "'" + s + "'"; }
+using zdl::test::Output;
+using zdl::test::run_shell;
+using zdl::test::sh_quoted;
+using zdl::test::ShellRun;
 
 std::string runner_binary() { return std::string(ZDL_BINARY_DIR) + "/zandrel-run"; }
 
@@ -155,7 +97,7 @@ TEST(Runner, FindsTheModuleBesideItsOwnFile)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        Ran ran = run_shell(c.command, Output::read, c.path_env);
+        ShellRun ran = run_shell(c.command, Output::read, c.path_env);
         EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
         EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
     }
@@ -181,7 +123,7 @@ TEST(Runner, AClosedStandardOutputCostsNeitherTheLogNorThePlan)
         std::string lib = zdl::test::make_library("runner_out", zdl::test::example_sql() +
                                                                      "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
         std::string log = zdl::test::scratch_path("runner_out.log");
-        Ran ran = run_shell("exec " + sh_quoted(runner_binary()) + " --lib d=" + sh_quoted(lib) +
+        ShellRun ran = run_shell("exec " + sh_quoted(runner_binary()) + " --lib d=" + sh_quoted(lib) +
                                 (c.log ? " --log " + sh_quoted(log) : std::string()) + " 'PROC ZANDREL LIB=d;'",
                             c.output);
         EXPECT_EQ(ran.signal, 0);
