@@ -3,16 +3,23 @@
 //   zandrel-run [--lib NAME=PATH]... [--log FILE] [--module PATH] STATEMENT
 //
 // STATEMENT is the statement text, or - to read it from standard input.
-// The host log goes to standard output, or to FILE. The last line on
+// The host log goes to standard output; with --log, standard output itself
+// goes to FILE, so nothing the run prints reaches it. The last line on
 // standard error is "return code N"; the exit status is 0 for N = 0, 1 for
 // 1-999, 2 for 1000 and above, and 3 for the runner's own usage errors.
+// The module is the libzandrel.so beside the runner's own file, whatever
+// path or link the runner was called by, unless --module names another.
+#include <climits>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "runner.h"
 
@@ -30,13 +37,54 @@ int usage(const std::string &problem)
     return 3;
 }
 
+// The runner's own file. Called through PATH or a link, argv[0] names
+// neither the folder the runner lies in nor, for a bare name, any folder.
+std::string own_file(const char *argv0)
+{
+#if defined(__linux__)
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+#endif
+    std::string self(argv0 ? argv0 : "");
+    if (self.find('/') == std::string::npos) return "";
+    char *resolved = realpath(self.c_str(), nullptr);
+    if (!resolved) return self;
+    std::string real(resolved);
+    std::free(resolved);
+    return real;
+}
+
 std::string default_module_path(const char *argv0)
 {
     // The module is built next to the runner.
-    std::string self(argv0);
+    std::string self = own_file(argv0);
     size_t slash = self.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
     return dir + "/" + ZDL_DEFAULT_MODULE;
+}
+
+// With --log, standard output itself becomes the log file: the log lines and
+// whatever the solver library prints on its own (its heuristics' sub-searches
+// write to standard output directly) then go to the file, in the order they
+// were written, and nothing of the run reaches the terminal or a pipe.
+bool send_output_to(const std::string &path)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    std::cout.flush();
+    std::fflush(stdout);
+    // With standard output closed, the file may already have its number.
+    if (fd != STDOUT_FILENO) {
+        if (dup2(fd, STDOUT_FILENO) < 0) {
+            close(fd);
+            return false;
+        }
+        close(fd);
+    }
+    std::clearerr(stdout);
+    std::cout.clear();
+    return true;
 }
 
 bool is_regular_file(const std::string &path)
@@ -49,6 +97,10 @@ bool is_regular_file(const std::string &path)
 
 int main(int argc, char **argv)
 {
+    // A reader that goes away (zandrel-run ... | head) takes the rest of the
+    // log with it, never the run: the write fails and the run goes on to
+    // write its plan.
+    std::signal(SIGPIPE, SIG_IGN);
     zdl::host::Kernel kernel;
     std::string module_path = default_module_path(argv[0]);
     std::string log_path;
@@ -96,20 +148,18 @@ int main(int argc, char **argv)
     }
     if (!have_statement) return usage("no statement given");
 
-    std::ofstream log_file;
-    if (!log_path.empty()) {
-        log_file.open(log_path, std::ios::out | std::ios::trunc);
-        if (!log_file) return usage("cannot write log file '" + log_path + "'");
-        kernel.set_log_sink([&log_file](const std::string &line) { log_file << line << '\n'; });
-    }
+    if (!log_path.empty() && !send_output_to(log_path)) return usage("cannot write log file '" + log_path + "'");
 
     std::string error;
     auto module = zdl::host::Module::load(module_path, kernel, error);
     if (!module) return usage("cannot load module: " + error);
 
     int code = module->execute(kernel, statement);
-    if (log_file.is_open()) log_file.flush();
     std::cout.flush();
+    std::fflush(stdout);
+    if (!std::cout || std::ferror(stdout))
+        std::cerr << "zandrel-run: part of the log could not be written to "
+                  << (log_path.empty() ? std::string("standard output") : "'" + log_path + "'") << "\n";
     std::cerr << "return code " << code << std::endl;
     if (code == 0) return 0;
     if (code < 1000) return 1;

@@ -148,6 +148,17 @@ private:
     MilpInstance *instance_;
 };
 
+// Passes nothing on, at any level. The LP solver's copies share the handler
+// they were given and set its level as they go (a copy restores the level
+// it was made with, a print hint raises it), so a level of 0 alone does not
+// keep a handler quiet, and CoinMessageHandler's own print() writes to
+// standard output.
+class SilentHandler : public CoinMessageHandler {
+public:
+    CoinMessageHandler *clone() const override { return new SilentHandler(*this); }
+    int print() override { return 0; }
+};
+
 // Stops the search when the module asked for it, and at the first solution
 // at or below the target, which CBC does not know as a limit of its own.
 class StopHandler : public CbcEventHandler {
@@ -1132,9 +1143,12 @@ int MilpInstance::solve()
     root_cuts_ended_ = false;
     try {
         print_handler_ = std::make_unique<PrintHandler>(this);
-        quiet_handler_ = std::make_unique<CoinMessageHandler>();
+        quiet_handler_ = std::make_unique<SilentHandler>();
         quiet_handler_->setLogLevel(0);
-        lp_handler_ = std::make_unique<PrintHandler>(this);
+        if (print_level_ >= 3)
+            lp_handler_ = std::make_unique<PrintHandler>(this);
+        else
+            lp_handler_ = std::make_unique<SilentHandler>();
         lp_handler_->setLogLevel(print_level_ >= 3 ? 1 : 0);
 
         // The root LP of the loaded problem, under the time limit: CBC's own

@@ -119,3 +119,8 @@ echo
 messages "$rlib"
 echo
 echo "zandrel-run exit status of the recommending request: $rcode"
+
+# The first run that did not succeed gives the script its exit status.
+for status in "$code" "$pcode" "$rcode"; do
+  if [ "$status" -ne 0 ]; then exit "$status"; fi
+done

@@ -107,6 +107,19 @@ private:
     int n_ = 0;
 };
 
+const char kUsage[] =
+    "usage: zandrel-genlib --out PATH [--schema db/schema.sql] [--type OPT]\n"
+    "                      [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]\n"
+    "  --out PATH        the library to write (required; a file there is replaced)\n"
+    "  --schema FILE     the schema to create it from (default db/schema.sql)\n"
+    "  --type TYPE       the request type: OPT (default), PSS, PLK, LKD, LDO, REC, RECO, LDR or LDRO\n"
+    "  --stores N        stores (default 2000)\n"
+    "  --styles N        styles (default 50)\n"
+    "  --sizes N         sizes of each style, one SKU each (default 8)\n"
+    "  --deliveries N    deliveries (default 4)\n"
+    "  --dcs N           distribution centres (default 4)\n"
+    "Every count is 1 to 1000000. The same arguments always give the same library.\n";
+
 int int_arg(const char *v, const char *name)
 {
     char *end = nullptr;
@@ -120,6 +133,10 @@ Args parse(int argc, char **argv)
     Args a;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
+        if (k == "--help" || k == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
         if (i + 1 >= argc) fail("missing value after " + k);
         const char *v = argv[++i];
         if (k == "--out") a.out = v;

@@ -6,10 +6,12 @@
 //
 //   zandrel-milp-mps --mps DIR [--solve] [--lib NAME=PATH]... [--module PATH] STATEMENT
 //
-// The n-th problem loaded goes to DIR/milp-n.mps (n from 1). Without --solve
-// the solves are skipped (each MILP reports no solution), so a large unit is
-// written in the time its model takes to build. The last line on standard
-// error is "return code N" with the procedure's return code.
+// The n-th problem loaded goes to DIR/milp-n.mps (n from 1), every problem
+// of the run in both modes. Without --solve the solves are skipped (each
+// MILP reports a search stopped without a plan, which the module logs and
+// goes on from), so a large unit is written in the time its model takes to
+// build. The last line on standard error is "return code N" with the
+// procedure's return code.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -60,9 +62,14 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
             ranges[i] = range ? range[i] : 0.0;
         }
     std::string path = mps_dir + "/milp-" + std::to_string(++problems) + ".mps";
+    // A problem loaded without names (the candidate-pack MILPs) gets names
+    // made by the writer, which takes their memory from an environment.
+    int status = 0;
+    LVQ_env *env = LVQ_createEnvironment(&status);
     int rc = writeMps(path.c_str(), nullptr, n_rows, ranged, n_cols, vals.data(), rows.data(), starts.data(), nullptr,
                       obj, rhs, ranges.data(), col_lower, col_upper, row_type, col_type, row_names, col_names,
-                      row_names && col_names ? n_rows : 0, nullptr, nullptr, 0);
+                      row_names && col_names ? n_rows : 0, env, nullptr, 0);
+    LVQ_freeEnvironment(&env);
     std::cerr << (rc == 0 ? "wrote " : "could not write ") << path << " (" << n_rows << " rows, " << n_cols
               << " columns)\n";
     return rc;
@@ -120,7 +127,26 @@ int main(int argc, char **argv)
                                                           row_lengths, col_indices, values, col_names, row_names,
                                                           name_width);
     };
-    if (!solve_too) wrapped.solve = [](zdl_milp *) -> int32_t { return 0; };
+    // A problem changed in place between solves (the candidate-pack MILPs of
+    // one shape) would pass by the writer: without these the module loads
+    // each one whole.
+    wrapped.set_col_bounds = nullptr;
+    wrapped.set_obj_coefficients = nullptr;
+    wrapped.set_rhs = nullptr;
+    if (!solve_too) {
+        // Each search stops before it starts and has no plan. A status the
+        // module takes as fatal would end the run at its first problem; this
+        // one it takes as a search stopped on request, and it goes on to load
+        // the next.
+        wrapped.solve = [](zdl_milp *) -> int32_t { return 0; };
+        wrapped.get_int_info = [](zdl_milp *m, int32_t id, int32_t *value) -> int32_t {
+            if (id == ZDL_MILP_INFO_STATUS && value) {
+                *value = ZDL_MILP_STOPPED;
+                return 0;
+            }
+            return zdl::host::solver_milp_api()->get_int_info(m, id, value);
+        };
+    }
     kernel.set_milp_api(&wrapped);
 
     std::string error;

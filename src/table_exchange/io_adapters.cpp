@@ -18,6 +18,10 @@
  * only the handle; this tells it whether the row holds a refused value.
  * One table is open at a time, on the procedure's one thread. */
 static io_table_info *io_writing = nullptr;
+/* That table's handle, from its open to its close: a stop inside a writer
+ * never returns to the close, and the store opens no other table of the
+ * library for output (RES_MESSAGE among them) while this one is open. */
+static zdl_table *io_writing_handle = nullptr;
 
 /* The layer's own state in the caller's copy, fresh for each open. */
 static void io_begin(workflow_manager *wm, io_table_info *info)
@@ -108,6 +112,15 @@ void io_commit_table_group(workflow_manager *wm)
 
 void io_abandon_table_group(workflow_manager *wm)
 {
+    if (io_writing_handle) {
+        /* A stop inside a writer: the table is given back first, so that the
+         * stop can still write RES_MESSAGE. Inside the group its rows go
+         * with the group's. */
+        zdl_table *handle = io_writing_handle;
+        io_writing_handle = nullptr;
+        io_writing = nullptr;
+        xoclose(handle, 0);
+    }
     if (!table_group_open) return;
     table_group_open = 0;
     host_table_group_end(wm->libref, 0);
@@ -143,8 +156,10 @@ void io_export_table(void *context, workflow_manager *wm, io_table_info *info)
     zdl_table *handle = io_open(wm, info, ZDL_OPEN_OUTPUT);
     io_begin(wm, info);
     io_writing = info;
+    io_writing_handle = handle;
     info->row_function(context, handle, info);
     io_writing = nullptr;
+    io_writing_handle = nullptr;
     /* The close gives the handle back whether it succeeds or not: the reason
      * of a failed commit is the store's, asked without the handle. */
     if (xoclose(handle, 0) != 0) io_store_failed(wm, info, "written", host_table_error(nullptr));

@@ -52,8 +52,9 @@ void io_export_table(void *context, workflow_manager *wm, io_table_info *info);
  * once and abandon drops at once (every table then keeps its old rows).
  * Begin returns 1, or 0 on a host that cannot group writes (each table then
  * stands alone). A group that cannot begin (named by its first table) or
- * commit stops the run as a table failure. Abandon does nothing when no
- * group is open. */
+ * commit stops the run as a table failure. Abandon, for a stop, first
+ * closes a result table that the stop left open in its writer, then drops
+ * the open group, if any. */
 int io_begin_table_group(workflow_manager *wm, io_table_info *first);
 void io_commit_table_group(workflow_manager *wm);
 void io_abandon_table_group(workflow_manager *wm);

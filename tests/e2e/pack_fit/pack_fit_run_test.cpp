@@ -178,3 +178,31 @@ TEST(PackFitRun, IntegralityTolerancesUpToOneSolve)
         EXPECT_FALSE(orders(lib).empty());
     }
 }
+
+// PRINTLEVEL2 decides which of the solver's lines reach the log: none at 0,
+// the search's at 1 and 2, the LP solver's as well only at 3. The LP
+// solver's copies raise the level of the handler they share as they go (CBC's
+// neighbourhood search does), which once let the LP lines through at every
+// level. The pack-fit count lines are written at every level.
+TEST(PackFitRun, PrintLevel2ChoosesTheSolversLinesInTheLog)
+{
+    struct Case {
+        int level;
+        bool search_lines, lp_lines;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, true, false}, {3, true, true}};
+    std::string lib = library("pfit_print", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.level);
+        RunResult r = run_on("pfitprt", lib, "PRINTLEVEL2=" + std::to_string(c.level));
+        EXPECT_EQ(r.rc, 0) << r.joined();
+        int search = 0, lp = 0;
+        for (const std::string &line : r.log) {
+            if (line.rfind("Cbc", 0) == 0 || line.rfind("Cgl", 0) == 0) ++search;
+            if (line.rfind("Clp", 0) == 0 || line.rfind("Coin", 0) == 0) ++lp;
+        }
+        EXPECT_EQ(search > 0, c.search_lines) << r.joined();
+        EXPECT_EQ(lp > 0, c.lp_lines) << r.joined();
+        EXPECT_EQ(r.count("Number of stores:"), 8);
+    }
+}

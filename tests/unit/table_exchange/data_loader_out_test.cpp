@@ -150,3 +150,107 @@ TEST(ResultExport, AFatalStopWhileWritingLeavesEveryTableAsItWas)
             << t;
     EXPECT_EQ(zdl::test::query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE"), (std::vector<std::string>{"398"}));
 }
+
+namespace {
+
+// A host whose table service stops the run from inside one writer, as an
+// internal check failing while the writer holds its table open does: the
+// first read (an emptying writer's first step) or the first row written of
+// the named table calls the module's assertion. Once only, so the stop's own
+// RES_MESSAGE goes through.
+struct StoppingTables {
+    static std::string table;
+    static bool on_write;
+    static zdl_table *open;
+    static bool fired;
+    static const zdl_kernel *real;
+
+    static void stop_here(zdl_table *t, bool writing)
+    {
+        if (fired || t != open || writing != on_write) return;
+        fired = true;
+        assert_fn(0, "rows_agree", "writer.cpp", 12);
+    }
+    static zdl_kernel hooked(const zdl_kernel *k)
+    {
+        real = k;
+        open = nullptr;
+        fired = false;
+        zdl_kernel h = *k;
+        h.table_open = [](void *ctx, const char lib[8], const char *name, int64_t len, int32_t mode,
+                          zdl_table **t) -> int32_t {
+            int32_t r = real->table_open(ctx, lib, name, len, mode, t);
+            if (r == 0 && mode == ZDL_OPEN_OUTPUT && std::string(name, static_cast<size_t>(len)) == table)
+                open = *t;
+            return r;
+        };
+        h.table_read = [](void *ctx, zdl_table *t) -> int32_t {
+            stop_here(t, false);
+            return real->table_read(ctx, t);
+        };
+        h.table_write_row = [](void *ctx, zdl_table *t) -> int32_t {
+            stop_here(t, true);
+            return real->table_write_row(ctx, t);
+        };
+        return h;
+    }
+};
+std::string StoppingTables::table;
+bool StoppingTables::on_write = false;
+zdl_table *StoppingTables::open = nullptr;
+bool StoppingTables::fired = false;
+const zdl_kernel *StoppingTables::real = nullptr;
+
+}  // namespace
+
+// A stop inside a writer, with its table still open (the first plan table,
+// one in the middle after others were written, the last, and RES_MESSAGE
+// itself after the plan was committed): the table is given back, so the stop
+// still writes RES_MESSAGE with the run's messages and the failed check
+// (357), and a stop inside the plan leaves every plan table as it was.
+TEST(ResultExport, AStopInsideAWriterStillWritesTheMessages)
+{
+    struct Case {
+        const char *table;
+        bool on_write;
+        bool plan_kept;
+    };
+    const Case cases[] = {
+        {"RES_PROD_GEO_PROFILE", false, true},
+        {"RES_PACK_GEO_QTY", false, true},
+        {"RES_PACK_GEO_CONSTR", false, true},
+        {"RES_MESSAGE", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        std::string lib = zdl::test::make_library("export_inside");
+        for (const char *t : kResultTables)
+            zdl::test::exec(lib, std::string("INSERT INTO ") + t + " (REQUEST_ID) VALUES (-99);");
+
+        zdl::test::TestHost host;
+        StoppingTables::table = c.table;
+        StoppingTables::on_write = c.on_write;
+        const zdl_kernel hooked = StoppingTables::hooked(host.kernel().record());
+        Exported_HQHandle = &hooked;
+        workflow_manager *wm = export_manager(host, lib);
+        log_message(wm->request->error_handler, 656, MSG_WARNING, {"P1", 7});
+        EXPECT_TRUE(host.run([&] { export_response_data(wm->request, wm); }));
+        Exported_HQHandle = host.kernel().record();
+        EXPECT_TRUE(StoppingTables::fired);
+        EXPECT_EQ(host.exit_code(), 1012);
+        EXPECT_FALSE(host.logged("cannot be opened"));
+        terminate_flg = 0;
+
+        EXPECT_EQ(zdl::test::query(lib, "SELECT MESSAGE_SK FROM RES_MESSAGE"),
+                  (std::vector<std::string>{"656", "357"}));
+        EXPECT_NE(zdl::test::query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE")[1].find("rows_agree"),
+                  std::string::npos);
+        for (const char *t : kResultTables)
+            EXPECT_EQ(zdl::test::query(lib, std::string("SELECT COUNT(*) FROM ") + t),
+                      (std::vector<std::string>{c.plan_kept ? "1" : "0"}))
+                << t;
+        // The library takes the next run's writes: nothing was left open.
+        export_into(lib, 1);
+        EXPECT_EQ(zdl::test::query(lib, "SELECT COUNT(*) FROM RES_MESSAGE"), (std::vector<std::string>{"3"}));
+    }
+}
