@@ -110,7 +110,8 @@ private:
 const char kUsage[] =
     "usage: zandrel-genlib --out PATH [--schema db/schema.sql] [--type OPT]\n"
     "                      [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]\n"
-    "  --out PATH        the library to write (required; a file there is replaced)\n"
+    "  --out PATH        the library to write (required); a file there is replaced only\n"
+    "                    when it is empty or a library this tool wrote\n"
     "  --schema FILE     the schema to create it from (default db/schema.sql)\n"
     "  --type TYPE       the request type: OPT (default), PSS, PLK, LKD, LDO, REC, RECO, LDR or LDRO\n"
     "  --stores N        stores (default 2000)\n"
@@ -153,6 +154,37 @@ Args parse(int argc, char **argv)
     return a;
 }
 
+// Marks a library as this tool's (SQLite's application id, "ZDLG"), so that
+// a later run may replace it: any other file at --out is the user's and is
+// never deleted.
+constexpr int kGeneratedMark = 0x5A444C47;
+
+bool written_by_us(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    bool ours = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            ours = sqlite3_column_int(st, 0) == kGeneratedMark;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return ours;
+}
+
+void clear_out(const std::string &path)
+{
+    std::ifstream existing(path, std::ios::binary | std::ios::ate);
+    if (!existing) return;
+    const bool empty = existing.tellg() == 0;
+    existing.close();
+    if (!empty && !written_by_us(path))
+        fail(path + " exists and is not a library zandrel-genlib wrote; remove it yourself or choose another path");
+    if (std::remove(path.c_str()) != 0) fail("cannot replace " + path);
+}
+
 std::string id(const char *prefix, int n)
 {
     char buffer[48];
@@ -169,9 +201,10 @@ int main(int argc, char **argv)
     if (!in) fail("cannot read the schema " + a.schema);
     std::stringstream schema;
     schema << in.rdbuf();
-    std::remove(a.out.c_str());
+    clear_out(a.out);
     Db db(a.out);
-    db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+    db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA application_id = " +
+            std::to_string(kGeneratedMark) + ";");
     db.exec(schema.str());
     db.exec("BEGIN");
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "module_runner.h"
 #include "shell_run.h"
 
@@ -40,6 +42,42 @@ TEST(Tools, GenlibHelpListsItsFlags)
     ShellRun missing = run_shell(tool("zandrel-genlib") + " --stores");
     EXPECT_EQ(missing.exit_status, 2);
     EXPECT_NE(missing.err.find("missing value after --stores"), std::string::npos) << missing.err;
+}
+
+// --out replaces a library the tool wrote, or an empty file, and nothing
+// else: a planner's own file at that path stays as it was.
+TEST(Tools, GenlibReplacesOnlyWhatItWrote)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zdl-genlib-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string schema = sh_quoted(std::string(ZDL_SOURCE_DIR) + "/db/schema.sql");
+    auto gen = [&](const fs::path &out) {
+        return run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(out.string()) + " --schema " + schema +
+                         " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+    };
+    const fs::path lib = dir / "gen.db";
+    ShellRun first = gen(lib);
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    ShellRun again = gen(lib);
+    EXPECT_EQ(again.exit_status, 0) << again.err;
+
+    const fs::path empty = dir / "empty.db";
+    std::ofstream(empty).close();
+    ShellRun into_empty = gen(empty);
+    EXPECT_EQ(into_empty.exit_status, 0) << into_empty.err;
+
+    const fs::path mine = dir / "mine.db";
+    std::ofstream(mine) << "a planner's own notes\n";
+    ShellRun refused = gen(mine);
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find("not a library zandrel-genlib wrote"), std::string::npos) << refused.err;
+    std::ifstream kept(mine);
+    std::string line;
+    std::getline(kept, line);
+    EXPECT_EQ(line, "a planner's own notes");
+    fs::remove_all(dir);
 }
 
 // Every problem of a run is written, solved or not: the example's eight
