@@ -1,0 +1,126 @@
+// The preprocessed search of MilpInstance: CglPreProcess's form of the
+// loaded problem, the node view the module's callback gets of it in the
+// loaded columns, and the way back from a preprocessed plan to the loaded
+// problem.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "CbcModel.hpp"
+#include "CglPreProcess.hpp"
+#include "CglProbing.hpp"
+#include "ClpSimplex.hpp"
+#include "OsiClpSolverInterface.hpp"
+#include "solver_cbc.h"
+
+namespace zdl::host {
+
+bool MilpInstance::preprocess()
+{
+    auto process = std::make_unique<CglPreProcess>();
+    process->passInMessageHandler(print_handler_.get());
+    process->messageHandler()->setLogLevel(print_level_ >= 1 ? 1 : 0);
+    // Probing finds the bounds and implications that preprocessing uses, as
+    // CBC's own solver sets it up.
+    CglProbing probing;
+    probing.setUsingObjective(1);
+    probing.setMaxPass(1);
+    probing.setMaxPassRoot(1);
+    probing.setMaxProbeRoot(n_cols_ > 3000 ? 123 : std::min(3000, n_cols_));
+    probing.setMaxElements(100);
+    probing.setMaxElementsRoot(200);
+    probing.setMaxLookRoot(50);
+    probing.setRowCuts(3);
+    process->addCutGenerator(&probing);
+    if (time_limit_ >= 0) process->setTimeLimit(std::max(time_limit_ - cpu_used(), 1e-3), false);
+    OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, 6);
+    // No problem back: preprocessing found it infeasible, which the search
+    // of the loaded problem then proves (or not) in its own terms. The same
+    // when preprocessing left nothing to search or an LP that does not solve.
+    if (!pre || pre->getNumCols() == 0) return false;
+    if (!pre->isProvenOptimal()) pre->resolve();
+    if (!pre->isProvenOptimal()) return false;
+    const int *orig = process->originalColumns();
+    std::vector<int> orig_col(orig, orig + pre->getNumCols());
+    for (int c : orig_col)
+        if (c < 0 || c >= n_cols_) return false;
+    orig_col_ = std::move(orig_col);
+    presolved_ = pre;
+    search_col_.assign(static_cast<size_t>(n_cols_), -1);
+    for (size_t j = 0; j < orig_col_.size(); ++j) search_col_[orig_col_[j]] = static_cast<int>(j);
+    process_ = std::move(process);
+    return true;
+}
+
+bool MilpInstance::search_solution(std::vector<double> &x)
+{
+    CbcModel *m = model_.get();
+    const double *best = m ? m->bestSolution() : nullptr;
+    if (!best) return false;
+    if (!process_) {
+        x.assign(best, best + n_cols_);
+    } else {
+        // Back through the preprocessing: its undo fixes the integer columns
+        // at the solution and solves the LP of the rest in the loaded problem.
+        // It starts from the preprocessed problem as the search began, not
+        // from the search's solver with the last node's bounds and cuts.
+        // The undo expects an LP solved to optimality at the plan: given
+        // anything less (a solution merely set, or an LP cut short by a
+        // clock that has run out) it re-solves on its own and, when that
+        // fails too, works from state that is not there. So the integer
+        // columns are fixed at the plan and the LP solved here, without a
+        // time limit: with the integers fixed it is a small LP.
+        std::unique_ptr<OsiSolverInterface> pre(presolved_->clone());
+        pre->passInMessageHandler(quiet_handler_.get());
+        if (auto *clp = dynamic_cast<OsiClpSolverInterface *>(pre.get())) clp->getModelPtr()->setMaximumSeconds(-1.0);
+        const int pre_cols = pre->getNumCols();
+        for (int j = 0; j < pre_cols; ++j) {
+            if (!pre->isInteger(j)) continue;
+            double v = std::floor(best[j] + 0.5);
+            pre->setColBounds(j, v, v);
+        }
+        pre->setColSolution(best);
+        pre->initialSolve();
+        if (!pre->isProvenOptimal()) return false;
+        process_->messageHandler()->setLogLevel(0);
+        process_->postProcess(*pre);
+        const double *back = original_->getColSolution();
+        if (!back) return false;
+        x.assign(back, back + n_cols_);
+        process_.reset();
+    }
+    // Integer columns exactly at their values, and the continuous ones
+    // solved again around them when rounding left a row off.
+    for (int j : int_cols_) x[j] = std::floor(x[j] + 0.5);
+    if (check_point(x.data(), true, true, nullptr)) return true;
+    std::unique_ptr<OsiSolverInterface> fixed(lp_->clone());
+    fixed->passInMessageHandler(quiet_handler_.get());
+    for (int j : int_cols_) fixed->setColBounds(j, x[j], x[j]);
+    fixed->initialSolve();
+    if (!fixed->isProvenOptimal()) return false;
+    const double *again = fixed->getColSolution();
+    x.assign(again, again + n_cols_);
+    return check_point(x.data(), true, true, nullptr);
+}
+
+std::unique_ptr<OsiSolverInterface> MilpInstance::node_problem(CbcModel &model)
+{
+    if (!process_) return std::unique_ptr<OsiSolverInterface>(model.solver()->clone());
+    // The loaded problem with the node's bounds on the integer columns that
+    // the preprocessed problem kept (a kept integer column is the loaded one,
+    // with bounds tightened by preprocessing and the search); every other
+    // column keeps its loaded bounds, and the LP gives it its value. The
+    // basis of the last view starts the LP.
+    std::unique_ptr<OsiSolverInterface> lp(view_base_->clone());
+    const OsiSolverInterface &node = *model.solver();
+    const double *lo = node.getColLower(), *up = node.getColUpper();
+    for (size_t j = 0; j < orig_col_.size(); ++j) {
+        int c = orig_col_[j];
+        if (!is_int_[c]) continue;
+        lp->setColBounds(c, std::max(col_lower_[c], lo[j]), std::min(col_upper_[c], up[j]));
+    }
+    return lp;
+}
+
+}  // namespace zdl::host
