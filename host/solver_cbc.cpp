@@ -82,6 +82,15 @@ constexpr double kLargestIntegerTolerance = 0.5 - 1e-9;
 
 bool coefficient_in_range(double v) { return std::fabs(v) < kLargestCoefficient; }
 
+// The bounds of a column of type t as the instance keeps them: a binary
+// column lies within [0, 1] whatever bounds the caller gave it.
+void clamp_binary(char t, double &lower, double &upper)
+{
+    if (t != 'B') return;
+    lower = std::max(lower, 0.0);
+    upper = std::min(upper, 1.0);
+}
+
 // A lower bound as the instance keeps it: -DBL_MAX for none. False when the
 // engine cannot hold it.
 bool engine_lower(double v, double &kept)
@@ -311,10 +320,7 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
         if (col_type[j] == 'C') continue;
         is_int_[j] = 1;
         int_cols_.push_back(j);
-        if (col_type[j] == 'B') {
-            col_lower_[j] = std::max(col_lower_[j], 0.0);
-            col_upper_[j] = std::min(col_upper_[j], 1.0);
-        }
+        clamp_binary(col_type[j], col_lower_[j], col_upper_[j]);
     }
     // Bounds from kNoBound up are none (checked above: nothing else is beyond it).
     for (int j = 0; j < n_cols; ++j) {
@@ -398,10 +404,7 @@ int MilpInstance::check_range(int n_cols, int n_rows, const double *obj, const c
         if (!coefficient_in_range(obj[j]))
             return refuse("the objective coefficient of " + named("column", j, col_names), obj[j]);
         double lo = col_lower[j], up = col_upper[j], kept = 0.0;
-        if (col_type[j] == 'B') {
-            lo = std::max(lo, 0.0);
-            up = std::min(up, 1.0);
-        }
+        clamp_binary(col_type[j], lo, up);
         if (!engine_lower(lo, kept)) return refuse("the lower bound of " + named("column", j, col_names), lo);
         if (!engine_upper(up, kept)) return refuse("the upper bound of " + named("column", j, col_names), up);
     }
@@ -435,10 +438,7 @@ int MilpInstance::set_col_bounds(int first, int n, const double *lower, const do
     auto kept_bounds = [&](int k, double &lo, double &up) {
         lo = lower[k];
         up = upper[k];
-        if (col_type_[first + k] == 'B') {
-            lo = std::max(lo, 0.0);
-            up = std::min(up, 1.0);
-        }
+        clamp_binary(col_type_[first + k], lo, up);
     };
     for (int k = 0; k < n; ++k) {
         double lo = 0.0, up = 0.0, kept = 0.0;
