@@ -122,6 +122,12 @@ public:
     int branch_direction(int col) const;
     // Whether the last solve searched CBC's preprocessed form of the problem.
     bool preprocessed() const { return preprocessed_; }
+    // The column of the preprocessed search that loaded column col became;
+    // -1 when preprocessing took it out or the search was not preprocessed.
+    int search_column(int col) const
+    {
+        return col >= 0 && static_cast<size_t>(col) < search_col_.size() ? search_col_[col] : -1;
+    }
     // Times the module's heuristic ran during the last solve.
     int heuristic_calls() const { return heuristic_calls_; }
     // Calls not repeated because their node problem and incumbent were those
@@ -144,6 +150,9 @@ private:
     // Preprocesses original_ for the search; false when the search should
     // run on the loaded problem instead.
     bool preprocess();
+    // Whether two integer columns of the loaded problem have the same cost
+    // and the same entries.
+    bool has_integer_twins() const;
     // The view of the loaded problem at the node of `model`: a copy of the
     // node's solver, or, when the search is preprocessed, the loaded problem
     // with the node's integer bounds.

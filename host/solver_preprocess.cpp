@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "CbcModel.hpp"
@@ -15,6 +17,34 @@
 #include "solver_cbc.h"
 
 namespace zdl::host {
+
+namespace {
+
+// CglPreProcess's tuning: 6 as CBC's own solver preprocesses; with 4096 its
+// presolve leaves duplicate integer columns apart (and with them its dual
+// reductions on integer columns).
+constexpr int kTuning = 6;
+constexpr int kKeepIntegerTwins = 4096;
+
+}  // namespace
+
+bool MilpInstance::has_integer_twins() const
+{
+    // Each integer column by its cost and its entries, row by row.
+    std::vector<std::vector<std::pair<int, double>>> entries(static_cast<size_t>(n_cols_));
+    for (int i = 0; i < n_rows_; ++i)
+        for (int64_t e = row_start_[i]; e < row_start_[i + 1]; ++e)
+            if (is_int_[row_index_[e]]) entries[row_index_[e]].emplace_back(i, row_value_[e]);
+    std::vector<int> cols(int_cols_.begin(), int_cols_.end());
+    auto before = [&](int a, int b) {
+        if (obj_[a] != obj_[b]) return obj_[a] < obj_[b];
+        return entries[a] < entries[b];
+    };
+    std::sort(cols.begin(), cols.end(), [&](int a, int b) { return before(a, b) || (!before(b, a) && a < b); });
+    for (size_t k = 1; k < cols.size(); ++k)
+        if (!before(cols[k - 1], cols[k]) && !entries[cols[k]].empty()) return true;
+    return false;
+}
 
 bool MilpInstance::preprocess()
 {
@@ -34,7 +64,15 @@ bool MilpInstance::preprocess()
     probing.setRowCuts(3);
     process->addCutGenerator(&probing);
     if (time_limit_ >= 0) process->setTimeLimit(std::max(time_limit_ - cpu_used(), 1e-3), false);
-    OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, 6);
+    // Presolve merges two integer columns with the same cost and the same
+    // entries into one that stands for their sum. The search would then
+    // branch on the sum, and neither the node view (which puts a kept
+    // column's node bounds on the loaded column it came from: the sum's
+    // bounds on one of the two, as [4, 3] where each may hold 3) nor a plan
+    // handed to the search (the partner's share dropped) would mean what
+    // the module meant. Such a pair in the problem as loaded stays apart.
+    const int tuning = has_integer_twins() ? kTuning | kKeepIntegerTwins : kTuning;
+    OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, tuning);
     // No problem back: preprocessing found it infeasible, which the search
     // of the loaded problem then proves (or not) in its own terms. The same
     // when preprocessing left nothing to search or an LP that does not solve.
@@ -45,6 +83,19 @@ bool MilpInstance::preprocess()
     std::vector<int> orig_col(orig, orig + pre->getNumCols());
     for (int c : orig_col)
         if (c < 0 || c >= n_cols_) return false;
+    // Columns that became twins only once other rows or columns were gone
+    // are merged all the same; the merged column then holds the sum's
+    // bounds, wider than those of the column it is named after. Preprocessing
+    // only ever tightens a column it keeps as it is: such a problem is
+    // searched as loaded.
+    const double *lower = pre->getColLower(), *upper = pre->getColUpper();
+    for (size_t j = 0; j < orig_col.size(); ++j) {
+        int c = orig_col[j];
+        if (!is_int_[c]) continue;
+        if (lower[j] < col_lower_[c] - 1e-6 * (1.0 + std::fabs(col_lower_[c])) ||
+            upper[j] > col_upper_[c] + 1e-6 * (1.0 + std::fabs(col_upper_[c])))
+            return false;
+    }
     orig_col_ = std::move(orig_col);
     presolved_ = pre;
     search_col_.assign(static_cast<size_t>(n_cols_), -1);

@@ -706,11 +706,16 @@ Problem covering(int n, int m, unsigned seed)
 }
 
 // At its first call: what the callback sees of the problem, and a plan (every
-// column at its upper bound) handed over.
+// column at its upper bound) handed over. At every call: whether each
+// column's bounds lie within those it was loaded with, lower below upper
+// (a node only ever tightens them), and whether the node LP has a solution.
 struct FirstLook {
+    const Problem *loaded = nullptr;
     int calls = 0, cols = -1, rows = -1;
     bool bounds_inside = false;
     double offered = 0.0;
+    std::vector<double> lower, upper;  // at the first call
+    int outside_loaded = 0, lp_not_optimal = 0;
 };
 
 int first_look(void *handle, void *context, int *found, double *incumbent, double *x, int *flag)
@@ -719,13 +724,21 @@ int first_look(void *handle, void *context, int *found, double *incumbent, doubl
     auto *m = static_cast<zdl_milp *>(handle);
     *found = 0;
     *flag = 1;
-    if (f->calls++ > 0) return 0;
     const double *lo = nullptr, *up = nullptr, *obj = nullptr;
-    milp_getNumCols(m, &f->cols);
-    milp_getNumRows(m, &f->rows);
+    int n = 0, status = 0;
+    milp_getNumCols(m, &n);
     milp_getColLowerBounds(m, &lo);
     milp_getColUpperBounds(m, &up);
+    milp_getNodeLPStatus(m, &status);
+    if (status != ZDL_MILP_LP_OPTIMAL) ++f->lp_not_optimal;
+    for (int j = 0; f->loaded && j < n && j < f->loaded->cols(); ++j)
+        if (lo[j] > up[j] || lo[j] < f->loaded->lower[j] || up[j] > f->loaded->upper[j]) ++f->outside_loaded;
+    if (f->calls++ > 0) return 0;
+    f->cols = n;
+    milp_getNumRows(m, &f->rows);
     milp_getObjCoefficients(m, &obj);
+    f->lower.assign(lo, lo + n);
+    f->upper.assign(up, up + n);
     f->bounds_inside = true;
     double value = 0.0;
     for (int j = 0; j < f->cols; ++j) {
@@ -747,11 +760,17 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     // callback still sees the loaded columns and rows, and the plan it hands
     // over in them is taken. The solution comes back in the loaded columns.
     // 200 columns and more: a problem the solver preprocesses.
+    // Preprocessing takes out column 0 (fixed at 3), so every later column
+    // moves in the search, and turns the rows that bound one column alone
+    // (column 1 and every even column up to 40, from below) into bounds: the
+    // view shows each on its own column where the search kept it.
     Problem p = covering(200, 60, 777);
+    for (int j = 2; j <= 40; j += 2) p.row('G', 1.0, 0, {{j, 1.0}});
     ASSERT_EQ(load(p), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
     FirstLook f;
+    f.loaded = &p;
     ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &f), 0);
     Result r = solve();
     const host::MilpInstance *in = host::MilpInstance::from(milp);
@@ -760,6 +779,24 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     EXPECT_EQ(f.cols, p.cols());
     EXPECT_EQ(f.rows, p.rows());
     EXPECT_TRUE(f.bounds_inside);
+    EXPECT_EQ(f.outside_loaded, 0);
+    EXPECT_EQ(f.lp_not_optimal, 0);
+    ASSERT_EQ(f.lower.size(), static_cast<size_t>(p.cols()));
+    EXPECT_EQ(f.lower[0], 3.0);
+    EXPECT_EQ(f.upper[0], 3.0);
+    EXPECT_EQ(in->search_column(0), -1);
+    int kept_even = 0, kept_odd_at_zero = 0;
+    for (int j = 1; j <= 40; ++j) {
+        if (in->search_column(j) < 0) continue;
+        if (j == 1 || j % 2 == 0) {
+            EXPECT_GE(f.lower[j], 1.0) << "column " << j;
+            kept_even += j % 2 == 0 ? 1 : 0;
+        } else {
+            kept_odd_at_zero += f.lower[j] == 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(kept_even, 10);
+    EXPECT_GE(kept_odd_at_zero, 10);  // bounds from the rows, not from column to column
     ASSERT_GE(r.solutions, 1);
     EXPECT_LE(r.objective, f.offered + 1e-9);
     // The solution meets the loaded rows and bounds and is integral.
@@ -1073,6 +1110,108 @@ TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     EXPECT_EQ(solve().status, ZDL_MILP_LIMIT_NO_SOLUTION);
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
+}
+
+// What the callback sees of the loaded problem at every call: whether every
+// column's bounds lie within its loaded bounds (a node only ever tightens
+// them) with lower <= upper, the node LP's status, and the bounds of some
+// columns of the test's choosing at the first call at the root.
+struct ViewCheck {
+    const Problem *loaded = nullptr;
+    std::vector<int> watch;
+    int calls = 0, bad_bounds = 0, root_calls = 0, root_not_optimal = 0;
+    std::string first_bad;
+    std::vector<std::pair<double, double>> watched;  // at the first call
+};
+
+int view_check(void *handle, void *context, int *found, double *, double *, int *flag)
+{
+    auto *v = static_cast<ViewCheck *>(context);
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    int node = -1, n = 0, status = 0;
+    const double *lo = nullptr, *up = nullptr;
+    milp_getNodeNumber(m, &node);
+    milp_getNumCols(m, &n);
+    milp_getColLowerBounds(m, &lo);
+    milp_getColUpperBounds(m, &up);
+    milp_getNodeLPStatus(m, &status);
+    if (v->calls++ == 0)
+        for (int c : v->watch) v->watched.emplace_back(lo[c], up[c]);
+    if (node == 0) {
+        ++v->root_calls;
+        if (status != ZDL_MILP_LP_OPTIMAL) ++v->root_not_optimal;
+    }
+    const Problem &p = *v->loaded;
+    for (int j = 0; j < n && j < p.cols(); ++j) {
+        if (lo[j] <= up[j] + 1e-9 && lo[j] >= p.lower[j] - 1e-9 && up[j] <= p.upper[j] + 1e-9) continue;
+        if (v->bad_bounds++ == 0)
+            v->first_bad = "column " + std::to_string(j) + " [" + std::to_string(lo[j]) + ", " + std::to_string(up[j]) +
+                           "] at node " + std::to_string(node);
+    }
+    return 0;
+}
+
+TEST_F(SolverTest, TwinIntegerColumnsAreNeverOneColumnInTheView)
+{
+    // Two more stores' loose inners d0, d1 in [0, 3] with the same cost and
+    // the same entries, in the DC's outers row and in 2 d0 + 2 d1 >= 7.
+    // Merged into one column for their sum, the search would hold the sum's
+    // bounds [4, 6], and a view that put them on d0 would show [4, 3] and an
+    // LP without a solution at every call. As loaded, the pair stays apart
+    // in the preprocessed search; where the pair shows only once
+    // preprocessing has taken a row away (one that only bounds d0), the
+    // search runs on the problem as loaded. Both end at the optimum of the
+    // search without preprocessing.
+    struct Case {
+        const char *name;
+        bool bounding_row;
+        bool preprocessed;
+    } cases[] = {{"twins as loaded", false, true}, {"twins once a row is gone", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p = outers(10);
+        int d0 = p.col(0.1, 0, 3, 'I'), d1 = p.col(0.1, 0, 3, 'I');
+        for (int d : {d0, d1}) {  // the outers row is the last
+            p.index.push_back(d);
+            p.value.push_back(1.0);
+            ++p.lengths.back();
+        }
+        p.row('G', 7.0, 0, {{d0, 2.0}, {d1, 2.0}});
+        if (c.bounding_row) p.row('L', 5.0, 0, {{d0, 1.0}});
+        // Enough columns for the solver to preprocess, none of them twins.
+        std::vector<std::pair<int, double>> more;
+        for (int k = 0; k < 200; ++k) more.emplace_back(p.col(1.0 + 0.01 * k, 0, 1, 'C'), 1.0);
+        p.row('G', 2.5, 0, more);
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
+        Result reference = solve();
+        ASSERT_EQ(reference.status, ZDL_MILP_OPTIMAL);
+
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, -1), 0);
+        ViewCheck v;
+        v.loaded = &p;
+        v.watch = {d0, d1};
+        ASSERT_EQ(milp_setHeuristicCallback(milp, view_check, &v), 0);
+        Result r = solve();
+        EXPECT_EQ(host::MilpInstance::from(milp)->preprocessed(), c.preprocessed);
+        ASSERT_GE(v.calls, 1);
+        EXPECT_EQ(v.bad_bounds, 0) << v.first_bad;
+        EXPECT_EQ(v.root_not_optimal, 0) << "of " << v.root_calls << " calls at the root";
+        for (const auto &[lo, up] : v.watched) {
+            EXPECT_GE(lo, 0.0);
+            EXPECT_LE(up, 3.0);
+        }
+        EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+        EXPECT_NEAR(r.objective, reference.objective, 1e-6);
+        EXPECT_GE(r.x[d0] + r.x[d1], 4.0 - 1e-9);
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
+    }
 }
 
 // A time limit that ends the preprocessing part way, with a plan known from
