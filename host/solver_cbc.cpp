@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <ctime>
 #include <new>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 #include "CbcEventHandler.hpp"
 #include "CbcHeuristic.hpp"
@@ -35,6 +38,7 @@
 #include "CglTwomir.hpp"
 #include "CglZeroHalf.hpp"
 #include "ClpSimplex.hpp"
+#include "CoinError.hpp"
 #include "CoinMessageHandler.hpp"
 #include "CoinPackedMatrix.hpp"
 #include "CoinTime.hpp"
@@ -59,6 +63,7 @@ std::string catalogue_line(const char *prefix, int number, std::initializer_list
 
 zdl_msg_arg text_arg(const std::string &s) { return zdl_msg_arg{ZDL_ARG_TEXT, s.c_str(), 0, 0.0}; }
 zdl_msg_arg int_arg(int64_t v) { return zdl_msg_arg{ZDL_ARG_INT, nullptr, v, 0.0}; }
+zdl_msg_arg real_arg(double v) { return zdl_msg_arg{ZDL_ARG_DOUBLE, nullptr, 0, v}; }
 
 bool is_finite_bound(double v) { return std::isfinite(v) && std::fabs(v) < DBL_MAX; }
 
@@ -217,6 +222,25 @@ public:
 private:
     MilpInstance *instance_;
     const CbcModel *search_;
+};
+
+// CBC's DINS keeps the integer values of the search's solutions and sets up
+// that store only when the search's count of solutions grows past the count
+// it last saw. A start plan given with setBestSolution is a best solution
+// the count leaves out (it stays 0), so at the root DINS went on with a
+// store it had never set up, sized by its count of integer columns, which
+// is still -1 then: new[] of -1 elements threw std::bad_array_new_length
+// out of CBC's root heuristics and ended the solve. It waits instead for a
+// solution that the search counts.
+class CountedDins : public CbcHeuristicDINS {
+public:
+    explicit CountedDins(CbcModel &model) : CbcHeuristicDINS(model) {}
+    CbcHeuristic *clone() const override { return new CountedDins(*this); }
+    int solution(double &objective, double *new_solution) override
+    {
+        if (!model_ || model_->getSolutionCount() < 1) return 0;
+        return CbcHeuristicDINS::solution(objective, new_solution);
+    }
 };
 
 int node_lp_status(OsiSolverInterface &lp)
@@ -781,7 +805,7 @@ void MilpInstance::add_heuristics(CbcModel &model, int columns) const
         model.addHeuristic(&vector, "DiveVectorLength");
         CbcHeuristicRENS rens(model);
         model.addHeuristic(&rens, "RENS");
-        CbcHeuristicDINS dins(model);
+        CountedDins dins(model);
         model.addHeuristic(&dins, "DINS");
     }
     if ((level >= kHeurModerate && !automatic) || aggressive) {
@@ -860,6 +884,7 @@ int MilpInstance::solve()
     node_.reset();
 
     bool failed = false, out_of_memory = false;
+    SolverException failure;
     cpu_start_ = process_cpu_seconds();
     last_node_cpu_ = last_cuts_cpu_ = -1.0;
     node_cost_ = finish_reserve_ = 0.0;
@@ -991,10 +1016,10 @@ int MilpInstance::solve()
             if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - cpu_used(), 1e-6));
             m.branchAndBound();
         }
-    } catch (const std::bad_alloc &) {
-        out_of_memory = true;
     } catch (...) {
-        failed = true;
+        failure = solver_exception(std::current_exception());
+        out_of_memory = failure.out_of_memory;
+        failed = !out_of_memory;
     }
     node_.reset();
     try {
@@ -1005,9 +1030,38 @@ int MilpInstance::solve()
         best_.clear();
     }
     search_time_ = std::max(0.0, cpu_used() - root_time_);
-    if (failed || out_of_memory)
+    if (out_of_memory)
         log(catalogue_line("ERROR: ", 394, {text_arg(name_), int_arg(status_)}));
+    else if (failed)
+        log(catalogue_line("ERROR: ", 378, {text_arg(name_), text_arg(failure.what), int_arg(status_)}));
     return 0;
+}
+
+SolverException solver_exception(std::exception_ptr e)
+{
+    SolverException f;
+    auto type_of = [](const auto &x) {
+        int rc = 0;
+        std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &rc),
+                                                     std::free);
+        return std::string(rc == 0 && name ? name.get() : typeid(x).name());
+    };
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_array_new_length &x) {
+        f.what = type_of(x);
+    } catch (const std::bad_alloc &) {
+        f.out_of_memory = true;
+        f.what = "std::bad_alloc";
+    } catch (const std::exception &x) {
+        f.what = type_of(x);
+        if (f.what != x.what()) f.what += std::string(": ") + x.what();
+    } catch (const CoinError &x) {
+        f.what = "CoinError in " + x.className() + "::" + x.methodName() + ": " + x.message();
+    } catch (...) {
+        f.what = "an exception of unknown type";
+    }
+    return f;
 }
 
 void MilpInstance::read_results(bool failed, bool out_of_memory)
@@ -1016,8 +1070,10 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
     // CBC's best in the loaded columns, or the best kept plan when that is
     // better (or CBC has none, having refused it in its preprocessed form).
     std::vector<double> found;
-    bool from_search = !out_of_memory && search_solution(found);
+    std::string lost;
+    bool from_search = !out_of_memory && search_solution(found, lost);
     bool has = !out_of_memory && (from_search || !kept_.empty());
+    if (!lost.empty()) log_lost_plan(lost, has);
     if (has) {
         if (!from_search || (!kept_.empty() && kept_objective_ < objective_of(found.data()))) found = kept_;
         best_ = std::move(found);
@@ -1053,37 +1109,73 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
         status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
         return;
     }
-    int primary = m->status(), secondary = m->secondaryStatus();
-    if (target_hit_ && has) {
-        status_ = ZDL_MILP_STOPPED;
-    } else if (stop_requested_) {
-        status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
-    } else if (primary == 0) {
-        if (secondary == 7)
-            status_ = ZDL_MILP_UNBOUNDED;
+    SearchEnd end;
+    end.primary = m->status();
+    end.secondary = m->secondaryStatus();
+    end.has_plan = has;
+    end.plan_lost = !lost.empty();
+    end.stop_requested = stop_requested_;
+    end.target_hit = target_hit_;
+    end.time_limited = time_limit_ >= 0;
+    end.root_unbounded = root_unbounded_;
+    end.root_stopped = root_stopped_;
+    end.root_abandoned = root_abandoned_;
+    status_ = search_status(end);
+}
+
+void MilpInstance::log_lost_plan(const std::string &why, bool kept) const
+{
+    if (kept)
+        log(catalogue_line("WARNING: ", 379, {text_arg(name_), text_arg(why), real_arg(kept_objective_)}));
+    else
+        log(catalogue_line("WARNING: ", 390, {text_arg(name_), text_arg(why)}));
+}
+
+int search_status(const SearchEnd &e)
+{
+    const bool has = e.has_plan;
+    int status;
+    if (e.target_hit && has) {
+        status = ZDL_MILP_STOPPED;
+    } else if (e.stop_requested) {
+        status = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
+    } else if (e.primary == 0) {
+        if (e.secondary == 7)
+            status = ZDL_MILP_UNBOUNDED;
         else
-            status_ = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE;
-    } else if (primary == 1) {
-        switch (secondary) {
-        case 2: status_ = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE; break;
+            status = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE;
+    } else if (e.primary == 1 && e.secondary != 5) {
+        switch (e.secondary) {
+        case 2: status = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE; break;
         case 3:
-        case 8: status_ = has ? ZDL_MILP_NODE_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 4: status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 6: status_ = has ? ZDL_MILP_SOLUTION_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 5: status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION; break;
-        default: status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 8: status = has ? ZDL_MILP_NODE_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 4: status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 6: status = has ? ZDL_MILP_SOLUTION_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        default: status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
         }
-    } else if (primary == 5) {
-        status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
+    } else if (e.primary == 1 || e.primary == 5) {
+        // An event ended the search, and neither the module nor the target
+        // asked for it: CBC marks its own clock running out as an event, and
+        // names that ending by the time only when the deadline it holds at
+        // the end still lies behind it, which keep_clock may have moved on
+        // since.
+        if (e.time_limited && !e.target_hit)
+            status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+        else
+            status = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
     } else {
-        status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
+        status = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
     }
-    if (root_unbounded_ && !has) status_ = ZDL_MILP_UNBOUNDED;
+    if (e.root_unbounded && !has) status = ZDL_MILP_UNBOUNDED;
     // A root LP cut short by the time limit proves nothing about the problem.
-    if (!stop_requested_ && !target_hit_) {
-        if (root_stopped_) status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
-        if (root_abandoned_) status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
+    if (!e.stop_requested && !e.target_hit) {
+        if (e.root_stopped) status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+        if (e.root_abandoned) status = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
     }
+    // The search had a plan that did not come back and none other is known:
+    // that proves neither that there is none nor that a limit came first.
+    if (e.plan_lost && !has && !e.stop_requested) status = ZDL_MILP_FAILED;
+    return status;
 }
 
 int MilpInstance::int_info(int id, int32_t *value) const

@@ -104,11 +104,15 @@ bool MilpInstance::preprocess()
     return true;
 }
 
-bool MilpInstance::search_solution(std::vector<double> &x)
+bool MilpInstance::search_solution(std::vector<double> &x, std::string &lost)
 {
     CbcModel *m = model_.get();
     const double *best = m ? m->bestSolution() : nullptr;
     if (!best) return false;
+    auto lose = [&lost](const char *why) {
+        lost = why;
+        return false;
+    };
     if (!process_) {
         x.assign(best, best + n_cols_);
     } else {
@@ -133,11 +137,11 @@ bool MilpInstance::search_solution(std::vector<double> &x)
         }
         pre->setColSolution(best);
         pre->initialSolve();
-        if (!pre->isProvenOptimal()) return false;
+        if (!pre->isProvenOptimal()) return lose("the preprocessed problem has no optimal LP at its integer values");
         process_->messageHandler()->setLogLevel(0);
         process_->postProcess(*pre);
         const double *back = original_->getColSolution();
-        if (!back) return false;
+        if (!back) return lose("preprocessing gave no solution of the loaded problem back");
         x.assign(back, back + n_cols_);
         process_.reset();
     }
@@ -149,10 +153,10 @@ bool MilpInstance::search_solution(std::vector<double> &x)
     fixed->passInMessageHandler(quiet_handler_.get());
     for (int j : int_cols_) fixed->setColBounds(j, x[j], x[j]);
     fixed->initialSolve();
-    if (!fixed->isProvenOptimal()) return false;
+    if (!fixed->isProvenOptimal()) return lose("the loaded problem has no optimal LP at its integer values");
     const double *again = fixed->getColSolution();
     x.assign(again, again + n_cols_);
-    return check_point(x.data(), true, true, nullptr);
+    return check_point(x.data(), true, true, &lost);
 }
 
 std::unique_ptr<OsiSolverInterface> MilpInstance::node_problem(CbcModel &model)

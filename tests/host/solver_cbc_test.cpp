@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CoinError.hpp"
 #include "base.h"
 #include "host/host.h"
 #include "solver_cbc.h"
@@ -259,6 +263,71 @@ TEST_F(SolverTest, NodeAndTimeLimitsWithAndWithoutASolution)
     }
 }
 
+TEST(SolverStatus, EachEndingOfTheSearchHasItsStatus)
+{
+    using host::SearchEnd;
+    struct Case {
+        const char *what;
+        SearchEnd end;
+        int status;
+    } cases[] = {
+        {"searched through", {.primary = 0, .has_plan = true}, ZDL_MILP_OPTIMAL},
+        {"searched through, no plan", {.primary = 0}, ZDL_MILP_INFEASIBLE},
+        {"relaxation unbounded", {.primary = 0, .secondary = 7}, ZDL_MILP_UNBOUNDED},
+        {"gap", {.primary = 1, .secondary = 2, .has_plan = true}, ZDL_MILP_OPTIMAL},
+        {"nodes", {.primary = 1, .secondary = 3, .has_plan = true}, ZDL_MILP_NODE_LIMIT},
+        {"nodes, no plan", {.primary = 1, .secondary = 3}, ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"time", {.primary = 1, .secondary = 4, .has_plan = true, .time_limited = true}, ZDL_MILP_TIME_LIMIT},
+        {"solutions", {.primary = 1, .secondary = 6, .has_plan = true}, ZDL_MILP_SOLUTION_LIMIT},
+        // CBC's clock marks an event; nobody else asked for one.
+        {"clock as an event", {.primary = 1, .secondary = 5, .has_plan = true, .time_limited = true},
+         ZDL_MILP_TIME_LIMIT},
+        {"clock as an event, no plan", {.primary = 1, .secondary = 5, .time_limited = true},
+         ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"event status", {.primary = 5, .secondary = 5, .has_plan = true, .time_limited = true}, ZDL_MILP_TIME_LIMIT},
+        {"event without a time limit", {.primary = 1, .secondary = 5, .has_plan = true}, ZDL_MILP_STOPPED},
+        {"stop asked for", {.primary = 1, .secondary = 5, .has_plan = true, .stop_requested = true, .time_limited = true},
+         ZDL_MILP_STOPPED},
+        {"stop asked for, no plan", {.primary = 1, .secondary = 5, .stop_requested = true, .time_limited = true},
+         ZDL_MILP_STOPPED_NO_SOLUTION},
+        {"target", {.primary = 1, .secondary = 5, .has_plan = true, .target_hit = true, .time_limited = true},
+         ZDL_MILP_STOPPED},
+        {"root LP cut short", {.primary = 0, .has_plan = true, .time_limited = true, .root_stopped = true},
+         ZDL_MILP_TIME_LIMIT},
+        {"numerical trouble", {.primary = 2, .has_plan = true}, ZDL_MILP_ABANDONED},
+        {"numerical trouble, no plan", {.primary = 2}, ZDL_MILP_FAILED},
+        // CBC had a plan that did not come back to the loaded problem.
+        {"plan lost, another kept", {.primary = 0, .has_plan = true, .plan_lost = true}, ZDL_MILP_OPTIMAL},
+        {"plan lost, none kept", {.primary = 0, .plan_lost = true}, ZDL_MILP_FAILED},
+        {"plan lost at a limit", {.primary = 1, .secondary = 3, .plan_lost = true}, ZDL_MILP_FAILED},
+        {"plan lost, stop asked for", {.primary = 1, .secondary = 5, .plan_lost = true, .stop_requested = true},
+         ZDL_MILP_STOPPED_NO_SOLUTION},
+    };
+    for (const Case &c : cases) EXPECT_EQ(host::search_status(c.end), c.status) << c.what;
+}
+
+TEST(SolverStatus, OnlyExhaustedMemoryIsOutOfMemoryAndEveryOtherExceptionIsNamed)
+{
+    struct Case {
+        std::exception_ptr e;
+        bool out_of_memory;
+        std::string what;
+    } cases[] = {
+        {std::make_exception_ptr(std::bad_alloc()), true, "std::bad_alloc"},
+        // A size computed wrong, not memory that ran out.
+        {std::make_exception_ptr(std::bad_array_new_length()), false, "std::bad_array_new_length"},
+        {std::make_exception_ptr(CoinError("no such column", "setColName", "OsiClpSolverInterface")), false,
+         "CoinError in OsiClpSolverInterface::setColName: no such column"},
+        {std::make_exception_ptr(std::runtime_error("bad basis")), false, "std::runtime_error: bad basis"},
+        {std::make_exception_ptr(7), false, "an exception of unknown type"},
+    };
+    for (const Case &c : cases) {
+        host::SolverException f = host::solver_exception(c.e);
+        EXPECT_EQ(f.out_of_memory, c.out_of_memory) << c.what;
+        EXPECT_EQ(f.what, c.what);
+    }
+}
+
 TEST_F(SolverTest, TimeLimitCapsTheRootLP)
 {
     // A covering problem whose root LP alone takes far longer than the limit.
@@ -385,6 +454,57 @@ TEST_F(SolverTest, WarmStartIsCheckedBeforeItIsOffered)
         }
     }
     EXPECT_EQ(milp_setWarmStart(milp, 41, good.data()), ZDL_MILP_ERR_ARGUMENT);
+}
+
+TEST_F(SolverTest, AStartTheSearchDoesNotCountLeavesEveryHeuristicSetWorking)
+{
+    // A start is a best solution that CBC's count of solutions leaves out.
+    // With only the start known at the root, the aggressive set's DINS once
+    // threw std::bad_array_new_length, which ended the solve as "out of
+    // memory". Every level, with and without cuts, keeps the start or finds
+    // better, and nothing fails.
+    std::vector<double> start = parity_point(41);
+    for (int cuts : {0, -1})
+        for (int heuristics : {-1, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "cuts " << cuts << " heuristics " << heuristics);
+            host.clear_log();
+            ASSERT_EQ(load(parity(41, true)), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, cuts), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, heuristics), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+            ASSERT_EQ(milp_setWarmStart(milp, 42, start.data()), 0);
+            Result r = solve();
+            EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+            EXPECT_NEAR(r.objective, 100.0, 1e-9);
+            EXPECT_FALSE(host.logged("failed during the solve")) << host.log().back();
+        }
+}
+
+TEST_F(SolverTest, APlanTheSearchCannotBringBackGivesWayToTheCheckedPlanAndIsLogged)
+{
+    // With the integrality tolerance at its largest, a start of y = 0.34 per
+    // column meets every row 3 y >= 1 and counts as integral, so it is kept
+    // and the search takes it as its own. At its integer values (0) the rows
+    // fail and the LP of the rest has no solution: the search's plan does
+    // not come back, the log says so, and the plan checked against the
+    // loaded problem is the result.
+    Problem p;
+    for (int k = 0; k < 3; ++k) p.row('G', 1.0, 0, {{p.col(1.0, 0, 10, 'I'), 3.0}});
+    std::vector<double> start(3, 0.34);
+    host.clear_log();
+    ASSERT_EQ(load(p), 0);
+    plain();
+    ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_INT_TOL, 1.0), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+    ASSERT_EQ(milp_setWarmStart(milp, 3, start.data()), 0);
+    Result r = solve();
+    EXPECT_GE(r.solutions, 1);
+    EXPECT_NEAR(r.objective, 1.02, 1e-9);
+    EXPECT_EQ(r.x, start);
+    EXPECT_TRUE(host.logged("The best plan that the search of MILP instance test found does not come back to the "
+                            "problem as loaded (the loaded problem has no optimal LP at its integer values); the best "
+                            "plan checked against that problem, at objective 1.02, is used instead."))
+        << (host.log().empty() ? "" : host.log().back());
 }
 
 TEST_F(SolverTest, OptimalWarmStartThatStaysBestCountsAsOneSolution)
