@@ -634,6 +634,14 @@ constexpr MessageEntry kMessages[] = {
      "The heuristic callback of MILP instance {1} returned code {2} at node {3}; the search goes on, with the plan "
      "it handed over if that plan meets the problem."},
     {kPlanner, 394, "The solver of MILP instance {1} failed during the solve; it reports status {2}."},
+    {kPlanner, 378, "The solver of MILP instance {1} failed during the solve on an error of its own ({2}); it "
+                    "reports status {3}."},
+    {kPlanner, 379,
+     "The best plan that the search of MILP instance {1} found does not come back to the problem as loaded ({2}); "
+     "the best plan checked against that problem, at objective {3}, is used instead."},
+    {kPlanner, 390,
+     "The best plan that the search of MILP instance {1} found does not come back to the problem as loaded ({2}); "
+     "no other plan is known, so the solve ends without one."},
     // Pack recommendation tables and their checks. The second number of each
     // pair is used once deliveries are grouped by REQ_PACKREC_DELIVERY_TYPE and
     // names the delivery type where the first names the delivery.

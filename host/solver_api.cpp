@@ -2,7 +2,7 @@
 // on MilpInstance. Nothing thrown below ever reaches the module: each
 // operation catches everything and answers with a code.
 #include <cfloat>
-#include <new>
+#include <exception>
 
 #include "CoinWarmStartBasis.hpp"
 #include "OsiSolverInterface.hpp"
@@ -19,10 +19,8 @@ int32_t guarded(zdl_milp *m, F &&f)
     if (!m) return ZDL_MILP_ERR_ARGUMENT;
     try {
         return f(*MilpInstance::from(m));
-    } catch (const std::bad_alloc &) {
-        return ZDL_MILP_ERR_MEMORY;
     } catch (...) {
-        return ZDL_MILP_ERR_SOLVER;
+        return solver_exception(std::current_exception()).out_of_memory ? ZDL_MILP_ERR_MEMORY : ZDL_MILP_ERR_SOLVER;
     }
 }
 
@@ -61,10 +59,8 @@ zdl_milp_api make_api()
             auto *in = new MilpInstance(name ? name : "", std::move(log));
             *milp = in->handle();
             return 0;
-        } catch (const std::bad_alloc &) {
-            return ZDL_MILP_ERR_MEMORY;
         } catch (...) {
-            return ZDL_MILP_ERR_SOLVER;
+            return solver_exception(std::current_exception()).out_of_memory ? ZDL_MILP_ERR_MEMORY : ZDL_MILP_ERR_SOLVER;
         }
     };
     a.free_instance = [](zdl_milp *m) -> int32_t {

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <ctime>
 #include <new>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 #include "CbcEventHandler.hpp"
 #include "CbcHeuristic.hpp"
@@ -35,6 +38,7 @@
 #include "CglTwomir.hpp"
 #include "CglZeroHalf.hpp"
 #include "ClpSimplex.hpp"
+#include "CoinError.hpp"
 #include "CoinMessageHandler.hpp"
 #include "CoinPackedMatrix.hpp"
 #include "CoinTime.hpp"
@@ -42,6 +46,7 @@
 #include "OsiClpSolverInterface.hpp"
 #include "catalogue.h"
 #include "kernel.h"
+#include "solver_fix_and_solve.h"
 
 namespace zdl::host {
 
@@ -58,6 +63,7 @@ std::string catalogue_line(const char *prefix, int number, std::initializer_list
 
 zdl_msg_arg text_arg(const std::string &s) { return zdl_msg_arg{ZDL_ARG_TEXT, s.c_str(), 0, 0.0}; }
 zdl_msg_arg int_arg(int64_t v) { return zdl_msg_arg{ZDL_ARG_INT, nullptr, v, 0.0}; }
+zdl_msg_arg real_arg(double v) { return zdl_msg_arg{ZDL_ARG_DOUBLE, nullptr, 0, v}; }
 
 bool is_finite_bound(double v) { return std::isfinite(v) && std::fabs(v) < DBL_MAX; }
 
@@ -80,6 +86,15 @@ constexpr double kLargestCoefficient = 1e25;
 constexpr double kLargestIntegerTolerance = 0.5 - 1e-9;
 
 bool coefficient_in_range(double v) { return std::fabs(v) < kLargestCoefficient; }
+
+// The bounds of a column of type t as the instance keeps them: a binary
+// column lies within [0, 1] whatever bounds the caller gave it.
+void clamp_binary(char t, double &lower, double &upper)
+{
+    if (t != 'B') return;
+    lower = std::max(lower, 0.0);
+    upper = std::min(upper, 1.0);
+}
 
 // A lower bound as the instance keeps it: -DBL_MAX for none. False when the
 // engine cannot hold it.
@@ -220,179 +235,23 @@ private:
     const CbcModel *search_;
 };
 
-// A plan where CBC's own heuristics find none: on the pack-fit model of a
-// unit of a few hundred stores, rounding, the pump, diving and RENS all fail
-// on the rows that tie the stores' loose inners to whole outers at the DC.
-// This one fixes integer columns in batches and solves the LP again after
-// each batch: first the columns that must come first (below), then those the
-// LP already has integral together with the quarter of the fractional ones
-// nearest to an integer, rounded to it. A batch the LP cannot take is tried
-// rounded up, then halved; a single column that fails both ways ends the
-// attempt. It runs at the root before the cuts (a large unit spends most of
-// its time in them) and every 50 nodes while the search has no plan; with a
-// plan, again whenever the cuts or the branching have moved the LP a fifth
-// of the way to it, since rounding a tighter LP lands nearer the optimum. At
-// most eight times, within a share of the time limit; the same LP gives the
-// same plan.
-class FixAndSolve : public CbcHeuristic {
+// CBC's DINS keeps the integer values of the search's solutions and sets up
+// that store only when the search's count of solutions grows past the count
+// it last saw. A start plan given with setBestSolution is a best solution
+// the count leaves out (it stays 0), so at the root DINS went on with a
+// store it had never set up, sized by its count of integer columns, which
+// is still -1 then: new[] of -1 elements threw std::bad_array_new_length
+// out of CBC's root heuristics and ended the solve. It waits instead for a
+// solution that the search counts.
+class CountedDins : public CbcHeuristicDINS {
 public:
-    // priority: per column of the search, the caller's branching priority.
-    FixAndSolve(CbcModel &model, const MilpInstance *instance, double budget, std::vector<int32_t> priority)
-        : CbcHeuristic(model), instance_(instance), budget_(budget), priority_(std::move(priority))
-    {
-        setWhen(3);
-        setHeuristicName("FixAndSolve");
-        // A column whose coefficient in an equality of integer columns is a
-        // multiple of the row's smallest goes first: rounded afterwards, it
-        // could only take the one value the others leave, which need not be
-        // integral (the DC's opened outers times inners per outer against
-        // the stores' loose inners); rounded first, the others make up the
-        // difference and end integral.
-        const OsiSolverInterface &lp = *model.solver();
-        const int n = lp.getNumCols();
-        first_.assign(static_cast<size_t>(n), 0);
-        const CoinPackedMatrix *rows = lp.getMatrixByRow();
-        const double *lo = lp.getRowLower(), *up = lp.getRowUpper();
-        for (int i = 0; rows && i < rows->getMajorDim(); ++i) {
-            if (lo[i] != up[i]) continue;
-            CoinShallowPackedVector r = rows->getVector(i);
-            const int *idx = r.getIndices();
-            const double *val = r.getElements();
-            double smallest = DBL_MAX;
-            bool integral = r.getNumElements() > 1;
-            for (int e = 0; e < r.getNumElements() && integral; ++e) {
-                integral = lp.isInteger(idx[e]);
-                smallest = std::min(smallest, std::fabs(val[e]));
-            }
-            if (!integral || smallest <= 0.0) continue;
-            for (int e = 0; e < r.getNumElements(); ++e)
-                if (std::fabs(val[e]) > smallest * (1.0 + 1e-9)) first_[idx[e]] = 1;
-        }
-    }
-    FixAndSolve(const FixAndSolve &) = default;
-    CbcHeuristic *clone() const override { return new FixAndSolve(*this); }
-    void resetModel(CbcModel *model) override { model_ = model; }
-    bool shouldHeurRun(int) override { return true; }
+    explicit CountedDins(CbcModel &model) : CbcHeuristicDINS(model) {}
+    CbcHeuristic *clone() const override { return new CountedDins(*this); }
     int solution(double &objective, double *new_solution) override
     {
-        if (!model_ || runs_ >= kRuns || instance_->cpu_used() > budget_) return 0;
-        const int node = model_->getNodeCount();
-        const double bound = model_->solver()->getObjValue();
-        if (model_->bestSolution()) {
-            // To better a plan: when the LP has moved a fifth of the way from
-            // where the last attempt started to the plan.
-            double plan = model_->getObjValue();
-            if (!(bound - last_bound_ >= kMoved * (plan - last_bound_))) return 0;
-        } else if (node < next_node_) {
-            return 0;
-        }
-        ++runs_;
-        last_bound_ = bound;
-        next_node_ = node + 50;
-        try {
-            return dive(objective, new_solution);
-        } catch (...) {
-            return 0;
-        }
+        if (!model_ || model_->getSolutionCount() < 1) return 0;
+        return CbcHeuristicDINS::solution(objective, new_solution);
     }
-
-private:
-    static constexpr int kRuns = 8;
-    static constexpr double kMoved = 0.2;
-    static constexpr int kSolves = 2000;
-
-    int dive(double &objective, double *new_solution)
-    {
-        std::unique_ptr<OsiSolverInterface> lp(model_->solver()->clone());
-        lp->passInMessageHandler(instance_->quiet_handler());
-        lp->resolve();
-        if (!lp->isProvenOptimal()) return 0;
-        const int n_int = model_->numberIntegers();
-        const int *ints = model_->integerVariable();
-        const double tol = model_->getIntegerTolerance();
-        std::vector<char> fixed(static_cast<size_t>(n_int), 0);
-        struct Pick {
-            int first, priority;
-            double distance;
-            int k;
-            double value, x;
-        };
-        std::vector<Pick> picks;
-        int solves = 0;
-        for (;;) {
-            if (instance_->cpu_used() > budget_ || ++solves > kSolves) return 0;
-            const double *x = lp->getColSolution();
-            picks.clear();
-            size_t integral = 0;
-            for (int k = 0; k < n_int; ++k) {
-                if (fixed[k]) continue;
-                double v = x[ints[k]], r = std::floor(v + 0.5);
-                double d = std::fabs(v - r);
-                if (d <= tol) {
-                    d = 0.0;
-                    ++integral;
-                }
-                int c = ints[k];
-                picks.push_back({first_[c], c < static_cast<int>(priority_.size()) ? priority_[c] : 0, d, k, r, v});
-            }
-            if (picks.empty()) break;
-            // The columns that must come first, then the caller's higher
-            // branching priorities, a class at a time; then by distance to
-            // an integer.
-            std::stable_sort(picks.begin(), picks.end(), [](const Pick &a, const Pick &b) {
-                if (a.first != b.first) return a.first > b.first;
-                return a.priority != b.priority ? a.priority > b.priority : a.distance < b.distance;
-            });
-            auto same_class = [&](const Pick &a) { return a.first == picks[0].first && a.priority == picks[0].priority; };
-            size_t batch = 0;
-            if (!same_class(picks.back())) {
-                while (batch < picks.size() && same_class(picks[batch])) ++batch;
-            } else {
-                batch = integral + (picks.size() - integral + 3) / 4;
-            }
-            // A batch the LP cannot take goes up instead (rounding up keeps
-            // covering rows met); failing that, half of it is tried.
-            bool up = false;
-            for (;;) {
-                std::vector<std::pair<double, double>> saved(batch);
-                for (size_t i = 0; i < batch; ++i) {
-                    int c = ints[picks[i].k];
-                    saved[i] = {lp->getColLower()[c], lp->getColUpper()[c]};
-                    double v = up && picks[i].distance > 0.0 ? std::ceil(picks[i].x) : picks[i].value;
-                    lp->setColBounds(c, v, v);
-                }
-                lp->resolve();
-                if (++solves > kSolves) return 0;
-                if (lp->isProvenOptimal()) {
-                    for (size_t i = 0; i < batch; ++i) fixed[picks[i].k] = 1;
-                    break;
-                }
-                for (size_t i = 0; i < batch; ++i) lp->setColBounds(ints[picks[i].k], saved[i].first, saved[i].second);
-                if (!up) {
-                    up = true;
-                } else if (batch > 1) {
-                    up = false;
-                    batch /= 2;
-                } else {
-                    return 0;
-                }
-            }
-            if (instance_->cpu_used() > budget_) return 0;
-        }
-        double value = lp->getObjValue();
-        if (!(value < objective)) return 0;
-        const double *x = lp->getColSolution();
-        std::copy(x, x + lp->getNumCols(), new_solution);
-        objective = value;
-        return 1;
-    }
-
-    const MilpInstance *instance_;
-    double budget_;
-    std::vector<int32_t> priority_;
-    std::vector<char> first_;
-    int runs_ = 0, next_node_ = 0;
-    double last_bound_ = -DBL_MAX;
 };
 
 int node_lp_status(OsiSolverInterface &lp)
@@ -496,10 +355,7 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
         if (col_type[j] == 'C') continue;
         is_int_[j] = 1;
         int_cols_.push_back(j);
-        if (col_type[j] == 'B') {
-            col_lower_[j] = std::max(col_lower_[j], 0.0);
-            col_upper_[j] = std::min(col_upper_[j], 1.0);
-        }
+        clamp_binary(col_type[j], col_lower_[j], col_upper_[j]);
     }
     // Bounds from kNoBound up are none (checked above: nothing else is beyond it).
     for (int j = 0; j < n_cols; ++j) {
@@ -583,10 +439,7 @@ int MilpInstance::check_range(int n_cols, int n_rows, const double *obj, const c
         if (!coefficient_in_range(obj[j]))
             return refuse("the objective coefficient of " + named("column", j, col_names), obj[j]);
         double lo = col_lower[j], up = col_upper[j], kept = 0.0;
-        if (col_type[j] == 'B') {
-            lo = std::max(lo, 0.0);
-            up = std::min(up, 1.0);
-        }
+        clamp_binary(col_type[j], lo, up);
         if (!engine_lower(lo, kept)) return refuse("the lower bound of " + named("column", j, col_names), lo);
         if (!engine_upper(up, kept)) return refuse("the upper bound of " + named("column", j, col_names), up);
     }
@@ -620,10 +473,7 @@ int MilpInstance::set_col_bounds(int first, int n, const double *lower, const do
     auto kept_bounds = [&](int k, double &lo, double &up) {
         lo = lower[k];
         up = upper[k];
-        if (col_type_[first + k] == 'B') {
-            lo = std::max(lo, 0.0);
-            up = std::min(up, 1.0);
-        }
+        clamp_binary(col_type_[first + k], lo, up);
     };
     for (int k = 0; k < n; ++k) {
         double lo = 0.0, up = 0.0, kept = 0.0;
@@ -966,7 +816,7 @@ void MilpInstance::add_heuristics(CbcModel &model, int columns) const
         model.addHeuristic(&vector, "DiveVectorLength");
         CbcHeuristicRENS rens(model);
         model.addHeuristic(&rens, "RENS");
-        CbcHeuristicDINS dins(model);
+        CountedDins dins(model);
         model.addHeuristic(&dins, "DINS");
     }
     if ((level >= kHeurModerate && !automatic) || aggressive) {
@@ -1006,99 +856,11 @@ void MilpInstance::keep_clock(CbcModel &model, bool node_done, bool cuts_done)
     model.setMaximumSeconds(std::max(model.getCurrentSeconds() + std::max(left, 0.0), 1e-6));
 }
 
-bool MilpInstance::preprocess()
-{
-    auto process = std::make_unique<CglPreProcess>();
-    process->passInMessageHandler(print_handler_.get());
-    process->messageHandler()->setLogLevel(print_level_ >= 1 ? 1 : 0);
-    // Probing finds the bounds and implications that preprocessing uses, as
-    // CBC's own solver sets it up.
-    CglProbing probing;
-    probing.setUsingObjective(1);
-    probing.setMaxPass(1);
-    probing.setMaxPassRoot(1);
-    probing.setMaxProbeRoot(n_cols_ > 3000 ? 123 : std::min(3000, n_cols_));
-    probing.setMaxElements(100);
-    probing.setMaxElementsRoot(200);
-    probing.setMaxLookRoot(50);
-    probing.setRowCuts(3);
-    process->addCutGenerator(&probing);
-    if (time_limit_ >= 0) process->setTimeLimit(std::max(time_limit_ - cpu_used(), 1e-3), false);
-    OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, 6);
-    // No problem back: preprocessing found it infeasible, which the search
-    // of the loaded problem then proves (or not) in its own terms. The same
-    // when preprocessing left nothing to search or an LP that does not solve.
-    if (!pre || pre->getNumCols() == 0) return false;
-    if (!pre->isProvenOptimal()) pre->resolve();
-    if (!pre->isProvenOptimal()) return false;
-    const int *orig = process->originalColumns();
-    std::vector<int> orig_col(orig, orig + pre->getNumCols());
-    for (int c : orig_col)
-        if (c < 0 || c >= n_cols_) return false;
-    orig_col_ = std::move(orig_col);
-    presolved_ = pre;
-    search_col_.assign(static_cast<size_t>(n_cols_), -1);
-    for (size_t j = 0; j < orig_col_.size(); ++j) search_col_[orig_col_[j]] = static_cast<int>(j);
-    process_ = std::move(process);
-    return true;
-}
-
 void MilpInstance::keep_plan(const double *x, double objective)
 {
     if (!kept_.empty() && !(objective < kept_objective_)) return;
     kept_.assign(x, x + n_cols_);
     kept_objective_ = objective;
-}
-
-bool MilpInstance::search_solution(std::vector<double> &x)
-{
-    CbcModel *m = model_.get();
-    const double *best = m ? m->bestSolution() : nullptr;
-    if (!best) return false;
-    if (!process_) {
-        x.assign(best, best + n_cols_);
-    } else {
-        // Back through the preprocessing: its undo fixes the integer columns
-        // at the solution and solves the LP of the rest in the loaded problem.
-        // It starts from the preprocessed problem as the search began, not
-        // from the search's solver with the last node's bounds and cuts.
-        // The undo expects an LP solved to optimality at the plan: given
-        // anything less (a solution merely set, or an LP cut short by a
-        // clock that has run out) it re-solves on its own and, when that
-        // fails too, works from state that is not there. So the integer
-        // columns are fixed at the plan and the LP solved here, without a
-        // time limit: with the integers fixed it is a small LP.
-        std::unique_ptr<OsiSolverInterface> pre(presolved_->clone());
-        pre->passInMessageHandler(quiet_handler_.get());
-        if (auto *clp = dynamic_cast<OsiClpSolverInterface *>(pre.get())) clp->getModelPtr()->setMaximumSeconds(-1.0);
-        const int pre_cols = pre->getNumCols();
-        for (int j = 0; j < pre_cols; ++j) {
-            if (!pre->isInteger(j)) continue;
-            double v = std::floor(best[j] + 0.5);
-            pre->setColBounds(j, v, v);
-        }
-        pre->setColSolution(best);
-        pre->initialSolve();
-        if (!pre->isProvenOptimal()) return false;
-        process_->messageHandler()->setLogLevel(0);
-        process_->postProcess(*pre);
-        const double *back = original_->getColSolution();
-        if (!back) return false;
-        x.assign(back, back + n_cols_);
-        process_.reset();
-    }
-    // Integer columns exactly at their values, and the continuous ones
-    // solved again around them when rounding left a row off.
-    for (int j : int_cols_) x[j] = std::floor(x[j] + 0.5);
-    if (check_point(x.data(), true, true, nullptr)) return true;
-    std::unique_ptr<OsiSolverInterface> fixed(lp_->clone());
-    fixed->passInMessageHandler(quiet_handler_.get());
-    for (int j : int_cols_) fixed->setColBounds(j, x[j], x[j]);
-    fixed->initialSolve();
-    if (!fixed->isProvenOptimal()) return false;
-    const double *again = fixed->getColSolution();
-    x.assign(again, again + n_cols_);
-    return check_point(x.data(), true, true, nullptr);
 }
 
 int MilpInstance::solve()
@@ -1133,6 +895,7 @@ int MilpInstance::solve()
     node_.reset();
 
     bool failed = false, out_of_memory = false;
+    SolverException failure;
     cpu_start_ = process_cpu_seconds();
     last_node_cpu_ = last_cuts_cpu_ = -1.0;
     node_cost_ = finish_reserve_ = 0.0;
@@ -1267,10 +1030,10 @@ int MilpInstance::solve()
             if (time_limit_ >= 0) m.setMaximumSeconds(std::max(time_limit_ - cpu_used(), 1e-6));
             m.branchAndBound();
         }
-    } catch (const std::bad_alloc &) {
-        out_of_memory = true;
     } catch (...) {
-        failed = true;
+        failure = solver_exception(std::current_exception());
+        out_of_memory = failure.out_of_memory;
+        failed = !out_of_memory;
     }
     node_.reset();
     try {
@@ -1281,9 +1044,38 @@ int MilpInstance::solve()
         best_.clear();
     }
     search_time_ = std::max(0.0, cpu_used() - root_time_);
-    if (failed || out_of_memory)
+    if (out_of_memory)
         log(catalogue_line("ERROR: ", 394, {text_arg(name_), int_arg(status_)}));
+    else if (failed)
+        log(catalogue_line("ERROR: ", 378, {text_arg(name_), text_arg(failure.what), int_arg(status_)}));
     return 0;
+}
+
+SolverException solver_exception(std::exception_ptr e)
+{
+    SolverException f;
+    auto type_of = [](const auto &x) {
+        int rc = 0;
+        std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(x).name(), nullptr, nullptr, &rc),
+                                                     std::free);
+        return std::string(rc == 0 && name ? name.get() : typeid(x).name());
+    };
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::bad_array_new_length &x) {
+        f.what = type_of(x);
+    } catch (const std::bad_alloc &) {
+        f.out_of_memory = true;
+        f.what = "std::bad_alloc";
+    } catch (const std::exception &x) {
+        f.what = type_of(x);
+        if (f.what != x.what()) f.what += std::string(": ") + x.what();
+    } catch (const CoinError &x) {
+        f.what = "CoinError in " + x.className() + "::" + x.methodName() + ": " + x.message();
+    } catch (...) {
+        f.what = "an exception of unknown type";
+    }
+    return f;
 }
 
 void MilpInstance::read_results(bool failed, bool out_of_memory)
@@ -1292,8 +1084,10 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
     // CBC's best in the loaded columns, or the best kept plan when that is
     // better (or CBC has none, having refused it in its preprocessed form).
     std::vector<double> found;
-    bool from_search = !out_of_memory && search_solution(found);
+    std::string lost;
+    bool from_search = !out_of_memory && search_solution(found, lost);
     bool has = !out_of_memory && (from_search || !kept_.empty());
+    if (!lost.empty()) log_lost_plan(lost, has);
     if (has) {
         if (!from_search || (!kept_.empty() && kept_objective_ < objective_of(found.data()))) found = kept_;
         best_ = std::move(found);
@@ -1329,37 +1123,73 @@ void MilpInstance::read_results(bool failed, bool out_of_memory)
         status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
         return;
     }
-    int primary = m->status(), secondary = m->secondaryStatus();
-    if (target_hit_ && has) {
-        status_ = ZDL_MILP_STOPPED;
-    } else if (stop_requested_) {
-        status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
-    } else if (primary == 0) {
-        if (secondary == 7)
-            status_ = ZDL_MILP_UNBOUNDED;
+    SearchEnd end;
+    end.primary = m->status();
+    end.secondary = m->secondaryStatus();
+    end.has_plan = has;
+    end.plan_lost = !lost.empty();
+    end.stop_requested = stop_requested_;
+    end.target_hit = target_hit_;
+    end.time_limited = time_limit_ >= 0;
+    end.root_unbounded = root_unbounded_;
+    end.root_stopped = root_stopped_;
+    end.root_abandoned = root_abandoned_;
+    status_ = search_status(end);
+}
+
+void MilpInstance::log_lost_plan(const std::string &why, bool kept) const
+{
+    if (kept)
+        log(catalogue_line("WARNING: ", 379, {text_arg(name_), text_arg(why), real_arg(kept_objective_)}));
+    else
+        log(catalogue_line("WARNING: ", 390, {text_arg(name_), text_arg(why)}));
+}
+
+int search_status(const SearchEnd &e)
+{
+    const bool has = e.has_plan;
+    int status;
+    if (e.target_hit && has) {
+        status = ZDL_MILP_STOPPED;
+    } else if (e.stop_requested) {
+        status = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
+    } else if (e.primary == 0) {
+        if (e.secondary == 7)
+            status = ZDL_MILP_UNBOUNDED;
         else
-            status_ = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE;
-    } else if (primary == 1) {
-        switch (secondary) {
-        case 2: status_ = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE; break;
+            status = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE;
+    } else if (e.primary == 1 && e.secondary != 5) {
+        switch (e.secondary) {
+        case 2: status = has ? ZDL_MILP_OPTIMAL : ZDL_MILP_INFEASIBLE; break;
         case 3:
-        case 8: status_ = has ? ZDL_MILP_NODE_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 4: status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 6: status_ = has ? ZDL_MILP_SOLUTION_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
-        case 5: status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION; break;
-        default: status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 8: status = has ? ZDL_MILP_NODE_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 4: status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        case 6: status = has ? ZDL_MILP_SOLUTION_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
+        default: status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION; break;
         }
-    } else if (primary == 5) {
-        status_ = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
+    } else if (e.primary == 1 || e.primary == 5) {
+        // An event ended the search, and neither the module nor the target
+        // asked for it: CBC marks its own clock running out as an event, and
+        // names that ending by the time only when the deadline it holds at
+        // the end still lies behind it, which keep_clock may have moved on
+        // since.
+        if (e.time_limited && !e.target_hit)
+            status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+        else
+            status = has ? ZDL_MILP_STOPPED : ZDL_MILP_STOPPED_NO_SOLUTION;
     } else {
-        status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
+        status = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
     }
-    if (root_unbounded_ && !has) status_ = ZDL_MILP_UNBOUNDED;
+    if (e.root_unbounded && !has) status = ZDL_MILP_UNBOUNDED;
     // A root LP cut short by the time limit proves nothing about the problem.
-    if (!stop_requested_ && !target_hit_) {
-        if (root_stopped_) status_ = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
-        if (root_abandoned_) status_ = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
+    if (!e.stop_requested && !e.target_hit) {
+        if (e.root_stopped) status = has ? ZDL_MILP_TIME_LIMIT : ZDL_MILP_LIMIT_NO_SOLUTION;
+        if (e.root_abandoned) status = has ? ZDL_MILP_ABANDONED : ZDL_MILP_FAILED;
     }
+    // The search had a plan that did not come back and none other is known:
+    // that proves neither that there is none nor that a limit came first.
+    if (e.plan_lost && !has && !e.stop_requested) status = ZDL_MILP_FAILED;
+    return status;
 }
 
 int MilpInstance::int_info(int id, int32_t *value) const
@@ -1425,25 +1255,6 @@ void MilpInstance::read_call_input(const NodeView &view, double cutoff, CallInpu
         for (int i = 0; i < nr && i < b->getNumArtificial(); ++i)
             in.basis[nc + i] = static_cast<char>(b->getArtifStatus(i) + 4);
     }
-}
-
-std::unique_ptr<OsiSolverInterface> MilpInstance::node_problem(CbcModel &model)
-{
-    if (!process_) return std::unique_ptr<OsiSolverInterface>(model.solver()->clone());
-    // The loaded problem with the node's bounds on the integer columns that
-    // the preprocessed problem kept (a kept integer column is the loaded one,
-    // with bounds tightened by preprocessing and the search); every other
-    // column keeps its loaded bounds, and the LP gives it its value. The
-    // basis of the last view starts the LP.
-    std::unique_ptr<OsiSolverInterface> lp(view_base_->clone());
-    const OsiSolverInterface &node = *model.solver();
-    const double *lo = node.getColLower(), *up = node.getColUpper();
-    for (size_t j = 0; j < orig_col_.size(); ++j) {
-        int c = orig_col_[j];
-        if (!is_int_[c]) continue;
-        lp->setColBounds(c, std::max(col_lower_[c], lo[j]), std::min(col_upper_[c], up[j]));
-    }
-    return lp;
 }
 
 int MilpInstance::run_heuristic(CbcModel *model, double &objective, double *new_solution)

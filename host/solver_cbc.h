@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,28 @@ struct NodeView {
     int lp_status = ZDL_MILP_LP_OPTIMAL;
     int lp_flag = 0;
 };
+
+// What an exception out of the solver is: memory running out for
+// std::bad_alloc (not for its std::bad_array_new_length, a size computed
+// wrong), else a failure of the solver, named for the log.
+struct SolverException {
+    bool out_of_memory = false;
+    std::string what;
+};
+SolverException solver_exception(std::exception_ptr e);
+
+// How CBC ended a search and what the instance knows besides, and the
+// status the instance reports for it.
+struct SearchEnd {
+    int primary = 0, secondary = 0;  // CbcModel::status(), secondaryStatus()
+    bool has_plan = false;           // a plan that meets the loaded problem
+    bool plan_lost = false;          // CBC had a plan that did not come back to the loaded problem
+    bool stop_requested = false;     // the module or its print function asked to stop
+    bool target_hit = false;
+    bool time_limited = false;       // the solve has a time limit
+    bool root_unbounded = false, root_stopped = false, root_abandoned = false;
+};
+int search_status(const SearchEnd &end);
 
 class MilpInstance {
 public:
@@ -122,6 +145,12 @@ public:
     int branch_direction(int col) const;
     // Whether the last solve searched CBC's preprocessed form of the problem.
     bool preprocessed() const { return preprocessed_; }
+    // The column of the preprocessed search that loaded column col became;
+    // -1 when preprocessing took it out or the search was not preprocessed.
+    int search_column(int col) const
+    {
+        return col >= 0 && static_cast<size_t>(col) < search_col_.size() ? search_col_[col] : -1;
+    }
     // Times the module's heuristic ran during the last solve.
     int heuristic_calls() const { return heuristic_calls_; }
     // Calls not repeated because their node problem and incumbent were those
@@ -144,6 +173,9 @@ private:
     // Preprocesses original_ for the search; false when the search should
     // run on the loaded problem instead.
     bool preprocess();
+    // Whether two integer columns of the loaded problem have the same cost
+    // and the same entries.
+    bool has_integer_twins() const;
     // The view of the loaded problem at the node of `model`: a copy of the
     // node's solver, or, when the search is preprocessed, the loaded problem
     // with the node's integer bounds.
@@ -152,9 +184,11 @@ private:
     // is the best kept so far.
     void keep_plan(const double *x, double objective);
     // CBC's best solution in the loaded columns; false when there is none or
-    // it does not meet the loaded problem.
-    bool search_solution(std::vector<double> &x);
+    // it does not meet the loaded problem (then `lost` says why).
+    bool search_solution(std::vector<double> &x, std::string &lost);
     void read_results(bool failed, bool out_of_memory);
+    // Logs why CBC's best plan is not the instance's, and which plan is.
+    void log_lost_plan(const std::string &why, bool kept) const;
     // Everything of a node problem the module's callback can read, to tell a
     // repeated call from a new one.
     struct CallInput {

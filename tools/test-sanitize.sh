@@ -2,7 +2,8 @@
 # Builds the module, the host and every test with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-sanitize/ and runs the whole suite
 # there. Any report fails the run: undefined behaviour does not recover, and
-# leaks are reported at exit.
+# leaks are reported at exit (but for the few inside the solver's libraries that
+# tools/lsan-suppressions.txt names, which the host has no pointer to free).
 # Usage: tools/test-sanitize.sh [ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,4 +15,6 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 ninja -C build-sanitize unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Leaks inside the solver's libraries that the host has no pointer to free.
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
 (cd build-sanitize && ctest --output-on-failure -j"$(nproc)" "$@")

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CoinError.hpp"
 #include "base.h"
 #include "host/host.h"
 #include "solver_cbc.h"
@@ -259,6 +263,71 @@ TEST_F(SolverTest, NodeAndTimeLimitsWithAndWithoutASolution)
     }
 }
 
+TEST(SolverStatus, EachEndingOfTheSearchHasItsStatus)
+{
+    using host::SearchEnd;
+    struct Case {
+        const char *what;
+        SearchEnd end;
+        int status;
+    } cases[] = {
+        {"searched through", {.primary = 0, .has_plan = true}, ZDL_MILP_OPTIMAL},
+        {"searched through, no plan", {.primary = 0}, ZDL_MILP_INFEASIBLE},
+        {"relaxation unbounded", {.primary = 0, .secondary = 7}, ZDL_MILP_UNBOUNDED},
+        {"gap", {.primary = 1, .secondary = 2, .has_plan = true}, ZDL_MILP_OPTIMAL},
+        {"nodes", {.primary = 1, .secondary = 3, .has_plan = true}, ZDL_MILP_NODE_LIMIT},
+        {"nodes, no plan", {.primary = 1, .secondary = 3}, ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"time", {.primary = 1, .secondary = 4, .has_plan = true, .time_limited = true}, ZDL_MILP_TIME_LIMIT},
+        {"solutions", {.primary = 1, .secondary = 6, .has_plan = true}, ZDL_MILP_SOLUTION_LIMIT},
+        // CBC's clock marks an event; nobody else asked for one.
+        {"clock as an event", {.primary = 1, .secondary = 5, .has_plan = true, .time_limited = true},
+         ZDL_MILP_TIME_LIMIT},
+        {"clock as an event, no plan", {.primary = 1, .secondary = 5, .time_limited = true},
+         ZDL_MILP_LIMIT_NO_SOLUTION},
+        {"event status", {.primary = 5, .secondary = 5, .has_plan = true, .time_limited = true}, ZDL_MILP_TIME_LIMIT},
+        {"event without a time limit", {.primary = 1, .secondary = 5, .has_plan = true}, ZDL_MILP_STOPPED},
+        {"stop asked for", {.primary = 1, .secondary = 5, .has_plan = true, .stop_requested = true, .time_limited = true},
+         ZDL_MILP_STOPPED},
+        {"stop asked for, no plan", {.primary = 1, .secondary = 5, .stop_requested = true, .time_limited = true},
+         ZDL_MILP_STOPPED_NO_SOLUTION},
+        {"target", {.primary = 1, .secondary = 5, .has_plan = true, .target_hit = true, .time_limited = true},
+         ZDL_MILP_STOPPED},
+        {"root LP cut short", {.primary = 0, .has_plan = true, .time_limited = true, .root_stopped = true},
+         ZDL_MILP_TIME_LIMIT},
+        {"numerical trouble", {.primary = 2, .has_plan = true}, ZDL_MILP_ABANDONED},
+        {"numerical trouble, no plan", {.primary = 2}, ZDL_MILP_FAILED},
+        // CBC had a plan that did not come back to the loaded problem.
+        {"plan lost, another kept", {.primary = 0, .has_plan = true, .plan_lost = true}, ZDL_MILP_OPTIMAL},
+        {"plan lost, none kept", {.primary = 0, .plan_lost = true}, ZDL_MILP_FAILED},
+        {"plan lost at a limit", {.primary = 1, .secondary = 3, .plan_lost = true}, ZDL_MILP_FAILED},
+        {"plan lost, stop asked for", {.primary = 1, .secondary = 5, .plan_lost = true, .stop_requested = true},
+         ZDL_MILP_STOPPED_NO_SOLUTION},
+    };
+    for (const Case &c : cases) EXPECT_EQ(host::search_status(c.end), c.status) << c.what;
+}
+
+TEST(SolverStatus, OnlyExhaustedMemoryIsOutOfMemoryAndEveryOtherExceptionIsNamed)
+{
+    struct Case {
+        std::exception_ptr e;
+        bool out_of_memory;
+        std::string what;
+    } cases[] = {
+        {std::make_exception_ptr(std::bad_alloc()), true, "std::bad_alloc"},
+        // A size computed wrong, not memory that ran out.
+        {std::make_exception_ptr(std::bad_array_new_length()), false, "std::bad_array_new_length"},
+        {std::make_exception_ptr(CoinError("no such column", "setColName", "OsiClpSolverInterface")), false,
+         "CoinError in OsiClpSolverInterface::setColName: no such column"},
+        {std::make_exception_ptr(std::runtime_error("bad basis")), false, "std::runtime_error: bad basis"},
+        {std::make_exception_ptr(7), false, "an exception of unknown type"},
+    };
+    for (const Case &c : cases) {
+        host::SolverException f = host::solver_exception(c.e);
+        EXPECT_EQ(f.out_of_memory, c.out_of_memory) << c.what;
+        EXPECT_EQ(f.what, c.what);
+    }
+}
+
 TEST_F(SolverTest, TimeLimitCapsTheRootLP)
 {
     // A covering problem whose root LP alone takes far longer than the limit.
@@ -385,6 +454,57 @@ TEST_F(SolverTest, WarmStartIsCheckedBeforeItIsOffered)
         }
     }
     EXPECT_EQ(milp_setWarmStart(milp, 41, good.data()), ZDL_MILP_ERR_ARGUMENT);
+}
+
+TEST_F(SolverTest, AStartTheSearchDoesNotCountLeavesEveryHeuristicSetWorking)
+{
+    // A start is a best solution that CBC's count of solutions leaves out.
+    // With only the start known at the root, the aggressive set's DINS once
+    // threw std::bad_array_new_length, which ended the solve as "out of
+    // memory". Every level, with and without cuts, keeps the start or finds
+    // better, and nothing fails.
+    std::vector<double> start = parity_point(41);
+    for (int cuts : {0, -1})
+        for (int heuristics : {-1, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "cuts " << cuts << " heuristics " << heuristics);
+            host.clear_log();
+            ASSERT_EQ(load(parity(41, true)), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, cuts), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, heuristics), 0);
+            ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+            ASSERT_EQ(milp_setWarmStart(milp, 42, start.data()), 0);
+            Result r = solve();
+            EXPECT_EQ(r.status, ZDL_MILP_NODE_LIMIT);
+            EXPECT_NEAR(r.objective, 100.0, 1e-9);
+            EXPECT_FALSE(host.logged("failed during the solve")) << host.log().back();
+        }
+}
+
+TEST_F(SolverTest, APlanTheSearchCannotBringBackGivesWayToTheCheckedPlanAndIsLogged)
+{
+    // With the integrality tolerance at its largest, a start of y = 0.34 per
+    // column meets every row 3 y >= 1 and counts as integral, so it is kept
+    // and the search takes it as its own. At its integer values (0) the rows
+    // fail and the LP of the rest has no solution: the search's plan does
+    // not come back, the log says so, and the plan checked against the
+    // loaded problem is the result.
+    Problem p;
+    for (int k = 0; k < 3; ++k) p.row('G', 1.0, 0, {{p.col(1.0, 0, 10, 'I'), 3.0}});
+    std::vector<double> start(3, 0.34);
+    host.clear_log();
+    ASSERT_EQ(load(p), 0);
+    plain();
+    ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_INT_TOL, 1.0), 0);
+    ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+    ASSERT_EQ(milp_setWarmStart(milp, 3, start.data()), 0);
+    Result r = solve();
+    EXPECT_GE(r.solutions, 1);
+    EXPECT_NEAR(r.objective, 1.02, 1e-9);
+    EXPECT_EQ(r.x, start);
+    EXPECT_TRUE(host.logged("The best plan that the search of MILP instance test found does not come back to the "
+                            "problem as loaded (the loaded problem has no optimal LP at its integer values); the best "
+                            "plan checked against that problem, at objective 1.02, is used instead."))
+        << (host.log().empty() ? "" : host.log().back());
 }
 
 TEST_F(SolverTest, OptimalWarmStartThatStaysBestCountsAsOneSolution)
@@ -706,11 +826,16 @@ Problem covering(int n, int m, unsigned seed)
 }
 
 // At its first call: what the callback sees of the problem, and a plan (every
-// column at its upper bound) handed over.
+// column at its upper bound) handed over. At every call: whether each
+// column's bounds lie within those it was loaded with, lower below upper
+// (a node only ever tightens them), and whether the node LP has a solution.
 struct FirstLook {
+    const Problem *loaded = nullptr;
     int calls = 0, cols = -1, rows = -1;
     bool bounds_inside = false;
     double offered = 0.0;
+    std::vector<double> lower, upper;  // at the first call
+    int outside_loaded = 0, lp_not_optimal = 0;
 };
 
 int first_look(void *handle, void *context, int *found, double *incumbent, double *x, int *flag)
@@ -719,13 +844,21 @@ int first_look(void *handle, void *context, int *found, double *incumbent, doubl
     auto *m = static_cast<zdl_milp *>(handle);
     *found = 0;
     *flag = 1;
-    if (f->calls++ > 0) return 0;
     const double *lo = nullptr, *up = nullptr, *obj = nullptr;
-    milp_getNumCols(m, &f->cols);
-    milp_getNumRows(m, &f->rows);
+    int n = 0, status = 0;
+    milp_getNumCols(m, &n);
     milp_getColLowerBounds(m, &lo);
     milp_getColUpperBounds(m, &up);
+    milp_getNodeLPStatus(m, &status);
+    if (status != ZDL_MILP_LP_OPTIMAL) ++f->lp_not_optimal;
+    for (int j = 0; f->loaded && j < n && j < f->loaded->cols(); ++j)
+        if (lo[j] > up[j] || lo[j] < f->loaded->lower[j] || up[j] > f->loaded->upper[j]) ++f->outside_loaded;
+    if (f->calls++ > 0) return 0;
+    f->cols = n;
+    milp_getNumRows(m, &f->rows);
     milp_getObjCoefficients(m, &obj);
+    f->lower.assign(lo, lo + n);
+    f->upper.assign(up, up + n);
     f->bounds_inside = true;
     double value = 0.0;
     for (int j = 0; j < f->cols; ++j) {
@@ -747,11 +880,17 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     // callback still sees the loaded columns and rows, and the plan it hands
     // over in them is taken. The solution comes back in the loaded columns.
     // 200 columns and more: a problem the solver preprocesses.
+    // Preprocessing takes out column 0 (fixed at 3), so every later column
+    // moves in the search, and turns the rows that bound one column alone
+    // (column 1 and every even column up to 40, from below) into bounds: the
+    // view shows each on its own column where the search kept it.
     Problem p = covering(200, 60, 777);
+    for (int j = 2; j <= 40; j += 2) p.row('G', 1.0, 0, {{j, 1.0}});
     ASSERT_EQ(load(p), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
     FirstLook f;
+    f.loaded = &p;
     ASSERT_EQ(milp_setHeuristicCallback(milp, first_look, &f), 0);
     Result r = solve();
     const host::MilpInstance *in = host::MilpInstance::from(milp);
@@ -760,6 +899,24 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     EXPECT_EQ(f.cols, p.cols());
     EXPECT_EQ(f.rows, p.rows());
     EXPECT_TRUE(f.bounds_inside);
+    EXPECT_EQ(f.outside_loaded, 0);
+    EXPECT_EQ(f.lp_not_optimal, 0);
+    ASSERT_EQ(f.lower.size(), static_cast<size_t>(p.cols()));
+    EXPECT_EQ(f.lower[0], 3.0);
+    EXPECT_EQ(f.upper[0], 3.0);
+    EXPECT_EQ(in->search_column(0), -1);
+    int kept_even = 0, kept_odd_at_zero = 0;
+    for (int j = 1; j <= 40; ++j) {
+        if (in->search_column(j) < 0) continue;
+        if (j == 1 || j % 2 == 0) {
+            EXPECT_GE(f.lower[j], 1.0) << "column " << j;
+            kept_even += j % 2 == 0 ? 1 : 0;
+        } else {
+            kept_odd_at_zero += f.lower[j] == 0.0 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(kept_even, 10);
+    EXPECT_GE(kept_odd_at_zero, 10);  // bounds from the rows, not from column to column
     ASSERT_GE(r.solutions, 1);
     EXPECT_LE(r.objective, f.offered + 1e-9);
     // The solution meets the loaded rows and bounds and is integral.
@@ -1073,6 +1230,108 @@ TEST_F(SolverTest, FixAndSolveFindsAPlanAtTheRootOfTiedColumns)
     ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_HEUR_LEVEL, 0), 0);
     EXPECT_EQ(solve().status, ZDL_MILP_LIMIT_NO_SOLUTION);
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
+}
+
+// What the callback sees of the loaded problem at every call: whether every
+// column's bounds lie within its loaded bounds (a node only ever tightens
+// them) with lower <= upper, the node LP's status, and the bounds of some
+// columns of the test's choosing at the first call at the root.
+struct ViewCheck {
+    const Problem *loaded = nullptr;
+    std::vector<int> watch;
+    int calls = 0, bad_bounds = 0, root_calls = 0, root_not_optimal = 0;
+    std::string first_bad;
+    std::vector<std::pair<double, double>> watched;  // at the first call
+};
+
+int view_check(void *handle, void *context, int *found, double *, double *, int *flag)
+{
+    auto *v = static_cast<ViewCheck *>(context);
+    auto *m = static_cast<zdl_milp *>(handle);
+    *found = 0;
+    *flag = 1;
+    int node = -1, n = 0, status = 0;
+    const double *lo = nullptr, *up = nullptr;
+    milp_getNodeNumber(m, &node);
+    milp_getNumCols(m, &n);
+    milp_getColLowerBounds(m, &lo);
+    milp_getColUpperBounds(m, &up);
+    milp_getNodeLPStatus(m, &status);
+    if (v->calls++ == 0)
+        for (int c : v->watch) v->watched.emplace_back(lo[c], up[c]);
+    if (node == 0) {
+        ++v->root_calls;
+        if (status != ZDL_MILP_LP_OPTIMAL) ++v->root_not_optimal;
+    }
+    const Problem &p = *v->loaded;
+    for (int j = 0; j < n && j < p.cols(); ++j) {
+        if (lo[j] <= up[j] + 1e-9 && lo[j] >= p.lower[j] - 1e-9 && up[j] <= p.upper[j] + 1e-9) continue;
+        if (v->bad_bounds++ == 0)
+            v->first_bad = "column " + std::to_string(j) + " [" + std::to_string(lo[j]) + ", " + std::to_string(up[j]) +
+                           "] at node " + std::to_string(node);
+    }
+    return 0;
+}
+
+TEST_F(SolverTest, TwinIntegerColumnsAreNeverOneColumnInTheView)
+{
+    // Two more stores' loose inners d0, d1 in [0, 3] with the same cost and
+    // the same entries, in the DC's outers row and in 2 d0 + 2 d1 >= 7.
+    // Merged into one column for their sum, the search would hold the sum's
+    // bounds [4, 6], and a view that put them on d0 would show [4, 3] and an
+    // LP without a solution at every call. As loaded, the pair stays apart
+    // in the preprocessed search; where the pair shows only once
+    // preprocessing has taken a row away (one that only bounds d0), the
+    // search runs on the problem as loaded. Both end at the optimum of the
+    // search without preprocessing.
+    struct Case {
+        const char *name;
+        bool bounding_row;
+        bool preprocessed;
+    } cases[] = {{"twins as loaded", false, true}, {"twins once a row is gone", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Problem p = outers(10);
+        int d0 = p.col(0.1, 0, 3, 'I'), d1 = p.col(0.1, 0, 3, 'I');
+        for (int d : {d0, d1}) {  // the outers row is the last
+            p.index.push_back(d);
+            p.value.push_back(1.0);
+            ++p.lengths.back();
+        }
+        p.row('G', 7.0, 0, {{d0, 2.0}, {d1, 2.0}});
+        if (c.bounding_row) p.row('L', 5.0, 0, {{d0, 1.0}});
+        // Enough columns for the solver to preprocess, none of them twins.
+        std::vector<std::pair<int, double>> more;
+        for (int k = 0; k < 200; ++k) more.emplace_back(p.col(1.0 + 0.01 * k, 0, 1, 'C'), 1.0);
+        p.row('G', 2.5, 0, more);
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, 0), 0);
+        Result reference = solve();
+        ASSERT_EQ(reference.status, ZDL_MILP_OPTIMAL);
+
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_CUT_LEVEL, -1), 0);
+        ViewCheck v;
+        v.loaded = &p;
+        v.watch = {d0, d1};
+        ASSERT_EQ(milp_setHeuristicCallback(milp, view_check, &v), 0);
+        Result r = solve();
+        EXPECT_EQ(host::MilpInstance::from(milp)->preprocessed(), c.preprocessed);
+        ASSERT_GE(v.calls, 1);
+        EXPECT_EQ(v.bad_bounds, 0) << v.first_bad;
+        EXPECT_EQ(v.root_not_optimal, 0) << "of " << v.root_calls << " calls at the root";
+        for (const auto &[lo, up] : v.watched) {
+            EXPECT_GE(lo, 0.0);
+            EXPECT_LE(up, 3.0);
+        }
+        EXPECT_EQ(r.status, ZDL_MILP_OPTIMAL);
+        EXPECT_NEAR(r.objective, reference.objective, 1e-6);
+        EXPECT_GE(r.x[d0] + r.x[d1], 4.0 - 1e-9);
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        ASSERT_EQ(milp_setHeuristicCallback(milp, nullptr, nullptr), 0);
+    }
 }
 
 // A time limit that ends the preprocessing part way, with a plan known from

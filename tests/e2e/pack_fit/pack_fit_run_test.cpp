@@ -206,3 +206,26 @@ TEST(PackFitRun, PrintLevel2ChoosesTheSolversLinesInTheLog)
         EXPECT_EQ(r.count("Number of stores:"), 8);
     }
 }
+
+// The four-store cut of the example solved by the heuristic, then the MILP
+// from the heuristic's plan, under the aggressive heuristics: the plan is the
+// start of the search, which CBC's count of solutions leaves out. One of
+// CBC's heuristics once failed on that at the root, and the run stopped with
+// a false "out of memory" (569). The run plans the same as under the default
+// heuristics.
+TEST(PackFitRun, AggressiveHeuristicsFromTheHeuristicsPlanSolveTheUnit)
+{
+    const std::string cut = source_text("tests/e2e/pack_fit/four_stores.sql");
+    std::string usual = library("pfit_aggr_usual", 2, cut);
+    std::string lib = library("pfit_aggr", 2, cut);
+    RunResult a = run_on("pfitausu", usual);
+    ASSERT_EQ(a.rc, 0) << a.joined();
+    RunResult r = run_on("pfitaggr", lib, "MIPHEUR=AGGRESSIVE");
+    EXPECT_EQ(r.rc, 0) << r.joined();
+    EXPECT_FALSE(r.logged("failed during the solve")) << r.joined();
+    EXPECT_TRUE(query(lib, "SELECT * FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) IN (478, 569)").empty());
+    EXPECT_FALSE(orders(lib).empty());
+    EXPECT_EQ(query(lib, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"),
+              query(usual, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"));
+    EXPECT_EQ(r.live_pools, 0u);
+}
