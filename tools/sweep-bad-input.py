@@ -524,6 +524,9 @@ SANITIZER_ENV = {
                      "detect_stack_use_after_return=0:allocator_may_return_null=1:"
                      "max_allocation_size_mb=2048:hard_rss_limit_mb=3072"),
     "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
+    # The solver libraries' own leaks that the host cannot free, as the suite.
+    "LSAN_OPTIONS": ("suppressions=" + str(Path(__file__).resolve().parent / "lsan-suppressions.txt") +
+                     ":print_suppressions=0"),
 }
 OUTPUT_LIMIT = 512 << 20    # bytes a run may write to its log and outputs
 KEEP_LOG = 4 << 20          # bytes of a log kept with a finding
