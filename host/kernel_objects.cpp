@@ -64,6 +64,7 @@ namespace {
 struct State {
     Kernel *kernel = nullptr;
     std::vector<StreamLine> stream_lines;
+    bool keep_stream_lines = false;
     int live = 0;
 };
 
@@ -342,7 +343,7 @@ zdl_objects make_objects()
         if (!stream || !text || length < 0) return -1;
         std::wstring line(text, static_cast<size_t>(length));
         State *s = stream->state;
-        s->stream_lines.push_back(StreamLine{stream->number, kind, line});
+        if (s->keep_stream_lines) s->stream_lines.push_back(StreamLine{stream->number, kind, line});
         if (s->kernel) {
             bool directive = stream->number == 17 && !line.empty() && line[0] == L'%';
             s->kernel->log(directive ? directive_line(line) : narrow_text(line.data(), line.size()));
@@ -432,6 +433,13 @@ const zdl_objects *install_kernel_objects(Kernel *kernel)
     st->kernel = kernel;
     s[kernel] = std::move(st);
     return &objects;
+}
+
+void keep_stream_lines(const Kernel *kernel, bool keep)
+{
+    auto &s = states();
+    auto it = s.find(kernel);
+    if (it != s.end()) it->second->keep_stream_lines = keep;
 }
 
 const std::vector<StreamLine> &stream_lines(const Kernel *kernel)

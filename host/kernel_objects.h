@@ -21,7 +21,10 @@ struct StreamLine {
     int kind;
     std::wstring text;
 };
-// Every stream line of this kernel since its objects were installed.
+// Every stream line of this kernel since keep_stream_lines turned keeping on
+// (tests read them). A run keeps none: each line goes to the log, and a long
+// solver trace would otherwise be held in memory until the run ends.
+void keep_stream_lines(const Kernel *kernel, bool keep);
 const std::vector<StreamLine> &stream_lines(const Kernel *kernel);
 void clear_stream_lines(const Kernel *kernel);
 // Journals and streams of this kernel not yet released.

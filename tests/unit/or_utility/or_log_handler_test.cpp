@@ -21,6 +21,7 @@ protected:
         OrEnvTest::SetUp();
         h = GetProcLogHandler();
         ASSERT_NE(h, nullptr);
+        zdl::host::keep_stream_lines(&host.kernel(), true);
         zdl::host::clear_stream_lines(&host.kernel());
     }
     void TearDown() override
