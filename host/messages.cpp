@@ -16,10 +16,11 @@ constexpr int kSettings = 147; // notes on settings that change how the solve be
 
 constexpr MessageEntry kMessages[] = {
     {kPlanner, 160, "{1} in table {2} is missing or not valid; it is ignored and the default or global setting applies."},
-    {kPlanner, 162, "{1} in table {2} for product {3} at {4} is below -1; it is treated as not given (-1)."},
+    {kPlanner, 162,
+     "{1} in table {2} for product {3} at {4} is below -1 or not a whole number; it is treated as not given (-1)."},
     {kPlanner, 164,
-     "{1} of pack {3} at {4} in delivery {5} in table {2} is negative; it is treated as not given and the "
-     "default applies."},
+     "{1} of pack {3} at {4} in delivery {5} in table {2} is negative or not a number; it is treated as not given "
+     "and the default applies."},
     {kPlanner, 166, "{1} in table {2} is required but is missing or not valid; the run stops."},
     {kPlanner, 169,
      "Pack {2} at {3} in delivery {4} has no maximum number of outers; with scenario {1} the number it may order "
@@ -32,16 +33,17 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 175, "{1} of style {2} at store {3} is not given; the default {4} is used."},
     {kPlanner, 176, "{1} of style {2} is not given; the default {3} is used."},
     {kPlanner, 177,
-     "{1} in table {2} for product {3} at {4} in delivery {5} is below {6}; the row is not applied and the run "
-     "stops."},
+     "{1} in table {2} for product {3} at {4} in delivery {5} is below {6} or not a number; the row is not applied "
+     "and the run stops."},
     {kPlanner, 178,
-     "{1} in table {2} for pack type {3} at {4} in delivery {5} is below -1 (lowest allowed {6}, or -1 for "
-     "none); the row is not applied and the run stops."},
+     "{1} in table {2} for pack type {3} at {4} in delivery {5} is not a whole number from {6} to 2147483647 (or -1 "
+     "for none); the row is not applied and the run stops."},
     {kPlanner, 179,
-     "{1} in table {2} for product {3} in delivery {4} is below -1 (lowest allowed {5}, or -1 for none); the row "
-     "is not applied and the run stops."},
+     "{1} in table {2} for product {3} in delivery {4} is not a whole number from {5} to 2147483647 (or -1 for "
+     "none); the row is not applied and the run stops."},
     {kPlanner, 180,
-     "{1} in table {2} for product {3} at {4} is below {5}; the row is not applied and the run stops."},
+     "{1} in table {2} for product {3} at {4} is below {5} or not a number; the row is not applied and the run "
+     "stops."},
     {kPlanner, 330,
      "Pack {1} has {2} inners per outer, so the order of it for store {3} in delivery {4} cannot be "
      "counted in outers; its inners are kept loose and the run stops."},
@@ -71,7 +73,8 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 404,
      "The markdown or lost-sale cost of style {2} at store {3} in delivery {1} is missing (REQ_PROD_GEO_COST), so its size penalties cannot be set; the run stops."},
     {kPlanner, 410,
-     "PACK_PROD gives a negative NUMBER_OF_UNITS for inner pack {1}; the row is not applied and the run stops."},
+     "PACK_PROD gives a NUMBER_OF_UNITS for inner pack {1} that is negative or not a whole number up to 2147483647; "
+     "the row is not applied and the run stops."},
     {kPlanner, 417, "Geography node {2} in table {1} is not a known DC; the row is not applied and the run stops."},
     {kPlanner, 422, "Product {1} in pack {2} is not a SKU; the pack's contents read so far are dropped."},
     {kPlanner, 424,
@@ -96,9 +99,10 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 441, "{1} of pack {2} is missing or below 1; the run stops."},
     {kPlanner, 442, "Pack {1} at {2} in delivery {3} may order at most 0 outers; it will not be ordered there."},
     {kPlanner, 443,
-     "{1} in table {2} for pack {3} at {4} in delivery {5} is below -1; the row is not applied and the run "
-     "stops."},
-    {kPlanner, 444, "{1} in table {2} for pack {3} is below 1; it is treated as not given."},
+     "{1} in table {2} for pack {3} at {4} in delivery {5} is not a whole number from -1 to 2147483647; the row is "
+     "not applied and the run stops."},
+    {kPlanner, 444,
+     "{1} in table {2} for pack {3} is not a whole number from 1 to 2147483647; it is treated as not given."},
     {kPlanner, 445, "In table {1}, {2} is above {3}; the row is not applied and the run stops."},
     {kPlanner, 446,
      "Table {1} names style {2} at store {3} in delivery {4}, which REQ_PROD_GEO does not plan; the row is ignored."},
@@ -141,8 +145,8 @@ constexpr MessageEntry kMessages[] = {
      "The inner of pack {1} would hold more than {2} units with product {3} of table {4}; the row is not applied "
      "and the run stops."},
     {kPlanner, 305,
-     "Level {1} or parent level {2} of product key {3} in table {4} is out of range (-1 to {5}); the row is not "
-     "applied and the run stops."},
+     "Level {1} or parent level {2} of product key {3} in table {4} is not a whole number from -1 to {5}; the row "
+     "is not applied and the run stops."},
     {kPlanner, 494, "Pack {2} has no {1}; its handling costs come from the defaults."},
     {kPlanner, 497, "{1} of pack {2} at store {3} in delivery {4} is not given; the default 0.1 is used."},
     {kPlanner, 498, "{1} of pack {2} at DC {3} in delivery {4} is not given; the default 0 is used."},
@@ -294,8 +298,8 @@ constexpr MessageEntry kMessages[] = {
      "{1} in table {2} for product {3} at {4} in delivery {5} is missing or not valid; it is treated as not given "
      "(-1)."},
     {kPlanner, 167,
-     "{1} in table {2} for product {3} at {4} in delivery {5} is missing or out of range (a need lies from 0 "
-     "to 2147483647 units, an inner size above 0); the row is not applied and the run stops."},
+     "{1} in table {2} for product {3} at {4} in delivery {5} is missing, not a number or out of range (a need "
+     "lies from 0 to 2147483647 units, an inner size above 0); the row is not applied and the run stops."},
     {kPlanner, 173,
      "Product {2} in table {1} (at {3}) is not a SKU; stock can only be booked on SKUs. The row is not applied and "
      "the run stops."},
@@ -324,6 +328,21 @@ constexpr MessageEntry kMessages[] = {
      "that a store plans there (a row reaches the SKUs and stores that the hierarchy tables place below its "
      "product and geography node, a node itself only where a row names it as its own parent); the minimum "
      "is not applied."},
+    {kPlanner, 358,
+     "{2} in table {1} holds the text \"{3}\" in row {4}, which is not a number; it is taken as a value that is not "
+     "valid (as a missing one where the column has no rule for that), and so is any later text in the column."},
+    {kPlanner, 359,
+     "{2} in table {1} holds {3} in row {4}, which is not a whole number; it is taken as a value that is not valid "
+     "(as a missing one where the column has no rule for that), and so is any later such number in the column."},
+    {kPlanner, 363,
+     "REQUEST_ID in table REQUEST is missing or not a whole number; the run goes on with request id {1}, which "
+     "every result row carries and recommended packs are named after."},
+    {kPlanner, 364,
+     "{1} in table GLOBAL_SETTING is \"{2}\" in row {3}, which is not a number the setting can take; the value is "
+     "not used."},
+    {kPlanner, 701,
+     "The needs of style {1} in delivery {2} ({4} in table {5}) add up to {3} units over its stores, more than the "
+     "2147483647 units a plan of one style can count; the run stops."},
     {kPlanner, 402,
      "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
      "row is not applied and the run stops."},
@@ -346,8 +365,8 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 440, "Product {2} in table {1} is not at the style level; the row is not applied and the run stops."},
     {kPlanner, 468, "Geography node {2} in table {1} is not a store; the row is not applied and the run stops."},
     {kPlanner, 470,
-     "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED is missing for style {1} at store {2} in delivery {3}; the row is not "
-     "applied and the run stops."},
+     "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style {1} at store {2} in delivery {3} is missing, not a number or "
+     "2147483648 units or more, which no plan can count; the row is not applied and the run stops."},
     {kPlanner, 472,
      "The store order maximum is below the minimum for store {1}, product {2}, delivery {3} in REQ_PROD_GEO; the "
      "row is not applied and the run stops."},

@@ -117,6 +117,14 @@ bool parse_plain_number(const char *text, size_t length, double *value)
     return true;
 }
 
+// Blanks and tabs only, as parse_plain_number trims them.
+bool all_blank(const char *text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] != ' ' && text[i] != '\t') return false;
+    return true;
+}
+
 // Whole numbers are bound as integers so that a column without a numeric
 // affinity stores "3", not "3.0"; REAL columns convert them back.
 void bind_number(sqlite3_stmt *stmt, int index, double value)
@@ -537,9 +545,16 @@ int TableStore::get_number(zdl_table *table, int32_t position, double *value)
     case SQLITE_TEXT: {
         const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
         const size_t length = static_cast<size_t>(sqlite3_column_bytes(stmt, index));
-        if (!text || !parse_plain_number(text, length, value)) *value = std::numeric_limits<double>::quiet_NaN();
+        if (text && parse_plain_number(text, length, value)) break;
+        *value = std::numeric_limits<double>::quiet_NaN();
+        // A text of blanks is an empty cell; any other text is a value the
+        // reader must hear about, not one it may take for a missing one.
+        if (text && !all_blank(text, length)) return ZDL_CELL_NOT_A_NUMBER;
         break;
     }
+    case SQLITE_BLOB:
+        *value = std::numeric_limits<double>::quiet_NaN();
+        return sqlite3_column_bytes(stmt, index) > 0 ? ZDL_CELL_NOT_A_NUMBER : 0;
     default: *value = std::numeric_limits<double>::quiet_NaN(); break;
     }
     return 0;

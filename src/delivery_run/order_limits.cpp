@@ -22,6 +22,7 @@
 #include "pack_rec_delivery.h"
 #include "product.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "sku_delivery.h"
 #include "store.h"
@@ -50,15 +51,11 @@
 #define MSG_VSKU_TOTAL_ROUNDED 615
 #define MSG_VSKU_TOTAL_ROUNDED_CONTRADICT 616
 
-/* Limits are user data and 32-bit; products and sums that leave the range
- * wrap as 32-bit arithmetic does instead of being undefined. */
+/* Pack contents are user data and 32-bit; a product that leaves the range
+ * wraps as 32-bit arithmetic does instead of being undefined. */
 static int32_t mul32(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b)));
-}
-static int32_t add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 /* ---- divisors ---- */
@@ -114,7 +111,10 @@ int32_t order_limit_round_min(int32_t m, int32_t g, int32_t s, int *changed)
      * ever taken. */
     if (g <= 1) return m;
     if (m != -1 && m % g != 0) {
-        m = mul32(g, add32(add32(g, m), -1) / g);
+        /* A minimum that whole packs take past the range is held at its end:
+         * still more than any plan can order, where a wrapped one would turn
+         * negative and bind nothing. */
+        m = sat_mul(g, static_cast<int32_t>((static_cast<int64_t>(g) + m - 1) / g));
         *changed = 1;
     }
     if (m > 0 && m < s) {
@@ -142,13 +142,15 @@ static store_sku_delivery *store_sku_delivery_of(store *s, sku *k, delivery *d)
     return ss ? store_sku_get_delivery(ss, d) : nullptr;
 }
 
-/* Sum of the positive store SKU minimums of the SKU in d over all stores. */
+/* Sum of the positive store SKU minimums of the SKU in d over all stores,
+ * held at the end of the range: a sum past it must still raise a minimum
+ * above any plan, not wrap below 0 and raise none. */
 static int32_t sum_store_sku_minimums(request *r, sku *k, delivery *d)
 {
     int32_t sum = 0;
     for (int32_t si = 0; si < r->stores_size; ++si) {
         store_sku_delivery *sskud = store_sku_delivery_of(GET_ARRAY_LIST(r->stores, store *, si), k, d);
-        if (sskud && sskud->order_min > 0) sum = add32(sum, sskud->order_min);
+        if (sskud && sskud->order_min > 0) sum = sat_add(sum, sskud->order_min);
     }
     return sum;
 }
@@ -198,7 +200,7 @@ void increase_ssd_min_based_on_sskud_min(request *r, delivery *d)
             int32_t sum = 0;
             for (int32_t i = 0; i < ssd->store_sku_delivs_size; ++i) {
                 store_sku_delivery *sskud = GET_ARRAY_LIST(ssd->store_sku_delivs, store_sku_delivery *, i);
-                if (sskud->order_min > 0) sum = add32(sum, sskud->order_min);
+                if (sskud->order_min > 0) sum = sat_add(sum, sskud->order_min);
             }
             if (sum > 0 && sum > ssd->order_min) {
                 if (trace)
@@ -224,7 +226,7 @@ void increase_style_del_min_based_on_sskud_min(request *r, delivery *d)
         if (!sd) continue;
         int32_t sum = 0;
         for (int32_t ki = 0; ki < st->skus_size; ++ki)
-            sum = add32(sum, sum_store_sku_minimums(r, GET_ARRAY_LIST(st->skus, sku *, ki), d));
+            sum = sat_add(sum, sum_store_sku_minimums(r, GET_ARRAY_LIST(st->skus, sku *, ki), d));
         if (sum > 0 && sum > sd->order_min) {
             if (trace) xpslog(" Set style-del %s, %d order min to %d", style_get_prod_id(st), d->id, sum);
             style_delivery_set_order_min(sd, sum);

@@ -81,6 +81,8 @@ int xoopen(const char lib[8], const char *name, int64_t name_length, int mode, z
 int xvfind(zdl_table *table, const char *column, int64_t length, int32_t *position, int flags);
 int xvsele(zdl_table *table);
 int host_table_read(zdl_table *table);
+/* 0, or ZDL_CELL_NOT_A_NUMBER for a cell of text that is not a number
+ * (value NaN), or another nonzero status when nothing was read. */
 int xvget1f(zdl_table *table, int32_t position, double *value);
 int xvget1c(zdl_table *table, int32_t position, int64_t n, char *buffer);
 int host_table_put_number(zdl_table *table, int32_t position, double value);

@@ -111,6 +111,13 @@ typedef struct zdl_msg_arg {
 #define ZDL_END 1        /* no further row */
 #define ZDL_READ_ERROR (-1) /* the store failed; the rows read so far stand */
 
+/* table_get_number results: 0 the cell was read, as its number or as NaN
+ * when it is empty (no value, or a text of blanks); nonzero nothing was read
+ * (no current row, a column not selected); ZDL_CELL_NOT_A_NUMBER the cell
+ * holds text (or bytes) that is not a number, and the value is NaN. The
+ * text itself is what table_get_text gives for the cell. */
+#define ZDL_CELL_NOT_A_NUMBER 2
+
 /* ---- kernel objects ------------------------------------------------------
  * What the operations-research library reaches in the kernel: a CPU clock,
  * journals (in-memory logs whose lines go to an output object), the host's

@@ -5,6 +5,8 @@
  * DCs and stores can receive) and style and SKU order limits
  * (REQ_ORDER_QTY_CONSTR).
  */
+#include <cstdint>
+
 #include "base.h"
 #include "data_loader_in.h"
 #include "dc.h"
@@ -83,8 +85,11 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, SM_DELIVERY_ID);
-    int32_t order_min = io_get_int(handle, info, SM_ORDER_MIN);
+    int32_t delivery_id = io_get_whole(handle, info, SM_DELIVERY_ID);
+    int32_t order_min;
+    /* A minimum typed wrong, or beyond what a count holds, is refused as a
+     * negative one is: taken as none, the store would plan without it. */
+    if (io_read_count(handle, info, SM_ORDER_MIN, &order_min) == IO_CELL_NOT_VALID) order_min = -2;
     if (order_min == -1) return;
     char *prod_id = read_id(handle, info, SM_PROD_ID, r);
     char *geo_id = read_id(handle, info, SM_GEO_ID, r);
@@ -177,11 +182,14 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, TC_DELIVERY_ID);
-    int32_t geo_sk = io_get_int(handle, info, TC_GEO_HIER_SK);
-    int32_t type = io_get_int(handle, info, TC_PACK_TYPE);
-    int32_t min = io_get_int(handle, info, TC_PACK_TYPE_MIN);
-    int32_t max = io_get_int(handle, info, TC_PACK_TYPE_MAX);
+    int32_t delivery_id = io_get_whole(handle, info, TC_DELIVERY_ID);
+    int32_t geo_sk = io_get_whole(handle, info, TC_GEO_HIER_SK);
+    int32_t type = io_get_whole(handle, info, TC_PACK_TYPE);
+    int32_t min, max;
+    /* Limits typed wrong, or beyond what a count holds, are refused as
+     * negative ones are. */
+    if (io_read_count(handle, info, TC_PACK_TYPE_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
+    if (io_read_count(handle, info, TC_PACK_TYPE_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
 
     delivery *d = request_get_delivery(r, delivery_id);
     if (!d) {
@@ -252,10 +260,13 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, GC_DELIVERY_ID);
-    int32_t min = io_get_int(handle, info, GC_NUM_PACK_MIN);
-    int32_t max = io_get_int(handle, info, GC_NUM_PACK_MAX);
-    int32_t type = io_get_int(handle, info, GC_PACK_TYPE);
+    int32_t delivery_id = io_get_whole(handle, info, GC_DELIVERY_ID);
+    int32_t min, max;
+    /* Limits typed wrong, or beyond what a count of outers holds, are
+     * refused as negative ones are. */
+    if (io_read_count(handle, info, GC_NUM_PACK_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
+    if (io_read_count(handle, info, GC_NUM_PACK_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
+    int32_t type = io_get_whole(handle, info, GC_PACK_TYPE);
     int32_t scenario = o->scenario_cd;
     char *pack_id = read_id(handle, info, GC_PACK_ID, r);
     char *geo_id = read_id(handle, info, GC_GEO_ID, r);
@@ -592,10 +603,10 @@ void read_pack_constr_data(request *r, workflow_manager *wm)
 /* ---- REQ_ORDER_QTY_CONSTR ---- */
 
 /* A virtual SKU's limit is the sum of its actual SKUs' rows. */
-static int32_t add_up_limit(int32_t stored, int32_t row)
+static int64_t add_up_limit(int32_t stored, int32_t row)
 {
     if (stored == -1) return row;
-    if (row > 0) return stored + row;
+    if (row > 0) return static_cast<int64_t>(stored) + row;
     return stored;
 }
 
@@ -604,9 +615,12 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, OQ_DELIVERY_ID);
-    int32_t min = io_get_int(handle, info, OQ_ORDER_MIN);
-    int32_t max = io_get_int(handle, info, OQ_ORDER_MAX);
+    int32_t delivery_id = io_get_whole(handle, info, OQ_DELIVERY_ID);
+    int32_t min, max;
+    /* A limit typed wrong, or beyond what a count of units holds, is
+     * refused as a negative one is. */
+    if (io_read_count(handle, info, OQ_ORDER_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
+    if (io_read_count(handle, info, OQ_ORDER_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
     /* Exact pack limits already fix every quantity. */
     if (o->exact_pack_constr_flg == 1 || (min == -1 && max == -1)) return;
     char *prod_id = read_id(handle, info, OQ_PROD_ID, r);
@@ -664,16 +678,25 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
         sku_delivery *sku_del = sku_get_delivery(k, d);
         if (!sku_del) sku_del = sku_add_delivery(k, d);
         ZDL_ASSERT(sku_del != 0);
-        int32_t new_min = min;
-        int32_t new_max = max;
+        int64_t new_min = min;
+        int64_t new_max = max;
         if (k->is_virtual_sku) {
             new_min = add_up_limit(sku_delivery_get_order_min(sku_del), min);
             new_max = add_up_limit(sku_delivery_get_order_max(sku_del), max);
+            /* Limits of the sizes together that no count of units holds
+             * are refused as one such limit is. */
+            if (new_min > INT32_MAX)
+                log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
+                                     {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+            if (new_max > INT32_MAX)
+                log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
+                                     {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+            if (new_min > INT32_MAX || new_max > INT32_MAX) goto done;
         }
-        sku_delivery_set_order_min(sku_del, new_min);
-        sku_delivery_set_order_max(sku_del, new_max);
-        sku_delivery_set_order_min_adj_mismatch(sku_del, new_min);
-        sku_delivery_set_order_max_adj_mismatch(sku_del, new_max);
+        sku_delivery_set_order_min(sku_del, static_cast<int32_t>(new_min));
+        sku_delivery_set_order_max(sku_del, static_cast<int32_t>(new_max));
+        sku_delivery_set_order_min_adj_mismatch(sku_del, static_cast<int32_t>(new_min));
+        sku_delivery_set_order_max_adj_mismatch(sku_del, static_cast<int32_t>(new_max));
     } else {
         log_detailed_message(h, 465, prod, nullptr, d, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
     }

@@ -162,6 +162,14 @@ static int visit_store_sku_deliveries(request *r, product *prod, geo *g, deliver
 /* ---- REQ_PACK_GEO_COST ---- */
 
 /* A cost must be 0 or more; -1 and a missing cell leave it unset. */
+/* A cost as pack_cost judges it: NaN when missing; a value typed wrong is
+ * refused as a negative one is, not passed over as one not given. */
+static double pack_cost_cell(zdl_table *handle, io_table_info *info, int index)
+{
+    double v;
+    return io_read_double(handle, info, index, &v) == IO_CELL_NOT_VALID ? -2.0 : v;
+}
+
 static double pack_cost(request *r, double v, const char *column, const char *pack_id, geo *g, delivery *d)
 {
     if (std::isnan(v)) return -1.0;
@@ -419,11 +427,11 @@ static int32_t pack_of_id(request *r, const pack_id_index *ix, const char *pack_
 static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, io_table_info *info)
 {
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, PC_DELIVERY_ID);
-    int32_t geo_sk = io_get_int(handle, info, PC_GEO_HIER_SK);
-    double inner = io_get_double(handle, info, PC_INNER_COST);
-    double outer = io_get_double(handle, info, PC_OUTER_COST);
-    double opening = io_get_double(handle, info, PC_OPENING_COST);
+    int32_t delivery_id = io_get_whole(handle, info, PC_DELIVERY_ID);
+    int32_t geo_sk = io_get_whole(handle, info, PC_GEO_HIER_SK);
+    double inner = pack_cost_cell(handle, info, PC_INNER_COST);
+    double outer = pack_cost_cell(handle, info, PC_OUTER_COST);
+    double opening = pack_cost_cell(handle, info, PC_OPENING_COST);
     char *pack_id = io_get_string(handle, info, PC_PACK_ID, r->pool, ID_WIDTH);
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
@@ -507,9 +515,9 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int32_t delivery_id = io_get_int(handle, info, MM_DELIVERY_ID);
-    int32_t prod_sk = io_get_int(handle, info, MM_PROD_HIER_SK);
-    int32_t geo_sk = io_get_int(handle, info, MM_GEO_HIER_SK);
+    int32_t delivery_id = io_get_whole(handle, info, MM_DELIVERY_ID);
+    int32_t prod_sk = io_get_whole(handle, info, MM_PROD_HIER_SK);
+    int32_t geo_sk = io_get_whole(handle, info, MM_GEO_HIER_SK);
     geo *g = row_geo(r, "REQ_PROD_GEO_MISMATCH", geo_sk);
     if (!g) return;
     product *prod = row_product(r, "REQ_PROD_GEO_MISMATCH", prod_sk);
@@ -541,8 +549,8 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    product *prod = request_get_product_by_sk(r, io_get_int(handle, info, ZS_PROD_HIER_SK));
-    geo *g = request_get_geo_by_sk(r, io_get_int(handle, info, ZS_GEO_HIER_SK));
+    product *prod = request_get_product_by_sk(r, io_get_whole(handle, info, ZS_PROD_HIER_SK));
+    geo *g = request_get_geo_by_sk(r, io_get_whole(handle, info, ZS_GEO_HIER_SK));
     if (!prod || !g) return;
     double over_read = io_get_double(handle, info, ZS_OVER_PENALTY);
     double under_read = io_get_double(handle, info, ZS_UNDER_PENALTY);
@@ -576,9 +584,9 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, GC_DELIVERY_ID);
-    int32_t prod_sk = io_get_int(handle, info, GC_PROD_HIER_SK);
-    int32_t geo_sk = io_get_int(handle, info, GC_GEO_HIER_SK);
+    int32_t delivery_id = io_get_whole(handle, info, GC_DELIVERY_ID);
+    int32_t prod_sk = io_get_whole(handle, info, GC_PROD_HIER_SK);
+    int32_t geo_sk = io_get_whole(handle, info, GC_GEO_HIER_SK);
     product *prod = row_product(r, "REQ_PROD_GEO_COST", prod_sk);
     if (!prod) return;
     geo *g = row_geo(r, "REQ_PROD_GEO_COST", geo_sk);
@@ -618,12 +626,15 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
 {
     error_handler *h = r->error_handler;
     const char *table = info->table_name;
-    int32_t delivery_id = io_get_int(handle, info, CR_DELIVERY_ID);
-    int32_t prod_sk = io_get_int(handle, info, CR_PROD_HIER_SK);
-    int32_t geo_sk = io_get_int(handle, info, CR_GEO_HIER_SK);
-    double from = io_get_double(handle, info, CR_FROM_MISMATCH_PCT);
-    double apply = io_get_double(handle, info, CR_COST_APPLY_PCT);
-    int32_t last = io_get_int(handle, info, CR_LAST_SKU);
+    int32_t delivery_id = io_get_whole(handle, info, CR_DELIVERY_ID);
+    int32_t prod_sk = io_get_whole(handle, info, CR_PROD_HIER_SK);
+    int32_t geo_sk = io_get_whole(handle, info, CR_GEO_HIER_SK);
+    /* Values typed wrong are refused as values out of range are: a
+     * breakpoint is never passed over as missing. */
+    double from, apply;
+    if (io_read_double(handle, info, CR_FROM_MISMATCH_PCT, &from) == IO_CELL_NOT_VALID) from = -2.0;
+    if (io_read_double(handle, info, CR_COST_APPLY_PCT, &apply) == IO_CELL_NOT_VALID) apply = -1.0;
+    int32_t last = io_get_whole(handle, info, CR_LAST_SKU);
 
     delivery *d = row_delivery(r, table, delivery_id);
     if (!d) return;

@@ -88,21 +88,23 @@ IO_TABLE_INFO_INIT(init_imp_store_cat, imp_store_cat_template)
 
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
 {
-    double v = io_get_double(handle, info, index);
     /* A size code is a whole number; a missing cell, a fraction or a value
-     * beyond 64 bits names no size, and must never reach a cast. */
-    if (!std::isfinite(v) || v != std::trunc(v)) return -1;
-    if (v >= 9223372036854775807.0 || v < -9223372036854775807.0) return -1;
-    return static_cast<int64_t>(v);
+     * beyond 64 bits names no size. */
+    int64_t v;
+    io_read_int64(handle, info, index, &v);
+    return v;
 }
 
 void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int id = io_get_int(handle, info, 0);
-    int date = io_get_int(handle, info, 1);
-    int flag = io_get_int(handle, info, 2);
-    if (flag == -1) {
+    int id = io_get_whole(handle, info, 0);
+    int date = io_get_whole(handle, info, 1);
+    int32_t flag;
+    if (io_read_int(handle, info, 2, &flag) == IO_CELL_NOT_VALID) {
+        flag = 0;
+        log_message(r->error_handler, 171, MSG_WARNING, {"PREPACK_ELIGIBILITY_CHECK_FLG", "REQ_DELIVERY", 0});
+    } else if (flag == -1) {
         flag = 0;
     } else if (flag != 0 && flag != 1) {
         flag = 0;
@@ -115,7 +117,7 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
+    int sk = io_get_whole(handle, info, 0);
     int64_t src = imp_get_size_cd(handle, info, 1);
     int64_t std_size = imp_get_size_cd(handle, info, 2);
     product *p = request_get_product_by_sk(r, sk);
@@ -129,9 +131,9 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
+    int sk = io_get_whole(handle, info, 0);
     char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    int level = io_get_int(handle, info, 2);
+    int level = io_get_whole(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
         /* Every later table finds products by this key; a second node under
@@ -147,10 +149,11 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int sk = io_get_int(handle, info, 0);
-    int parent_sk = io_get_int(handle, info, 1);
-    int level = io_get_int(handle, info, 2);
-    int parent_level = io_get_int(handle, info, 3);
+    int sk = io_get_whole(handle, info, 0);
+    int parent_sk = io_get_whole(handle, info, 1);
+    int32_t level, parent_level;
+    int levels_valid = io_read_int(handle, info, 2, &level) != IO_CELL_NOT_VALID;
+    levels_valid &= io_read_int(handle, info, 3, &parent_level) != IO_CELL_NOT_VALID;
 
     product *child = request_get_product_by_sk(r, sk);
     if (!child) {
@@ -164,7 +167,7 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
     }
     /* Levels are small counts from the top; a value near the integer range
      * is a broken row, and the difference below must not overflow. */
-    if (level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
+    if (!levels_valid || level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
         log_message(r->error_handler, MSG_HIER_LEVEL_OUT_OF_RANGE, MSG_FATAL,
                     {level, parent_level, sk, "T_PROD_HIER_ASSOC_DM", MAX_HIER_LEVEL});
         return;
@@ -193,10 +196,10 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
+    int sk = io_get_whole(handle, info, 0);
     char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    int level = io_get_int(handle, info, 2);
-    int facility_type = io_get_int(handle, info, 3);
+    int level = io_get_whole(handle, info, 2);
+    int facility_type = io_get_whole(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);
     if (known) {
         log_message(r->error_handler, MSG_REPEATED_GEO_HIER_SK, MSG_FATAL, {sk, id, known->id});
@@ -210,8 +213,8 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
-    int parent_sk = io_get_int(handle, info, 1);
+    int sk = io_get_whole(handle, info, 0);
+    int parent_sk = io_get_whole(handle, info, 1);
     geo *node = request_get_geo_by_sk(r, sk);
     /* 613 names its table first wherever else it is logged; the key alone
      * would land in the table's place of the one text the catalogue has. */
@@ -231,10 +234,10 @@ void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *in
 void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
-    int attr_sk = io_get_int(handle, info, 1);
+    int sk = io_get_whole(handle, info, 0);
+    int attr_sk = io_get_whole(handle, info, 1);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
-    int is_std_size = io_get_int(handle, info, 3);
+    int is_std_size = io_get_whole(handle, info, 3);
 
     if (attr_sk == request_get_size_attribute(r)) {
         sku *k = request_get_sku_by_sk(r, sk);
@@ -279,7 +282,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
     char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
-    int priority = io_get_int(handle, info, 3);
+    int priority = io_get_whole(handle, info, 3);
 
     product *p = request_get_product(r, prod_id);
     style *st = nullptr;
@@ -319,9 +322,9 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
-    int attr_sk = io_get_int(handle, info, 1);
-    int priority = io_get_int(handle, info, 2);
+    int sk = io_get_whole(handle, info, 0);
+    int attr_sk = io_get_whole(handle, info, 1);
+    int priority = io_get_whole(handle, info, 2);
 
     product *p = request_get_product_by_sk(r, sk);
     if (!p) return;
@@ -350,8 +353,8 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_int(handle, info, 0);
-    int category = io_get_int(handle, info, 1);
+    int sk = io_get_whole(handle, info, 0);
+    int category = io_get_whole(handle, info, 1);
     geo *g = request_get_geo_by_sk(r, sk);
     if (!g) return;
     store *s = request_get_store(r, g);

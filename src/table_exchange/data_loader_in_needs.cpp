@@ -32,7 +32,7 @@
 #define MSG_STOCK_UNITS_NOT_USABLE 352
 #define MSG_STORE_LEVEL_NOT_A_STORE 353
 
-/* The first style need that rounding cannot seat: 2^31 units. */
+/* The first need that rounding cannot seat and no plan can count: 2^31 units. */
 #define STYLE_NEED_LIMIT 2147483648.0
 
 /* Identifies which inventory table found a SKU without a style (614). */
@@ -177,12 +177,14 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_int(handle, info, 0);
-    int prod_sk = io_get_int(handle, info, 1);
-    int geo_sk = io_get_int(handle, info, 2);
-    double need = io_get_double(handle, info, 3);
-    int order_min = io_get_int(handle, info, 4);
-    int order_max = io_get_int(handle, info, 5);
+    int delivery_id = io_get_whole(handle, info, 0);
+    int prod_sk = io_get_whole(handle, info, 1);
+    int geo_sk = io_get_whole(handle, info, 2);
+    double need;
+    int need_valid = io_read_double(handle, info, 3, &need) != IO_CELL_NOT_VALID;
+    int32_t order_min, order_max;
+    int min_valid = io_read_count(handle, info, 4, &order_min) != IO_CELL_NOT_VALID;
+    int max_valid = io_read_count(handle, info, 5, &order_max) != IO_CELL_NOT_VALID;
     if (std::isnan(need)) need = -1.0;
 
     delivery *d = request_get_delivery(r, delivery_id);
@@ -202,12 +204,14 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     }
 
     if (o->run_opt || o->run_rec) {
-        if (order_min < -1) {
+        /* A limit typed wrong, or beyond what a count holds, is no limit,
+         * as one below -1 is. */
+        if (order_min < -1 || !min_valid) {
             order_min = -1;
             log_detailed_message(log, 161, p, g, d, MSG_WARNING,
                                  {"STORE_ORDER_MIN", "REQ_PROD_GEO", p->id, g->id, d->id});
         }
-        if (order_max < -1) {
+        if (order_max < -1 || !max_valid) {
             order_max = -1;
             log_detailed_message(log, 161, p, g, d, MSG_WARNING,
                                  {"STORE_ORDER_MAX", "REQ_PROD_GEO", p->id, g->id, d->id});
@@ -220,11 +224,20 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
         /* Profile apply spreads this need over sizes; a missing one reads
          * -1.0 and is no more usable than a negative one. Rounding seats the
          * need in 32-bit units, so a larger need would be cut silently. */
-        if (need < 0.0 || need >= STYLE_NEED_LIMIT) {
+        if (need < 0.0 || need >= STYLE_NEED_LIMIT || !need_valid) {
             log_detailed_message(log, 167, p, g, d, MSG_FATAL,
                                  {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
             return;
         }
+    }
+    if (o->run_lkd && (need >= STYLE_NEED_LIMIT || !need_valid)) {
+        /* The apply types that go on to plan seat the same need in the same
+         * 32-bit units; a missing or negative one plans nothing there, but
+         * one no count can hold, or text, would be planned as a number
+         * nobody gave. */
+        log_detailed_message(log, 167, p, g, d, MSG_FATAL,
+                             {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
+        return;
     }
     if (o->run_ldo) {
         if (order_min != -1 && order_min > need)
@@ -280,7 +293,7 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_int(handle, info, 0);
+    int delivery_id = io_get_whole(handle, info, 0);
     char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
     char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
@@ -450,7 +463,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_int(handle, info, 0);
+    int delivery_id = io_get_whole(handle, info, 0);
     /* The texts live no longer than the row. */
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
@@ -461,9 +474,10 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     io_read_string(handle, info, 4, sku_prod_id, ID_WIDTH);
     double qty = io_get_double(handle, info, 5);
 
-    /* A missing quantity is no need at all, and an endless one cannot be
-     * planned; neither may reach the sums below. */
-    if (!std::isfinite(qty)) {
+    /* A missing quantity is no need at all, and one typed wrong, endless or
+     * beyond the 32-bit units that plans count in cannot be planned; none
+     * may reach the sums below. */
+    if (!std::isfinite(qty) || qty >= STYLE_NEED_LIMIT) {
         log_message(log, 470, MSG_FATAL, {prod_id, geo_id, delivery_id});
         return;
     }
@@ -656,7 +670,7 @@ void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
     error_handler *log = r->error_handler;
     char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
     char *geo_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    int receipt_dt = io_get_int(handle, info, 2);
+    int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = request_get_product(r, prod_id);
     geo *g = request_get_geo(r, geo_id);
@@ -744,8 +758,8 @@ static store_sku *stock_fact_store_sku(request *r, int prod_sk, int geo_sk, cons
 void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_int(handle, info, 0);
-    int geo_sk = io_get_int(handle, info, 1);
+    int prod_sk = io_get_whole(handle, info, 0);
+    int geo_sk = io_get_whole(handle, info, 1);
     double units_value = io_get_double(handle, info, 2);
     product *p = nullptr;
     geo *g = nullptr;
@@ -761,9 +775,9 @@ void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 void imp_future_receipts(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_int(handle, info, 0);
-    int geo_sk = io_get_int(handle, info, 1);
-    int receipt_dt = io_get_int(handle, info, 2);
+    int prod_sk = io_get_whole(handle, info, 0);
+    int geo_sk = io_get_whole(handle, info, 1);
+    int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = nullptr;
     geo *g = nullptr;

@@ -8,6 +8,9 @@
 #include "options.h"
 #include "request.h"
 
+/* A GLOBAL_SETTING value that is not a number where one belongs. */
+#define MSG_SETTING_NOT_A_NUMBER 364
+
 static const io_table_info imp_global_setting_template = {
     "GLOBAL_SETTING", 2, {"SPEC_NM", "SPEC_VALUE"}, imp_global_setting, {0}};
 static const io_table_info imp_data_lvl_template = {
@@ -85,6 +88,14 @@ static const global_setting_key global_setting_keys[] = {
     TEXT_KEY("VENDOR_ATTR", vendor_attr),
 };
 
+/* A setting whose value is no number of its kind is left out as the table
+ * says (an integer keeps what it had, a real is not given); the planner
+ * hears which one, or the setting would vanish without a word. */
+static void setting_not_a_number(options *o, io_table_info *info, const char *key, const char *value)
+{
+    log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, value, info->row});
+}
+
 void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
@@ -105,6 +116,8 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
                             : integer < -2147483647LL ? -2147483647
                                                       : static_cast<int32_t>(integer);
                 std::memcpy(base + k.offset, &v, sizeof(v));
+            } else if (wzstlen(value) > 0) {
+                setting_not_a_number(o, info, key, value);
             }
             break;
         }
@@ -115,6 +128,9 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) break;
             if (trace) xpslog("Global Setting %s = %s", key, value);
             *field = qenatof(value);
+            double number;
+            if (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0)
+                setting_not_a_number(o, info, key, value);
             break;
         }
         case KIND_TEXT:
@@ -128,9 +144,9 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int id = io_get_int(handle, info, 0);
-    int prod_lvl = io_get_int(handle, info, 1);
-    int geo_lvl = io_get_int(handle, info, 2);
+    int id = io_get_whole(handle, info, 0);
+    int prod_lvl = io_get_whole(handle, info, 1);
+    int geo_lvl = io_get_whole(handle, info, 2);
     if (id == o->low_data_lvl_id) {
         o->sku_level = prod_lvl;
         o->store_level = geo_lvl;
@@ -140,7 +156,7 @@ void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int sk = io_get_int(handle, info, 0);
+    int sk = io_get_whole(handle, info, 0);
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
@@ -149,7 +165,7 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int id = io_get_int(handle, info, 0);
+    int id = io_get_whole(handle, info, 0);
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
 }

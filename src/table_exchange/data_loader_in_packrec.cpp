@@ -122,8 +122,8 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int32_t delivery_id = io_get_int(handle, info, DT_DELIVERY_ID);
-    int32_t type_id = io_get_int(handle, info, DT_DELIVERY_TYPE_ID);
+    int32_t delivery_id = io_get_whole(handle, info, DT_DELIVERY_ID);
+    int32_t type_id = io_get_whole(handle, info, DT_DELIVERY_TYPE_ID);
     delivery *d = request_get_delivery(r, delivery_id);
     if (!d) {
         log_message(r->error_handler, 419, MSG_FATAL, {"REQ_PACKREC_DELIVERY_TYPE", delivery_id});
@@ -144,6 +144,16 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
 
 /* ---- REQ_PACKREC_SETTING ---- */
 
+/* A whole-number setting: -1 when missing, and -2 when typed wrong, which
+ * every rule below refuses as it refuses a value below -1 instead of passing
+ * it over as not given. A number beyond the int range reads as its end: a
+ * maximum or a minimum order that large means no limit. */
+static int32_t setting_int(zdl_table *handle, io_table_info *info, int index)
+{
+    int32_t v;
+    return io_read_int(handle, info, index, &v) == IO_CELL_NOT_VALID ? -2 : v;
+}
+
 /* A 0/1 flag where -1 means "not given" and becomes 0; other values are
  * reported and become 0. */
 static int settle_flag(request *r, int value, const char *column, const char *prod_id, int id, product *p,
@@ -162,19 +172,19 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_SETTING";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_int(handle, info, PS_DELIVERY_ID);
-    int32_t rec_max = io_get_int(handle, info, PS_NUM_PACK_REC_MAX);
-    int32_t vendor_max = io_get_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
-    int32_t total_max = io_get_int(handle, info, PS_NUM_TOTAL_PACK_MAX);
+    int32_t id = io_get_whole(handle, info, PS_DELIVERY_ID);
+    int32_t rec_max = setting_int(handle, info, PS_NUM_PACK_REC_MAX);
+    int32_t vendor_max = setting_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
+    int32_t total_max = setting_int(handle, info, PS_NUM_TOTAL_PACK_MAX);
     double open_cost = io_get_double(handle, info, PS_OPEN_COST_PER_INNER);
     double dsct_rate = io_get_double(handle, info, PS_OUTER_HANDLE_DSCT_RATE);
-    int32_t outer_max = io_get_int(handle, info, PS_SIZE_OF_OUTER_MAX);
-    int32_t break_packs = io_get_int(handle, info, PS_BREAK_PACKS);
-    int32_t multi_style = io_get_int(handle, info, PS_ALLOW_MULTI_STYLE);
-    int32_t prior = io_get_int(handle, info, PS_ALLOW_PRIOR);
-    int32_t shared = io_get_int(handle, info, PS_USE_SHARED);
-    int32_t order_min = io_get_int(handle, info, PS_REC_PACK_ORDER_MIN);
-    int32_t additional = io_get_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
+    int32_t outer_max = setting_int(handle, info, PS_SIZE_OF_OUTER_MAX);
+    int32_t break_packs = setting_int(handle, info, PS_BREAK_PACKS);
+    int32_t multi_style = setting_int(handle, info, PS_ALLOW_MULTI_STYLE);
+    int32_t prior = setting_int(handle, info, PS_ALLOW_PRIOR);
+    int32_t shared = setting_int(handle, info, PS_USE_SHARED);
+    int32_t order_min = setting_int(handle, info, PS_REC_PACK_ORDER_MIN);
+    int32_t additional = setting_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
     char *prod_id = read_text(r, handle, info, PS_PROD_ID, ID_WIDTH);
     char *attr_nm = read_text(r, handle, info, PS_SUBSETTING_ATTR_NM, ATTR_NAME_WIDTH);
     delivery *d = nullptr;
@@ -388,8 +398,8 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
-    int32_t id = io_get_int(handle, info, PI_DELIVERY_ID);
-    int32_t units = io_get_int(handle, info, PI_SIZE_OF_INNER);
+    int32_t id = io_get_whole(handle, info, PI_DELIVERY_ID);
+    int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = read_text(r, handle, info, PI_PROD_ID, ID_WIDTH);
     delivery *d = nullptr;
     product *prod = nullptr;
@@ -451,9 +461,11 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_GEO_COST";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_int(handle, info, PG_DELIVERY_ID);
-    int32_t units = io_get_int(handle, info, PG_SIZE_OF_INNER);
-    double cost = io_get_double(handle, info, PG_INNER_HANDLE_COST);
+    int32_t id = io_get_whole(handle, info, PG_DELIVERY_ID);
+    int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
+    double cost;
+    /* A cost typed wrong is refused as a negative one is. */
+    if (io_read_double(handle, info, PG_INNER_HANDLE_COST, &cost) == IO_CELL_NOT_VALID) cost = -2.0;
     char *prod_id = read_text(r, handle, info, PG_PROD_ID, ID_WIDTH);
     char *geo_id = read_text(r, handle, info, PG_GEO_ID, ID_WIDTH);
     delivery *d = nullptr;

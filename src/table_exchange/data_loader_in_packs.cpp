@@ -156,7 +156,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_int(handle, info, DS_DELIVERY_ID);
+    int32_t delivery_id = io_get_whole(handle, info, DS_DELIVERY_ID);
     char *geo_id = read_id(handle, info, DS_GEO_ID, r);
     char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, r);
 
@@ -193,9 +193,9 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t prod_sk = io_get_int(handle, info, PDS_PROD_HIER_SK);
-    int32_t geo_sk = io_get_int(handle, info, PDS_GEO_HIER_SK);
-    int32_t dc_sk = io_get_int(handle, info, PDS_DC_GEO_HIER_SK);
+    int32_t prod_sk = io_get_whole(handle, info, PDS_PROD_HIER_SK);
+    int32_t geo_sk = io_get_whole(handle, info, PDS_GEO_HIER_SK);
+    int32_t dc_sk = io_get_whole(handle, info, PDS_DC_GEO_HIER_SK);
     /* Only the default for all products applies. */
     if (prod_sk != 1) return;
     geo *store_node = request_get_geo_by_sk(r, geo_sk);
@@ -249,7 +249,10 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     char *pack_id = read_id(handle, info, PK_PACK_ID, r);
     char *prod_id = read_id(handle, info, PK_PROD_ID, r);
-    int32_t units = io_get_int(handle, info, PK_NUM_OF_UNITS);
+    int32_t units;
+    /* A count typed wrong is refused as one below 1 is; one beyond the int
+     * range reads as its end, which the inner's own limit refuses. */
+    if (io_read_int(handle, info, PK_NUM_OF_UNITS, &units) == IO_CELL_NOT_VALID) units = 0;
 
     pack *p = request_get_pack_by_id(r, pack_id);
     if (!p) p = request_add_pack(r, pack_id);
@@ -304,8 +307,9 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     char *pack_id = read_id(handle, info, PH_PACK_ID, r);
-    int32_t inners = io_get_int(handle, info, PH_NUM_OF_INNERS);
-    int32_t type = io_get_int(handle, info, PH_PACK_TYPE);
+    int32_t inners;
+    if (io_read_int(handle, info, PH_NUM_OF_INNERS, &inners) == IO_CELL_NOT_VALID) inners = 0;
+    int32_t type = io_get_whole(handle, info, PH_PACK_TYPE);
 
     if (inners != -1 && inners < 1) {
         log_message(r->error_handler, 444, MSG_WARNING, {"NUM_OF_INNERS", "REQ_PACK_HIER", pack_id});
@@ -637,11 +641,11 @@ void lookup_default_pack_definitions(request *r, workflow_manager *wm)
 void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_int(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_int(handle, info, DM_CHILD_PACK_SK);
-    int32_t inners = io_get_int(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_int(handle, info, DM_PACK_TYPE);
-    int32_t active = io_get_int(handle, info, DM_ACTIVE_FLG);
+    int32_t pack_sk = io_get_whole(handle, info, DM_PACK_SK);
+    int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
+    int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
+    int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
+    int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
     char *pack_id = read_id(handle, info, DM_PACK_ID, r);
 
@@ -662,10 +666,10 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_int(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_int(handle, info, DM_CHILD_PACK_SK);
-    int32_t inners = io_get_int(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_int(handle, info, DM_PACK_TYPE);
+    int32_t pack_sk = io_get_whole(handle, info, DM_PACK_SK);
+    int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
+    int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
+    int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
     char *pack_id = read_id(handle, info, DM_PACK_ID, r);
 
     for (int32_t i = 0; i < r->packs_size; ++i) {
@@ -715,9 +719,10 @@ struct pack_prod_row {
 
 static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info, pack_prod_row *row)
 {
-    row->pack_sk = io_get_int(handle, info, PP_PACK_SK);
-    row->prod_sk = io_get_int(handle, info, PP_PROD_HIER_SK);
-    row->units = io_get_int(handle, info, PP_NUMBER_OF_UNITS);
+    row->pack_sk = io_get_whole(handle, info, PP_PACK_SK);
+    row->prod_sk = io_get_whole(handle, info, PP_PROD_HIER_SK);
+    /* A count typed wrong is refused as a negative one is. */
+    if (io_read_int(handle, info, PP_NUMBER_OF_UNITS, &row->units) == IO_CELL_NOT_VALID) row->units = -2;
     if (row->units >= 0) return 1;
     log_message(r->error_handler, 410, MSG_FATAL, {row->pack_sk});
     return 0;
@@ -839,8 +844,8 @@ void populate_pack_sku_array_lists(request *r)
 void imp_pack_pack_group(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_int(handle, info, PG_PACK_SK);
-    int32_t group = io_get_int(handle, info, PG_PACK_GROUP_ID);
+    int32_t pack_sk = io_get_whole(handle, info, PG_PACK_SK);
+    int32_t group = io_get_whole(handle, info, PG_PACK_GROUP_ID);
     pack *p = request_get_pack_by_sk(r, pack_sk);
     if (p) {
         pack_set_outer_group_id(p, group);
@@ -859,8 +864,8 @@ static double cost_value(zdl_table *handle, io_table_info *info, int index)
 void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t group = io_get_int(handle, info, GS_PACK_GROUP_ID);
-    int32_t geo_sk = io_get_int(handle, info, GS_GEO_HIER_SK);
+    int32_t group = io_get_whole(handle, info, GS_PACK_GROUP_ID);
+    int32_t geo_sk = io_get_whole(handle, info, GS_GEO_HIER_SK);
     double opening = cost_value(handle, info, GS_OPENING_COST);
     double handling = cost_value(handle, info, GS_HANDLING_COST);
     geo *g = request_get_geo_by_sk(r, geo_sk);

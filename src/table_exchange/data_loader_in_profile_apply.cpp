@@ -55,8 +55,10 @@ static apply_settings read_settings(zdl_table *handle, io_table_info *info, int 
 {
     apply_settings a;
     for (int c = AS_ON_HAND; c <= AS_ROUND_TYPE; ++c) {
-        int v = io_get_int(handle, info, c);
-        if (v < -1 || v > highest_valid(c)) {
+        int32_t v;
+        /* A value typed wrong is reported and replaced as one out of range is. */
+        int valid = io_read_int(handle, info, c, &v) != IO_CELL_NOT_VALID;
+        if (!valid || v < -1 || v > highest_valid(c)) {
             v = replacement;
             report(info->column_names[c]);
         }
@@ -73,7 +75,7 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_int(handle, info, AS_PROD_HIER_SK);
+    int prod_sk = io_get_whole(handle, info, AS_PROD_HIER_SK);
     product *p = request_get_product_by_sk(r, prod_sk);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_APPLY_SETTING", prod_sk});
@@ -109,7 +111,7 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     });
     /* The defaults are shared across requests: a product this request does
      * not know is none of its business. */
-    product *p = request_get_product_by_sk(r, io_get_int(handle, info, AS_PROD_HIER_SK));
+    product *p = request_get_product_by_sk(r, io_get_whole(handle, info, AS_PROD_HIER_SK));
     if (!p) return;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);

@@ -171,8 +171,8 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_int(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_int(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = io_get_whole(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_whole(handle, info, PS_GEO_HIER_SK);
 
     product *p = request_get_product_by_sk(r, prod_sk);
     if (!p) {
@@ -197,13 +197,14 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
         {PS_CLASSIFIED, "CLASSIFIED_STORE_PENALTY", 0},
     };
     for (weight &w : weights) {
-        w.value = io_get_int(handle, info, w.column);
+        /* A weight typed wrong is no weight, as one below -1 is. */
+        if (io_read_int(handle, info, w.column, &w.value) == IO_CELL_NOT_VALID) w.value = -2;
         if (w.value < -1) {
             w.value = -1;
             log_detailed_message(log, 162, p, g, nullptr, MSG_WARNING, {w.name, "REQ_PROFILE_SCORE", p->id, g->id});
         }
     }
-    int min_score = io_get_int(handle, info, PS_MIN_SCORE);
+    int min_score = io_get_whole(handle, info, PS_MIN_SCORE);
 
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
@@ -231,11 +232,11 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_int(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_int(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = io_get_whole(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_whole(handle, info, PS_GEO_HIER_SK);
     int v[PS_MIN_SCORE + 1];
     for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
-        v[c] = io_get_int(handle, info, c);
+        v[c] = io_get_whole(handle, info, c);
         if (c != PS_MIN_SCORE && v[c] < 0) v[c] = -1;
     }
 
@@ -284,12 +285,12 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
 void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_int(handle, info, PR_PROFILE_ID);
-    int prod_sk = io_get_int(handle, info, PR_PROD_HIER_SK);
-    int start_dt = io_get_int(handle, info, PR_START_DT);
-    int end_dt = io_get_int(handle, info, PR_END_DT);
-    int published_dt = io_get_int(handle, info, PR_PUBLISHED_DT);
-    int store_cat_id = io_get_int(handle, info, PR_STORE_CATEGORY_ID);
+    int profile_id = io_get_whole(handle, info, PR_PROFILE_ID);
+    int prod_sk = io_get_whole(handle, info, PR_PROD_HIER_SK);
+    int start_dt = io_get_whole(handle, info, PR_START_DT);
+    int end_dt = io_get_whole(handle, info, PR_END_DT);
+    int published_dt = io_get_whole(handle, info, PR_PUBLISHED_DT);
+    int store_cat_id = io_get_whole(handle, info, PR_STORE_CATEGORY_ID);
 
     int eligible = 1;
     product *p = request_get_product_by_sk(r, prod_sk);
@@ -314,10 +315,10 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_int(handle, info, 0);
-    int attr_sk = io_get_int(handle, info, 1);
+    int profile_id = io_get_whole(handle, info, 0);
+    int attr_sk = io_get_whole(handle, info, 1);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
-    int group_id = io_get_int(handle, info, 3);
+    int group_id = io_get_whole(handle, info, 3);
 
     profile *p = library_profile(r, "PROFILE_ATTR", profile_id);
     if (!p) {
@@ -335,10 +336,12 @@ void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_int(handle, info, 0);
-    int cluster_id = io_get_int(handle, info, 1);
-    int geo_sk = io_get_int(handle, info, 2);
-    int classified = io_get_int(handle, info, 3);
+    int profile_id = io_get_whole(handle, info, 0);
+    int cluster_id = io_get_whole(handle, info, 1);
+    int geo_sk = io_get_whole(handle, info, 2);
+    int32_t classified;
+    /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
+    if (io_read_int(handle, info, 3, &classified) == IO_CELL_NOT_VALID) classified = -2;
 
     profile *p = library_profile(r, "PROFILE_CLUSTER", profile_id);
     if (!p) return;
@@ -363,8 +366,8 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_int(handle, info, 0);
-    int cluster_id = io_get_int(handle, info, 1);
+    int profile_id = io_get_whole(handle, info, 0);
+    int cluster_id = io_get_whole(handle, info, 1);
     int64_t size_cd = imp_get_size_cd(handle, info, 2);
     double share = io_get_double(handle, info, 3);
 
@@ -493,18 +496,18 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     prod_geo_profile_row row{};
-    int delivery_id = io_get_int(handle, info, PG_DELIVERY_ID);
-    int prod_sk = io_get_int(handle, info, PG_PROD_HIER_SK);
+    int delivery_id = io_get_whole(handle, info, PG_DELIVERY_ID);
+    int prod_sk = io_get_whole(handle, info, PG_PROD_HIER_SK);
     row.prod_id = io_get_string(handle, info, PG_PROD_ID, r->pool, ID_WIDTH);
-    int geo_sk = io_get_int(handle, info, PG_GEO_HIER_SK);
+    int geo_sk = io_get_whole(handle, info, PG_GEO_HIER_SK);
     row.geo_id = io_get_string(handle, info, PG_GEO_ID, r->pool, ID_WIDTH);
-    row.profile_id = io_get_int(handle, info, PG_PROFILE_ID);
-    row.cluster_id = io_get_int(handle, info, PG_CLUSTER_ID);
-    row.total_score = io_get_int(handle, info, PG_TOTAL_SCORE);
+    row.profile_id = io_get_whole(handle, info, PG_PROFILE_ID);
+    row.cluster_id = io_get_whole(handle, info, PG_CLUSTER_ID);
+    row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);
     char *store_cat = io_get_string(handle, info, PG_STORE_CATEGORY, r->pool, ATTR_WIDTH);
-    row.near_match = io_get_int(handle, info, PG_NEAR_MATCH_FLG);
-    row.start_dt = io_get_int(handle, info, PG_START_DT);
-    row.end_dt = io_get_int(handle, info, PG_END_DT);
+    row.near_match = io_get_whole(handle, info, PG_NEAR_MATCH_FLG);
+    row.start_dt = io_get_whole(handle, info, PG_START_DT);
+    row.end_dt = io_get_whole(handle, info, PG_END_DT);
 
     row.d = request_get_delivery(r, delivery_id);
     if (!row.d) {
@@ -564,10 +567,10 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_int(handle, info, RC_DELIVERY_ID);
-    int prod_sk = io_get_int(handle, info, RC_PROD_HIER_SK);
-    int profile_id = io_get_int(handle, info, RC_PROFILE_ID);
-    int cluster_id = io_get_int(handle, info, RC_CLUSTER_ID);
+    int delivery_id = io_get_whole(handle, info, RC_DELIVERY_ID);
+    int prod_sk = io_get_whole(handle, info, RC_PROD_HIER_SK);
+    int profile_id = io_get_whole(handle, info, RC_PROFILE_ID);
+    int cluster_id = io_get_whole(handle, info, RC_CLUSTER_ID);
     int64_t src_size_cd = imp_get_size_cd(handle, info, RC_SRC_SIZE_CD);
     int64_t std_size_cd = imp_get_size_cd(handle, info, RC_STD_SIZE_CD);
     double share = io_get_double(handle, info, RC_CONTRIB_PCT);

@@ -1,5 +1,6 @@
 /* REQUEST, REQ_OUTPUT_TABLES and ZDL_SUPPRESS_MESSAGE. */
 #include <cmath>
+#include <cstdint>
 
 #include "base.h"
 #include "data_loader_in.h"
@@ -13,6 +14,9 @@ enum {
     RQ_USE_ADAPTER_FLG, RQ_USE_PROFILE_ATTR_FLG, RQ_ALLOW_NEAR_MATCH_FLG, RQ_USE_GROSS_NEEDS_FLG,
     RQ_USE_STD_SIZE_CD_FLG, RQ_ADJUST_ORDER_QTY_MIN_FLG, RQ_ADJUST_ORDER_QTY_MAX_FLG
 };
+
+/* REQUEST_ID missing or not a whole number. */
+#define MSG_REQUEST_ID_NOT_GIVEN 363
 
 static const io_table_info imp_request_template = {
     "REQUEST",
@@ -94,32 +98,44 @@ static void take_flag(request *r, int32_t *field, int v, int d, const char *colu
     }
 }
 
+/* A factor as the rule above reads it: -1.0 when missing; a value that is
+ * not valid stays NaN, which the rule refuses as it refuses a negative one. */
 static double factor_value(zdl_table *handle, io_table_info *info, int index)
 {
-    double v = io_get_double(handle, info, index);
-    return std::isnan(v) ? -1.0 : v;
+    double v;
+    return io_read_double(handle, info, index, &v) == IO_CELL_MISSING ? -1.0 : v;
+}
+
+/* A code or flag: -1 when missing, and when not valid a value no rule
+ * accepts, so that the rules warn as they do for any other wrong code
+ * instead of passing it over as not given. */
+static int request_int(zdl_table *handle, io_table_info *info, int index)
+{
+    int32_t v;
+    return io_read_int(handle, info, index, &v) == IO_CELL_NOT_VALID ? INT32_MIN : v;
 }
 
 void imp_request(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int request_id = io_get_int(handle, info, RQ_REQUEST_ID);
+    int32_t request_id;
+    int id_kind = io_read_count(handle, info, RQ_REQUEST_ID, &request_id);
     char *type = io_get_string(handle, info, RQ_REQUEST_TYPE, r->pool, 6);
-    int scenario = io_get_int(handle, info, RQ_SCENARIO_CD);
-    int algorithm = io_get_int(handle, info, RQ_OPT_ALGORITHM_CD);
+    int scenario = request_int(handle, info, RQ_SCENARIO_CD);
+    int algorithm = request_int(handle, info, RQ_OPT_ALGORITHM_CD);
     double mismatch = factor_value(handle, info, RQ_MISMATCH_PENALTY_FACTOR);
     double handling = factor_value(handle, info, RQ_HANDLING_COST_FACTOR);
     double over = factor_value(handle, info, RQ_OVER_PENALTY_FACTOR);
     double under = factor_value(handle, info, RQ_UNDER_PENALTY_FACTOR);
-    int geo_result = io_get_int(handle, info, RQ_OPT_GEO_RESULT_CD);
-    int adapter = io_get_int(handle, info, RQ_USE_ADAPTER_FLG);
-    int profile_attr = io_get_int(handle, info, RQ_USE_PROFILE_ATTR_FLG);
-    int near_match = io_get_int(handle, info, RQ_ALLOW_NEAR_MATCH_FLG);
-    int gross_needs = io_get_int(handle, info, RQ_USE_GROSS_NEEDS_FLG);
-    int std_size = io_get_int(handle, info, RQ_USE_STD_SIZE_CD_FLG);
-    int adjust_min = io_get_int(handle, info, RQ_ADJUST_ORDER_QTY_MIN_FLG);
-    int adjust_max = io_get_int(handle, info, RQ_ADJUST_ORDER_QTY_MAX_FLG);
+    int geo_result = request_int(handle, info, RQ_OPT_GEO_RESULT_CD);
+    int adapter = request_int(handle, info, RQ_USE_ADAPTER_FLG);
+    int profile_attr = request_int(handle, info, RQ_USE_PROFILE_ATTR_FLG);
+    int near_match = request_int(handle, info, RQ_ALLOW_NEAR_MATCH_FLG);
+    int gross_needs = request_int(handle, info, RQ_USE_GROSS_NEEDS_FLG);
+    int std_size = request_int(handle, info, RQ_USE_STD_SIZE_CD_FLG);
+    int adjust_min = request_int(handle, info, RQ_ADJUST_ORDER_QTY_MIN_FLG);
+    int adjust_max = request_int(handle, info, RQ_ADJUST_ORDER_QTY_MAX_FLG);
 
     static const char *const *const type_texts[REQ_TYPE_COUNT] = {
         &REQ_TYPE_PSS, &REQ_TYPE_PLK, &REQ_TYPE_LKD, &REQ_TYPE_LDO, &REQ_TYPE_OPT,
@@ -142,6 +158,9 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
     o->run_opt = flags[4];
     o->run_rec = flags[5];
     request_set_id(r, request_id);
+    /* Every result row and every recommended pack's name carries the id:
+     * without one they carry -1, which the planner must hear about. */
+    if (id_kind != IO_CELL_NUMBER) log_message(r->error_handler, MSG_REQUEST_ID_NOT_GIVEN, MSG_WARNING, {-1});
 
     if (o->run_opt || o->run_rec) {
         take_code(r, &o->opt_algorithm_cd, algorithm, 3, "OPT_ALGORITHM_CD");
@@ -177,13 +196,13 @@ void imp_req_output_tables(void *context, zdl_table *handle, io_table_info *info
     request *r = static_cast<request *>(context);
     for (int i = 0; i < OUT_SWITCH_COUNT; ++i) {
         /* Only an explicit 0 switches a table off; a missing cell reads -1. */
-        if (io_get_int(handle, info, i) == 0) r->options->output_switches[i] = 0;
+        if (io_get_whole(handle, info, i) == 0) r->options->output_switches[i] = 0;
     }
 }
 
 void imp_suppress_message(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t number = io_get_int(handle, info, 0);
+    int32_t number = io_get_whole(handle, info, 0);
     ADD_ARRAY_LIST(r->error_handler->suppressed_msgs, &number);
 }

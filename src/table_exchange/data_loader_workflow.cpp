@@ -144,6 +144,48 @@ void force_allocation_qty_to_store_needs(request *r)
     }
 }
 
+/* ---- needs no plan can count ---- */
+
+/* Every count a plan keeps of a style in a delivery (a store's units of it,
+ * a DC's inners and outers of its packs, the style's total) is a 32-bit
+ * count at most as large as the units of the style that all stores of the
+ * delivery receive. */
+#define STYLE_UNITS_LIMIT 2147483647.0
+#define MSG_STYLE_NEEDS_BEYOND_COUNTS 701
+
+void refuse_needs_beyond_counts(request *r)
+{
+    options *o = r->options;
+    const char *column = o->run_lkd ? "STORE_SUMMARY_NEED_QTY" : "SIZE_NEED_QTY";
+    const char *table = o->run_lkd ? "REQ_PROD_GEO" : "REQ_STORE_SIZE_NEED";
+    uint64_t bytes = sizeof(double) * static_cast<uint64_t>(r->deliveries_size > 0 ? r->deliveries_size : 1);
+    double *totals = static_cast<double *>(BASE_MALLOC(r->pool, bytes));
+    for (int32_t i = 0; i < r->styles_size; ++i) {
+        style *st = GET_ARRAY_LIST(r->styles, style *, i);
+        for (int32_t n = 0; n < r->deliveries_size; ++n) totals[n] = 0.0;
+        for (int32_t j = 0; j < r->stores_size; ++j) {
+            store_style *ss = store_get_style(GET_ARRAY_LIST(r->stores, store *, j), st);
+            if (!ss) continue;
+            for (int32_t n = 0; n < r->deliveries_size; ++n) {
+                store_style_delivery *ssd = store_style_get_delivery(ss, GET_ARRAY_LIST(r->deliveries, delivery *, n));
+                double need = ssd ? store_style_delivery_get_need(ssd) : 0.0;
+                if (need > 0.0) totals[n] += need;
+            }
+        }
+        /* Each need fits on its own; together they would pass the range of
+         * the counts, which would then stop adding up (stores receiving more
+         * than their DCs buy, costs below 0). */
+        for (int32_t n = 0; n < r->deliveries_size; ++n) {
+            if (totals[n] <= STYLE_UNITS_LIMIT) continue;
+            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, n);
+            product *sp = style_get_product(st);
+            log_detailed_message(r->error_handler, MSG_STYLE_NEEDS_BEYOND_COUNTS, sp, nullptr, d, MSG_FATAL,
+                                 {sp->id, d->id, totals[n], column, table});
+        }
+    }
+    BASE_FREE(r->pool, totals, bytes);
+}
+
 /* ---- the import ---- */
 
 void import_request_data(request *r, workflow_manager *wm)
@@ -216,6 +258,7 @@ void import_request_data(request *r, workflow_manager *wm)
         io_import_table(r, wm, init_imp_store_size_need(&info), &rows);
         end_imp_store_size_need(r, &info);
     }
+    if ((o->run_opt || o->run_rec) && !terminate_flg) refuse_needs_beyond_counts(r);
     check_terminate();
     populate_sku_array_lists(r);
     if (o->run_pss == 0) {

@@ -1,6 +1,7 @@
 #include "io_adapters.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -13,6 +14,13 @@
 #define MSG_CELL_NOT_FINITE 354
 /* A result value that is not a finite number, refused. */
 #define MSG_RESULT_NOT_FINITE 355
+/* An input cell of text where a number belongs. */
+#define MSG_CELL_NOT_A_NUMBER 358
+/* An input cell with a fractional part where a whole number belongs. */
+#define MSG_CELL_NOT_WHOLE 359
+
+/* How much of a text cell a message shows. */
+#define IO_SHOWN_TEXT 40
 
 /* The descriptor of the result table being written. io_write_row is given
  * only the handle; this tells it whether the row holds a refused value.
@@ -29,18 +37,22 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->log = wm && wm->request ? wm->request->error_handler : nullptr;
     info->row = 0;
     info->reported = 0;
+    info->reported_text = 0;
+    info->reported_whole = 0;
     info->row_refused = 0;
 }
 
-/* Whether column `index` is reported for the first time in this open. */
-static int io_first_report(io_table_info *info, int index)
+/* Whether column `index` is reported in `mask` for the first time in this open. */
+static int io_first_report_in(io_table_info *info, uint32_t *mask, int index)
 {
     if (!info->log || index < 0 || index >= IO_MAX_COLUMNS) return 0;
     uint32_t bit = 1u << index;
-    if (info->reported & bit) return 0;
-    info->reported |= bit;
+    if (*mask & bit) return 0;
+    *mask |= bit;
     return 1;
 }
+
+static int io_first_report(io_table_info *info, int index) { return io_first_report_in(info, &info->reported, index); }
 
 static const char *io_not_finite_text(double v)
 {
@@ -166,18 +178,113 @@ void io_export_table(void *context, workflow_manager *wm, io_table_info *info)
     if (trace) xpslog("TRACE: Time for exporting table %s = %f", info->table_name, wzdtgmt(0) - start);
 }
 
-double io_get_double(zdl_table *handle, io_table_info *info, int index)
+/* The text of the cell as the planner typed it, cut to what a message
+ * shows; bytes that are not printable show as '?'. */
+static void io_cell_text(zdl_table *handle, io_table_info *info, int index, char *text)
 {
-    double value = 1.0;
-    xvget1f(handle, info->column_positions[index], &value);
-    if (std::isinf(value)) {
+    char buffer[IO_SHOWN_TEXT + 2];
+    if (xvget1c(handle, info->column_positions[index], IO_SHOWN_TEXT + 1, buffer) != 0) {
+        text[0] = 0;
+        return;
+    }
+    int end = IO_SHOWN_TEXT + 1;
+    while (end > 0 && buffer[end - 1] == ' ') --end;
+    int cut = end > IO_SHOWN_TEXT;
+    if (cut) end = IO_SHOWN_TEXT;
+    for (int i = 0; i < end; ++i) {
+        unsigned char c = static_cast<unsigned char>(buffer[i]);
+        text[i] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    std::memcpy(text + end, cut ? "..." : "", cut ? 4 : 1);
+}
+
+int io_read_double(zdl_table *handle, io_table_info *info, int index, double *value)
+{
+    double v = 1.0;
+    if (xvget1f(handle, info->column_positions[index], &v) == ZDL_CELL_NOT_A_NUMBER) {
+        /* Text where a number belongs is a value typed wrong, not one left
+         * out: the reader is told, and the planner sees what was typed. */
+        if (io_first_report_in(info, &info->reported_text, index)) {
+            char text[IO_SHOWN_TEXT + 4];
+            io_cell_text(handle, info, index, text);
+            log_message(info->log, MSG_CELL_NOT_A_NUMBER, MSG_WARNING,
+                        {info->table_name, info->column_names[index], text, info->row});
+        }
+        *value = std::numeric_limits<double>::quiet_NaN();
+        return IO_CELL_NOT_VALID;
+    }
+    if (std::isinf(v)) {
         /* No reader can use an endless number: a cost, need or limit that
          * holds one would carry it into every sum and result. */
         if (io_first_report(info, index))
             log_message(info->log, MSG_CELL_NOT_FINITE, MSG_WARNING,
-                        {info->table_name, info->column_names[index], io_not_finite_text(value), info->row});
-        return std::numeric_limits<double>::quiet_NaN();
+                        {info->table_name, info->column_names[index], io_not_finite_text(v), info->row});
+        v = std::numeric_limits<double>::quiet_NaN();
     }
+    *value = v;
+    return std::isnan(v) ? IO_CELL_MISSING : IO_CELL_NUMBER;
+}
+
+/* A number read where a whole number belongs. A fraction is not valid: cut
+ * to its whole part it would be a value nobody gave. One beyond lo..hi is
+ * the caller's to judge; where a column means "no limit" by it, it is held
+ * at the end of the range it passed. */
+static int io_whole_cell(io_table_info *info, int index, int kind, double v, double lo, double hi)
+{
+    if (kind != IO_CELL_NUMBER) return kind;
+    if (v < lo || v > hi) return IO_CELL_BEYOND_RANGE;
+    if (v == std::trunc(v)) return IO_CELL_NUMBER;
+    if (io_first_report_in(info, &info->reported_whole, index))
+        log_message(info->log, MSG_CELL_NOT_WHOLE, MSG_WARNING,
+                    {info->table_name, info->column_names[index], v, info->row});
+    return IO_CELL_NOT_VALID;
+}
+
+int io_read_int(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+{
+    double v;
+    int kind = io_read_double(handle, info, index, &v);
+    kind = io_whole_cell(info, index, kind, v, -2147483648.0, 2147483647.0);
+    if (kind == IO_CELL_NUMBER)
+        *value = static_cast<int32_t>(v);
+    else if (kind == IO_CELL_BEYOND_RANGE)
+        *value = v < 0 ? INT32_MIN : INT32_MAX;
+    else
+        *value = -1;
+    return kind;
+}
+
+int io_read_count(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+{
+    int kind = io_read_int(handle, info, index, value);
+    if (kind != IO_CELL_BEYOND_RANGE) return kind;
+    *value = -1;
+    return IO_CELL_NOT_VALID;
+}
+
+int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *value)
+{
+    double v;
+    int kind = io_read_double(handle, info, index, &v);
+    /* 2^63 is the first double a cast cannot take; the one below it is the
+     * last. A code beyond them names nothing. */
+    kind = io_whole_cell(info, index, kind, v, -9223372036854775808.0, 9223372036854774784.0);
+    if (kind == IO_CELL_BEYOND_RANGE) kind = IO_CELL_NOT_VALID;
+    *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
+    return kind;
+}
+
+double io_get_double(zdl_table *handle, io_table_info *info, int index)
+{
+    double value;
+    io_read_double(handle, info, index, &value);
+    return value;
+}
+
+int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
+{
+    int32_t value;
+    io_read_int(handle, info, index, &value);
     return value;
 }
 

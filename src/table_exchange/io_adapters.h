@@ -30,6 +30,8 @@ struct io_table_info {
     struct error_handler *log = nullptr; /* where the layer reports a cell it does not pass on */
     int32_t row = 0;                     /* the row being read, from 1 */
     uint32_t reported = 0;               /* columns already reported, one bit per index */
+    uint32_t reported_text = 0;          /* the same for text in a number column */
+    uint32_t reported_whole = 0;         /* the same for numbers that are not whole or out of range */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
 };
 
@@ -59,13 +61,45 @@ int io_begin_table_group(workflow_manager *wm, io_table_info *first);
 void io_commit_table_group(workflow_manager *wm);
 void io_abandon_table_group(workflow_manager *wm);
 
-/* A numeric cell that holds no finite number (an infinity; SQLite keeps
- * 9e999 as one) is read as missing, as an empty cell would be: -1 and NaN.
- * The first such cell of a column in one import is reported (message 354),
- * so every reader gives it the handling it gives a missing value and the
- * planner learns why. */
-int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
+/*
+ * What a numeric cell holds, as the readers judge it:
+ * - a number;
+ * - missing: empty, or a number that is not finite (an infinity; SQLite
+ *   keeps 9e999 as one), which is read as missing, as an empty cell is;
+ * - not valid: text that is not a number ('24 units', '$25'), and for a
+ *   whole-number column also a number with a fractional part. A reader
+ *   gives such a value the handling it gives a value out of its range (a
+ *   negative limit, say), and where it has none, that of a missing value:
+ *   a typing error is never taken for a value that was simply not given,
+ *   nor cut into one that fits;
+ * - beyond the range, for a whole-number column: a number outside the 32
+ *   bits, held at the end of the range it passed. Where a column means "no
+ *   limit" by such a number, that is what it reads as; a need or an order
+ *   limit, which a plan must count, refuses it as a value that is not valid.
+ * The first cell of a column that is not finite (354), holds text (358) or
+ * is not a whole number (359) is reported once per import, naming table,
+ * column, row and the value, so the planner learns why.
+ */
+enum io_cell { IO_CELL_NUMBER = 0, IO_CELL_MISSING = 1, IO_CELL_NOT_VALID = 2, IO_CELL_BEYOND_RANGE = 3 };
+
+/* The number in *value, NaN when missing or not valid; returns the kind. */
+int io_read_double(zdl_table *handle, io_table_info *info, int index, double *value);
+/* A whole number in *value: -1 when missing or not valid, -2147483648 or
+ * 2147483647 when beyond the range; returns the kind. */
+int io_read_int(zdl_table *handle, io_table_info *info, int index, int32_t *value);
+/* A count a plan must hold as given (an order limit, a request id): as
+ * io_read_int, but a number beyond the range is not valid either, and -1. */
+int io_read_count(zdl_table *handle, io_table_info *info, int index, int32_t *value);
+/* The same in 64 bits (size codes); a code beyond them is not valid. */
+int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
+/* io_read_double's value: NaN when missing or not valid. */
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
+/* io_read_int's value. The readers take their whole-number columns this way
+ * where a value beyond the range needs no judgement of its own. */
+int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
+/* The table layer's plain integer: -1 when missing or not a number,
+ * otherwise truncated toward zero and held within the 32-bit range. */
+int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 /* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n);
 /* The same into the caller's buffer of n + 1 bytes, for a row that keeps

@@ -223,17 +223,24 @@ TEST_F(TableStoreTest, ReadsSelectedColumnsInStoredOrderWhateverTheColumnOrder)
     EXPECT_EQ(query(path_, "SELECT count(*) FROM T"), (Rows{{"3"}}));
 }
 
+// A cell that is empty reads as NaN with status 0; one that holds text (or
+// bytes) that is not a number reads as NaN with its own status, so that the
+// reader can tell a value typed wrong from one not given.
 TEST_F(TableStoreTest, NumbersFromEveryKindOfCell)
 {
+    constexpr int kText = ZDL_CELL_NOT_A_NUMBER;
     struct Case {
         const char *sql;
-        double expected;  // NaN: missing
+        double expected;  // NaN: missing or not a number
+        int status;
     } cases[] = {
-        {"3", 3.0},          {"-2.5", -2.5},      {"NULL", kNaN},      {"'4.25'", 4.25},
-        {"' -1e3 '", -1000}, {"'+7'", 7.0},       {"'.5'", 0.5},       {"'5.'", 5.0},
-        {"'abc'", kNaN},     {"''", kNaN},        {"'   '", kNaN},     {"'1.5x'", kNaN},
-        {"'inf'", kNaN},     {"'nan'", kNaN},     {"'0x10'", kNaN},    {"'1e'", kNaN},
-        {"'.'", kNaN},       {"'- 1'", kNaN},     {"x'31'", kNaN},     {"9007199254740993", 9007199254740992.0},
+        {"3", 3.0, 0},          {"-2.5", -2.5, 0},      {"NULL", kNaN, 0},       {"'4.25'", 4.25, 0},
+        {"' -1e3 '", -1000, 0}, {"'+7'", 7.0, 0},       {"'.5'", 0.5, 0},        {"'5.'", 5.0, 0},
+        {"'abc'", kNaN, kText}, {"''", kNaN, 0},        {"'   '", kNaN, 0},      {"'1.5x'", kNaN, kText},
+        {"'inf'", kNaN, kText}, {"'nan'", kNaN, kText}, {"'0x10'", kNaN, kText}, {"'1e'", kNaN, kText},
+        {"'.'", kNaN, kText},   {"'- 1'", kNaN, kText}, {"x'31'", kNaN, kText},  {"'$25'", kNaN, kText},
+        {"9007199254740993", 9007199254740992.0, 0},    {"'24 units'", kNaN, kText},
+        {"' \t '", kNaN, 0},    {"x''", kNaN, 0},
     };
     std::string sql = "CREATE TABLE V (v);";
     for (const Case &c : cases) sql += std::string("INSERT INTO V VALUES (") + c.sql + ");";
@@ -246,7 +253,7 @@ TEST_F(TableStoreTest, NumbersFromEveryKindOfCell)
     for (const Case &c : cases) {
         ASSERT_EQ(store_.read(table), ZDL_ROW);
         double value = 1.0;
-        ASSERT_EQ(store_.get_number(table, v, &value), 0);
+        ASSERT_EQ(store_.get_number(table, v, &value), c.status) << c.sql;
         if (std::isnan(c.expected))
             EXPECT_TRUE(std::isnan(value)) << c.sql << " read " << value;
         else

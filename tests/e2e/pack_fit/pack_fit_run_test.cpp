@@ -112,33 +112,38 @@ TEST(PackFitRun, NodeHeuristicReachesTheSameOptimumAndRunsOnlyAtItsNodes)
 }
 
 // Values the MILP solver cannot compute with (a penalty written as a "big
-// M" of 1e30, a need of 1e300, costs of 1e25) would stop the whole process
-// inside the solver. The solver refuses such a model before it sees it, the
-// host log says which value, and the run ends through the solver's failure
-// message; the candidate-pack MILPs of a recommending run take the same way.
+// M" of 1e30, costs of 1e25) would stop the whole process inside the
+// solver. The solver refuses such a model before it sees it, the host log
+// says which value, and the run ends through the solver's failure message
+// (478); the candidate-pack MILPs of a recommending run take the same way.
+// A need of 1e300 never gets that far: no plan can count it, and its row is
+// refused where it is read (470).
 TEST(PackFitRun, ValuesBeyondTheSolversRangeEndTheRunWithItsFailureMessage)
 {
     const std::string rec = source_text("examples/example_rec.sql");
     struct Case {
         const char *name;
         std::string sql;
+        const char *message;  // the fatal message that ends the run
     } cases[] = {
-        {"over", "UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;"},
-        {"under", "UPDATE ZANDREL_PROD_GEO_SETTING SET UNDER_PENALTY = 1e25;"},
+        {"over", "UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;", "478"},
+        {"under", "UPDATE ZANDREL_PROD_GEO_SETTING SET UNDER_PENALTY = 1e25;", "478"},
         {"need", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 1e300 WHERE DELIVERY_ID = 1 AND GEO_ID = "
-                 "'STORE_001' AND SKU_PROD_ID = 'TEE_CREW_M';"},
-        {"handling", "UPDATE REQUEST SET HANDLING_COST_FACTOR = 1e25;"},
-        {"opening", "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = 1e25;"},
+                 "'STORE_001' AND SKU_PROD_ID = 'TEE_CREW_M';", "470"},
+        {"handling", "UPDATE REQUEST SET HANDLING_COST_FACTOR = 1e25;", "478"},
+        {"opening", "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = 1e25;", "478"},
         {"reco", rec + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1; UPDATE REQ_PACKREC_GEO_COST SET INNER_HANDLE_COST "
-                       "= 1e25; UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;"},
+                       "= 1e25; UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 1e30;", "478"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string lib = library(std::string("pfit_range_") + c.name, 1, c.sql);
         RunResult r = run_on("pfitrng", lib);
         EXPECT_EQ(r.rc, 1012) << r.joined();
-        EXPECT_TRUE(r.logged("is refused and not solved")) << r.joined();
-        EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 478"),
+        const bool solver = std::string(c.message) == "478";
+        EXPECT_EQ(r.logged("is refused and not solved"), solver) << r.joined();
+        EXPECT_EQ(query(lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = " +
+                                 std::string(c.message)),
                   std::vector<std::string>{"1"});
         EXPECT_EQ(r.live_pools, 0u);
     }

@@ -470,14 +470,16 @@ TEST(PackRecRun, HeuristicThenMilpWhereTheHeuristicBreaksAnOrderLimit)
     }
 }
 
-// A store need ten billion times the example's: the complementary pack is
-// sought at a bounded number of inner counts of the prior pack (warning
-// 367) and the run ends, where it once walked every count.
+// A store need ten million times the example's (ten billion times is more
+// units than a plan counts, and is refused where it is read): the
+// complementary pack is sought at a bounded number of inner counts of the
+// prior pack (warning 367) and the run ends, where it once walked every
+// count.
 TEST(PackRecRun, HugeNeedEndsWithASteppedComplementarySearch)
 {
     LibraryRun run = run_rec("rec_huge", "REC", {},
                              "UPDATE REQUEST SET OPT_ALGORITHM_CD = 0;"
-                             "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1e10 WHERE rowid = 21;");
+                             "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1e7 WHERE rowid = 21;");
     ASSERT_TRUE(ends_ok(run.result.rc)) << run.result.joined();
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = 367"), 0);
     EXPECT_GT(count(run.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR%'"), 0);

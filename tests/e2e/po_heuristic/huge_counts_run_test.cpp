@@ -33,10 +33,12 @@ int messages(const std::string &lib, int number_sk)
 }  // namespace
 
 // Each library once reached a product or sum of such counts that passed
-// the int range: the count of units a need of 2^31 puts into a store, ten
-// times a recommended-pack maximum, a summary need of 1e300 spread over
+// the int range: the count of units a need near 2^31 puts into a store, ten
+// times a recommended-pack maximum, a summary need of 2^31 units spread over
 // sizes, vendor and DC limits in outers times the inners of an outer, and
-// the registry key of an inner of 100000 units.
+// the registry key of an inner of 100000 units. The needs are the largest
+// the import takes (a style's needs in a delivery add up to at most
+// 2147483647 units); larger ones are refused where they are read.
 TEST(HugeCountsRun, NoLimitValuesEndWithConsistentOrders)
 {
     struct Case {
@@ -45,7 +47,7 @@ TEST(HugeCountsRun, NoLimitValuesEndWithConsistentOrders)
         int rc;
         int rounded_down; // message 384: a DC rounded down instead of adding an outer no plan holds
     } cases[] = {
-        {"hcneed", example_sql() + "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 2147483648 WHERE GEO_ID = "
+        {"hcneed", example_sql() + "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 715000000 WHERE GEO_ID = "
                                    "'STORE_001' AND SKU_PROD_ID IN (SELECT PROD_ID FROM REQ_PACK WHERE NUM_OF_UNITS >= 2);",
          4, 0},
         {"hcrmax", example_sql() + source_text("examples/example_rec.sql") +
@@ -53,7 +55,7 @@ TEST(HugeCountsRun, NoLimitValuesEndWithConsistentOrders)
          4, 0},
         {"hcldo", example_sql() + source_text("examples/example_profiles.sql") +
                       "UPDATE REQUEST SET REQUEST_TYPE = 'LDO'; "
-                      "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 1e300 WHERE ROWID = 1;",
+                      "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 2147483000 WHERE ROWID = 1;",
          4, 0},
         {"hcrecmin", example_sql() + source_text("examples/example_rec.sql") + fixture("vendor_limits.sql") +
                          "UPDATE REQUEST SET REQUEST_TYPE = 'RECO'; "

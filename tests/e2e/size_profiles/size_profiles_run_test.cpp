@@ -140,8 +140,9 @@ TEST(SizeProfilesRun, FaultsInTheProfileData)
          {"501", "519"}},
         // Dates outside the delivery's: the profile still serves, with 491.
         {"an expired profile", "UPDATE PROFILE SET END_DT = 24500 WHERE PROFILE_ID = 12;", 4, {"491"}},
+        // A date typed as text is named (358) and read as missing, as the NULL is.
         {"dates that are text", "UPDATE PROFILE SET START_DT = 'soon', END_DT = NULL WHERE PROFILE_ID = 12;", 4,
-         {"491"}},
+         {"358", "491"}},
         // A cluster without sizes makes its profile ineligible.
         {"a cluster without sizes", "DELETE FROM PROFILE_CLUSTER_CONTRIB WHERE PROFILE_ID = 11 AND CLUSTER_ID = 2;", 4,
          {"689"}},

@@ -73,8 +73,9 @@ TEST(ImportNeeds, MissingNeedQuantityIsMissingNotZero)
     EXPECT_EQ(r.rc, 1012);
     EXPECT_EQ(message_rows(lib), Rows{"470|-1||"}) << r.joined();
     EXPECT_EQ(message_texts(lib, 470),
-              Rows{"SIZE_NEED_QTY in REQ_STORE_SIZE_NEED is missing for style STYLE-A at store S30 in delivery 7; the "
-                   "row is not applied and the run stops."});
+              Rows{"SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style STYLE-A at store S30 in delivery 7 is missing, "
+                   "not a number or 2147483648 units or more, which no plan can count; the row is not applied and "
+                   "the run stops."});
     EXPECT_FALSE(r.logged("Time for importing table REQ_DC_STORE")) << r.joined();
 }
 

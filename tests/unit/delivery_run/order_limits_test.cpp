@@ -33,6 +33,12 @@ TEST(OrderLimitRounding, MinimumsUpMaximumsDown)
         {0, 4, 8, false, 0, 0},
         {7, 1, 1, true, 7, 0},   // divisor 1: nothing to round (and no remainder by 0)
         {7, 0, 0, false, 7, 0},
+        // at the end of the int range: a minimum rounds exactly while the
+        // multiple fits, and is held at the end (never wrapped below 0) after
+        {2147483645, 2, 4, true, 2147483646, 1},
+        {2147483647, 2, 4, true, 2147483647, 1},
+        {2147483647, 6, 6, true, 2147483647, 1},
+        {2147483647, 6, 6, false, 2147483646, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " g " << c.g << (c.is_min ? " min" : " max"));
@@ -267,6 +273,32 @@ TEST(OrderLimits, MinimumsRaisedToStoreSkuMinimums)
     EXPECT_EQ(kd1->order_min, 4);
     EXPECT_EQ(kd2->order_min, 20); // 9 is not above 20, and the pair was contradictory already
     EXPECT_EQ(m.messages(), (std::vector<int>{645, 634, 646, 633, 647, 631}));
+}
+
+// Store SKU minimums that add up past the int range raise every minimum
+// above them to the range's end, which no plan reaches, where a wrapped sum
+// would fall below 0 and raise none.
+TEST(OrderLimits, MinimumsRaisedToSumsPastTheRangeHoldAtItsEnd)
+{
+    LimitsModel m;
+    style *st = m.add_style("ST");
+    sku *k1 = m.add_sku("ST-S", st);
+    sku *k2 = m.add_sku("ST-M", st);
+    store *s1 = m.add_store("S1");
+    store *s2 = m.add_store("S2");
+    m.sskud(s1, k1, 5.0, 2000000000);
+    m.sskud(s1, k2, 5.0, 2000000000);
+    m.sskud(s2, k1, 5.0, 2000000000);
+    store_style_delivery *x = m.ssd(s1, st, 5, -1);
+    style_delivery *sd = m.style_del(st, 10, -1);
+    sku_delivery *kd1 = m.sku_del(k1, -1, -1);
+
+    increase_ssd_min_based_on_sskud_min(m.r, m.d);
+    increase_style_del_min_based_on_sskud_min(m.r, m.d);
+    increase_sku_del_min_based_on_sskud_min(m.r, m.d);
+    EXPECT_EQ(x->order_min, 2147483647);
+    EXPECT_EQ(sd->order_min, 2147483647);
+    EXPECT_EQ(kd1->order_min, 2147483647);
 }
 
 TEST(OrderLimits, VirtualSkuMinimumAboveMaximumNamesStyleAndSize)

@@ -237,11 +237,14 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
     struct Case {
         const char *name;
         const char *row;
+        std::vector<int> messages;  // a level typed wrong is named first (358, 359)
     };
     const Case cases[] = {
-        {"level_huge", "(100,10,3e9,3)"},
-        {"parent_low", "(100,10,4,-2147483648)"},
-        {"parent_huge", "(100,10,4,10000)"},
+        {"level_huge", "(100,10,3e9,3)", {305}},
+        {"parent_low", "(100,10,4,-2147483648)", {305}},
+        {"parent_huge", "(100,10,4,10000)", {305}},
+        {"level_fraction", "(100,10,3.5,3)", {359, 305}},
+        {"level_text", "(100,10,'four',3)", {358, 305}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,9 +252,9 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
                                      "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (10,1,3,1),") +
                              c.row + ";");
         t.host.run([&] { t.load_model(); });
-        EXPECT_EQ(t.messages(), V({305}));
-        EXPECT_NE(t.message_text(0).find("product key 100 in table T_PROD_HIER_ASSOC_DM"), std::string::npos)
-            << t.message_text(0);
+        EXPECT_EQ(t.messages(), c.messages);
+        const std::string text = t.message_text(static_cast<int>(c.messages.size()) - 1);
+        EXPECT_NE(text.find("product key 100 in table T_PROD_HIER_ASSOC_DM"), std::string::npos) << text;
         EXPECT_EQ(terminate_flg, 1);
     }
 }

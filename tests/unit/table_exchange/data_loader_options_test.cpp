@@ -68,10 +68,16 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
          unrequested, 0},
         // The first usable row applies; a key in any case is recognised.
         {"two time rows", "('max_time_optimize','12'),('MAX_TIME_OPTIMIZE','40')", {}, nullptr, max_time, 12.0},
-        {"unusable time row", "('MAX_TIME_OPTIMIZE','soon'),('MAX_TIME_OPTIMIZE','40')", {}, nullptr, max_time, 40.0},
+        // A value that is no number is named (364) and left out as the table says.
+        {"unusable time row", "('MAX_TIME_OPTIMIZE','soon'),('MAX_TIME_OPTIMIZE','40')", {364},
+         "MAX_TIME_OPTIMIZE in table GLOBAL_SETTING is \"soon\" in row", max_time, 40.0},
+        {"time in words", "('MAX_TIME_OPTIMIZE','sixty')", {364}, "\"sixty\"", max_time, 30.0},
+        {"empty time", "('MAX_TIME_OPTIMIZE','')", {}, nullptr, max_time, 30.0},
         {"no time", "", {}, nullptr, max_time, 30.0},
         // An unconvertible integer keeps what the earlier row gave, so DATA_LVL still matches.
-        {"unconvertible low data level", "('GEO_PROD_LOW_DATA_LVL_SIZE','x')", {}, nullptr, sku_level, 4},
+        {"unconvertible low data level", "('GEO_PROD_LOW_DATA_LVL_SIZE','x')", {364}, "GEO_PROD_LOW_DATA_LVL_SIZE",
+         sku_level, 4},
+        {"fractional low data level", "('GEO_PROD_LOW_DATA_LVL_SIZE','1.5')", {364}, "\"1.5\"", sku_level, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,6 +133,113 @@ TEST(IoAdapters, InfinitiesAreReadAsMissingAndReportedOncePerColumn)
     workflow_manager_delete_pools(wm);
 }
 
+namespace {
+
+// Each accessor's reading of one cell.
+struct Reading {
+    int double_kind;
+    double double_value;
+    int int_kind;
+    int32_t int_value;
+    int count_kind;
+    int32_t count_value;
+    int32_t whole;
+    int32_t plain;
+};
+
+std::vector<Reading> readings;
+
+void read_every_way(void *, zdl_table *handle, io_table_info *info)
+{
+    Reading r;
+    r.double_kind = io_read_double(handle, info, 0, &r.double_value);
+    r.int_kind = io_read_int(handle, info, 0, &r.int_value);
+    r.count_kind = io_read_count(handle, info, 0, &r.count_value);
+    r.whole = io_get_whole(handle, info, 0);
+    r.plain = io_get_int(handle, info, 0);
+    readings.push_back(r);
+}
+
+}  // namespace
+
+// What each accessor makes of a cell: text that is no number is not valid
+// (where an empty cell is missing), a fraction is not valid where a whole
+// number belongs, and a number beyond the 32-bit range is held at its end
+// for the readers that mean "no limit" by it and not valid for a count that
+// must be held as given. The plain io_get_int keeps truncating.
+TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int N = IO_CELL_NUMBER, M = IO_CELL_MISSING, X = IO_CELL_NOT_VALID, B = IO_CELL_BEYOND_RANGE;
+    struct Case {
+        const char *sql;
+        Reading want;
+    } cases[] = {
+        {"24", {N, 24, N, 24, N, 24, 24, 24}},
+        {"'24'", {N, 24, N, 24, N, 24, 24, 24}},
+        {"-1", {N, -1, N, -1, N, -1, -1, -1}},
+        {"NULL", {M, nan, M, -1, M, -1, -1, -1}},
+        {"'   '", {M, nan, M, -1, M, -1, -1, -1}},
+        {"9e999", {M, nan, M, -1, M, -1, -1, -1}},
+        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1}},
+        {"'$25'", {X, nan, X, -1, X, -1, -1, -1}},
+        {"1.5", {N, 1.5, X, -1, X, -1, -1, 1}},
+        {"-2.7", {N, -2.7, X, -1, X, -1, -1, -2}},
+        {"2147483647", {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647}},
+        {"-2147483648", {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN}},
+        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX}},
+        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN}},
+    };
+    std::string sql = "CREATE TABLE IO_KIND (V);";
+    for (const Case &c : cases) sql += std::string("INSERT INTO IO_KIND VALUES (") + c.sql + ");";
+    TestHost host;
+    workflow_manager *wm = manager_of(host, make_library("io_kind", sql));
+    readings.clear();
+    io_table_info info = {"IO_KIND", 1, {"V"}, read_every_way, {0}};
+    io_import_table(nullptr, wm, &info, nullptr);
+    ASSERT_EQ(readings.size(), std::size(cases));
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const Reading &got = readings[i], &want = cases[i].want;
+        SCOPED_TRACE(cases[i].sql);
+        EXPECT_EQ(got.double_kind, want.double_kind);
+        if (std::isnan(want.double_value))
+            EXPECT_TRUE(std::isnan(got.double_value)) << got.double_value;
+        else
+            EXPECT_EQ(got.double_value, want.double_value);
+        EXPECT_EQ(got.int_kind, want.int_kind);
+        EXPECT_EQ(got.int_value, want.int_value);
+        EXPECT_EQ(got.count_kind, want.count_kind);
+        EXPECT_EQ(got.count_value, want.count_value);
+        EXPECT_EQ(got.whole, want.whole);
+        EXPECT_EQ(got.plain, want.plain);
+    }
+    // The first infinity, text and fraction of the column are named once
+    // each, with the row and what the cell holds, however often read.
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{354, 358, 359}));
+    EXPECT_TRUE(host.logged("V in table IO_KIND holds infinity in row 6"));
+    EXPECT_TRUE(host.logged("V in table IO_KIND holds the text \"24 units\" in row 7, which is not a number"));
+    EXPECT_TRUE(host.logged("V in table IO_KIND holds 1.5 in row 9, which is not a whole number"));
+    EXPECT_EQ(terminate_flg, 0);
+    workflow_manager_delete_pools(wm);
+}
+
+// A message shows at most 40 characters of the text, and a byte that
+// cannot be printed as '?', so that no cell can fill or garble the log.
+TEST(IoAdapters, TextInAMessageIsCutAndPrintable)
+{
+    TestHost host;
+    workflow_manager *wm = manager_of(host, make_library("io_text", "CREATE TABLE IO_TEXT (A, B);"
+                                                                    "INSERT INTO IO_TEXT VALUES ("
+                                                                    "'twelve units and then some more words here', "
+                                                                    "'a' || char(10) || 'b');"));
+    io_table_info info = {"IO_TEXT", 2, {"A", "B"}, read_two, {0}};
+    Cells c;
+    io_import_table(&c, wm, &info, nullptr);
+    EXPECT_TRUE(host.logged("A in table IO_TEXT holds the text \"twelve units and then some more words he...\""));
+    EXPECT_TRUE(host.logged("B in table IO_TEXT holds the text \"a?b\""));
+    workflow_manager_delete_pools(wm);
+}
+
 // A value that is not a finite number never reaches a result table: its
 // row is left out, the other rows are written, and the fatal message stops
 // the run at the export's check after the table.

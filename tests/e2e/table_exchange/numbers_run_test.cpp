@@ -1,0 +1,253 @@
+// Numbers as the readers take them, end to end on the example libraries:
+// text typed where a number belongs, fractions in whole-number columns, and
+// needs and order limits that no count of a plan can hold. Each is named in
+// RES_MESSAGE with its column and gets that column's handling; a run that
+// goes on publishes a plan that adds up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
+#include "po_heuristic/po_run_results.h"
+
+using namespace zdl::test;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// The message numbers of RES_MESSAGE among `watched`, each once, in the
+// order they first appear.
+std::vector<int> first_messages(const std::string &lib, const std::vector<int> &watched)
+{
+    std::vector<int> out;
+    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid")) {
+        int number = std::stoi(n);
+        bool wanted = false, seen = false;
+        for (int w : watched) wanted |= w == number;
+        for (int o : out) seen |= o == number;
+        if (wanted && !seen) out.push_back(number);
+    }
+    return out;
+}
+
+int number_of(const std::string &lib, const std::string &sql)
+{
+    Rows r = query(lib, sql);
+    return r.empty() || r[0] == "NULL" ? 0 : std::stoi(r[0]);
+}
+
+std::string example_with(const std::string &extras)
+{
+    std::string sql = example_sql();
+    if (extras.find('p') != std::string::npos) sql += source_text("examples/example_profiles.sql");
+    if (extras.find('r') != std::string::npos) sql += source_text("examples/example_rec.sql");
+    return sql;
+}
+
+// Text in a message that names the column, when the run has any message.
+bool column_named(const std::string &lib, const std::string &column)
+{
+    return number_of(lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE instr(MESSAGE_TEXT, '" + column + "') > 0") > 0;
+}
+
+// A run that goes on publishes whole, non-negative counts that the DCs' buys cover.
+void expect_plan_adds_up(const std::string &lib)
+{
+    EXPECT_EQ(number_of(lib, "SELECT COUNT(*) FROM RES_PACK_TOTAL WHERE NUM_OUTERS < 0 OR NUM_OPENED_OUTERS < 0 "
+                             "OR PACK_OPEN_COST < 0"),
+              0);
+    EXPECT_EQ(number_of(lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY WHERE NUM_UNOPEN_OUTERS < 0 "
+                             "OR NUM_LOOSE_INNERS < 0"),
+              0);
+    EXPECT_EQ(number_of(lib, "SELECT COUNT(*) FROM RES_OPT_OBJECTIVE_VALUE WHERE HANDLING_COST < 0 "
+                             "OR MISMATCH_PENALTY_COST < 0"),
+              0);
+    zdl::test::po::expect_dc_orders_match_stores(lib);
+}
+
+struct Case {
+    const char *name;
+    const char *extras;  // 'p' profiles example, 'r' recommendation example
+    std::string sql;     // after the examples
+    int rc;
+    std::vector<int> messages;  // among the watched numbers, each once, in order of first appearance
+    const char *column;         // named by a message
+};
+
+// A library of its own for each case, run under the library name "num".
+LibraryRun run_case(const std::string &name, const std::string &sql)
+{
+    LibraryRun run;
+    run.lib = make_library("num_" + name, sql);
+    run.result = run_on("num", run.lib);
+    return run;
+}
+
+void run_cases(const std::vector<Case> &cases, const std::vector<int> &watched)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun run = run_case(c.name, example_with(c.extras) + c.sql);
+        EXPECT_EQ(run.result.rc, c.rc) << run.result.joined();
+        EXPECT_EQ(first_messages(run.lib, watched), c.messages) << run.result.joined();
+        if (c.column) EXPECT_TRUE(column_named(run.lib, c.column)) << c.column;
+        const bool plans = query(run.lib, "SELECT REQUEST_TYPE FROM REQUEST") != Rows{"LKD"};
+        if (c.rc < 1000 && plans) expect_plan_adds_up(run.lib);
+        EXPECT_EQ(run.result.live_pools, 0u);
+    }
+}
+
+// Every message of these tables that a case may draw, fatal or not.
+const std::vector<int> kWatched = {160, 161, 164, 167, 168, 171, 172, 177, 178, 179, 180, 358,
+                                   359, 363, 364, 419, 441, 443, 444, 470, 498, 701};
+
+}  // namespace
+
+// A need or order limit that no count of a plan can hold stops nothing
+// later: it is refused where it is read, with its column's message, in
+// every request type. So are needs that fit one by one but add up, over a
+// style's stores in a delivery, to more units than a plan counts; the
+// needs just below that plan to the end with orders that add up.
+TEST(NumbersRun, QuantitiesNoPlanCanCountAreRefusedWhereTheyAreRead)
+{
+    const std::string no_max = "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = -1;";
+    run_cases(
+        {
+            // Recommended and planned, these once bought outers by the billions with negative costs.
+            {"reco_1e50", "r", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1e50;", 1012, {470},
+             "SIZE_NEED_QTY"},
+            {"opt_1e9", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = SIZE_NEED_QTY * 1e9;" + no_max, 1012,
+             {470}, "SIZE_NEED_QTY"},
+            {"need_2p31", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 2147483648 WHERE rowid = 1;", 1012, {470},
+             "SIZE_NEED_QTY"},
+            // The apply types that plan refuse such a summary need as "LKD" does.
+            {"ldo_3e9", "p", "UPDATE REQUEST SET REQUEST_TYPE = 'LDO';"
+                             "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 3e9 WHERE rowid = 1;",
+             1012, {167}, "STORE_SUMMARY_NEED_QTY"},
+            {"ldro_1e300", "pr", "UPDATE REQUEST SET REQUEST_TYPE = 'LDRO';"
+                                 "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 1e300 WHERE rowid = 1;",
+             1012, {167}, "STORE_SUMMARY_NEED_QTY"},
+            // Needs that fit one by one and not together.
+            {"opt_sum", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 60000000;" + no_max, 1012, {701},
+             "SIZE_NEED_QTY"},
+            {"ldo_sum", "p", "UPDATE REQUEST SET REQUEST_TYPE = 'LDO';"
+                             "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 300000000;" + no_max,
+             1012, {701}, "STORE_SUMMARY_NEED_QTY"},
+            // Just below: 40 needs of a style add up to 2,144,000,000 units.
+            {"opt_below_sum", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 53600000;" + no_max, 0, {}, nullptr},
+            {"opt_below_sum_split", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 53600000;" + no_max +
+                                            "UPDATE REQUEST SET SCENARIO_CD = 2;",
+             4, {}, nullptr},
+            // A store limit beyond the range is no limit, as one below -1 is ...
+            {"store_max_3e9", "", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 3e9 WHERE rowid = 1;", 4, {161},
+             "STORE_ORDER_MAX"},
+            {"store_min_3e9", "", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MIN = 3e9 WHERE rowid = 1;", 4, {161},
+             "STORE_ORDER_MIN"},
+            // ... and the limits of the constraint tables stop the run as negative ones do.
+            {"sku_min_3e9", "", "INSERT INTO REQ_SKU_STORE_MIN VALUES (1, 'TEE_CREW_M', 'STORE_001', 3e9);", 1012,
+             {179}, "ORDER_MIN"},
+            {"style_max_3e9", "", "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', -1, 3e9);", 1012, {179},
+             "ORDER_MAX"},
+            {"type_max_3e9", "", "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1, 200, 1, -1, 3e9);", 1012, {178},
+             "PACK_TYPE_MAX"},
+            {"dc_max_3e9", "", "INSERT INTO REQ_PACK_GEO_CONSTR VALUES (1, 'PP_TEE_CREW', 'DC_EAST', -1, 3e9, 1);",
+             1012, {443}, "NUM_PACK_MAX"},
+        },
+        kWatched);
+}
+
+// Text typed into a number column, or a fraction into a whole-number one, is
+// named with its table, column and row (358, 359) and then read as a value
+// that is not valid there: the column's own message and handling follow
+// where it has them (a store limit is treated as not given with 161, a
+// minimum stops the run with 179, a code falls back to 0 with 171), and
+// elsewhere the handling of a missing value.
+TEST(NumbersRun, TextWhereANumberBelongsIsNamedAndTakenAsNotValid)
+{
+    run_cases(
+        {
+            {"order_max_text", "", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = '24 units' WHERE rowid = 1;", 4,
+             {358, 161}, "STORE_ORDER_MAX"},
+            {"order_min_text", "", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MIN = '100 units' WHERE rowid = 1;", 4,
+             {358, 161}, "STORE_ORDER_MIN"},
+            {"request_id_text", "", "UPDATE REQUEST SET REQUEST_ID = 'R1001';", 4, {358, 363}, "REQUEST_ID"},
+            {"request_id_missing", "", "UPDATE REQUEST SET REQUEST_ID = NULL;", 4, {363}, "REQUEST_ID"},
+            {"request_id_fraction", "", "UPDATE REQUEST SET REQUEST_ID = 1001.5;", 4, {359, 363}, "REQUEST_ID"},
+            {"delivery_date_text", "", "UPDATE REQ_DELIVERY SET DELIVERY_DT = 'soon' WHERE DELIVERY_ID = 1;", 4, {358},
+             "DELIVERY_DT"},
+            {"max_time_text", "", "UPDATE GLOBAL_SETTING SET SPEC_VALUE = 'sixty' WHERE SPEC_NM = 'MAX_TIME_OPTIMIZE';",
+             4, {364}, "MAX_TIME_OPTIMIZE"},
+            {"algorithm_fraction", "", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1.5;", 4, {359, 171},
+             "OPT_ALGORITHM_CD"},
+            {"opening_cost_text", "", "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = '$25' WHERE rowid = 1;", 4,
+             {358, 164, 498}, "OPENING_COST"},
+            {"sku_min_text", "", "INSERT INTO REQ_SKU_STORE_MIN VALUES (1, 'TEE_CREW_M', 'STORE_001', '5 units');",
+             1012, {358, 179}, "ORDER_MIN"},
+            {"summary_need_text", "p", "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 'many' WHERE rowid = 1;",
+             1012, {358, 167}, "STORE_SUMMARY_NEED_QTY"},
+            {"size_need_text", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 'ten' WHERE rowid = 1;", 1012,
+             {358, 470}, "SIZE_NEED_QTY"},
+            {"key_text", "", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 'one' WHERE rowid = 1;", 1012, {358, 419},
+             "DELIVERY_ID"},
+            {"key_fraction", "", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 1.5 WHERE rowid = 1;", 1012, {359, 419},
+             "DELIVERY_ID"},
+            // One column of each further reader with a rule of its own.
+            {"factor_text", "", "UPDATE REQUEST SET MISMATCH_PENALTY_FACTOR = 'one';", 4, {358, 160},
+             "MISMATCH_PENALTY_FACTOR"},
+            {"flag_text", "", "UPDATE REQUEST SET ADJUST_ORDER_QTY_MAX_FLG = 'yes';", 4, {358, 171},
+             "ADJUST_ORDER_QTY_MAX_FLG"},
+            {"prepack_flag_text", "", "UPDATE REQ_DELIVERY SET PREPACK_ELIGIBILITY_CHECK_FLG = 'y';", 4, {358, 171},
+             "PREPACK_ELIGIBILITY_CHECK_FLG"},
+            {"pack_type_min_text", "", "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1, 200, 1, 'two', -1);", 1012,
+             {358, 178}, "PACK_TYPE_MIN"},
+            {"units_text", "", "UPDATE REQ_PACK SET NUM_OF_UNITS = 'two' WHERE rowid = 1;", 1012, {358, 444, 441},
+             "NUM_OF_UNITS"},
+            {"inners_fraction", "", "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2.5 WHERE rowid = 1;", 1012,
+             {359, 444, 441}, "NUM_OF_INNERS"},
+            {"breakpoint_text", "", "INSERT INTO REQ_PROD_GEO_COST_RATE VALUES (1, 1003, 200, 'half', 0.5, 1);", 1012,
+             {358, 177}, "FROM_MISMATCH_PCT"},
+            {"default_breakpoint_text", "",
+             "INSERT INTO ZANDREL_PROD_GEO_COST_RATE VALUES (1, 1003, 200, 'half', 0.5, 1);", 1012, {358, 180},
+             "FROM_MISMATCH_PCT"},
+            {"rec_max_text", "r", "UPDATE REQ_PACKREC_SETTING SET NUM_PACK_REC_MAX = 'two';", 1012, {358, 168},
+             "NUM_PACK_REC_MAX"},
+            {"rec_flag_text", "r", "UPDATE REQ_PACKREC_SETTING SET USE_SHARED_PACK_CONFIGS = 'no';", 4, {358, 172},
+             "USE_SHARED_PACK_CONFIGS"},
+            {"rec_cost_text", "r", "UPDATE REQ_PACKREC_GEO_COST SET INNER_HANDLE_COST = 'cheap' WHERE rowid = 1;", 4,
+             {358, 161}, "INNER_HANDLE_COST"},
+            {"classified_text", "p", "UPDATE PROFILE_CLUSTER SET CLASSIFIED_FLG = 'yes' WHERE rowid = 1;", 4,
+             {358, 171}, "CLASSIFIED_FLG"},
+            {"round_type_text", "p", "UPDATE PROFILE_APPLY_SETTING SET ROUND_TYPE = 'up';", 4, {358, 171},
+             "ROUND_TYPE"},
+        },
+        kWatched);
+}
+
+// What the handling leaves: the store limit typed as text is not applied
+// (the style plans as without a maximum, where 24 would cut it to 24), and a
+// run without a usable request id carries -1 in its results and names its
+// recommended packs after it.
+TEST(NumbersRun, WhatTheHandlingOfTextLeavesInThePlan)
+{
+    const std::string planned = "SELECT CAST(SUM(NUM_PLANNED_ORDER) AS INTEGER) FROM RES_PROD_GEO_SIZE_QTY "
+                                "WHERE DELIVERY_ID = 1 AND PROD_ID = 'TEE_CREW' AND GEO_ID = 'STORE_001'";
+    struct Limit {
+        const char *name;
+        const char *value;
+        int units;
+    } limits[] = {{"max_none", "-1", 46}, {"max_text", "'24 units'", 46}, {"max_24", "24", 24}};
+    for (const Limit &l : limits) {
+        SCOPED_TRACE(l.name);
+        LibraryRun run =
+            run_case(l.name, example_sql() + "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = " + l.value +
+                                 " WHERE rowid = 1;");
+        EXPECT_EQ(number_of(run.lib, planned), l.units);
+    }
+
+    LibraryRun rec = run_case("rec_no_id", example_with("r") + "UPDATE REQUEST SET REQUEST_ID = 'R1001';");
+    EXPECT_EQ(rec.result.rc, 4) << rec.result.joined();
+    EXPECT_EQ(query(rec.lib, "SELECT DISTINCT CAST(REQUEST_ID AS INTEGER) FROM RES_PACK_TOTAL"), Rows{"-1"});
+    EXPECT_GT(number_of(rec.lib, "SELECT COUNT(*) FROM RES_PACK WHERE PACK_ID LIKE 'PR-1\\_%' ESCAPE '\\'"), 0);
+}
