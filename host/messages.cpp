@@ -56,6 +56,9 @@ constexpr MessageEntry kMessages[] = {
      "row is not applied to it and the run stops."},
     {kPlanner, 362,
      "SKU {1} belongs to no style, so it cannot be planned at store {2} in delivery {3}; the run stops."},
+    {kPlanner, 365,
+     "{2} {3} in table {1} is longer than {5} bytes and is read as {4}, here as in every other table; ids that "
+     "agree in their first {5} bytes stand for one product, geography node or pack."},
     {kPlanner, 370,
      "Geography node {2} reached through table {1} is at the store level {3} but is not a store (it is the top node); "
      "the row is not applied to it and the run stops."},

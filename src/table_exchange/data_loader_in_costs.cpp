@@ -29,7 +29,7 @@
 #include "store_style_delivery.h"
 #include "style.h"
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define MSG_LEVEL_WITHOUT_RECORD 361
 
 enum { PC_DELIVERY_ID, PC_PACK_ID, PC_GEO_HIER_SK, PC_INNER_COST, PC_OUTER_COST, PC_OPENING_COST };
@@ -424,7 +424,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     double inner = io_get_double(handle, info, PC_INNER_COST);
     double outer = io_get_double(handle, info, PC_OUTER_COST);
     double opening = io_get_double(handle, info, PC_OPENING_COST);
-    char *pack_id = io_get_string(handle, info, PC_PACK_ID, r->pool, ID_WIDTH);
+    char *pack_id = io_get_id(handle, info, PC_PACK_ID, r->pool);
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
     int any = 0;

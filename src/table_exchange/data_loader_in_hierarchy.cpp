@@ -26,7 +26,7 @@
 #define MSG_REPEATED_GEO_HIER_SK 351
 
 /* Widths of the character cells, as the tables define them. */
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_WIDTH 41
 
 static void free_text(request *r, char *text, int width)
@@ -130,7 +130,7 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_int(handle, info, 0);
-    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *id = io_get_id(handle, info, 1, r->pool);
     int level = io_get_int(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
@@ -194,7 +194,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_int(handle, info, 0);
-    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *id = io_get_id(handle, info, 1, r->pool);
     int level = io_get_int(handle, info, 2);
     int facility_type = io_get_int(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);
@@ -276,7 +276,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 0, r->pool);
     char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int priority = io_get_int(handle, info, 3);

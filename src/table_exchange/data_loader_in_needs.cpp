@@ -38,7 +38,7 @@
 /* Identifies which inventory table found a SKU without a style (614). */
 enum { CHECK_INVENTORY = 1, CHECK_INVENTORY_FACT = 2, CHECK_FUTURE_RECEIPTS = 3 };
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 
 /* A store-SKU need this small counts as none. */
 #define NEED_EPSILON 1e-7
@@ -281,8 +281,8 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     int delivery_id = io_get_int(handle, info, 0);
-    char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 1, r->pool);
+    char *geo_id = io_get_id(handle, info, 2, r->pool);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
 
     delivery *d = request_get_delivery(r, delivery_id);
@@ -455,10 +455,10 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
     char sku_prod_id[ID_WIDTH + 1];
-    io_read_string(handle, info, 1, prod_id, ID_WIDTH);
-    io_read_string(handle, info, 2, geo_id, ID_WIDTH);
+    io_read_id(handle, info, 1, prod_id);
+    io_read_id(handle, info, 2, geo_id);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
-    io_read_string(handle, info, 4, sku_prod_id, ID_WIDTH);
+    io_read_id(handle, info, 4, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 
     /* A missing quantity is no need at all, and an endless one cannot be
@@ -654,8 +654,8 @@ void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
-    char *geo_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 0, r->pool);
+    char *geo_id = io_get_id(handle, info, 1, r->pool);
     int receipt_dt = io_get_int(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = request_get_product(r, prod_id);

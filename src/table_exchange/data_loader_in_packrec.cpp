@@ -25,7 +25,7 @@
 #include "store.h"
 #include "style.h"
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_NAME_WIDTH 41
 
 /* Fixed numbers that tell the places of message 614 apart. */
@@ -175,7 +175,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     int32_t shared = io_get_int(handle, info, PS_USE_SHARED);
     int32_t order_min = io_get_int(handle, info, PS_REC_PACK_ORDER_MIN);
     int32_t additional = io_get_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
-    char *prod_id = read_text(r, handle, info, PS_PROD_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PS_PROD_ID, r->pool);
     char *attr_nm = read_text(r, handle, info, PS_SUBSETTING_ATTR_NM, ATTR_NAME_WIDTH);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
@@ -390,7 +390,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     const char *table = "REQ_PACKREC_INNER";
     int32_t id = io_get_int(handle, info, PI_DELIVERY_ID);
     int32_t units = io_get_int(handle, info, PI_SIZE_OF_INNER);
-    char *prod_id = read_text(r, handle, info, PI_PROD_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PI_PROD_ID, r->pool);
     delivery *d = nullptr;
     product *prod = nullptr;
     int level, taken = 0;
@@ -454,8 +454,8 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int32_t id = io_get_int(handle, info, PG_DELIVERY_ID);
     int32_t units = io_get_int(handle, info, PG_SIZE_OF_INNER);
     double cost = io_get_double(handle, info, PG_INNER_HANDLE_COST);
-    char *prod_id = read_text(r, handle, info, PG_PROD_ID, ID_WIDTH);
-    char *geo_id = read_text(r, handle, info, PG_GEO_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
+    char *geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
     geo *node = nullptr;

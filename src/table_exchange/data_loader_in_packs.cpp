@@ -35,8 +35,8 @@
 #include "style.h"
 #include "style_delivery.h"
 
-/* Ids are read this many characters wide. */
-#define ID_WIDTH 33
+/* Ids are read as wide as the model keeps them. */
+#define ID_WIDTH IO_ID_LENGTH
 
 /* Messages of our own for data the tables cannot be allowed to carry. */
 enum {
@@ -46,7 +46,7 @@ enum {
 
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
-    return io_get_string(handle, info, index, r->pool, ID_WIDTH);
+    return io_get_id(handle, info, index, r->pool);
 }
 
 /* The most units of one SKU, and of all SKUs together, that an inner may

@@ -46,7 +46,7 @@
 #define CHECK_PROFILE_TOP_PRODUCT 10
 
 /* Widths of the character cells, as the tables define them. */
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_WIDTH 41
 
 /* The product that takes the profiles of unknown products. */
@@ -495,9 +495,9 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     prod_geo_profile_row row{};
     int delivery_id = io_get_int(handle, info, PG_DELIVERY_ID);
     int prod_sk = io_get_int(handle, info, PG_PROD_HIER_SK);
-    row.prod_id = io_get_string(handle, info, PG_PROD_ID, r->pool, ID_WIDTH);
+    row.prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
     int geo_sk = io_get_int(handle, info, PG_GEO_HIER_SK);
-    row.geo_id = io_get_string(handle, info, PG_GEO_ID, r->pool, ID_WIDTH);
+    row.geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
     row.profile_id = io_get_int(handle, info, PG_PROFILE_ID);
     row.cluster_id = io_get_int(handle, info, PG_CLUSTER_ID);
     row.total_score = io_get_int(handle, info, PG_TOTAL_SCORE);

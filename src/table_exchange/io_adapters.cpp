@@ -6,6 +6,7 @@
 
 #include "base.h"
 #include "error_handler.h"
+#include "hash_map.h"
 #include "request.h"
 #include "workflow_manager_record.h"
 
@@ -13,6 +14,12 @@
 #define MSG_CELL_NOT_FINITE 354
 /* A result value that is not a finite number, refused. */
 #define MSG_RESULT_NOT_FINITE 355
+/* An id longer than the model keeps, read cut. */
+#define MSG_ID_CUT 365
+
+/* The most of a cut id that its message shows: enough for any id a planner
+ * types, and a cell of a megabyte must not become a message of one. */
+#define IO_CUT_ID_SHOWN 200
 
 /* The descriptor of the result table being written. io_write_row is given
  * only the handle; this tells it whether the row holds a refused value.
@@ -23,6 +30,7 @@ static io_table_info *io_writing = nullptr;
 static void io_begin(workflow_manager *wm, io_table_info *info)
 {
     info->log = wm && wm->request ? wm->request->error_handler : nullptr;
+    info->request = wm ? wm->request : nullptr;
     info->row = 0;
     info->reported = 0;
     info->row_refused = 0;
@@ -176,22 +184,76 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
     return static_cast<int32_t>(v);
 }
 
-void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n)
+/* n bytes of the cell into buffer (n + 1 bytes) without trailing blanks,
+ * cut between characters when the value is longer; *whole receives the
+ * length of the whole value (0 when nothing was read). */
+static void io_read_text(zdl_table *handle, io_table_info *info, int index, char *buffer, int n, int64_t *whole)
 {
-    if (xvget1c(handle, info->column_positions[index], n, buffer) != 0) {
+    *whole = 0;
+    if (host_table_get_text(handle, info->column_positions[index], n, buffer, whole) != 0) {
         /* Nothing read: the same empty text a fresh pool block gives. */
         std::memset(buffer, 0, static_cast<size_t>(n) + 1);
+        *whole = 0;
         return;
     }
     int end = n;
+    /* Half a character is no text: a reader of the message or the result
+     * that names it could not decode it. */
+    if (*whole > n) end = static_cast<int>(host_text_cut_length(buffer, n, n));
     while (end > 0 && buffer[end - 1] == ' ') --end;
     buffer[end] = 0;
+}
+
+void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n)
+{
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, n, &whole);
 }
 
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n)
 {
     char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
     io_read_string(handle, info, index, buffer, n);
+    return buffer;
+}
+
+/* Names a cut id whole, once a run: the cut is the same in every table, so
+ * one word explains every "not known" and every collision it causes. */
+static void io_report_cut_id(zdl_table *handle, io_table_info *info, int index, const char *cut, int64_t whole)
+{
+    request *r = info->request;
+    if (!r || !info->log) return;
+    char shown[IO_CUT_ID_SHOWN + 4];
+    int64_t width = whole < IO_CUT_ID_SHOWN ? whole : IO_CUT_ID_SHOWN;
+    int64_t again = 0;
+    if (host_table_get_text(handle, info->column_positions[index], width, shown, &again) != 0) return;
+    int64_t end = width;
+    if (whole > width) {
+        end = host_text_cut_length(shown, width, width);
+        std::memcpy(shown + end, "...", 3);
+        end += 3;
+    }
+    shown[end] = 0;
+    if (!r->cut_ids) NEW_HASH_MAP(r->cut_ids, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
+    if (GET_HASH_MAP(r->cut_ids, shown)) return;
+    char *key = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));
+    std::memcpy(key, shown, static_cast<size_t>(end) + 1);
+    ADD_HASH_MAP(r->cut_ids, key, key);
+    log_message(info->log, MSG_ID_CUT, MSG_WARNING,
+                {info->table_name, info->column_names[index], shown, cut, IO_ID_LENGTH});
+}
+
+void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer)
+{
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
+    if (whole > IO_ID_LENGTH) io_report_cut_id(handle, info, index, buffer, whole);
+}
+
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(IO_ID_LENGTH) + 1));
+    io_read_id(handle, info, index, buffer);
     return buffer;
 }
 

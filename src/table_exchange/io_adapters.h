@@ -31,6 +31,7 @@ struct io_table_info {
     int32_t row = 0;                     /* the row being read, from 1 */
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
+    struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -65,11 +66,24 @@ void io_abandon_table_group(workflow_manager *wm);
  * planner learns why. */
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
-/* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
+/* At most n bytes, trailing blanks removed, in n + 1 bytes from pool. A
+ * longer text is cut between two characters, never inside one. */
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n);
 /* The same into the caller's buffer of n + 1 bytes, for a row that keeps
  * the text no longer than the row itself. */
 void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n);
+
+/* The model keeps an id (of a product, geography node or pack) in this many
+ * bytes, and every table reads its ids so: an id given longer is cut alike
+ * wherever it appears, so it still names one node. */
+#define IO_ID_LENGTH 32
+/* An id cell: io_get_string of IO_ID_LENGTH bytes. A cut id is named whole
+ * once per run (warning 365): two ids that agree in their first 32 bytes
+ * name one node, and the planner must see why. */
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool);
+/* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
+void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer);
+
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
 /* A value that is not a finite number is never put: the row that holds it is
  * not written, and the first such value of a column in one export logs the
