@@ -59,6 +59,13 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 365,
      "{2} {3} in table {1} is longer than {5} bytes and is read as {4}, here as in every other table; ids that "
      "agree in their first {5} bytes stand for one product, geography node or pack."},
+    {kPlanner, 366,
+     "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the first row of a key "
+     "counts, so row {3} is used. Further keys the table repeats are settled the same way without a message."},
+    {kPlanner, 368,
+     "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the last row of a key "
+     "counts, so row {4} is used unless a later row gives the key again. Further keys the table repeats are "
+     "settled the same way without a message."},
     {kPlanner, 370,
      "Geography node {2} reached through table {1} is at the store level {3} but is not a store (it is the top node); "
      "the row is not applied to it and the run stops."},

@@ -123,6 +123,13 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
         return;
     }
+    /* The first translation of a source size stays (the SKUs translated so
+     * far used it); another standard size for it is dropped, and said. */
+    char key[96];
+    char values[32];
+    xpsstr(key, sizeof key, "PROD_HIER_SK %d, SRC_SIZE_CD %lld", sk, static_cast<long long>(src));
+    xpsstr(values, sizeof values, "%lld", static_cast<long long>(std_size));
+    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     request_add_size_translation(r, p, src, std_size);
 }
 

@@ -213,6 +213,16 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     }
     level = product_get_level(prod);
     if (level > o->style_level) log_message(h, 659, MSG_WARNING, {table, prod_id});
+    {
+        /* A style keeps the setting of the first row of its level. */
+        char key[96];
+        char values[256];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", id, prod_id);
+        xpsstr(values, sizeof values, "%d|%.17g|%.17g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
+               outer_max, break_packs, multi_style, prior, shared, order_min, attr_nm, vendor_max, total_max,
+               additional);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    }
 
     root = request_get_pack_rec(r);
     if (!root) root = request_add_pack_rec(r);

@@ -16,6 +16,9 @@
 #define MSG_RESULT_NOT_FINITE 355
 /* An id longer than the model keeps, read cut. */
 #define MSG_ID_CUT 365
+/* Rows that give one key other values: the first of them counts, or the last. */
+#define MSG_ROWS_DISAGREE_FIRST_COUNTS 366
+#define MSG_ROWS_DISAGREE_LAST_COUNTS 368
 
 /* The most of a cut id that its message shows: enough for any id a planner
  * types, and a cell of a megabyte must not become a message of one. */
@@ -31,6 +34,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
 {
     info->log = wm && wm->request ? wm->request->error_handler : nullptr;
     info->request = wm ? wm->request : nullptr;
+    info->row_keys = nullptr;
     info->row = 0;
     info->reported = 0;
     info->row_refused = 0;
@@ -121,6 +125,97 @@ void io_abandon_table_group(workflow_manager *wm)
     host_table_group_end(wm->libref, 0);
 }
 
+/* ---- keys that rows repeat ---- */
+
+/* One key noted in an import, its text right after the record. */
+struct io_row_key {
+    uint64_t values; /* the values the key's first row gave, hashed */
+    int32_t row;     /* that row */
+    uint32_t bytes;  /* the block: the record and the text */
+};
+
+struct io_row_keys {
+    HASH_MAP_FIELDS(keys); /* key text -> io_row_key */
+    int reported;          /* one conflict per table is said; later rows are not kept */
+};
+
+/* FNV-1a: values that differ give other hashes for all practical purposes. */
+static uint64_t io_text_hash(const char *text)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : ""); *p; ++p) {
+        h ^= *p;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+static void io_row_keys_free(io_table_info *info)
+{
+    io_row_keys *k = info->row_keys;
+    if (!k) return;
+    pool_handle pool = info->request->pool;
+    if (k->keys) {
+        hash_map_iterator it;
+        INIT_HASH_MAP_ITERATOR(it, k->keys);
+        while (it.has_next) {
+            io_row_key *e = static_cast<io_row_key *>(it.next(&it)->value);
+            BASE_FREE(pool, e, e->bytes);
+        }
+        DELETE_HASH_MAP(k->keys);
+    }
+    BASE_FREE(pool, k, sizeof(io_row_keys));
+    info->row_keys = nullptr;
+}
+
+static io_row_key *io_row_key_find(io_table_info *info, const char *key)
+{
+    io_row_keys *k = info->row_keys;
+    if (!k || !k->keys) return nullptr;
+    return static_cast<io_row_key *>(GET_HASH_MAP(k->keys, key));
+}
+
+int io_row_key_known(io_table_info *info, const char *key) { return io_row_key_find(info, key) != nullptr; }
+
+int io_note_row(io_table_info *info, const char *key, const char *values, int counts)
+{
+    if (!info->request || !key) return 0;
+    pool_handle pool = info->request->pool;
+    io_row_keys *k = info->row_keys;
+    if (!k) {
+        k = BASE_NEW(pool, io_row_keys);
+        NEW_HASH_MAP(k->keys, 64, hash_map_string_hash, hash_map_string_eq, pool);
+        info->row_keys = k;
+    }
+    if (k->reported) return 0;
+    uint64_t hash = io_text_hash(values);
+    io_row_key *seen = io_row_key_find(info, key);
+    if (!seen) {
+        size_t length = std::strlen(key);
+        uint32_t bytes = static_cast<uint32_t>(sizeof(io_row_key) + length + 1);
+        io_row_key *e = static_cast<io_row_key *>(BASE_MALLOC(pool, bytes));
+        e->values = hash;
+        e->row = info->row;
+        e->bytes = bytes;
+        char *text = reinterpret_cast<char *>(e + 1);
+        std::memcpy(text, key, length + 1);
+        ADD_HASH_MAP(k->keys, text, e);
+        return 0;
+    }
+    if (seen->values == hash) return 0;
+    /* The reader settles the rows as it always has; the planner learns that
+     * it had to, and which row stands. One such key says enough of a table. */
+    if (info->log)
+        log_message(info->log, counts == IO_LAST_ROW_COUNTS ? MSG_ROWS_DISAGREE_LAST_COUNTS
+                                                             : MSG_ROWS_DISAGREE_FIRST_COUNTS,
+                    MSG_WARNING, {info->table_name, key, seen->row, info->row});
+    io_row_keys_free(info);
+    k = BASE_NEW(pool, io_row_keys);
+    k->reported = 1;
+    info->row_keys = k;
+    return 1;
+}
+
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
 {
     double start = wzdtgmt(0);
@@ -141,6 +236,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
         ++count;
     }
     if (rows) *rows = count;
+    io_row_keys_free(info);
     xoclose(handle, 0);
     if (trace) xpslog("TRACE: Time for importing table %s = %f", info->table_name, wzdtgmt(0) - start);
 }

@@ -32,6 +32,7 @@ struct io_table_info {
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
+    struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -84,6 +85,16 @@ char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle p
 /* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
 void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer);
 
+/* Rows that repeat a key. A reader that settles such rows one way (the
+ * first row of a key counts, or the last) names each row's key and values
+ * here, as texts. The first row that gives a known key other values is
+ * reported, once per table (warning 366 when the first row counts, 368 when
+ * the last does), with the key and both rows; rows that repeat a key with
+ * the same values are no conflict. Returns 1 for that row, else 0. */
+enum { IO_FIRST_ROW_COUNTS = 0, IO_LAST_ROW_COUNTS = 1 };
+int io_note_row(io_table_info *info, const char *key, const char *values, int counts);
+/* 1 when an earlier row of this import noted the key. */
+int io_row_key_known(io_table_info *info, const char *key);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
 /* A value that is not a finite number is never put: the row that holds it is
  * not written, and the first such value of a column in one export logs the

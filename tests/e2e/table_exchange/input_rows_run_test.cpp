@@ -1,5 +1,6 @@
 // Input rows the readers must not settle silently, run end to end on the
-// example libraries: ids longer than the model keeps them.
+// example libraries: ids longer than the model keeps them and keys given in
+// more than one row with other values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,4 +156,83 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
             EXPECT_EQ(plan_of(run.lib), expected);
         }
     }
+}
+
+// Rows that give one key other values are settled as each reader always
+// has, and said once a table: 366 where the first row of a key counts, 368
+// where the last does. The plan is the one of the library that holds only
+// the row that counts, and differs from the one with only the other row.
+// Rows that repeat a key with the same values are no conflict.
+TEST(InputRowsRun, ConflictingRowsAreSettledAsBeforeAndSaid)
+{
+    const std::string rec = source_text("examples/example_rec.sql");
+    const std::string setting =
+        "INSERT INTO REQ_PACKREC_SETTING (DELIVERY_ID, PROD_ID, NUM_PACK_REC_MAX, OPEN_COST_PER_INNER,"
+        " OUTER_HANDLE_DSCT_RATE, SIZE_OF_OUTER_MAX, BREAK_PACKS, ALLOW_MULTI_STYLE_PACK_REC,"
+        " ALLOW_PRIOR_DELIVERY_PACKS, USE_SHARED_PACK_CONFIGS, REC_PACK_ORDER_MIN, SUBSETTING_ATTR_NM,"
+        " NUM_VENDOR_PACK_MAX, NUM_TOTAL_PACK_MAX, ALLOW_ADDITIONAL_CONFIGS) VALUES"
+        " (1, 'WOMENS_TOPS', 1, 1.0, 0.1, 24, 1, 0, 0, 0, 2, '', -1, -1, 0);";
+    const std::string no_request_factor = "UPDATE REQUEST SET UNDER_PENALTY_FACTOR = NULL;";
+    struct Case {
+        const char *name;
+        std::string base;    // after the example request
+        std::string rows;    // the further row
+        std::string counts;  // the library with only the row that counts
+        std::string other;   // the library with only the other row
+        int number;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"request", "",
+         "INSERT INTO REQUEST SELECT 1002, REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD, MISMATCH_PENALTY_FACTOR,"
+         " HANDLING_COST_FACTOR, OVER_PENALTY_FACTOR, UNDER_PENALTY_FACTOR, OPT_GEO_RESULT_CD, USE_ADAPTER_FLG,"
+         " USE_PROFILE_ATTR_FLG, ALLOW_NEAR_MATCH_FLG, USE_GROSS_NEEDS_FLG, USE_STD_SIZE_CD_FLG,"
+         " ADJUST_ORDER_QTY_MIN_FLG, ADJUST_ORDER_QTY_MAX_FLG FROM REQUEST;",
+         "UPDATE REQUEST SET REQUEST_ID = 1002;", "", 368, "Table REQUEST gives the request"},
+        {"pack_hier", "", "INSERT INTO REQ_PACK_HIER VALUES ('PP_TEE_CREW', 12, 1);",
+         "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 12 WHERE PACK_ID = 'PP_TEE_CREW';", "", 368,
+         "PACK_ID PP_TEE_CREW, PACK_TYPE 1"},
+        {"pack", "", "INSERT INTO REQ_PACK VALUES ('PP_TEE_CREW', 'TEE_CREW_M', 5);",
+         "UPDATE REQ_PACK SET NUM_OF_UNITS = 5 WHERE PACK_ID = 'PP_TEE_CREW' AND PROD_ID = 'TEE_CREW_M';", "", 368,
+         "PACK_ID PP_TEE_CREW, PROD_ID TEE_CREW_M"},
+        {"pack_geo_cost", "", "INSERT INTO REQ_PACK_GEO_COST VALUES (1, 'PP_TEE_CREW', 1, 5, 0.6, 25);",
+         "UPDATE REQ_PACK_GEO_COST SET INNER_PACK_HANDLE_COST = 5 WHERE DELIVERY_ID = 1 AND PACK_ID = 'PP_TEE_CREW';",
+         "", 368, "DELIVERY_ID 1, PACK_ID PP_TEE_CREW, GEO_HIER_SK 1"},
+        {"global_setting", no_request_factor, "INSERT INTO GLOBAL_SETTING VALUES ('UNDER_PENALTY_FACTOR', '9');",
+         "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '9' WHERE SPEC_NM = 'UNDER_PENALTY_FACTOR';", "", 368,
+         "SPEC_NM UNDER_PENALTY_FACTOR"},
+        {"prod_geo_setting", "", "INSERT INTO ZANDREL_PROD_GEO_SETTING VALUES (1, 1, 3, 4);", "",
+         "UPDATE ZANDREL_PROD_GEO_SETTING SET OVER_PENALTY = 3, UNDER_PENALTY = 4;", 366,
+         "PROD_HIER_SK 1, GEO_HIER_SK 1"},
+        {"size_translation", "", "INSERT INTO T_SIZE_TRANSLATION VALUES (10, 1, 2);", "",
+         "UPDATE T_SIZE_TRANSLATION SET STD_SIZE_CD = 2 WHERE PROD_HIER_SK = 10 AND SRC_SIZE_CD = 1;", 366,
+         "PROD_HIER_SK 10, SRC_SIZE_CD 1"},
+        {"packrec_setting", rec, setting, "",
+         "UPDATE REQ_PACKREC_SETTING SET NUM_PACK_REC_MAX = 1, REC_PACK_ORDER_MIN = 2 WHERE DELIVERY_ID = 1;", 366,
+         "DELIVERY_ID 1, PROD_ID WOMENS_TOPS"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = example_sql() + c.base;
+        LibraryRun both = run_sql(std::string("rows_") + c.name, base + c.rows);
+        LibraryRun counts = run_sql(std::string("rows_") + c.name + "_counts", base + c.counts);
+        LibraryRun other = run_sql(std::string("rows_") + c.name + "_other", base + c.other);
+        EXPECT_EQ(both.result.rc, 4) << both.result.joined();
+        EXPECT_EQ(counts.result.rc, 0) << counts.result.joined();
+        EXPECT_EQ(messages_among(both.lib, {366, 368}), std::vector<int>{c.number});
+        Rows text = query(both.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK IN (366, 368)");
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_NE(text[0].find(c.key), std::string::npos) << text[0];
+        EXPECT_EQ(plan_of(both.lib), plan_of(counts.lib));
+        EXPECT_NE(plan_of(counts.lib), plan_of(other.lib));
+    }
+
+    // The same rows again, value for value: nothing to settle, nothing said.
+    LibraryRun same = run_sql("rows_same",
+                                  example_sql() + "INSERT INTO REQUEST SELECT * FROM REQUEST;"
+                                                  "INSERT INTO REQ_PACK_GEO_COST SELECT * FROM REQ_PACK_GEO_COST;"
+                                                  "INSERT INTO REQ_PACK_HIER SELECT * FROM REQ_PACK_HIER;"
+                                                  "INSERT INTO GLOBAL_SETTING SELECT * FROM GLOBAL_SETTING;");
+    EXPECT_EQ(same.result.rc, 0) << same.result.joined();
+    EXPECT_EQ(messages_among(same.lib, {366, 368}), std::vector<int>{});
 }

@@ -310,3 +310,67 @@ TEST(IoAdapters, AVeryLongIdIsNamedByItsStart)
     EXPECT_NE(texts[0].find("ID " + id.substr(0, 199) + "... in table IO_IDS"), std::string::npos) << texts[0];
     workflow_manager_delete_pools(wm);
 }
+
+namespace {
+
+struct KeyRows {
+    int counts = IO_LAST_ROW_COUNTS;
+    std::vector<int> said;    // io_note_row's answers
+    std::vector<int> known;   // io_row_key_known before each row
+};
+
+void note_key_rows(void *context, zdl_table *handle, io_table_info *info)
+{
+    KeyRows *k = static_cast<KeyRows *>(context);
+    char key[IO_ID_LENGTH + 1];
+    char value[16];
+    io_read_id(handle, info, 0, key);
+    io_read_string(handle, info, 1, value, 15);
+    k->known.push_back(io_row_key_known(info, key));
+    k->said.push_back(io_note_row(info, key, value, k->counts));
+}
+
+}  // namespace
+
+// Rows that give a key again with other values are settled by the reader
+// (the first row of a key counts, or the last); the layer says so once a
+// table, naming the key and both rows. A repeat with the same values is no
+// conflict, and each import of a table starts afresh.
+TEST(IoAdapters, ARepeatedKeyWithOtherValuesIsSaidOnceATable)
+{
+    TestHost host;
+    std::string lib = make_library("io_keys", "CREATE TABLE IO_KEYS (K, V);"
+                                              "INSERT INTO IO_KEYS VALUES ('a','1'),('b','2'),('a','1'),('b','3'),"
+                                              "('a','5'),('c','1');");
+    workflow_manager *wm = manager_of(host, lib);
+    io_table_info info = {"IO_KEYS", 2, {"K", "V"}, note_key_rows, {0}};
+    struct Case {
+        int counts;
+        int number;
+        const char *text;
+    };
+    const Case cases[] = {
+        {IO_LAST_ROW_COUNTS, 368,
+         "Table IO_KEYS gives b in more than one row, with other values (rows 2 and 4); the last row of a key "
+         "counts, so row 4 is used unless a later row gives the key again. Further keys the table repeats are "
+         "settled the same way without a message."},
+        {IO_FIRST_ROW_COUNTS, 366,
+         "Table IO_KEYS gives b in more than one row, with other values (rows 2 and 4); the first row of a key "
+         "counts, so row 2 is used. Further keys the table repeats are settled the same way without a message."},
+    };
+    size_t logged = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        KeyRows k;
+        k.counts = c.counts;
+        io_import_table(&k, wm, &info, nullptr);
+        EXPECT_EQ(k.said, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+        EXPECT_EQ(k.known, (std::vector<int>{0, 0, 1, 1, 0, 0}));
+        std::vector<std::string> texts = logged_texts(wm);
+        ASSERT_EQ(texts.size(), logged + 1);
+        EXPECT_EQ(logged_numbers(wm).back(), c.number);
+        EXPECT_EQ(texts.back(), c.text);
+        logged = texts.size();
+    }
+    workflow_manager_delete_pools(wm);
+}
