@@ -66,6 +66,9 @@ constexpr MessageEntry kMessages[] = {
      "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the last row of a key "
      "counts, so row {4} is used unless a later row gives the key again. Further keys the table repeats are "
      "settled the same way without a message."},
+    {kPlanner, 369,
+     "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style {1}, source size {2} at {3} in delivery {4} is {5}, below 0; "
+     "no units are planned for it, and the results count the difference as over."},
     {kPlanner, 370,
      "Geography node {2} reached through table {1} is at the store level {3} but is not a store (it is the top node); "
      "the row is not applied to it and the run stops."},

@@ -40,6 +40,9 @@ enum { CHECK_INVENTORY = 1, CHECK_INVENTORY_FACT = 2, CHECK_FUTURE_RECEIPTS = 3 
 
 #define ID_WIDTH IO_ID_LENGTH
 
+/* A store size need below 0. */
+#define MSG_NEGATIVE_SIZE_NEED 369
+
 /* A store-SKU need this small counts as none. */
 #define NEED_EPSILON 1e-7
 
@@ -584,6 +587,12 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         last->sd = sd;
         last->ssd = ssd;
     }
+
+    /* A store is never sent less than nothing: a need below 0 is planned
+     * as none, and the results count the gap to it as over. */
+    if (qty < 0.0)
+        log_detailed_message(log, MSG_NEGATIVE_SIZE_NEED, p, g, d, MSG_WARNING,
+                             {p->id, static_cast<long long>(size_cd), g->id, d->id, qty});
 
     store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
     if (!sskud) {

@@ -1,6 +1,6 @@
 // Input rows the readers must not settle silently, run end to end on the
-// example libraries: ids longer than the model keeps them and keys given in
-// more than one row with other values.
+// example libraries: ids longer than the model keeps them, keys given in
+// more than one row with other values, and a store size need below 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -235,4 +235,19 @@ TEST(InputRowsRun, ConflictingRowsAreSettledAsBeforeAndSaid)
                                                   "INSERT INTO GLOBAL_SETTING SELECT * FROM GLOBAL_SETTING;");
     EXPECT_EQ(same.result.rc, 0) << same.result.joined();
     EXPECT_EQ(messages_among(same.lib, {366, 368}), std::vector<int>{});
+}
+
+// A store size need below 0 is planned as none (the results count the gap
+// as over, NUM_OVER 5) and is now said (369) instead of passing silently.
+TEST(InputRowsRun, ANegativeSizeNeedIsSaid)
+{
+    LibraryRun run = run_sql("negneed", example_sql() + "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = -5 "
+                                                            "WHERE rowid = 3;");
+    EXPECT_EQ(run.result.rc, 4) << run.result.joined();
+    EXPECT_EQ(query(run.lib, "SELECT CAST(MESSAGE_SK AS INTEGER) || '|' || PROD_ID || '|' || GEO_ID || '|' ||"
+                             " CAST(DELIVERY_ID AS INTEGER) FROM RES_MESSAGE"),
+              Rows{"369|TEE_CREW|STORE_001|1"});
+    EXPECT_EQ(query(run.lib, "SELECT CAST(NUM_PLANNED_ORDER AS INTEGER) || '|' || NUM_OVER FROM RES_PROD_GEO_SIZE_QTY"
+                             " WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001' AND PROD_ID = 'TEE_CREW' AND SRC_SIZE_CD = 3"),
+              Rows{"0|5.0"});
 }
