@@ -171,8 +171,8 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 517,
      "Product {2} of pack {3} in table {1} is not a known SKU; the row is not applied and the run stops."},
     {kPlanner, 519,
-     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; it is not used as a share "
-     "(in the library it is kept as -1, in REQ_PROFILE_CLUSTER_CONTRIB the run stops)."},
+     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; in the library it "
+     "counts as a share of 0 (the size gets none of the need), in REQ_PROFILE_CLUSTER_CONTRIB the run stops."},
     {kPlanner, 525,
      "Table {1} names pack {2} (pack type {3}), which is not a known pack; the row is not applied and the run "
      "stops."},

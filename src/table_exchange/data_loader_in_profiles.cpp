@@ -368,10 +368,14 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     int64_t size_cd = imp_get_size_cd(handle, info, 2);
     double share = io_get_double(handle, info, 3);
 
-    /* A missing share is no number: it must not take part in any sum. */
+    /* A share that is not given is no share of the size. Kept as the -1 of
+     * "not given", it would go into the sum the other shares are scaled by
+     * and turn every share around (shares 0.28, -1, 0.24, 0.14 sum to
+     * -0.34: scaled by 1 / -0.34, the missing size took three times the
+     * need and the others less than none). */
     if (std::isnan(share) || share < 0.0) {
         log_message(r->error_handler, 519, MSG_WARNING, {profile_id, cluster_id, static_cast<long long>(size_cd)});
-        share = -1.0;
+        share = 0.0;
     }
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
     if (!p) return;

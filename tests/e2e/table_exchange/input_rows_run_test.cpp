@@ -1,6 +1,7 @@
 // Input rows the readers must not settle silently, run end to end on the
 // example libraries: ids longer than the model keeps them, keys given in
-// more than one row with other values, and a store size need below 0.
+// more than one row with other values, a store size need below 0, and a
+// profile share that is not given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,4 +251,49 @@ TEST(InputRowsRun, ANegativeSizeNeedIsSaid)
     EXPECT_EQ(query(run.lib, "SELECT CAST(NUM_PLANNED_ORDER AS INTEGER) || '|' || NUM_OVER FROM RES_PROD_GEO_SIZE_QTY"
                              " WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001' AND PROD_ID = 'TEE_CREW' AND SRC_SIZE_CD = 3"),
               Rows{"0|5.0"});
+}
+
+// A library share that is not given (missing, below 0, text, or a number
+// that is not finite) counts as a share of 0, in every request type that
+// uses shares: the plan is the one with a share of 0. Kept as -1 it was
+// summed into the cluster's shares, which then covered -34% of it, and the
+// whole need of TEE_VNECK went to size M (0/36/0/0 at STORE_001).
+TEST(InputRowsRun, AShareNotGivenCountsAsNone)
+{
+    const std::string profiles = source_text("examples/example_profiles.sql");
+    const std::string rec = source_text("examples/example_rec.sql");
+    struct Type {
+        const char *type;
+        std::string sql;  // after the example request
+    };
+    const Type types[] = {
+        {"LKD", profiles}, {"LDO", profiles}, {"PLK", profiles}, {"LDRO", profiles + rec}};
+    const char *shares[] = {"NULL", "-0.2", "'text'", "9e999"};
+    for (const Type &t : types) {
+        SCOPED_TRACE(t.type);
+        const std::string base = example_sql() + t.sql + "UPDATE REQUEST SET REQUEST_TYPE = '" + t.type + "';" +
+                                 "UPDATE PROFILE_CLUSTER_CONTRIB SET CONTRIB_PCT = ";
+        const std::string where = " WHERE PROFILE_ID = 12 AND STD_SIZE_CD = 3;";
+        LibraryRun zero = run_sql(std::string("share_") + t.type + "_zero", base + "0" + where);
+        EXPECT_LE(zero.result.rc, 4) << zero.result.joined();
+        EXPECT_EQ(messages_among(zero.lib, {519}), std::vector<int>{});
+        for (const char *share : shares) {
+            SCOPED_TRACE(share);
+            LibraryRun run = run_sql(std::string("share_") + t.type, base + share + where);
+            EXPECT_EQ(run.result.rc, zero.result.rc == 0 ? 4 : zero.result.rc) << run.result.joined();
+            EXPECT_EQ(messages_among(run.lib, {519}), std::vector<int>{519});
+            EXPECT_EQ(plan_of(run.lib), plan_of(zero.lib));
+            EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 501 AND"
+                                     " MESSAGE_TEXT LIKE '%cover -%'"),
+                      Rows{"0"});
+        }
+    }
+    // The worked numbers: a share of 0 leaves size M without need.
+    LibraryRun lkd = run_sql("share_lkd_sizes", example_sql() + profiles +
+                                                        "UPDATE PROFILE_CLUSTER_CONTRIB SET CONTRIB_PCT = NULL"
+                                                        " WHERE PROFILE_ID = 12 AND STD_SIZE_CD = 3;");
+    EXPECT_EQ(query(lkd.lib, "SELECT group_concat(CAST(SIZE_NEED_QTY AS INTEGER), '/') FROM (SELECT SIZE_NEED_QTY"
+                             " FROM RES_STORE_SIZE_NEED WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001'"
+                             " AND PROD_ID = 'TEE_VNECK' ORDER BY SRC_SIZE_CD)"),
+              Rows{"15/0/13/8"});
 }
