@@ -7,6 +7,7 @@
 #include "catalogue.h"
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace zdl::host {
@@ -38,10 +39,24 @@ std::string real_text(double v)
     return buffer;
 }
 
+// A text argument comes from a table cell or a record of the model; a
+// message goes to the log and to RES_MESSAGE, whose readers decode UTF-8, so
+// a byte that starts no character is inserted as U+FFFD instead of making
+// the whole message unreadable.
+std::string valid_text(const char *text)
+{
+    if (!text) return "";
+    const int64_t length = static_cast<int64_t>(std::strlen(text));
+    std::string out(static_cast<size_t>(length) * 3 + 1, '\0');
+    const int64_t n = zdl_text_make_valid(text, length, out.data(), static_cast<int64_t>(out.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
 std::string argument_text(const zdl_msg_arg &a)
 {
     switch (a.kind) {
-    case ZDL_ARG_TEXT: return a.text ? a.text : "";
+    case ZDL_ARG_TEXT: return valid_text(a.text);
     case ZDL_ARG_INT: return std::to_string(a.integer);
     case ZDL_ARG_DOUBLE: return real_text(a.real);
     default: return "";

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "host_api.h"
+
 namespace zdl::host {
 
 namespace {
@@ -34,6 +36,7 @@ public:
 
     void put(const char *bytes, uint64_t n)
     {
+        if (n > cap_ - length_) cut_ = true;
         n = std::min(n, cap_ - length_);
         if (n == 0) return;
         if (text_) text_->append(bytes, n);
@@ -42,6 +45,7 @@ public:
     }
     void fill(char c, uint64_t n)
     {
+        if (n > cap_ - length_) cut_ = true;
         n = std::min(n, cap_ - length_);
         if (n == 0) return;
         if (text_) text_->append(n, c);
@@ -50,12 +54,15 @@ public:
     }
     bool full() const { return length_ >= cap_; }
     uint64_t length() const { return length_; }
+    // Whether bytes were dropped for want of room.
+    bool cut() const { return cut_; }
 
 private:
     char *buffer_ = nullptr;
     std::string *text_ = nullptr;
     uint64_t cap_;
     uint64_t length_ = 0;
+    bool cut_ = false;
 };
 
 enum class Length { none, hh, h, l, ll, z, j, t, L };
@@ -345,8 +352,14 @@ int format_into(char *buffer, uint64_t max, const char *format, va_list args)
     va_copy(copy, args);
     format_to(out, format, &copy);
     va_end(copy);
-    buffer[out.length()] = '\0';
-    return static_cast<int>(out.length());
+    uint64_t length = out.length();
+    // A buffer that holds half a character holds no text a reader can
+    // decode (the module formats ids into buffers of a fixed width).
+    if (out.cut())
+        length = static_cast<uint64_t>(zdl_text_cut_length(buffer, static_cast<int64_t>(length),
+                                                           static_cast<int64_t>(length)));
+    buffer[length] = '\0';
+    return static_cast<int>(length);
 }
 
 std::string format_string(const char *format, va_list args)

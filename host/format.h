@@ -12,7 +12,8 @@
 // A directive that is not understood (an unknown conversion, "%n", a length
 // modifier that does not fit its conversion) is copied out as it stands and
 // consumes no argument.
-// Output is always NUL-terminated and never longer than max - 1 bytes.
+// Output is always NUL-terminated and never longer than max - 1 bytes; output
+// cut to fit ends between two UTF-8 characters.
 #pragma once
 
 #include <cstdarg>

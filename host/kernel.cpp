@@ -135,7 +135,10 @@ void Kernel::install()
                         const zdl_msg_arg *args, int32_t count) -> int32_t {
         if (!buffer || max == 0) return 0;
         std::string text = message_text(set, number, args, count);
-        size_t n = std::min<size_t>(text.size(), max - 1);
+        size_t n = text.size() <= max - 1
+                       ? text.size()
+                       : static_cast<size_t>(zdl_text_cut_length(text.data(), static_cast<int64_t>(text.size()),
+                                                                 static_cast<int64_t>(max - 1)));
         std::memcpy(buffer, text.data(), n);
         buffer[n] = 0;
         return static_cast<int32_t>(n);
@@ -166,8 +169,8 @@ void Kernel::install()
     k.table_get_number = [](void *ctx, zdl_table *t, int32_t pos, double *v) -> int32_t {
         return self(ctx)->tables_.get_number(t, pos, v);
     };
-    k.table_get_text = [](void *ctx, zdl_table *t, int32_t pos, int64_t n, char *b) -> int32_t {
-        return self(ctx)->tables_.get_text(t, pos, n, b);
+    k.table_get_text = [](void *ctx, zdl_table *t, int32_t pos, int64_t n, char *b, int64_t *whole) -> int32_t {
+        return self(ctx)->tables_.get_text(t, pos, n, b, whole);
     };
     k.table_put_number = [](void *ctx, zdl_table *t, int32_t pos, double v) -> int32_t {
         return self(ctx)->tables_.put_number(t, pos, v);

@@ -58,6 +58,19 @@ constexpr MessageEntry kMessages[] = {
      "row is not applied to it and the run stops."},
     {kPlanner, 362,
      "SKU {1} belongs to no style, so it cannot be planned at store {2} in delivery {3}; the run stops."},
+    {kPlanner, 365,
+     "{2} {3} in table {1} is longer than {5} bytes and is read as {4}, here as in every other table; ids that "
+     "agree in their first {5} bytes stand for one product, geography node or pack."},
+    {kPlanner, 366,
+     "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the first row of a key "
+     "counts, so row {3} is used. Further keys the table repeats are settled the same way without a message."},
+    {kPlanner, 368,
+     "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the last row of a key "
+     "counts, so row {4} is used unless a later row gives the key again. Further keys the table repeats are "
+     "settled the same way without a message."},
+    {kPlanner, 369,
+     "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style {1}, source size {2} at {3} in delivery {4} is {5}, below 0; "
+     "no units are planned for it, and the results count the difference as over."},
     {kPlanner, 370,
      "Geography node {2} reached through table {1} is at the store level {3} but is not a store (it is the top node); "
      "the row is not applied to it and the run stops."},
@@ -162,8 +175,8 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 517,
      "Product {2} of pack {3} in table {1} is not a known SKU; the row is not applied and the run stops."},
     {kPlanner, 519,
-     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; it is not used as a share "
-     "(in the library it is kept as -1, in REQ_PROFILE_CLUSTER_CONTRIB the run stops)."},
+     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; in the library it "
+     "counts as a share of 0 (the size gets none of the need), in REQ_PROFILE_CLUSTER_CONTRIB the run stops."},
     {kPlanner, 525,
      "Table {1} names pack {2} (pack type {3}), which is not a known pack; the row is not applied and the run "
      "stops."},

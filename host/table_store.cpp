@@ -560,7 +560,7 @@ int TableStore::get_number(zdl_table *table, int32_t position, double *value)
     return 0;
 }
 
-int TableStore::get_text(zdl_table *table, int32_t position, int64_t n, char *buffer)
+int TableStore::get_text(zdl_table *table, int32_t position, int64_t n, char *buffer, int64_t *whole)
 {
     int index;
     if (!table || n < 0 || (n > 0 && !buffer) || table->state != zdl_table::ReadState::row ||
@@ -596,6 +596,11 @@ int TableStore::get_text(zdl_table *table, int32_t position, int64_t n, char *bu
     const size_t copied = source ? std::min(length, width) : 0;
     if (copied) std::memcpy(buffer, source, copied);
     if (width > copied) std::memset(buffer + copied, ' ', width - copied);
+    if (whole) {
+        // What a reader of n bytes cannot see: whether more than blanks followed.
+        while (source && length > 0 && source[length - 1] == ' ') --length;
+        *whole = source ? static_cast<int64_t>(length) : 0;
+    }
     return 0;
 }
 

@@ -35,7 +35,7 @@ public:
     int select(zdl_table *table);
     int read(zdl_table *table);
     int get_number(zdl_table *table, int32_t position, double *value);
-    int get_text(zdl_table *table, int32_t position, int64_t n, char *buffer);
+    int get_text(zdl_table *table, int32_t position, int64_t n, char *buffer, int64_t *whole = nullptr);
     int put_number(zdl_table *table, int32_t position, double value);
     int put_text(zdl_table *table, int32_t position, const char *text, int64_t length);
     int delete_row(zdl_table *table);

@@ -141,7 +141,7 @@ void wzstcat(char *destination, int64_t max, const char *text, int64_t length)
     }
     if (length < 0) length = static_cast<int64_t>(std::strlen(text));
     int64_t room = max - 1 - used;
-    int64_t n = length < room ? length : room;
+    int64_t n = length <= room ? length : zdl_text_cut_length(text, length, room);
     std::memcpy(destination + used, text, static_cast<size_t>(n));
     destination[used + n] = 0;
 }
@@ -184,7 +184,11 @@ int xvget1f(zdl_table *table, int32_t position, double *value)
 }
 int xvget1c(zdl_table *table, int32_t position, int64_t n, char *buffer)
 {
-    return K->table_get_text(CTX, table, position, n, buffer);
+    return K->table_get_text(CTX, table, position, n, buffer, nullptr);
+}
+int host_table_get_text(zdl_table *table, int32_t position, int64_t n, char *buffer, int64_t *whole)
+{
+    return K->table_get_text(CTX, table, position, n, buffer, whole);
 }
 int host_table_put_number(zdl_table *table, int32_t position, double value)
 {

@@ -70,11 +70,25 @@ double wzdtgmt(int flags);
 int64_t wzstlen(const char *text);
 int wzstcom(const char *a, int64_t length_a, const char *b, int64_t length_b);
 /* Appends `length` bytes of `text` (NUL-terminated when length < 0) to the
- * NUL-terminated `destination` of `max` bytes, cutting to fit. */
+ * NUL-terminated `destination` of `max` bytes, cutting to fit between two
+ * characters. */
 void wzstcat(char *destination, int64_t max, const char *text, int64_t length);
 void wzstrup(char *text, int64_t length);
 int wzrlchr(const char *text, int64_t length, int mode, double *real, int64_t *integer);
 int wzifmn(const char *text, int64_t length, double *result);
+/* UTF-8, the texts' encoding on both sides of the boundary. The longest
+ * start of a text being cut (`available` bytes at hand) that fits `max`
+ * bytes without ending inside a character. */
+inline int64_t host_text_cut_length(const char *text, int64_t available, int64_t max)
+{
+    return zdl_text_cut_length(text, available, max);
+}
+/* The text as valid UTF-8 in out (size bytes, NUL-terminated): a byte that
+ * starts no character becomes U+FFFD. Returns the bytes written. */
+inline int64_t host_text_make_valid(const char *text, int64_t length, char *out, int64_t size)
+{
+    return zdl_text_make_valid(text, length, out, size);
+}
 
 /* ---- tables ---- */
 int xoopen(const char lib[8], const char *name, int64_t name_length, int mode, zdl_table **table);
@@ -85,6 +99,9 @@ int host_table_read(zdl_table *table);
  * (value NaN), or another nonzero status when nothing was read. */
 int xvget1f(zdl_table *table, int32_t position, double *value);
 int xvget1c(zdl_table *table, int32_t position, int64_t n, char *buffer);
+/* xvget1c that also gives the length of the whole value without its
+ * trailing blanks in *whole: more than n when the value did not fit. */
+int host_table_get_text(zdl_table *table, int32_t position, int64_t n, char *buffer, int64_t *whole);
 int host_table_put_number(zdl_table *table, int32_t position, double value);
 int host_table_put_text(zdl_table *table, int32_t position, const char *text, int64_t length);
 int xodel(zdl_table *table);

@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 /* Version of this boundary; the host refuses a module built for another. */
-#define ZDL_HOST_API_VERSION 3
+#define ZDL_HOST_API_VERSION 4
 
 typedef struct zdl_pool zdl_pool;   /* a host memory pool, opaque to the module */
 typedef struct zdl_table zdl_table; /* an open table of a library, opaque */
@@ -100,6 +100,99 @@ typedef struct zdl_msg_arg {
     int64_t integer;
     double real;
 } zdl_msg_arg;
+
+/* ---- texts --------------------------------------------------------------
+ * Texts cross the boundary as UTF-8. Either side that cuts a text to a width
+ * cuts it here, never inside a character: half a character is no text a
+ * reader can decode, and two ids cut differently would never meet again.
+ * Bytes that are not UTF-8 are no character; each stands alone.
+ */
+
+/* How many bytes of a character the first byte announces, 0 when it starts
+ * none, and in *low, *high the range the second byte must lie in. */
+static inline int zdl_text_lead(unsigned char b, unsigned char *low, unsigned char *high)
+{
+    *low = 0x80;
+    *high = 0xBF;
+    if (b < 0x80) return 1;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (b == 0xE0) *low = 0xA0;  /* shorter forms are not UTF-8 */
+        if (b == 0xED) *high = 0x9F; /* the surrogates are not characters */
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (b == 0xF0) *low = 0x90;
+        if (b == 0xF4) *high = 0x8F; /* nothing beyond U+10FFFF */
+        return 4;
+    }
+    return 0;
+}
+
+/* At text[i] of `available` bytes: the length of the character that starts
+ * there when all of it is present; 0 when the bytes there start no
+ * character; and -(its length) when they begin one that `available` cuts
+ * short (every byte present is right, but some are missing). */
+static inline int zdl_text_char_at(const char *text, int64_t available, int64_t i)
+{
+    const unsigned char *t = (const unsigned char *)text;
+    unsigned char low, high;
+    int k = zdl_text_lead(t[i], &low, &high);
+    if (k <= 1) return k;
+    for (int j = 1; j < k; ++j) {
+        if (i + j >= available) return -k;
+        unsigned char c = t[i + j];
+        if (j == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+    }
+    return k;
+}
+
+/* The length of the longest start of `text` that is at most `max` bytes
+ * long and ends between characters, for a text that is being cut:
+ * `available` bytes of it are at hand and it may go on beyond them, so a
+ * character that is not whole within both `max` and `available` is left
+ * out. */
+static inline int64_t zdl_text_cut_length(const char *text, int64_t available, int64_t max)
+{
+    if (!text || max <= 0 || available <= 0) return 0;
+    int64_t i = 0;
+    while (i < available && i < max) {
+        int k = zdl_text_char_at(text, available, i);
+        if (k == 0) {
+            i += 1; /* a byte that is no character stands alone */
+            continue;
+        }
+        if (k < 0) k = -k;
+        if (i + k > max || i + k > available) break;
+        i += k;
+    }
+    return i;
+}
+
+/* Copies `length` bytes of `text` into `out` (`size` bytes, always
+ * NUL-terminated) as valid UTF-8: each byte that starts no whole character
+ * becomes U+FFFD. Cut to fit between characters; returns the bytes written. */
+static inline int64_t zdl_text_make_valid(const char *text, int64_t length, char *out, int64_t size)
+{
+    if (!out || size <= 0) return 0;
+    int64_t o = 0;
+    for (int64_t i = 0; text && i < length;) {
+        int k = zdl_text_char_at(text, length, i);
+        const char *piece = text + i;
+        if (k <= 0) {
+            piece = "\xEF\xBF\xBD";
+            k = 3;
+            i += 1;
+        } else {
+            i += k;
+        }
+        if (o + k > size - 1) break;
+        for (int j = 0; j < k; ++j) out[o + j] = piece[j];
+        o += k;
+    }
+    out[o] = 0;
+    return o;
+}
 
 /* ---- tables ------------------------------------------------------------- */
 
@@ -450,7 +543,11 @@ typedef struct zdl_kernel {
     int32_t (*table_select)(void *ctx, zdl_table *table);
     int32_t (*table_read)(void *ctx, zdl_table *table); /* ZDL_ROW, ZDL_END or ZDL_READ_ERROR */
     int32_t (*table_get_number)(void *ctx, zdl_table *table, int32_t position, double *value);
-    int32_t (*table_get_text)(void *ctx, zdl_table *table, int32_t position, int64_t n, char *buffer);
+    /* n bytes of the cell, cut or padded with blanks; *whole (when not null)
+     * receives the length of the whole value without its trailing blanks,
+     * which is more than n when the value did not fit. */
+    int32_t (*table_get_text)(void *ctx, zdl_table *table, int32_t position, int64_t n, char *buffer,
+                              int64_t *whole);
     int32_t (*table_put_number)(void *ctx, zdl_table *table, int32_t position, double value);
     int32_t (*table_put_text)(void *ctx, zdl_table *table, int32_t position, const char *text,
                               int64_t length);

@@ -12,6 +12,7 @@
 
 struct request;
 
+/* Longest id in bytes; a longer one is cut to fit, between two characters. */
 #define GEO_ID_LENGTH 32
 
 /* FACILITY_TYPE of a distribution centre. */

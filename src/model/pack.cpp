@@ -29,7 +29,8 @@ pack *pack_new(struct request *r, const char *name)
     p->id = static_cast<char *>(BASE_MALLOC(r->pool, PACK_ID_LENGTH + 1));
     if (name) {
         size_t n = std::strlen(name);
-        if (n > PACK_ID_LENGTH) n = PACK_ID_LENGTH;
+        /* Cut between two characters: half of one is no id a reader can decode. */
+        if (n > PACK_ID_LENGTH) n = static_cast<size_t>(host_text_cut_length(name, static_cast<int64_t>(n), PACK_ID_LENGTH));
         std::memcpy(p->id, name, n);
     }
     NEW_ARRAY_LIST(p->pack_skus, 40, pack_sku *, 0, r->pool);

@@ -26,7 +26,8 @@ struct pack_delivery;
 struct pack_rec_delivery;
 struct store_order_out;
 
-/* Longest pack id; a longer name is cut to this many characters. */
+/* Longest pack id in bytes; a longer name is cut to fit, between two
+ * characters. */
 #define PACK_ID_LENGTH 32
 
 /* pack_source values. */

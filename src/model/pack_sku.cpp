@@ -40,6 +40,17 @@ void pack_sku_set_count(pack_sku *e, int count)
     if (counts || previous != 0) p->size_key = 1000 - p->units_per_inner;
 }
 
+void pack_sku_unset_count(pack_sku *e)
+{
+    pack *p = e->pack;
+    if (p && e->counted_units != 0) {
+        p->units_per_inner -= e->counted_units;
+        p->size_key = 1000 - p->units_per_inner;
+    }
+    e->counted_units = 0;
+    e->count = -1;
+}
+
 int pack_sku_get_count(const pack_sku *e) { return e->count; }
 
 void pack_sku_dump(pack_sku *e)

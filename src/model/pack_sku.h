@@ -22,6 +22,8 @@ struct pack_sku {
 pack_sku *pack_sku_new(struct pack *p, struct sku *s);
 /* Sets the count and keeps the pack's units_per_inner and size_key. */
 void pack_sku_set_count(pack_sku *e, int count);
+/* Back to no count (-1): the entry's units leave the pack's units_per_inner. */
+void pack_sku_unset_count(pack_sku *e);
 int pack_sku_get_count(const pack_sku *e);
 void pack_sku_dump(pack_sku *e);
 

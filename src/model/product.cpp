@@ -19,7 +19,7 @@ static product *product_make(request *r, const char *id, int sk, int level, int6
 
     if (!id) id = "";
     int64_t length = wzstlen(id);
-    if (max_id_length >= 0 && length > max_id_length) length = max_id_length;
+    if (max_id_length >= 0 && length > max_id_length) length = host_text_cut_length(id, length, max_id_length);
     /* Never smaller than an input id's buffer, so callers may rely on room
      * for PRODUCT_ID_LENGTH characters whatever the node's own id is. */
     int64_t bytes = length < PRODUCT_ID_LENGTH ? PRODUCT_ID_LENGTH + 1 : length + 1;

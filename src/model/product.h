@@ -14,7 +14,8 @@
 struct request;
 struct profile;
 
-/* Longest id an input row can give a node; a longer one is cut to this. */
+/* Longest id, in bytes, an input row can give a node; a longer one is cut
+ * to this, between two characters. */
 #define PRODUCT_ID_LENGTH 32
 
 /* Node kinds, decided once from the level when the node is made. */
@@ -40,7 +41,8 @@ struct product {
     HASH_MAP_FIELDS(profiles);      /* profile id -> profile */
 };
 
-/* The node's id holds the first PRODUCT_ID_LENGTH characters of `id`. */
+/* The node's id holds the start of `id` that fits PRODUCT_ID_LENGTH bytes
+ * without ending inside a character. */
 product *product_new(struct request *r, const char *id, int sk, int level);
 /* The same, keeping the whole id however long: for nodes the run names
  * itself, whose ids must not be cut into another node's id. */

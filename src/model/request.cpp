@@ -451,7 +451,7 @@ void request_rename_pack(request *r, pack *p, const char *id)
     }
     char text[PACK_ID_LENGTH + 1];
     size_t n = id ? std::strlen(id) : 0;
-    if (n > PACK_ID_LENGTH) n = PACK_ID_LENGTH;
+    if (n > PACK_ID_LENGTH) n = static_cast<size_t>(host_text_cut_length(id, static_cast<int64_t>(n), PACK_ID_LENGTH));
     if (n > 0) std::memcpy(text, id, n);
     pack_clear_id(p);
     if (n > 0) std::memcpy(p->id, text, n);

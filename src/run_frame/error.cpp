@@ -17,6 +17,9 @@ void error_set_text(error *e, const char *text, int length)
 {
     int n = length;
     if (n < 0) n = 0;
+    /* A longer text is cut between two characters: RES_MESSAGE is read as
+     * UTF-8, and half a character would make the row unreadable. */
+    if (n > ERROR_TEXT_SIZE - 1 && text) n = static_cast<int>(host_text_cut_length(text, n, ERROR_TEXT_SIZE - 1));
     if (n > ERROR_TEXT_SIZE - 1) n = ERROR_TEXT_SIZE - 1;
     if (text && n > 0) {
         /* Stop at a terminator inside the given length. */

@@ -30,7 +30,7 @@
 #include "style_delivery.h"
 #include "vendor.h"
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 
 /* A node at the store level without its store, or a product at the SKU or
  * style level without its record: the hierarchy does not fit DATA_LVL. */
@@ -40,7 +40,7 @@
 
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
-    return io_get_string(handle, info, index, r->pool, ID_WIDTH);
+    return io_get_id(handle, info, index, r->pool);
 }
 
 static void free_id(request *r, char *id)

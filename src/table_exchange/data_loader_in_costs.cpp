@@ -29,7 +29,7 @@
 #include "store_style_delivery.h"
 #include "style.h"
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define MSG_LEVEL_WITHOUT_RECORD 361
 
 enum { PC_DELIVERY_ID, PC_PACK_ID, PC_GEO_HIER_SK, PC_INNER_COST, PC_OUTER_COST, PC_OPENING_COST };
@@ -432,7 +432,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     double inner = pack_cost_cell(handle, info, PC_INNER_COST);
     double outer = pack_cost_cell(handle, info, PC_OUTER_COST);
     double opening = pack_cost_cell(handle, info, PC_OPENING_COST);
-    char *pack_id = io_get_string(handle, info, PC_PACK_ID, r->pool, ID_WIDTH);
+    char *pack_id = io_get_id(handle, info, PC_PACK_ID, r->pool);
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
     int any = 0;
@@ -443,6 +443,14 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     opening = pack_cost(r, opening, "OPENING_COST", pack_id, g, d);
     inner = pack_cost(r, inner, "INNER_PACK_HANDLE_COST", pack_id, g, d);
     outer = pack_cost(r, outer, "OUTER_PACK_HANDLE_COST", pack_id, g, d);
+    {
+        /* The last row that reaches a record sets its costs. */
+        char key[128];
+        char values[96];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
+        xpsstr(values, sizeof values, "%.17g|%.17g|%.17g", inner, outer, opening);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
 
     if (geo_get_type(g) == GEO_TYPE_DC && geo_get_level(g) != 1) {
         x = request_get_dc(r, g);
@@ -557,6 +565,15 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
     if (std::isnan(over_read) && std::isnan(under_read)) return;
     double over = penalty_value(over_read);
     double under = penalty_value(under_read);
+    {
+        /* Defaults fill only what is unset: the first row to reach a record
+         * sets it. */
+        char key[64];
+        char values[64];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
+        xpsstr(values, sizeof values, "%.17g|%.17g", over, under);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    }
 
     if (visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under)) return;
     for (int32_t di = 0; di < r->deliveries_size; ++di) {

@@ -26,7 +26,7 @@
 #define MSG_REPEATED_GEO_HIER_SK 351
 
 /* Widths of the character cells, as the tables define them. */
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_WIDTH 41
 
 static void free_text(request *r, char *text, int width)
@@ -125,6 +125,13 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
         return;
     }
+    /* The first translation of a source size stays (the SKUs translated so
+     * far used it); another standard size for it is dropped, and said. */
+    char key[96];
+    char values[32];
+    xpsstr(key, sizeof key, "PROD_HIER_SK %d, SRC_SIZE_CD %lld", sk, static_cast<long long>(src));
+    xpsstr(values, sizeof values, "%lld", static_cast<long long>(std_size));
+    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     request_add_size_translation(r, p, src, std_size);
 }
 
@@ -132,7 +139,7 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *id = io_get_id(handle, info, 1, r->pool);
     int level = io_get_whole(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
@@ -197,7 +204,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *id = io_get_id(handle, info, 1, r->pool);
     int level = io_get_whole(handle, info, 2);
     int facility_type = io_get_whole(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);
@@ -279,7 +286,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 0, r->pool);
     char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int priority = io_get_whole(handle, info, 3);

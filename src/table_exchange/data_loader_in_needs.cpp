@@ -38,7 +38,10 @@
 /* Identifies which inventory table found a SKU without a style (614). */
 enum { CHECK_INVENTORY = 1, CHECK_INVENTORY_FACT = 2, CHECK_FUTURE_RECEIPTS = 3 };
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
+
+/* A store size need below 0. */
+#define MSG_NEGATIVE_SIZE_NEED 369
 
 /* A store-SKU need this small counts as none. */
 #define NEED_EPSILON 1e-7
@@ -294,8 +297,8 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     int delivery_id = io_get_whole(handle, info, 0);
-    char *prod_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
-    char *geo_id = io_get_string(handle, info, 2, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 1, r->pool);
+    char *geo_id = io_get_id(handle, info, 2, r->pool);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
 
     delivery *d = request_get_delivery(r, delivery_id);
@@ -468,10 +471,10 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
     char sku_prod_id[ID_WIDTH + 1];
-    io_read_string(handle, info, 1, prod_id, ID_WIDTH);
-    io_read_string(handle, info, 2, geo_id, ID_WIDTH);
+    io_read_id(handle, info, 1, prod_id);
+    io_read_id(handle, info, 2, geo_id);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
-    io_read_string(handle, info, 4, sku_prod_id, ID_WIDTH);
+    io_read_id(handle, info, 4, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 
     /* A missing quantity is no need at all, and one typed wrong, endless or
@@ -599,6 +602,12 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         last->ssd = ssd;
     }
 
+    /* A store is never sent less than nothing: a need below 0 is planned
+     * as none, and the results count the gap to it as over. */
+    if (qty < 0.0)
+        log_detailed_message(log, MSG_NEGATIVE_SIZE_NEED, p, g, d, MSG_WARNING,
+                             {p->id, static_cast<long long>(size_cd), g->id, d->id, qty});
+
     store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
     if (!sskud) {
         sskud = store_sku_add_delivery(ssku, d);
@@ -668,8 +677,8 @@ void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_string(handle, info, 0, r->pool, ID_WIDTH);
-    char *geo_id = io_get_string(handle, info, 1, r->pool, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, 0, r->pool);
+    char *geo_id = io_get_id(handle, info, 1, r->pool);
     int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = request_get_product(r, prod_id);

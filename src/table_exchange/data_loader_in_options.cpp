@@ -96,6 +96,18 @@ static void setting_not_a_number(options *o, io_table_info *info, const char *ke
     log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, value, info->row});
 }
 
+/* A key given in several rows with other values is settled as the reader
+ * always has (the last row that set the field counts; for MAX_TIME_OPTIMIZE
+ * the first usable one), and the planner hears of it. A row that set
+ * nothing (an integer that does not convert) is no value in force. */
+static void note_setting(io_table_info *info, const char *key, const char *value, int counts, int only_if_known)
+{
+    char name[64];
+    xpsstr(name, sizeof name, "SPEC_NM %s", key);
+    if (only_if_known && !io_row_key_known(info, name)) return;
+    io_note_row(info, name, value, counts);
+}
+
 void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
@@ -116,6 +128,7 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
                             : integer < -2147483647LL ? -2147483647
                                                       : static_cast<int32_t>(integer);
                 std::memcpy(base + k.offset, &v, sizeof(v));
+                note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
             } else if (wzstlen(value) > 0) {
                 setting_not_a_number(o, info, key, value);
             }
@@ -125,16 +138,26 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             double *field = reinterpret_cast<double *>(base + k.offset);
             /* MAX_TIME_OPTIMIZE only fills a time the statement did not give,
              * and only the first usable row counts. */
-            if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) break;
+            if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) {
+                /* Too late to count: said only beside a row that counted,
+                 * not beside the statement's MAXTIME. */
+                note_setting(info, key, value, IO_FIRST_ROW_COUNTS, 1);
+                break;
+            }
             if (trace) xpslog("Global Setting %s = %s", key, value);
             *field = qenatof(value);
             double number;
             if (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0)
                 setting_not_a_number(o, info, key, value);
+            if (field != &o->max_time_optimize)
+                note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
+            else if (*field != -1.0)
+                note_setting(info, key, value, IO_FIRST_ROW_COUNTS, 0);
             break;
         }
         case KIND_TEXT:
             std::memcpy(base + k.offset, &value, sizeof(value));
+            note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
             break;
         }
         return;

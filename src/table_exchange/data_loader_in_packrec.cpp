@@ -25,7 +25,7 @@
 #include "store.h"
 #include "style.h"
 
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_NAME_WIDTH 41
 
 /* Fixed numbers that tell the places of message 614 apart. */
@@ -185,7 +185,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     int32_t shared = setting_int(handle, info, PS_USE_SHARED);
     int32_t order_min = setting_int(handle, info, PS_REC_PACK_ORDER_MIN);
     int32_t additional = setting_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
-    char *prod_id = read_text(r, handle, info, PS_PROD_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PS_PROD_ID, r->pool);
     char *attr_nm = read_text(r, handle, info, PS_SUBSETTING_ATTR_NM, ATTR_NAME_WIDTH);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
@@ -223,6 +223,16 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     }
     level = product_get_level(prod);
     if (level > o->style_level) log_message(h, 659, MSG_WARNING, {table, prod_id});
+    {
+        /* A style keeps the setting of the first row of its level. */
+        char key[96];
+        char values[256];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", id, prod_id);
+        xpsstr(values, sizeof values, "%d|%.17g|%.17g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
+               outer_max, break_packs, multi_style, prior, shared, order_min, attr_nm, vendor_max, total_max,
+               additional);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    }
 
     root = request_get_pack_rec(r);
     if (!root) root = request_add_pack_rec(r);
@@ -400,7 +410,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     const char *table = "REQ_PACKREC_INNER";
     int32_t id = io_get_whole(handle, info, PI_DELIVERY_ID);
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
-    char *prod_id = read_text(r, handle, info, PI_PROD_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PI_PROD_ID, r->pool);
     delivery *d = nullptr;
     product *prod = nullptr;
     int level, taken = 0;
@@ -466,8 +476,8 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     double cost;
     /* A cost typed wrong is refused as a negative one is. */
     if (io_read_double(handle, info, PG_INNER_HANDLE_COST, &cost) == IO_CELL_NOT_VALID) cost = -2.0;
-    char *prod_id = read_text(r, handle, info, PG_PROD_ID, ID_WIDTH);
-    char *geo_id = read_text(r, handle, info, PG_GEO_ID, ID_WIDTH);
+    char *prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
+    char *geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
     geo *node = nullptr;

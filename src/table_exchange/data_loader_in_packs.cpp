@@ -35,8 +35,8 @@
 #include "style.h"
 #include "style_delivery.h"
 
-/* Ids are read this many characters wide. */
-#define ID_WIDTH 33
+/* Ids are read as wide as the model keeps them. */
+#define ID_WIDTH IO_ID_LENGTH
 
 /* Messages of our own for data the tables cannot be allowed to carry. */
 enum {
@@ -46,7 +46,7 @@ enum {
 
 static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
 {
-    return io_get_string(handle, info, index, r->pool, ID_WIDTH);
+    return io_get_id(handle, info, index, r->pool);
 }
 
 /* The most units of one SKU, and of all SKUs together, that an inner may
@@ -282,6 +282,28 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
         log_detailed_message(h, 444, prod, nullptr, nullptr, MSG_WARNING, {"NUM_OF_UNITS", "REQ_PACK", pack_id});
         units = -1;
     }
+    {
+        char key[96];
+        char values[16];
+        xpsstr(key, sizeof key, "PACK_ID %s, PROD_ID %s", pack_id, prod_id);
+        xpsstr(values, sizeof values, "%d", units);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
+    if (pack_get_sku(p, k)) {
+        /* An inner holds each SKU once. A later row of the SKU gives its
+         * count anew, as the plan's quantities by SKU always read it; a
+         * second entry would be counted again in the units per inner, and
+         * would meet the first at the virtual SKU as two SKUs of one size. */
+        pack_sku *e = pack_get_sku(p, k);
+        pack_sku_unset_count(e);
+        sku *v = virtual_sku_of(k);
+        pack_sku *ve = v ? pack_get_sku(p, v) : nullptr;
+        if (ve) pack_sku_unset_count(ve);
+        if (!inner_units_fit(r, p, "NUM_OF_UNITS", "REQ_PACK", prod_id, units)) goto done;
+        pack_sku_take_count(e, units);
+        if (ve) pack_sku_take_count(ve, units);
+        goto done;
+    }
     if (!inner_units_fit(r, p, "NUM_OF_UNITS", "REQ_PACK", prod_id, units)) goto done;
     {
         pack_sku *e = pack_add_sku(p, k);
@@ -336,6 +358,15 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
             p = request_add_pack(r, pack_id);
             ZDL_ASSERT(p != 0);
         }
+    }
+    {
+        /* A further row of one pack id and type gives it other inners; the
+         * last row's stand. */
+        char key[96];
+        char values[16];
+        xpsstr(key, sizeof key, "PACK_ID %s, PACK_TYPE %d", pack_id, type);
+        xpsstr(values, sizeof values, "%d", inners);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
     pack_set_num_inners(p, inners);
     pack_set_type(p, type);

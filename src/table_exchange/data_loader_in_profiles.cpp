@@ -46,7 +46,7 @@
 #define CHECK_PROFILE_TOP_PRODUCT 10
 
 /* Widths of the character cells, as the tables define them. */
-#define ID_WIDTH 33
+#define ID_WIDTH IO_ID_LENGTH
 #define ATTR_WIDTH 41
 
 /* The product that takes the profiles of unknown products. */
@@ -371,10 +371,14 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     int64_t size_cd = imp_get_size_cd(handle, info, 2);
     double share = io_get_double(handle, info, 3);
 
-    /* A missing share is no number: it must not take part in any sum. */
+    /* A share that is not given is no share of the size. Kept as the -1 of
+     * "not given", it would go into the sum the other shares are scaled by
+     * and turn every share around (shares 0.28, -1, 0.24, 0.14 sum to
+     * -0.34: scaled by 1 / -0.34, the missing size took three times the
+     * need and the others less than none). */
     if (std::isnan(share) || share < 0.0) {
         log_message(r->error_handler, 519, MSG_WARNING, {profile_id, cluster_id, static_cast<long long>(size_cd)});
-        share = -1.0;
+        share = 0.0;
     }
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
     if (!p) return;
@@ -498,9 +502,9 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     prod_geo_profile_row row{};
     int delivery_id = io_get_whole(handle, info, PG_DELIVERY_ID);
     int prod_sk = io_get_whole(handle, info, PG_PROD_HIER_SK);
-    row.prod_id = io_get_string(handle, info, PG_PROD_ID, r->pool, ID_WIDTH);
+    row.prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
     int geo_sk = io_get_whole(handle, info, PG_GEO_HIER_SK);
-    row.geo_id = io_get_string(handle, info, PG_GEO_ID, r->pool, ID_WIDTH);
+    row.geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
     row.profile_id = io_get_whole(handle, info, PG_PROFILE_ID);
     row.cluster_id = io_get_whole(handle, info, PG_CLUSTER_ID);
     row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);

@@ -18,10 +18,24 @@ static const io_table_info exp_res_message_template = {
 
 IO_TABLE_INFO_INIT(init_exp_res_message, exp_res_message_template)
 
+/* An id as RES_MESSAGE shows it: valid UTF-8 whatever bytes the input gave
+ * it (each byte that starts no character shows as U+FFFD), so that a reader
+ * that decodes the table can read every message. */
+static const char *message_id(const char *id, char *buffer, int64_t size)
+{
+    if (!id) return "";
+    host_text_make_valid(id, wzstlen(id), buffer, size);
+    return buffer;
+}
+
 void exp_res_message(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
+    /* Room for any id of the model (a virtual SKU's name runs past the 32
+     * bytes of an input id), each byte becoming three at worst. */
+    char prod_id[3 * 256 + 1];
+    char geo_id[3 * 256 + 1];
     for (int i = 0; i < h->errors_size; ++i) {
         error *e = GET_ARRAY_LIST(h->errors, error *, i);
         struct delivery *d = error_get_delivery(e);
@@ -29,8 +43,8 @@ void exp_res_message(void *context, zdl_table *handle, io_table_info *info)
         struct geo *g = error_get_geo(e);
         io_set_int(handle, info, 0, r->id);
         io_set_int(handle, info, 1, d ? d->id : -1);
-        io_set_string(handle, info, 2, p ? p->id : "");
-        io_set_string(handle, info, 3, g ? g->id : "");
+        io_set_string(handle, info, 2, p ? message_id(p->id, prod_id, sizeof prod_id) : "");
+        io_set_string(handle, info, 3, g ? message_id(g->id, geo_id, sizeof geo_id) : "");
         io_set_int(handle, info, 4, error_get_sk(e));
         io_set_string(handle, info, 5, error_get_text(e));
         io_write_row(handle);

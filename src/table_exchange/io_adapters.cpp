@@ -7,6 +7,7 @@
 
 #include "base.h"
 #include "error_handler.h"
+#include "hash_map.h"
 #include "request.h"
 #include "workflow_manager_record.h"
 
@@ -21,6 +22,15 @@
 
 /* How much of a text cell a message shows. */
 #define IO_SHOWN_TEXT 40
+/* An id longer than the model keeps, read cut. */
+#define MSG_ID_CUT 365
+/* Rows that give one key other values: the first of them counts, or the last. */
+#define MSG_ROWS_DISAGREE_FIRST_COUNTS 366
+#define MSG_ROWS_DISAGREE_LAST_COUNTS 368
+
+/* The most of a cut id that its message shows: enough for any id a planner
+ * types, and a cell of a megabyte must not become a message of one. */
+#define IO_CUT_ID_SHOWN 200
 
 /* The descriptor of the result table being written. io_write_row is given
  * only the handle; this tells it whether the row holds a refused value.
@@ -35,6 +45,8 @@ static zdl_table *io_writing_handle = nullptr;
 static void io_begin(workflow_manager *wm, io_table_info *info)
 {
     info->log = wm && wm->request ? wm->request->error_handler : nullptr;
+    info->request = wm ? wm->request : nullptr;
+    info->row_keys = nullptr;
     info->row = 0;
     info->reported = 0;
     info->reported_text = 0;
@@ -138,6 +150,97 @@ void io_abandon_table_group(workflow_manager *wm)
     host_table_group_end(wm->libref, 0);
 }
 
+/* ---- keys that rows repeat ---- */
+
+/* One key noted in an import, its text right after the record. */
+struct io_row_key {
+    uint64_t values; /* the values the key's first row gave, hashed */
+    int32_t row;     /* that row */
+    uint32_t bytes;  /* the block: the record and the text */
+};
+
+struct io_row_keys {
+    HASH_MAP_FIELDS(keys); /* key text -> io_row_key */
+    int reported;          /* one conflict per table is said; later rows are not kept */
+};
+
+/* FNV-1a: values that differ give other hashes for all practical purposes. */
+static uint64_t io_text_hash(const char *text)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : ""); *p; ++p) {
+        h ^= *p;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+static void io_row_keys_free(io_table_info *info)
+{
+    io_row_keys *k = info->row_keys;
+    if (!k) return;
+    pool_handle pool = info->request->pool;
+    if (k->keys) {
+        hash_map_iterator it;
+        INIT_HASH_MAP_ITERATOR(it, k->keys);
+        while (it.has_next) {
+            io_row_key *e = static_cast<io_row_key *>(it.next(&it)->value);
+            BASE_FREE(pool, e, e->bytes);
+        }
+        DELETE_HASH_MAP(k->keys);
+    }
+    BASE_FREE(pool, k, sizeof(io_row_keys));
+    info->row_keys = nullptr;
+}
+
+static io_row_key *io_row_key_find(io_table_info *info, const char *key)
+{
+    io_row_keys *k = info->row_keys;
+    if (!k || !k->keys) return nullptr;
+    return static_cast<io_row_key *>(GET_HASH_MAP(k->keys, key));
+}
+
+int io_row_key_known(io_table_info *info, const char *key) { return io_row_key_find(info, key) != nullptr; }
+
+int io_note_row(io_table_info *info, const char *key, const char *values, int counts)
+{
+    if (!info->request || !key) return 0;
+    pool_handle pool = info->request->pool;
+    io_row_keys *k = info->row_keys;
+    if (!k) {
+        k = BASE_NEW(pool, io_row_keys);
+        NEW_HASH_MAP(k->keys, 64, hash_map_string_hash, hash_map_string_eq, pool);
+        info->row_keys = k;
+    }
+    if (k->reported) return 0;
+    uint64_t hash = io_text_hash(values);
+    io_row_key *seen = io_row_key_find(info, key);
+    if (!seen) {
+        size_t length = std::strlen(key);
+        uint32_t bytes = static_cast<uint32_t>(sizeof(io_row_key) + length + 1);
+        io_row_key *e = static_cast<io_row_key *>(BASE_MALLOC(pool, bytes));
+        e->values = hash;
+        e->row = info->row;
+        e->bytes = bytes;
+        char *text = reinterpret_cast<char *>(e + 1);
+        std::memcpy(text, key, length + 1);
+        ADD_HASH_MAP(k->keys, text, e);
+        return 0;
+    }
+    if (seen->values == hash) return 0;
+    /* The reader settles the rows as it always has; the planner learns that
+     * it had to, and which row stands. One such key says enough of a table. */
+    if (info->log)
+        log_message(info->log, counts == IO_LAST_ROW_COUNTS ? MSG_ROWS_DISAGREE_LAST_COUNTS
+                                                             : MSG_ROWS_DISAGREE_FIRST_COUNTS,
+                    MSG_WARNING, {info->table_name, key, seen->row, info->row});
+    io_row_keys_free(info);
+    k = BASE_NEW(pool, io_row_keys);
+    k->reported = 1;
+    info->row_keys = k;
+    return 1;
+}
+
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
 {
     double start = wzdtgmt(0);
@@ -158,6 +261,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
         ++count;
     }
     if (rows) *rows = count;
+    io_row_keys_free(info);
     xoclose(handle, 0);
     if (trace) xpslog("TRACE: Time for importing table %s = %f", info->table_name, wzdtgmt(0) - start);
 }
@@ -298,22 +402,76 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
     return static_cast<int32_t>(v);
 }
 
-void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n)
+/* n bytes of the cell into buffer (n + 1 bytes) without trailing blanks,
+ * cut between characters when the value is longer; *whole receives the
+ * length of the whole value (0 when nothing was read). */
+static void io_read_text(zdl_table *handle, io_table_info *info, int index, char *buffer, int n, int64_t *whole)
 {
-    if (xvget1c(handle, info->column_positions[index], n, buffer) != 0) {
+    *whole = 0;
+    if (host_table_get_text(handle, info->column_positions[index], n, buffer, whole) != 0) {
         /* Nothing read: the same empty text a fresh pool block gives. */
         std::memset(buffer, 0, static_cast<size_t>(n) + 1);
+        *whole = 0;
         return;
     }
     int end = n;
+    /* Half a character is no text: a reader of the message or the result
+     * that names it could not decode it. */
+    if (*whole > n) end = static_cast<int>(host_text_cut_length(buffer, n, n));
     while (end > 0 && buffer[end - 1] == ' ') --end;
     buffer[end] = 0;
+}
+
+void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n)
+{
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, n, &whole);
 }
 
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n)
 {
     char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
     io_read_string(handle, info, index, buffer, n);
+    return buffer;
+}
+
+/* Names a cut id whole, once a run: the cut is the same in every table, so
+ * one word explains every "not known" and every collision it causes. */
+static void io_report_cut_id(zdl_table *handle, io_table_info *info, int index, const char *cut, int64_t whole)
+{
+    request *r = info->request;
+    if (!r || !info->log) return;
+    char shown[IO_CUT_ID_SHOWN + 4];
+    int64_t width = whole < IO_CUT_ID_SHOWN ? whole : IO_CUT_ID_SHOWN;
+    int64_t again = 0;
+    if (host_table_get_text(handle, info->column_positions[index], width, shown, &again) != 0) return;
+    int64_t end = width;
+    if (whole > width) {
+        end = host_text_cut_length(shown, width, width);
+        std::memcpy(shown + end, "...", 3);
+        end += 3;
+    }
+    shown[end] = 0;
+    if (!r->cut_ids) NEW_HASH_MAP(r->cut_ids, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
+    if (GET_HASH_MAP(r->cut_ids, shown)) return;
+    char *key = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));
+    std::memcpy(key, shown, static_cast<size_t>(end) + 1);
+    ADD_HASH_MAP(r->cut_ids, key, key);
+    log_message(info->log, MSG_ID_CUT, MSG_WARNING,
+                {info->table_name, info->column_names[index], shown, cut, IO_ID_LENGTH});
+}
+
+void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer)
+{
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
+    if (whole > IO_ID_LENGTH) io_report_cut_id(handle, info, index, buffer, whole);
+}
+
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(IO_ID_LENGTH) + 1));
+    io_read_id(handle, info, index, buffer);
     return buffer;
 }
 

@@ -33,6 +33,8 @@ struct io_table_info {
     uint32_t reported_text = 0;          /* the same for text in a number column */
     uint32_t reported_whole = 0;         /* the same for numbers that are not whole or out of range */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
+    struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
+    struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -100,11 +102,34 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
 /* The table layer's plain integer: -1 when missing or not a number,
  * otherwise truncated toward zero and held within the 32-bit range. */
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
-/* At most n characters, trailing blanks removed, in n + 1 bytes from pool. */
+/* At most n bytes, trailing blanks removed, in n + 1 bytes from pool. A
+ * longer text is cut between two characters, never inside one. */
 char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n);
 /* The same into the caller's buffer of n + 1 bytes, for a row that keeps
  * the text no longer than the row itself. */
 void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n);
+
+/* The model keeps an id (of a product, geography node or pack) in this many
+ * bytes, and every table reads its ids so: an id given longer is cut alike
+ * wherever it appears, so it still names one node. */
+#define IO_ID_LENGTH 32
+/* An id cell: io_get_string of IO_ID_LENGTH bytes. A cut id is named whole
+ * once per run (warning 365): two ids that agree in their first 32 bytes
+ * name one node, and the planner must see why. */
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool);
+/* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
+void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer);
+
+/* Rows that repeat a key. A reader that settles such rows one way (the
+ * first row of a key counts, or the last) names each row's key and values
+ * here, as texts. The first row that gives a known key other values is
+ * reported, once per table (warning 366 when the first row counts, 368 when
+ * the last does), with the key and both rows; rows that repeat a key with
+ * the same values are no conflict. Returns 1 for that row, else 0. */
+enum { IO_FIRST_ROW_COUNTS = 0, IO_LAST_ROW_COUNTS = 1 };
+int io_note_row(io_table_info *info, const char *key, const char *values, int counts);
+/* 1 when an earlier row of this import noted the key. */
+int io_row_key_known(io_table_info *info, const char *key);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
 /* A value that is not a finite number is never put: the row that holds it is
  * not written, and the first such value of a column in one export logs the

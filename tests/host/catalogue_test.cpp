@@ -60,6 +60,27 @@ TEST(Catalogue, MissingArgumentsAreEmpty)
     EXPECT_EQ(message_text(959, 166, nullptr, 3), " in table  is required but is missing or not valid; the run stops.");
 }
 
+// A message goes to RES_MESSAGE, whose readers decode UTF-8: a text argument
+// that is not UTF-8 (an id typed in another encoding) shows each byte that
+// starts no character as U+FFFD instead of spoiling the whole row.
+TEST(Catalogue, TextArgumentsAreInsertedAsValidUtf8)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string arg;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"D\xC3\xA9p\xC3\xB4t \xE6\x9D\xB1", "D\xC3\xA9p\xC3\xB4t \xE6\x9D\xB1"},
+        {"caf\xE9", "caf" + fffd},
+        {"\xE6\x9D", fffd + fffd},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(M(400, {T(c.arg.c_str())}), "Delivery " + c.shown + " appears more than once in REQ_DELIVERY; the run stops.");
+        EXPECT_EQ(M(123, {T(c.arg.c_str())}), "Message 959-123: arguments: " + c.shown);
+    }
+}
+
 TEST(Catalogue, NumberWithoutEntryNamesEverything)
 {
     EXPECT_EQ(message_template(959, 123), nullptr);
@@ -100,7 +121,7 @@ TEST(Catalogue, EntriesUseAllTheirArguments)
         {453, 3}, {458, 0}, {478, 0}, {481, 0}, {566, 0}, {567, 0}, {568, 0}, {569, 0}, {570, 0}, {571, 0},
         {395, 5}, {396, 3}, {397, 4}, {398, 2}, {617, 2}, {655, 3}, {656, 2}, {657, 3}, {658, 2}, {678, 2}, {679, 2},
         {163, 3}, {380, 3}, {381, 5}, {423, 2}, {452, 6}, {459, 4}, {484, 2}, {491, 5}, {495, 2}, {515, 3},
-        {358, 4}, {359, 4}, {363, 1}, {364, 3}, {701, 5},
+        {358, 4}, {359, 4}, {363, 1}, {364, 3}, {365, 5}, {366, 4}, {368, 4}, {369, 5}, {701, 5},
     };
     for (auto [number, count] : uses) {
         SCOPED_TRACE(number);

@@ -141,6 +141,14 @@ TEST(Format, IntoIsBoundedAndTerminated)
         {10, "%-20s|", "ab       "},
         {3, "%%%%%%", "%%"},
         {4, "%s8", "ab"},
+        // A cut never leaves part of a character (东 3 bytes, 😀 4).
+        {6, "ab\xE4\xB8\x9C\xE4\xB8\x9C", "ab\xE4\xB8\x9C"},
+        {5, "ab\xE4\xB8\x9C", "ab"},
+        {6, "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
+        {5, "a\xF0\x9F\x98\x80", "a"},
+        {5, "%s\xC3\xA9\xC3\xA9", "ab\xC3\xA9"},
+        // A byte that is no character is cut like any byte.
+        {4, "ab\xFF\xFE\xFD", "ab\xFF"},
     };
     for (const Case &c : cases) {
         Into r = I(c.max, c.format, "ab", 123456);

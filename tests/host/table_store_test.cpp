@@ -265,25 +265,32 @@ TEST_F(TableStoreTest, NumbersFromEveryKindOfCell)
 
 TEST_F(TableStoreTest, TextsFillExactlyNBytesBlankPadded)
 {
+    // whole: the length of the whole value without its trailing blanks, which
+    // tells the reader of n bytes whether more than blanks followed.
     struct Case {
         const char *sql;
         int64_t n;
         std::string expected;
+        int64_t whole;
     } cases[] = {
-        {"'ABC'", 6, "ABC   "},
-        {"'ABCDEFGH'", 4, "ABCD"},
-        {"'  lead'", 6, "  lead"},
-        {"NULL", 5, "     "},
-        {"''", 3, "   "},
-        {"42", 5, "42   "},
-        {"-7", 2, "-7"},
-        {"123456", 3, "123"},
-        {"12345678901234567", 20, "12345678901234567   "},
-        {"2.5", 4, "2.5 "},
-        {"0.1", 5, "0.1  "},
-        {"1e20", 6, "1e+20 "},
-        {"3.0", 3, "3  "},
-        {"'x'", 0, ""},
+        {"'ABC'", 6, "ABC   ", 3},
+        {"'ABCDEFGH'", 4, "ABCD", 8},
+        {"'  lead'", 6, "  lead", 6},
+        {"NULL", 5, "     ", 0},
+        {"''", 3, "   ", 0},
+        {"42", 5, "42   ", 2},
+        {"-7", 2, "-7", 2},
+        {"123456", 3, "123", 6},
+        {"12345678901234567", 20, "12345678901234567   ", 17},
+        {"2.5", 4, "2.5 ", 3},
+        {"0.1", 5, "0.1  ", 3},
+        {"1e20", 6, "1e+20 ", 5},
+        {"3.0", 3, "3  ", 1},
+        {"'x'", 0, "", 1},
+        {"'ABC      '", 4, "ABC ", 3},
+        {"'ABCD   X'", 4, "ABCD", 8},
+        // Bytes, not characters: the module cuts between characters.
+        {"'A\xE6\x9D\xB1\xE4\xBA\xAC'", 5, "A\xE6\x9D\xB1\xE4", 7},
     };
     std::string sql = "CREATE TABLE V (v);";
     for (const Case &c : cases) sql += std::string("INSERT INTO V VALUES (") + c.sql + ");";
@@ -297,8 +304,10 @@ TEST_F(TableStoreTest, TextsFillExactlyNBytesBlankPadded)
         ASSERT_EQ(store_.read(table), ZDL_ROW);
         // Guard bytes after the n: nothing past them is written, no terminator.
         std::string buffer(static_cast<size_t>(c.n) + 4, '#');
-        ASSERT_EQ(store_.get_text(table, v, c.n, buffer.data()), 0);
+        int64_t whole = -5;
+        ASSERT_EQ(store_.get_text(table, v, c.n, buffer.data(), &whole), 0);
         EXPECT_EQ(buffer, c.expected + "####") << c.sql;
+        EXPECT_EQ(whole, c.whole) << c.sql;
     }
     EXPECT_EQ(store_.close(table), 0);
 }

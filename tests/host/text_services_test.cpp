@@ -1,5 +1,7 @@
 #include "text_services.h"
 
+#include "host_api.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,6 +159,77 @@ TEST(TextServices, DateText)
     char small[5];
     EXPECT_EQ(date_text(0, small, sizeof small), 4);
     EXPECT_STREQ(small, "1960");
+}
+
+// Both sides of the boundary cut a text being cut to a width here: never
+// inside a UTF-8 character, whatever its length, and a byte that starts no
+// character is a unit of its own. (é is 2 bytes, 東 3, 😀 4.)
+TEST(TextServices, CutsFallBetweenCharacters)
+{
+    struct Case {
+        const char *name;
+        std::string text;  // the bytes at hand
+        int64_t max;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"ascii", "ABCDEFGH", 6, 6},
+        {"ascii shorter", "ABC", 6, 3},
+        {"2-byte fits", "ABCD\xC3\xA9", 6, 6},
+        {"2-byte across", "ABCDE\xC3\xA9", 6, 5},
+        {"3-byte fits", "A\xE6\x9D\xB1\xE4\xBA\xAC", 7, 7},
+        {"3-byte across by 1", "A\xE6\x9D\xB1\xE4\xBA\xAC", 6, 4},
+        {"3-byte across by 2", "A\xE6\x9D\xB1\xE4\xBA\xAC", 5, 4},
+        {"4-byte fits", "AB\xF0\x9F\x98\x80x", 6, 6},
+        {"4-byte across", "ABC\xF0\x9F\x98\x80", 6, 3},
+        {"4-byte across by 3", "AB\xF0\x9F\x98\x80", 5, 2},
+        // Only part of the character is at hand: the text goes on beyond it.
+        {"cut short at hand", "AB\xE6\x9D", 6, 2},
+        {"cut short at the width", "AB\xE6\x9D", 4, 2},
+        // Bytes that are no character each stand alone and are kept.
+        {"stray continuation", "AB\x80" "CD", 4, 4},
+        {"invalid lead", "AB\xFF\xFE" "C", 4, 4},
+        {"lead without its continuation", "AB\xE6" "CD", 4, 4},
+        {"overlong form", "A\xC0\xAF" "B", 3, 3},
+        {"surrogate", "A\xED\xA0\x80", 3, 3},
+        {"beyond U+10FFFF", "A\xF4\x90\x80\x80", 3, 3},
+        {"nothing", "", 5, 0},
+        {"no room", "ABC", 0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zdl_text_cut_length(c.text.data(), static_cast<int64_t>(c.text.size()), c.max), c.expected)
+            << c.name;
+    // The width may lie beyond the bytes at hand (a text being cut by the host).
+    EXPECT_EQ(zdl_text_cut_length("ABCDE\xC3", 6, 6), 5);
+}
+
+// A message shows every id, whatever bytes the input gave it: each byte that
+// starts no character becomes U+FFFD, and a text cut to the room left ends
+// between characters.
+TEST(TextServices, TextsAreMadeValidByReplacingBytesThatStartNoCharacter)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char *name;
+        std::string text;
+        int64_t size;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"valid stays", "A\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80", 64, "A\xC3\xA9\xE6\x9D\xB1\xF0\x9F\x98\x80"},
+        {"latin-1 byte", "caf\xE9", 64, "caf" + fffd},
+        {"cut character at the end", "AB\xE6\x9D", 64, "AB" + fffd + fffd},
+        {"surrogate", "\xED\xA0\x80", 64, fffd + fffd + fffd},
+        {"room ends inside a character", "AB\xE6\x9D\xB1", 5, "AB"},
+        {"room ends inside a replacement", "AB\xFF", 5, "AB"},
+        {"empty", "", 4, ""},
+    };
+    for (const Case &c : cases) {
+        std::string out(static_cast<size_t>(c.size), '#');
+        int64_t n = zdl_text_make_valid(c.text.data(), static_cast<int64_t>(c.text.size()), out.data(), c.size);
+        EXPECT_EQ(std::string(out.data(), static_cast<size_t>(n)), c.expected) << c.name;
+        EXPECT_EQ(out[static_cast<size_t>(n)], '\0') << c.name;
+    }
 }
 
 }  // namespace

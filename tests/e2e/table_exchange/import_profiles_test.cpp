@@ -279,7 +279,10 @@ TEST(ImportProfiles, ClusterStoresAndTheirClassifiedFlag)
     }
 }
 
-TEST(ImportProfiles, LibrarySharesMissingOrNegativeAreKeptAsMinusOne)
+// A library share that is missing or below 0 is reported and counts as no
+// share of its size: kept as -1 it went into the sum the other shares are
+// scaled by.
+TEST(ImportProfiles, LibrarySharesMissingOrNegativeCountAsNone)
 {
     ProfileImport t("prof_contrib", model_sql() +
                                         "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3);"
@@ -297,8 +300,8 @@ TEST(ImportProfiles, LibrarySharesMissingOrNegativeAreKeptAsMinusOne)
     ASSERT_NE(avg, nullptr);
     EXPECT_EQ(p->average_cluster, avg);
     EXPECT_EQ(share(avg, 93), 0.7);
-    EXPECT_EQ(share(avg, 94), -1.0);
-    EXPECT_EQ(share(avg, 95), -1.0);
+    EXPECT_EQ(share(avg, 94), 0.0);
+    EXPECT_EQ(share(avg, 95), 0.0);
     EXPECT_EQ(avg->num_requested_sizes, 4);
     EXPECT_EQ(share(profile_get_cluster(p, 2), 94), 0.25);
 }

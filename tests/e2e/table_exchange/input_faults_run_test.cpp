@@ -74,7 +74,7 @@ TEST(InputFaultsRun, NumbersThatAreNotFiniteNeverReachAResult)
         // ... and so does one that rounding cannot count in 32-bit units.
         {"huge_need", profiles + "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 1e300 WHERE rowid = 1;", 1012,
          {167}},
-        // A missing share is kept as -1 in the library (519).
+        // A missing share counts as no share of its size (519).
         {"bad_share", profiles + "UPDATE REQUEST SET REQUEST_TYPE = 'PSS';"
                                  "UPDATE PROFILE_CLUSTER_CONTRIB SET CONTRIB_PCT = 9e999 WHERE rowid = 1;",
          4, {354, 519}},

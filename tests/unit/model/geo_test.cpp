@@ -64,6 +64,9 @@ TEST(Geo, IdIsCutTo32Characters)
     const char *long_id = "STORE-0123456789-0123456789-0123456789";
     geo *n = geo_new(g.r, long_id, 1, 4, 1);
     EXPECT_EQ(std::string(n->id), std::string(long_id, 32));
+    /* "P" and eleven 3-byte characters: the cut falls between two of them. */
+    const char *east = "P\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1";
+    EXPECT_EQ(std::string(geo_new(g.r, east, 2, 4, 1)->id), std::string(east, 31));
 }
 
 TEST(Geo, AncestorsAndDescendantsAreKeptOnceAndANodeIsItsOwnChildOnlyThroughASelfRow)

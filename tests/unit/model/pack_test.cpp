@@ -20,6 +20,9 @@ TEST(Pack, NewPackHasItsDefaultsAndACutName)
     PackModel m;
     pack *p = pack_new(m.r, "A_NAME_THAT_IS_LONGER_THAN_THIRTY_TWO_CHARACTERS");
     EXPECT_EQ(std::string(p->id), std::string("A_NAME_THAT_IS_LONGER_THAN_THIRT"));
+    /* "P" and eleven 3-byte characters: the cut falls between two of them. */
+    const char *east = "P\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1";
+    EXPECT_EQ(std::string(pack_new(m.r, east)->id), std::string(east, 31));
     EXPECT_EQ(p->num_inners, -1);
     EXPECT_EQ(p->pack_type, -2);
     EXPECT_EQ(p->is_bulk, 1);

@@ -70,6 +70,9 @@ TEST(Product, InputIdsAreCutTo32CharactersAndRunMadeIdsAreKeptWhole)
     const char *long_id = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     product *cut = product_new(h.r, long_id, 1, 2);
     EXPECT_EQ(std::string(cut->id), std::string(long_id, 32));
+    /* "P" and eleven 3-byte characters: the cut falls between two of them. */
+    const char *east = "P\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1";
+    EXPECT_EQ(std::string(product_new(h.r, east, 4, 2)->id), std::string(east, 31));
     product *whole = product_new_whole_id(h.r, long_id, 2, 2);
     EXPECT_STREQ(whole->id, long_id);
     /* The node owns its copy. */

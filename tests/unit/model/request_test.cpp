@@ -281,6 +281,10 @@ TEST(Request, RenamedPackIsFoundByItsNewNameOnly)
         request_rename_pack(m.r, first, longer.c_str());
         EXPECT_EQ(std::string(first->id), std::string(32, 'x'));
         EXPECT_EQ(request_get_pack_by_id(m.r, first->id), first);
+        /* Cut between two characters, never inside one. */
+        const char *east = "P\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1\xE6\x9D\xB1";
+        request_rename_pack(m.r, first, east);
+        EXPECT_EQ(std::string(first->id), std::string(east, 31));
     });
 }
 

@@ -136,6 +136,30 @@ TEST(ErrorHandler, LongTextIsCutToTheField)
     EXPECT_EQ(strlen(GET_ARRAY_LIST(l.h->errors, error *, 0)->text), 1023u);
 }
 
+// RES_MESSAGE is read as UTF-8: a text cut to the field, by the catalogue's
+// formatting or by the log, ends between characters, and an argument that
+// is not UTF-8 reaches the text as U+FFFD.
+TEST(ErrorHandler, TextsCutToTheFieldEndBetweenCharacters)
+{
+    Log l;
+    std::string east = "A";
+    for (int i = 0; i < 600; ++i) east += "\xE6\x9D\xB1";  // 1801 bytes
+    // Cut by the field: 1 + 3 x 340 = 1021 bytes fit its 1023.
+    log_new_error(l.h, 7, MSG_WARNING, east.c_str(), (int)east.size());
+    // Cut by the message text: "Delivery A" and 337 characters make 1021.
+    log_message(l.h, 400, MSG_WARNING, {east.c_str()});
+    log_message(l.h, 400, MSG_WARNING, {"caf\xE9"});
+    ASSERT_EQ(l.h->errors_size, 3);
+    const char *field = GET_ARRAY_LIST(l.h->errors, error *, 0)->text;
+    const char *message = GET_ARRAY_LIST(l.h->errors, error *, 1)->text;
+    EXPECT_EQ(strlen(field), 1021u);
+    EXPECT_EQ(std::string(field), east.substr(0, 1021));
+    EXPECT_EQ(strlen(message), 1021u);
+    EXPECT_EQ(std::string(message), "Delivery " + east.substr(0, 1012));
+    EXPECT_STREQ(GET_ARRAY_LIST(l.h->errors, error *, 2)->text,
+                 "Delivery caf\xEF\xBF\xBD appears more than once in REQ_DELIVERY; the run stops.");
+}
+
 TEST(ErrorHandler, GetErrorMatchesContextExactly)
 {
     Log l;

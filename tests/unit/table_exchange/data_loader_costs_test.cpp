@@ -144,10 +144,12 @@ TEST(DataLoaderCosts, PackCostRowOverAPlaceThatIsNoStore)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"pgcost_gap", "(7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9),(7,'P1',1,0.4,0.5,3.5)", 0.4, 0.5, {361, 361}},
+        // A row that gives a record's key again with other costs is said (368).
+        {"pgcost_gap", "(7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9),(7,'P1',1,0.4,0.5,3.5)", 0.4, 0.5,
+         {361, 368, 361}},
         {"pgcost_gap_last_region", "(7,'P1',1,0.2,0.3,3.5),(7,'P1',2,0.6,0.7,9)", 0.6, 0.7, {361}},
         {"pgcost_gap_region_first", "(7,'P1',2,0.6,0.7,9),(7,'P1',2,0.1,0.2,9),(7,'P1',1,0.4,0.5,3.5)", 0.4, 0.5,
-         {361}},
+         {368, 361}},
     };
     for (const Case &c : cases)
     for (int indexed = 0; indexed < 2; ++indexed) {

@@ -159,8 +159,11 @@ TEST(DataLoaderHierarchy, SizeTranslationsNeedAKnownProductAndAgree)
              "INSERT INTO T_PRODUCT_DM VALUES (2,'DEPT',2);"
              "INSERT INTO T_SIZE_TRANSLATION VALUES (2,1,91),(3,1,91),(2,1,95),(2,1,91);");
     EXPECT_FALSE(t.host.run([&] { t.load_all({init_imp_products, init_imp_size_translation}); }));
-    EXPECT_EQ(t.messages(), V({612}));
+    // The conflicting row is dropped and said (366), the repeat that agrees
+    // with the first is not.
+    EXPECT_EQ(t.messages(), V({612, 366}));
     EXPECT_NE(t.message_text(0).find("SIZE_TRANSLATION"), std::string::npos);
+    EXPECT_NE(t.message_text(1).find("rows 1 and 3"), std::string::npos) << t.message_text(1);
     EXPECT_EQ(t.host.count_logged(" there is a size translation conflict!!!"), 1);
 }
 

@@ -66,8 +66,10 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         {"min SKU store packs 7", "('FORCE_MIN_SKU_STORE_PACK','7')", {171}, "value 0 is used", min_sku, 1},
         {"no units for zero need", "('ALLOW_UNITS_FOR_ZERO_NEED','0'),('ALLOW_UNREQUESTED_SKUS','1')", {}, nullptr,
          unrequested, 0},
-        // The first usable row applies; a key in any case is recognised.
-        {"two time rows", "('max_time_optimize','12'),('MAX_TIME_OPTIMIZE','40')", {}, nullptr, max_time, 12.0},
+        // The first usable row applies, and the later one is said to be
+        // passed over (366); a key in any case is recognised.
+        {"two time rows", "('max_time_optimize','12'),('MAX_TIME_OPTIMIZE','40')", {366},
+         "SPEC_NM MAX_TIME_OPTIMIZE in more than one row", max_time, 12.0},
         // A value that is no number is named (364) and left out as the table says.
         {"unusable time row", "('MAX_TIME_OPTIMIZE','soon'),('MAX_TIME_OPTIMIZE','40')", {364},
          "MAX_TIME_OPTIMIZE in table GLOBAL_SETTING is \"soon\" in row", max_time, 40.0},

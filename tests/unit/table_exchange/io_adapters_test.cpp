@@ -278,3 +278,206 @@ TEST(IoAdapters, StringEqualsPadsWithBlanksAndKeepsCase)
         EXPECT_EQ(string_equals(c.b, c.a), c.equal);
     }
 }
+
+namespace {
+
+struct Texts {
+    std::vector<std::string> texts;
+    pool_handle pool = nullptr;
+    int width = 6;
+};
+
+void read_text_column(void *context, zdl_table *handle, io_table_info *info)
+{
+    Texts *t = static_cast<Texts *>(context);
+    char *text = io_get_string(handle, info, 0, t->pool, t->width);
+    t->texts.push_back(text);
+}
+
+void read_id_column(void *context, zdl_table *handle, io_table_info *info)
+{
+    Texts *t = static_cast<Texts *>(context);
+    char buffer[IO_ID_LENGTH + 1];
+    io_read_id(handle, info, 0, buffer);
+    t->texts.push_back(buffer);
+}
+
+// The texts of the request's messages, in the order logged.
+std::vector<std::string> logged_texts(workflow_manager *wm)
+{
+    std::vector<std::string> out;
+    error_handler *h = wm->request->error_handler;
+    for (int32_t i = 0; i < h->errors_size; ++i) out.push_back(GET_ARRAY_LIST(h->errors, error *, i)->text);
+    return out;
+}
+
+}  // namespace
+
+// A text longer than its width is cut between two characters: half of one
+// would reach messages and result tables that no reader can decode. A text
+// that fits is taken as given, also bytes that start no character.
+// (é is 2 bytes, 東 3, 😀 4; each case is read 6 bytes wide.)
+TEST(IoAdapters, LongTextsAreCutBetweenCharacters)
+{
+    TestHost host;
+    struct Case {
+        const char *name;
+        const char *sql;  // the cell, as SQL
+        std::string read;
+    };
+    const Case cases[] = {
+        {"ascii", "'ABCDEFGH'", "ABCDEF"},
+        {"2-byte across", "'ABCDE\xC3\xA9'", "ABCDE"},
+        {"2-byte fits", "'ABCD\xC3\xA9XY'", "ABCD\xC3\xA9"},
+        {"3-byte across by 1", "'A\xE6\x9D\xB1\xE4\xBA\xAC'", "A\xE6\x9D\xB1"},
+        {"3-byte across by 2", "'ABCD\xE6\x9D\xB1'", "ABCD"},
+        {"4-byte across", "'ABC\xF0\x9F\x98\x80'", "ABC"},
+        {"4-byte fits", "'AB\xF0\x9F\x98\x80Z'", "AB\xF0\x9F\x98\x80"},
+        // Blanks before the cut go as trailing blanks always do.
+        {"blank then a cut character", "'ABCD \xE6\x9D\xB1'", "ABCD"},
+        // Bytes that start no character are no character to protect.
+        {"invalid bytes cut", "CAST(X'41424344FFFE4748' AS TEXT)", "ABCD\xFF\xFE"},
+        {"invalid bytes fit", "CAST(X'41E6FF' AS TEXT)", "A\xE6\xFF"},
+        {"a fitting text ending in part of one", "CAST(X'41424344E69D' AS TEXT)", "ABCD\xE6\x9D"},
+    };
+    std::string sql = "CREATE TABLE IO_TXT (T);";
+    for (const Case &c : cases) sql += std::string("INSERT INTO IO_TXT VALUES (") + c.sql + ");";
+    std::string lib = make_library("io_txt", sql);
+    workflow_manager *wm = manager_of(host, lib);
+    Texts t;
+    t.pool = wm->request->pool;
+    io_table_info info = {"IO_TXT", 1, {"T"}, read_text_column, {0}};
+    io_import_table(&t, wm, &info, nullptr);
+    ASSERT_EQ(t.texts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(t.texts[i], cases[i].read) << cases[i].name;
+    // A text is cut without a word; only ids are named when cut.
+    EXPECT_EQ(logged_numbers(wm), std::vector<int>{});
+    workflow_manager_delete_pools(wm);
+}
+
+// Every table reads its ids 32 bytes wide, so a longer id is cut alike
+// wherever it appears and still names its node. Each cut id is named whole
+// once a run (365), in the table where it first appears: two ids that agree
+// in their first 32 bytes become one, and the planner must see why.
+TEST(IoAdapters, CutIdsAreNamedWholeOnceARun)
+{
+    TestHost host;
+    const std::string x32(32, 'X');
+    std::string lib = make_library(
+        "io_ids", "CREATE TABLE IO_IDS (ID); CREATE TABLE IO_IDS2 (ID);"
+                  "INSERT INTO IO_IDS VALUES ('STORE_1'),('" + x32 + "A'),('A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1"
+                  "\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_\xE3\x82\xBB\xE3\x83\xB3\xE3\x82\xBF\xE3\x83\xBC\xE8\xA1\x97'),"
+                  "('" + x32 + "A'),('" + x32 + "B'),('" + x32 + "   ');"
+                  "INSERT INTO IO_IDS2 VALUES ('" + x32 + "B'),('" + x32 + "C');");
+    workflow_manager *wm = manager_of(host, lib);
+    Texts t;
+    io_table_info info = {"IO_IDS", 1, {"ID"}, read_id_column, {0}};
+    io_import_table(&t, wm, &info, nullptr);
+    io_table_info other = {"IO_IDS2", 1, {"ID"}, read_id_column, {0}};
+    io_import_table(&t, wm, &other, nullptr);
+    // A店舗_東京_渋谷_センター街 is 37 bytes: ー (bytes 32-34) does not fit.
+    const std::string shop = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
+                             "\xE3\x82\xBB\xE3\x83\xB3\xE3\x82\xBF";
+    EXPECT_EQ(t.texts, (std::vector<std::string>{"STORE_1", x32, shop, x32, x32, x32, x32, x32}));
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365, 365, 365}));
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "ID " + x32 + "A in table IO_IDS is longer than 32 bytes and is read as " + x32 +
+                            ", here as in every other table; ids that agree in their first 32 bytes stand for one "
+                            "product, geography node or pack.");
+    EXPECT_NE(texts[1].find("ID " + shop + "\xE3\x83\xBC\xE8\xA1\x97 in table IO_IDS"), std::string::npos) << texts[1];
+    EXPECT_NE(texts[1].find("read as " + shop + ","), std::string::npos) << texts[1];
+    EXPECT_NE(texts[2].find("ID " + x32 + "B in table IO_IDS "), std::string::npos) << texts[2];
+    EXPECT_NE(texts[3].find("ID " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[3];
+    // A new run names them again.
+    workflow_manager_delete_pools(wm);
+    wm = manager_of(host, lib);
+    io_import_table(&t, wm, &other, nullptr);
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365}));
+    workflow_manager_delete_pools(wm);
+}
+
+// An id cell of any length is named in a message of bounded length, cut
+// between characters and marked as cut.
+TEST(IoAdapters, AVeryLongIdIsNamedByItsStart)
+{
+    TestHost host;
+    std::string id = "S";
+    for (int i = 0; i < 1000; ++i) id += "\xE6\x9D\xB1";
+    std::string lib = make_library("io_longid", "CREATE TABLE IO_IDS (ID); INSERT INTO IO_IDS VALUES ('" + id + "');");
+    workflow_manager *wm = manager_of(host, lib);
+    Texts t;
+    io_table_info info = {"IO_IDS", 1, {"ID"}, read_id_column, {0}};
+    io_import_table(&t, wm, &info, nullptr);
+    ASSERT_EQ(t.texts.size(), 1u);
+    EXPECT_EQ(t.texts[0], id.substr(0, 31));
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 1u);
+    // 1 + 3 x 66 = 199 bytes of the id fit the 200 shown.
+    EXPECT_NE(texts[0].find("ID " + id.substr(0, 199) + "... in table IO_IDS"), std::string::npos) << texts[0];
+    workflow_manager_delete_pools(wm);
+}
+
+namespace {
+
+struct KeyRows {
+    int counts = IO_LAST_ROW_COUNTS;
+    std::vector<int> said;    // io_note_row's answers
+    std::vector<int> known;   // io_row_key_known before each row
+};
+
+void note_key_rows(void *context, zdl_table *handle, io_table_info *info)
+{
+    KeyRows *k = static_cast<KeyRows *>(context);
+    char key[IO_ID_LENGTH + 1];
+    char value[16];
+    io_read_id(handle, info, 0, key);
+    io_read_string(handle, info, 1, value, 15);
+    k->known.push_back(io_row_key_known(info, key));
+    k->said.push_back(io_note_row(info, key, value, k->counts));
+}
+
+}  // namespace
+
+// Rows that give a key again with other values are settled by the reader
+// (the first row of a key counts, or the last); the layer says so once a
+// table, naming the key and both rows. A repeat with the same values is no
+// conflict, and each import of a table starts afresh.
+TEST(IoAdapters, ARepeatedKeyWithOtherValuesIsSaidOnceATable)
+{
+    TestHost host;
+    std::string lib = make_library("io_keys", "CREATE TABLE IO_KEYS (K, V);"
+                                              "INSERT INTO IO_KEYS VALUES ('a','1'),('b','2'),('a','1'),('b','3'),"
+                                              "('a','5'),('c','1');");
+    workflow_manager *wm = manager_of(host, lib);
+    io_table_info info = {"IO_KEYS", 2, {"K", "V"}, note_key_rows, {0}};
+    struct Case {
+        int counts;
+        int number;
+        const char *text;
+    };
+    const Case cases[] = {
+        {IO_LAST_ROW_COUNTS, 368,
+         "Table IO_KEYS gives b in more than one row, with other values (rows 2 and 4); the last row of a key "
+         "counts, so row 4 is used unless a later row gives the key again. Further keys the table repeats are "
+         "settled the same way without a message."},
+        {IO_FIRST_ROW_COUNTS, 366,
+         "Table IO_KEYS gives b in more than one row, with other values (rows 2 and 4); the first row of a key "
+         "counts, so row 2 is used. Further keys the table repeats are settled the same way without a message."},
+    };
+    size_t logged = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number);
+        KeyRows k;
+        k.counts = c.counts;
+        io_import_table(&k, wm, &info, nullptr);
+        EXPECT_EQ(k.said, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+        EXPECT_EQ(k.known, (std::vector<int>{0, 0, 1, 1, 0, 0}));
+        std::vector<std::string> texts = logged_texts(wm);
+        ASSERT_EQ(texts.size(), logged + 1);
+        EXPECT_EQ(logged_numbers(wm).back(), c.number);
+        EXPECT_EQ(texts.back(), c.text);
+        logged = texts.size();
+    }
+    workflow_manager_delete_pools(wm);
+}
