@@ -356,6 +356,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 701,
      "The needs of style {1} in delivery {2} ({4} in table {5}) add up to {3} units over its stores, more than the "
      "2147483647 units a plan of one style can count; the run stops."},
+    {kPlanner, 705,
+     "{2} {3} and {4} in table {1} agree in their first {6} bytes, all that an id keeps, so both are read as {5} "
+     "and cannot be told apart; the run stops. Give them ids that differ within their first {6} bytes."},
     {kPlanner, 402,
      "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
      "row is not applied and the run stops."},

@@ -97,6 +97,9 @@ struct request {
      * was told of them (whole text -> 1): each is named once a run. Made at
      * the first such id. */
     HASH_MAP_FIELDS(cut_ids);
+    /* "TABLE.COLUMN" and a cut id -> the whole id first read as it, so that
+     * two ids of one column that agree in their kept bytes are caught. */
+    HASH_MAP_FIELDS(cut_id_sources);
 };
 
 /* Creates the run's pool and the request with its options, collections,

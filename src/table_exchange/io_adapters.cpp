@@ -27,6 +27,8 @@
 /* Rows that give one key other values: the first of them counts, or the last. */
 #define MSG_ROWS_DISAGREE_FIRST_COUNTS 366
 #define MSG_ROWS_DISAGREE_LAST_COUNTS 368
+/* Two ids of one column that agree in every byte an id keeps. */
+#define MSG_IDS_COLLIDE 705
 
 /* The most of a cut id that its message shows: enough for any id a planner
  * types, and a cell of a megabyte must not become a message of one. */
@@ -452,6 +454,25 @@ static void io_report_cut_id(zdl_table *handle, io_table_info *info, int index, 
         end += 3;
     }
     shown[end] = 0;
+    /* Two different ids of one column that read alike would stand for one
+     * product, place or pack: their needs, packs or stores would be merged
+     * into a plan of neither. The run cannot tell them apart, so it stops. */
+    char source_key[2 * IO_ID_LENGTH + 160];
+    xpsstr(source_key, sizeof source_key, "%s.%s %s", info->table_name, info->column_names[index], cut);
+    if (!r->cut_id_sources)
+        NEW_HASH_MAP(r->cut_id_sources, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
+    const char *first = static_cast<const char *>(GET_HASH_MAP(r->cut_id_sources, source_key));
+    if (!first) {
+        size_t key_length = std::strlen(source_key) + 1;
+        char *key = static_cast<char *>(BASE_MALLOC(r->pool, key_length));
+        std::memcpy(key, source_key, key_length);
+        char *whole_id = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));
+        std::memcpy(whole_id, shown, static_cast<size_t>(end) + 1);
+        ADD_HASH_MAP(r->cut_id_sources, key, whole_id);
+    } else if (std::strcmp(first, shown) != 0) {
+        log_message(info->log, MSG_IDS_COLLIDE, MSG_FATAL,
+                    {info->table_name, info->column_names[index], first, shown, cut, IO_ID_LENGTH});
+    }
     if (!r->cut_ids) NEW_HASH_MAP(r->cut_ids, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
     if (GET_HASH_MAP(r->cut_ids, shown)) return;
     char *key = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));

@@ -109,8 +109,10 @@ const std::vector<const char *> kPackIdColumns = {"PACK_DM.PACK_ID", "REQ_PACK.P
 // id given longer still names its node wherever it appears, and is named
 // whole once (365). A store id of 37 bytes used to be cut inside a
 // character: RES_MESSAGE got text no reader could decode, and the run
-// stopped with "not a known store"; a 33-byte id stopped the same way. Now
-// the plan is the example's own, with the store under its cut id.
+// stopped as if the store were unknown. Two ids that agree in their first 32
+// bytes would stand for one SKU or pack, which merged two SKUs' needs (the
+// stores then got none of either) or two packs into one: the run names both
+// whole ids and stops (705) instead of planning with them.
 TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
 {
     const std::string shop = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
@@ -121,40 +123,47 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
         std::string sql;
         std::vector<std::string> named;  // the whole ids 365 names, in order
         std::string store_now;           // STORE_001's id in the results, when the plan is the example's
+        std::string collided;            // "whole and whole" 705 names when the ids collide
     };
     const Case cases[] = {
         {"store_37_bytes", rename(kGeoIdColumns, "STORE_001", shop + "\xE3\x83\xBC\xE8\xA1\x97"),
-         {shop + "\xE3\x83\xBC\xE8\xA1\x97"}, shop},
+         {shop + "\xE3\x83\xBC\xE8\xA1\x97"}, shop, ""},
         {"store_33_ascii", rename(kGeoIdColumns, "STORE_001", "STORE_001_WITH_A_VERY_LONG_NAME_X"),
-         {"STORE_001_WITH_A_VERY_LONG_NAME_X"}, "STORE_001_WITH_A_VERY_LONG_NAME_"},
-        // Two ids that agree in 32 bytes are one id: both are named.
+         {"STORE_001_WITH_A_VERY_LONG_NAME_X"}, "STORE_001_WITH_A_VERY_LONG_NAME_", ""},
         {"two_skus", rename(kProdIdColumns, "TEE_CREW_M", x32 + "M") + rename(kProdIdColumns, "TEE_CREW_L", x32 + "L"),
-         {x32 + "M", x32 + "L"}, ""},
+         {x32 + "M", x32 + "L"}, "", x32 + "M and " + x32 + "L in table T_PRODUCT_DM"},
         {"two_packs", rename(kPackIdColumns, "BK_TEE_CREW_M", x32 + "A") + rename(kPackIdColumns, "BK_TEE_CREW_L", x32 + "B"),
-         {x32 + "A", x32 + "B"}, ""},
+         {x32 + "A", x32 + "B"}, "", x32 + "A and " + x32 + "B in table "},
     };
     LibraryRun example = run_sql("longid_example", example_sql());
     ASSERT_EQ(example.result.rc, 0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LibraryRun run = run_sql(std::string("longid_") + c.name, example_sql() + c.sql);
-        EXPECT_EQ(run.result.rc, 4) << run.result.joined();
-        EXPECT_EQ(messages_among(run.lib, {365, 412, 427, 441, 517, 520, 521}),
-                  std::vector<int>(c.named.size(), 365));
+        const bool collide = !c.collided.empty();
+        EXPECT_EQ(run.result.rc, collide ? 1012 : 4) << run.result.joined();
+        std::vector<int> expected(c.named.size(), 365);
+        if (collide) expected.insert(expected.begin() + 1, 705);
+        EXPECT_EQ(messages_among(run.lib, {365, 412, 427, 441, 517, 520, 521, 705}), expected);
         Rows named = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 365 ORDER BY rowid");
         ASSERT_EQ(named.size(), c.named.size());
         for (size_t i = 0; i < named.size(); ++i)
             EXPECT_NE(named[i].find(" " + c.named[i] + " in table "), std::string::npos) << named[i];
+        if (collide) {
+            Rows stop = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 705");
+            ASSERT_EQ(stop.size(), 1u);
+            EXPECT_NE(stop[0].find(c.collided), std::string::npos) << stop[0];
+        }
         EXPECT_EQ(undecodable_messages(run.lib), Rows{});
         if (!c.store_now.empty()) {
-            Rows expected;
+            Rows expected_plan;
             for (const std::string &row : plan_of(example.lib)) {
                 std::string r = row;
                 for (size_t at = r.find("STORE_001"); at != std::string::npos; at = r.find("STORE_001", at + c.store_now.size()))
                     r.replace(at, 9, c.store_now);
-                expected.push_back(r);
+                expected_plan.push_back(r);
             }
-            EXPECT_EQ(plan_of(run.lib), expected);
+            EXPECT_EQ(plan_of(run.lib), expected_plan);
         }
     }
 }

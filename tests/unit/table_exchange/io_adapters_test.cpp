@@ -379,21 +379,27 @@ TEST(IoAdapters, CutIdsAreNamedWholeOnceARun)
     const std::string shop = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
                              "\xE3\x82\xBB\xE3\x83\xB3\xE3\x82\xBF";
     EXPECT_EQ(t.texts, (std::vector<std::string>{"STORE_1", x32, shop, x32, x32, x32, x32, x32}));
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365, 365, 365}));
+    // Two ids of one column that read alike stop the run (705), naming both
+    // whole; the same id in another table's column is no collision.
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365, 705, 365, 705, 365}));
     std::vector<std::string> texts = logged_texts(wm);
-    ASSERT_EQ(texts.size(), 4u);
+    ASSERT_EQ(texts.size(), 6u);
     EXPECT_EQ(texts[0], "ID " + x32 + "A in table IO_IDS is longer than 32 bytes and is read as " + x32 +
                             ", here as in every other table; ids that agree in their first 32 bytes stand for one "
                             "product, geography node or pack.");
     EXPECT_NE(texts[1].find("ID " + shop + "\xE3\x83\xBC\xE8\xA1\x97 in table IO_IDS"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find("read as " + shop + ","), std::string::npos) << texts[1];
-    EXPECT_NE(texts[2].find("ID " + x32 + "B in table IO_IDS "), std::string::npos) << texts[2];
-    EXPECT_NE(texts[3].find("ID " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[3];
+    EXPECT_EQ(texts[2], "ID " + x32 + "A and " + x32 + "B in table IO_IDS agree in their first 32 bytes, all that an "
+                            "id keeps, so both are read as " + x32 + " and cannot be told apart; the run stops. Give "
+                            "them ids that differ within their first 32 bytes.");
+    EXPECT_NE(texts[3].find("ID " + x32 + "B in table IO_IDS "), std::string::npos) << texts[3];
+    EXPECT_NE(texts[4].find("ID " + x32 + "B and " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[4];
+    EXPECT_NE(texts[5].find("ID " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[5];
     // A new run names them again.
     workflow_manager_delete_pools(wm);
     wm = manager_of(host, lib);
     io_import_table(&t, wm, &other, nullptr);
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365}));
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 705, 365}));
     workflow_manager_delete_pools(wm);
 }
 
