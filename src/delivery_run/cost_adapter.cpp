@@ -24,6 +24,7 @@
 #include "profile_cluster_size.h"
 #include "profile_plan.h"
 #include "request.h"
+#include "saturating.h"
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
@@ -47,17 +48,6 @@ static const double RATIO_HIGH = 1.01;
 /* An inverse share this close to 0 is a size that takes the whole style. */
 static const double INVERSE_ZERO = 1e-7;
 
-/* Order-in units summed in 32-bit arithmetic. The limits are user data, so
- * a product can leave the 32-bit range; it wraps as 32-bit arithmetic does
- * instead of being undefined. */
-static int32_t mul32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b)));
-}
-static int32_t add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 /* ---- the cost adapter ---- */
 
@@ -190,13 +180,13 @@ static void add_order_in_units(pack *p, sku *k, int32_t outers_min, int32_t oute
 {
     int32_t q = pack_get_qty_by_sku(p, k);
     int32_t n = pack_get_num_inners(p);
-    if (outers_min > 0) *min_units = add32(*min_units, mul32(mul32(outers_min, q), n));
+    if (outers_min > 0) *min_units = sat_add(*min_units, sat_mul(sat_mul(outers_min, q), n));
     if (outers_max < 0 || *max_units == -1) {
         if (q > 0) *max_units = -1;
     } else if (*max_units == -2) {
-        *max_units = mul32(mul32(outers_max, q), n);
+        *max_units = sat_mul(sat_mul(outers_max, q), n);
     } else {
-        *max_units = add32(*max_units, mul32(mul32(outers_max, q), n));
+        *max_units = sat_add(*max_units, sat_mul(sat_mul(outers_max, q), n));
     }
 }
 

@@ -51,12 +51,6 @@
 #define MSG_VSKU_TOTAL_ROUNDED 615
 #define MSG_VSKU_TOTAL_ROUNDED_CONTRADICT 616
 
-/* Pack contents are user data and 32-bit; a product that leaves the range
- * wraps as 32-bit arithmetic does instead of being undefined. */
-static int32_t mul32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b)));
-}
 
 /* ---- divisors ---- */
 
@@ -71,7 +65,7 @@ struct divisor {
 static int32_t content_of(pack *p, style *st, sku *k, int unit)
 {
     int32_t q = st ? pack_get_qty_by_style(p, st) : pack_get_qty_by_sku(p, k);
-    if (unit == CONTENT_PER_OUTER) q = mul32(q, pack_get_num_inners(p));
+    if (unit == CONTENT_PER_OUTER) q = sat_mul(q, pack_get_num_inners(p));
     return q;
 }
 
@@ -128,7 +122,7 @@ int32_t order_limit_round_max(int32_t m, int32_t g, int *changed)
 {
     if (g <= 1) return m;
     if (m != -1 && m % g != 0) {
-        m = mul32(g, m / g);
+        m = sat_mul(g, m / g);
         *changed = 1;
     }
     return m;

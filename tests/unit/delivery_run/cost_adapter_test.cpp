@@ -263,6 +263,45 @@ TEST(MismatchCosts, VendorLimitsOfTheDeliveryScale)
     EXPECT_DOUBLE_EQ(highest_breakpoint(a), 0.75);
 }
 
+// Outers of a maximum that means "no limit" (a huge number read at the
+// range's end) times the units they hold pass the int range: the sum is held
+// at its end, so the maximum stays above the need and scales nothing. A
+// wrapped sum came out small or negative and made the under side free or
+// bounded at random. Minimums the same: held, never wrapped below the need.
+TEST(MismatchCosts, LimitsBeyondTheRangeAreHeldAtItsEnd)
+{
+    struct Case {
+        const char *name;
+        int32_t min_outers, max_outers;
+        double lowest, highest;
+    };
+    const Case cases[] = {
+        {"max of the range's end", 0, 2147483647, -1.0, 0.75},
+        {"two maxima that add past it", 0, 1073741824, -1.0, 0.75},
+        {"min of the range's end", 2147483647, -1, -1.0, 0.75 * (2147483647.0 / 40.0 - 1.0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LimitsModel m;
+        m.o->mismatch_rate_default = 1;
+        m.o->scenario_cd = 2;
+        style *st = m.add_style("ST");
+        sku *k = m.add_sku("ST-M", st, 2);
+        pack *p = m.add_pack("PM", 3, {{k, 5}}, m.d);
+        pack *q = m.add_pack("PQ", 3, {{k, 5}}, m.d);
+        store *s1 = m.add_store("S1");
+        store_sku_delivery *a = m.sskud(s1, k, 40.0);
+        vendor *v = request_get_vendor(m.r);
+        vendor_add_order_in(v, p, m.d, c.min_outers, c.max_outers, 0);
+        vendor_add_order_in(v, q, m.d, 0, c.max_outers < 0 ? -1 : c.max_outers, 0);
+
+        ASSERT_FALSE(m.run([&] { populate_mismatch_costs(m.r, m.d); }));
+
+        EXPECT_DOUBLE_EQ(lowest_breakpoint(a), c.lowest);
+        EXPECT_DOUBLE_EQ(highest_breakpoint(a), c.highest);
+    }
+}
+
 // One store SKU delivery without cost settings sends the whole delivery to
 // the limit-scaled mode, where the actual SKUs behind a virtual one keep
 // their ranges; with settings everywhere every record is rebuilt.
