@@ -296,7 +296,8 @@ static void io_cell_text(zdl_table *handle, io_table_info *info, int index, char
     int end = IO_SHOWN_TEXT + 1;
     while (end > 0 && buffer[end - 1] == ' ') --end;
     int cut = end > IO_SHOWN_TEXT;
-    if (cut) end = IO_SHOWN_TEXT;
+    /* Cut between two characters: a message never ends inside one. */
+    if (cut) end = static_cast<int>(host_text_cut_length(buffer, end, IO_SHOWN_TEXT));
     for (int i = 0; i < end; ++i) {
         unsigned char c = static_cast<unsigned char>(buffer[i]);
         text[i] = c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);

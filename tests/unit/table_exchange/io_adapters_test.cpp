@@ -92,6 +92,12 @@ void read_two(void *context, zdl_table *handle, io_table_info *info)
     c->doubles.push_back(io_get_double(handle, info, 1));
 }
 
+void read_three(void *context, zdl_table *handle, io_table_info *info)
+{
+    read_two(context, handle, info);
+    static_cast<Cells *>(context)->doubles.push_back(io_get_double(handle, info, 2));
+}
+
 void write_rows(void *context, zdl_table *handle, io_table_info *info)
 {
     io_empty_table(handle);
@@ -223,20 +229,24 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
     workflow_manager_delete_pools(wm);
 }
 
-// A message shows at most 40 characters of the text, and a byte that
-// cannot be printed as '?', so that no cell can fill or garble the log.
+// A message shows at most 40 bytes of the text, cut between two characters,
+// and a byte that cannot be printed as '?', so that no cell can fill or
+// garble the log.
 TEST(IoAdapters, TextInAMessageIsCutAndPrintable)
 {
     TestHost host;
-    workflow_manager *wm = manager_of(host, make_library("io_text", "CREATE TABLE IO_TEXT (A, B);"
+    // 38 ASCII bytes, then a character of three bytes that passes byte 40.
+    workflow_manager *wm = manager_of(host, make_library("io_text", "CREATE TABLE IO_TEXT (A, B, C);"
                                                                     "INSERT INTO IO_TEXT VALUES ("
                                                                     "'twelve units and then some more words here', "
-                                                                    "'a' || char(10) || 'b');"));
-    io_table_info info = {"IO_TEXT", 2, {"A", "B"}, read_two, {0}};
+                                                                    "'a' || char(10) || 'b', "
+                                                                    "'twelve units and then some more words \xE6\x9D\xB1 more');"));
+    io_table_info info = {"IO_TEXT", 3, {"A", "B", "C"}, read_three, {0}};
     Cells c;
     io_import_table(&c, wm, &info, nullptr);
     EXPECT_TRUE(host.logged("A in table IO_TEXT holds the text \"twelve units and then some more words he...\""));
     EXPECT_TRUE(host.logged("B in table IO_TEXT holds the text \"a?b\""));
+    EXPECT_TRUE(host.logged("C in table IO_TEXT holds the text \"twelve units and then some more words ...\""));
     workflow_manager_delete_pools(wm);
 }
 
