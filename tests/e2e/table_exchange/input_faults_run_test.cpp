@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "import_fixture.h"
 #include "module_runner.h"
 
 using namespace zdl::test;
+using zdl::test::import::messages_among;
 
 namespace {
 
@@ -33,16 +35,6 @@ Rows non_finite_results(const std::string &lib)
                                 " BETWEEN -1.7976931348623157e308 AND 1.7976931348623157e308)");
         if (n != Rows{"0"}) out.push_back(table + "." + column);
     }
-    return out;
-}
-
-// The message numbers among `wanted`, in the order written.
-std::vector<int> messages_among(const std::string &lib, const std::vector<int> &wanted)
-{
-    std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid"))
-        for (int w : wanted)
-            if (std::stoi(n) == w) out.push_back(w);
     return out;
 }
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "host_api.h"
+#include "import_fixture.h"
 #include "module_runner.h"
 
 using namespace zdl::test;
+using zdl::test::import::messages_among;
 
 namespace {
 
@@ -27,16 +29,6 @@ Rows plan_of(const std::string &lib)
         for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY ROWID")) all.push_back(row);
     }
     return all;
-}
-
-// The message numbers among `wanted`, in the order written.
-std::vector<int> messages_among(const std::string &lib, const std::vector<int> &wanted)
-{
-    std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid"))
-        for (int w : wanted)
-            if (std::stoi(n) == w) out.push_back(w);
-    return out;
 }
 
 std::string bytes_of_hex(const std::string &hex)
