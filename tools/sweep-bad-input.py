@@ -90,11 +90,16 @@ NUMERIC_VALUES = [
     ("1e300", 5), ("-1e300", 2), ("9e999", 6), ("-9e999", 4), ("2147483647", 2), ("2147483648", 4),
     ("4294967296", 2), ("1e25", 4), ("1e30", 4), ("1e15", 2), ("100000", 3), ("10000000", 2),
     ("'abc'", 4), ("''", 2), ("' '", 1), ("'1,5'", 1), ("'12abc'", 1), ("'inf'", 2), ("'nan'", 2),
-    ("'-inf'", 1), ("X'00ff'", 1), ("1e-300", 1), ("4.9e-324", 1),
+    ("'-inf'", 1), ("X'00ff'", 1), ("1e-300", 1), ("4.9e-324", 1), ("'24 units'", 2), ("'$25'", 1),
+    ("1.5", 2), ("3e9", 2),
 ]
 TEXT_VALUES = [
     ("NULL", 6), ("''", 5), ("' '", 2), ("'NO_SUCH_ID'", 5), ("'%s%n%d{1}'", 2), ("'a''b\"c'", 1),
     ("'" + "X" * 300 + "'", 2), ("'\u00c9T\u00c9'", 1), ("5", 2), ("X'00ff'", 1),
+    # Ids past the 32 bytes an id keeps: cut inside a character, or one
+    # that another id shares its first 32 bytes with.
+    ("'A\u5e97\u8217_\u6771\u4eac_\u6e0b\u8c37_\u30bb\u30f3\u30bf\u30fc\u8857'", 2),
+    ("'STORE_001_WITH_A_VERY_LONG_NAME_X'", 2),
 ]
 # GLOBAL_SETTING values are text; these are the texts a planner gets wrong.
 SETTING_VALUES = [
@@ -189,7 +194,7 @@ STRUCTURE_TABLES = {"T_PRODUCT_DM", "T_PROD_HIER_ASSOC_DM", "PRODUCT_ATTRIBUTES"
 
 FINDING_CLASSES = ["signal", "sanitizer", "memory", "timeout", "no-rc", "exit-status", "assertion", "nonfinite",
                    "null", "negative", "count", "range", "orders", "units", "objective", "limits", "no-message",
-                   "mixed", "fatal-clean", "nondeterministic"]
+                   "mixed", "fatal-clean", "nondeterministic", "utf8"]
 
 
 def weighted(rng, pairs):
@@ -324,6 +329,11 @@ class Mutator:
                 others = self.existing_values(column)
                 if others:
                     value = sql_literal(rng.choice(others))
+            elif rng.random() < 0.1:
+                # An existing id made longer than an id keeps.
+                others = self.existing_values(column)
+                if others:
+                    value = sql_literal(str(rng.choice(others)) + "_" * 32 + rng.choice("AB"))
         else:
             value = weighted(rng, NUMERIC_VALUES)
             if rng.random() < 0.15:
@@ -664,7 +674,14 @@ def fetch_table(con, table):
     except sqlite3.Error:
         return [], []
     names = [d[0] for d in cur.description]
-    return names, [dict(zip(names, row)) for row in cur.fetchall()]
+    try:
+        rows = cur.fetchall()
+    except sqlite3.OperationalError:
+        # Text that is not UTF-8 (its own finding): read it with U+FFFD.
+        con.text_factory = lambda b: b.decode("utf-8", "replace")
+        rows = con.execute(f"SELECT * FROM {quote_ident(table)} ORDER BY rowid").fetchall()
+        con.text_factory = str
+    return names, [dict(zip(names, row)) for row in rows]
 
 
 def is_number(v):
@@ -705,6 +722,18 @@ def check_results(db, case, rc, findings, messages_before=0):
                 bad = [r for r in rows if r.get(column) is None]
                 if bad:
                     findings.add("null", f"{table}.{column}", f"{len(bad)} rows, e.g. {bad[0]}")
+
+        # Every text a run writes is UTF-8 that a reader can decode.
+        if "RES_MESSAGE" in tables:
+            con.text_factory = bytes
+            for row in con.execute("SELECT * FROM RES_MESSAGE"):
+                for value in row:
+                    if isinstance(value, bytes):
+                        try:
+                            value.decode("utf-8")
+                        except UnicodeDecodeError:
+                            findings.add("utf8", "RES_MESSAGE holds text that is not UTF-8", repr(value[:200]))
+            con.text_factory = str
 
         if rc == 1012 and len(data.get("RES_MESSAGE", [])) <= messages_before:
             findings.add("no-message", "rc 1012 without a RES_MESSAGE row")
