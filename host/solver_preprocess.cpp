@@ -73,6 +73,15 @@ bool MilpInstance::preprocess()
     // the module meant. Such a pair in the problem as loaded stays apart.
     const int tuning = has_integer_twins() ? kTuning | kKeepIntegerTwins : kTuning;
     OsiSolverInterface *pre = process->preProcessNonDefault(*original_, 0, 10, tuning);
+    // Preprocessing keeps each pass's problem and presolve to undo it pass by
+    // pass, last pass first. When its clock ends it between two passes, it
+    // keeps the count of passes it was asked for, not of those it ran: the
+    // undo would start at a pass that was never made and read its missing
+    // problem (a crash whenever a solve with a tiny time limit had a plan to
+    // bring back). Such a preprocessing cannot be undone: the search runs on
+    // the problem as loaded, with what is left of the time.
+    for (int k = 0; k < process->numberSolvers(); ++k)
+        if (!process->modelAtPass(k) || !process->modifiedModel(k) || !process->presolve(k)) return false;
     // No problem back: preprocessing found it infeasible, which the search
     // of the loaded problem then proves (or not) in its own terms. The same
     // when preprocessing left nothing to search or an LP that does not solve.

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "CoinError.hpp"
 #include "base.h"
 #include "host/host.h"
@@ -1363,6 +1365,121 @@ TEST_F(SolverTest, PreprocessingCutShortByTheLimitStillGivesALoadedPlan)
         for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
         EXPECT_NEAR(value, r.objective, 1e-6);
     }
+}
+
+// Integer columns of a value to gain (negative cost) under capacity rows of
+// up to six entries, and every three neighbours under x_a + x_b + 2 x_c <= 4:
+// preprocessing strengthens the rows over several passes (six here). Zero
+// meets every row.
+Problem capacities(int n, int m, unsigned seed)
+{
+    Problem p;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    };
+    for (int j = 0; j < n; ++j) p.col(-(1.0 + next() % 20), 0, 10, 'I');
+    for (int i = 0; i < m; ++i) {
+        std::vector<std::pair<int, double>> e;
+        for (int k = 0; k < 6; ++k) e.emplace_back(static_cast<int>(next() % n), 1.0 + next() % 9);
+        std::sort(e.begin(), e.end());
+        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                e.end());
+        p.row('L', 10.0 + next() % 40, 0, e);
+    }
+    for (int j = 0; j + 2 < n; j += 3) p.row('L', 4.0, 0, {{j, 1.0}, {j + 1, 1.0}, {j + 2, 2.0}});
+    return p;
+}
+
+// The process's user time: the clock CglPreProcess reads.
+double user_seconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec) + 1e-6 * static_cast<double>(u.ru_utime.tv_usec);
+}
+
+// Watches the preprocessing's log: counts its statistics lines (one after
+// each pass that changed the problem) and at the first one, when hold_until
+// is set, works until the process's user time reaches it, so the passes go
+// on only if the clock allows; with stop_when_done it stops the solve at the
+// line that hands the preprocessed problem to the search.
+struct PassWatch {
+    double hold_until = 0.0;
+    bool stop_when_done = false;
+    int statistics = 0;
+    bool held = false;
+};
+
+int pass_watch(void *object, int, int, const char *text, int64_t length)
+{
+    auto *w = static_cast<PassWatch *>(object);
+    std::string line(text, static_cast<size_t>(length));
+    if (w->stop_when_done && line.rfind("Cgl0004I", 0) == 0) return ZDL_MILP_CALLBACK_STOP;
+    if (line.rfind("Cgl0003I", 0) != 0) return 0;
+    if (w->statistics++ == 0 && w->hold_until > 0.0) {
+        volatile double sink = 0.0;
+        while (user_seconds() < w->hold_until)
+            for (int k = 0; k < 100000; ++k) sink = sink + 1.0;
+        w->held = true;
+    }
+    return 0;
+}
+
+TEST_F(SolverTest, PreprocessingEndedByItsClockBetweenPassesIsSearchedAsLoaded)
+{
+    // Preprocessing undoes its passes last first, and when its clock ends
+    // them part way it still counts every pass it was asked for: undoing
+    // that read the problem of a pass never made and crashed the solve
+    // whenever it had a plan to bring back. The print object holds the
+    // preprocessing after a pass until the solve's whole limit is spent, so
+    // the clock ends the passes on any machine; the start is the only plan.
+    // Such a search runs on the problem as loaded and gives the start back;
+    // the same problem with time to spare is preprocessed and its plan comes
+    // back through the undo.
+    const double limit = 0.25;
+    Problem p = capacities(600, 250, 4242);
+    std::vector<double> start(static_cast<size_t>(p.cols()), 0.0);
+    struct Case {
+        const char *name;
+        bool hold;
+        bool preprocessed;
+        int status;
+    } cases[] = {
+        // Stopped once preprocessing is done: the start comes back through the undo.
+        {"passes run to their end", false, true, ZDL_MILP_STOPPED},
+        {"the clock ends the passes", true, false, ZDL_MILP_TIME_LIMIT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PassWatch w;
+        w.stop_when_done = !c.hold;
+        ASSERT_EQ(milp_setPrintObject(milp, &w, pass_watch), 0);
+        ASSERT_EQ(load(p), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_PRINT_LEVEL, 1), 0);
+        ASSERT_EQ(milp_setIntParam(milp, ZDL_MILP_INT_NODE_LIMIT, 0), 0);
+        ASSERT_EQ(milp_setDblParam(milp, ZDL_MILP_DBL_TIME_LIMIT, c.hold ? limit : 60.0), 0);
+        ASSERT_EQ(milp_setWarmStart(milp, p.cols(), start.data()), 0);
+        if (c.hold) w.hold_until = user_seconds() + limit + 0.05;
+        Result r = solve();
+        EXPECT_EQ(w.held, c.hold);
+        // Held, no pass after the first statistics line made its own.
+        if (c.hold)
+            EXPECT_EQ(w.statistics, 1);
+        else
+            EXPECT_GT(w.statistics, 1);
+        EXPECT_EQ(host::MilpInstance::from(milp)->preprocessed(), c.preprocessed);
+        EXPECT_EQ(r.status, c.status);
+        ASSERT_GE(r.solutions, 1);
+        EXPECT_LE(r.objective, 0.0);
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        double value = 0.0;
+        for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
+        EXPECT_NEAR(value, r.objective, 1e-6);
+    }
+    ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
 }
 
 }  // namespace
