@@ -109,6 +109,28 @@ struct Result {
 
 // A solver instance with the search kept plain: no cuts and no CBC heuristics
 // unless a test turns them on, so that the limits decide how a search ends.
+// The tests' own random stream, so that a generated problem is the same on
+// every machine.
+struct TestRandom {
+    unsigned seed;
+    unsigned next()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffff;
+    }
+};
+
+// Up to k entries of a row: columns first + [0, n) without repeats, in
+// column order, with coefficients from 1 to max_coef.
+std::vector<std::pair<int, double>> random_entries(TestRandom &rng, int k, int n, int first, int max_coef)
+{
+    std::vector<std::pair<int, double>> e;
+    for (int i = 0; i < k; ++i) e.emplace_back(first + static_cast<int>(rng.next() % n), 1.0 + rng.next() % max_coef);
+    std::sort(e.begin(), e.end());
+    e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }), e.end());
+    return e;
+}
+
 class SolverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -335,19 +357,11 @@ TEST_F(SolverTest, TimeLimitCapsTheRootLP)
     // A covering problem whose root LP alone takes far longer than the limit.
     Problem p;
     const int n = 3000, m = 3000;
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffff;
-    };
-    for (int j = 0; j < n; ++j) p.col(1.0 + next() % 100, 0, 10, 'I');
+    TestRandom rng{12345};
+    for (int j = 0; j < n; ++j) p.col(1.0 + rng.next() % 100, 0, 10, 'I');
     for (int i = 0; i < m; ++i) {
-        std::vector<std::pair<int, double>> e;
-        for (int k = 0; k < 20; ++k) e.emplace_back(static_cast<int>(next() % n), 1.0 + next() % 50);
-        std::sort(e.begin(), e.end());
-        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
-                e.end());
-        p.row('G', 100.0 + next() % 200, 0, e);
+        std::vector<std::pair<int, double>> e = random_entries(rng, 20, n, 0, 50);
+        p.row('G', 100.0 + rng.next() % 200, 0, e);
     }
     ASSERT_EQ(load(p), 0);
     plain();
@@ -809,19 +823,12 @@ Problem covering(int n, int m, unsigned seed)
 {
     Problem p;
     int fixed = p.col(1.0, 3, 3, 'I');
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffff;
-    };
-    for (int j = 0; j < n; ++j) p.col(1.0 + next() % 20, 0, 10, 'I');
+    TestRandom rng{seed};
+    for (int j = 0; j < n; ++j) p.col(1.0 + rng.next() % 20, 0, 10, 'I');
     for (int i = 0; i < m; ++i) {
-        std::vector<std::pair<int, double>> e;
-        for (int k = 0; k < 6; ++k) e.emplace_back(1 + static_cast<int>(next() % n), 1.0 + next() % 9);
-        std::sort(e.begin(), e.end());
-        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
-                e.end());
+        std::vector<std::pair<int, double>> e = random_entries(rng, 6, n, 1, 9);
         if (i == 0) e.emplace_back(fixed, 1.0);
-        p.row('G', 10.0 + next() % 40, 0, e);
+        p.row('G', 10.0 + rng.next() % 40, 0, e);
     }
     p.row('G', 1.0, 0, {{1, 1.0}});
     return p;
@@ -1374,18 +1381,11 @@ TEST_F(SolverTest, PreprocessingCutShortByTheLimitStillGivesALoadedPlan)
 Problem capacities(int n, int m, unsigned seed)
 {
     Problem p;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffff;
-    };
-    for (int j = 0; j < n; ++j) p.col(-(1.0 + next() % 20), 0, 10, 'I');
+    TestRandom rng{seed};
+    for (int j = 0; j < n; ++j) p.col(-(1.0 + rng.next() % 20), 0, 10, 'I');
     for (int i = 0; i < m; ++i) {
-        std::vector<std::pair<int, double>> e;
-        for (int k = 0; k < 6; ++k) e.emplace_back(static_cast<int>(next() % n), 1.0 + next() % 9);
-        std::sort(e.begin(), e.end());
-        e.erase(std::unique(e.begin(), e.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
-                e.end());
-        p.row('L', 10.0 + next() % 40, 0, e);
+        std::vector<std::pair<int, double>> e = random_entries(rng, 6, n, 0, 9);
+        p.row('L', 10.0 + rng.next() % 40, 0, e);
     }
     for (int j = 0; j + 2 < n; j += 3) p.row('L', 4.0, 0, {{j, 1.0}, {j + 1, 1.0}, {j + 2, 2.0}});
     return p;
