@@ -86,10 +86,9 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_whole(handle, info, SM_DELIVERY_ID);
-    int32_t order_min;
     /* A minimum typed wrong, or beyond what a count holds, is refused as a
      * negative one is: taken as none, the store would plan without it. */
-    if (io_read_count(handle, info, SM_ORDER_MIN, &order_min) == IO_CELL_NOT_VALID) order_min = -2;
+    int32_t order_min = io_get_count_or(handle, info, SM_ORDER_MIN, -2);
     if (order_min == -1) return;
     char *prod_id = read_id(handle, info, SM_PROD_ID, r);
     char *geo_id = read_id(handle, info, SM_GEO_ID, r);
@@ -185,11 +184,10 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     int32_t delivery_id = io_get_whole(handle, info, TC_DELIVERY_ID);
     int32_t geo_sk = io_get_whole(handle, info, TC_GEO_HIER_SK);
     int32_t type = io_get_whole(handle, info, TC_PACK_TYPE);
-    int32_t min, max;
     /* Limits typed wrong, or beyond what a count holds, are refused as
      * negative ones are. */
-    if (io_read_count(handle, info, TC_PACK_TYPE_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
-    if (io_read_count(handle, info, TC_PACK_TYPE_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
+    int32_t min = io_get_count_or(handle, info, TC_PACK_TYPE_MIN, -2);
+    int32_t max = io_get_count_or(handle, info, TC_PACK_TYPE_MAX, -2);
 
     delivery *d = request_get_delivery(r, delivery_id);
     if (!d) {
@@ -261,11 +259,10 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_whole(handle, info, GC_DELIVERY_ID);
-    int32_t min, max;
     /* Limits typed wrong, or beyond what a count of outers holds, are
      * refused as negative ones are. */
-    if (io_read_count(handle, info, GC_NUM_PACK_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
-    if (io_read_count(handle, info, GC_NUM_PACK_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
+    int32_t min = io_get_count_or(handle, info, GC_NUM_PACK_MIN, -2);
+    int32_t max = io_get_count_or(handle, info, GC_NUM_PACK_MAX, -2);
     int32_t type = io_get_whole(handle, info, GC_PACK_TYPE);
     int32_t scenario = o->scenario_cd;
     char *pack_id = read_id(handle, info, GC_PACK_ID, r);
@@ -616,11 +613,10 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_whole(handle, info, OQ_DELIVERY_ID);
-    int32_t min, max;
     /* A limit typed wrong, or beyond what a count of units holds, is
      * refused as a negative one is. */
-    if (io_read_count(handle, info, OQ_ORDER_MIN, &min) == IO_CELL_NOT_VALID) min = -2;
-    if (io_read_count(handle, info, OQ_ORDER_MAX, &max) == IO_CELL_NOT_VALID) max = -2;
+    int32_t min = io_get_count_or(handle, info, OQ_ORDER_MIN, -2);
+    int32_t max = io_get_count_or(handle, info, OQ_ORDER_MAX, -2);
     /* Exact pack limits already fix every quantity. */
     if (o->exact_pack_constr_flg == 1 || (min == -1 && max == -1)) return;
     char *prod_id = read_id(handle, info, OQ_PROD_ID, r);

@@ -162,14 +162,6 @@ static int visit_store_sku_deliveries(request *r, product *prod, geo *g, deliver
 /* ---- REQ_PACK_GEO_COST ---- */
 
 /* A cost must be 0 or more; -1 and a missing cell leave it unset. */
-/* A cost as pack_cost judges it: NaN when missing; a value typed wrong is
- * refused as a negative one is, not passed over as one not given. */
-static double pack_cost_cell(zdl_table *handle, io_table_info *info, int index)
-{
-    double v;
-    return io_read_double(handle, info, index, &v) == IO_CELL_NOT_VALID ? -2.0 : v;
-}
-
 static double pack_cost(request *r, double v, const char *column, const char *pack_id, geo *g, delivery *d)
 {
     if (std::isnan(v)) return -1.0;
@@ -429,9 +421,11 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_whole(handle, info, PC_DELIVERY_ID);
     int32_t geo_sk = io_get_whole(handle, info, PC_GEO_HIER_SK);
-    double inner = pack_cost_cell(handle, info, PC_INNER_COST);
-    double outer = pack_cost_cell(handle, info, PC_OUTER_COST);
-    double opening = pack_cost_cell(handle, info, PC_OPENING_COST);
+    /* A cost typed wrong is refused as a negative one is, not passed over
+     * as one not given. */
+    double inner = io_get_double_or(handle, info, PC_INNER_COST, -2.0);
+    double outer = io_get_double_or(handle, info, PC_OUTER_COST, -2.0);
+    double opening = io_get_double_or(handle, info, PC_OPENING_COST, -2.0);
     char *pack_id = io_get_id(handle, info, PC_PACK_ID, r->pool);
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
@@ -648,9 +642,8 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
     int32_t geo_sk = io_get_whole(handle, info, CR_GEO_HIER_SK);
     /* Values typed wrong are refused as values out of range are: a
      * breakpoint is never passed over as missing. */
-    double from, apply;
-    if (io_read_double(handle, info, CR_FROM_MISMATCH_PCT, &from) == IO_CELL_NOT_VALID) from = -2.0;
-    if (io_read_double(handle, info, CR_COST_APPLY_PCT, &apply) == IO_CELL_NOT_VALID) apply = -1.0;
+    double from = io_get_double_or(handle, info, CR_FROM_MISMATCH_PCT, -2.0);
+    double apply = io_get_double_or(handle, info, CR_COST_APPLY_PCT, -1.0);
     int32_t last = io_get_whole(handle, info, CR_LAST_SKU);
 
     delivery *d = row_delivery(r, table, delivery_id);

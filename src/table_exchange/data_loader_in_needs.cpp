@@ -223,24 +223,19 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
             log_detailed_message(log, 472, p, g, d, MSG_FATAL, {g->id, p->id, d->id});
             return;
         }
-    } else if (o->run_lkd) {
-        /* Profile apply spreads this need over sizes; a missing one reads
-         * -1.0 and is no more usable than a negative one. Rounding seats the
-         * need in 32-bit units, so a larger need would be cut silently. */
-        if (need < 0.0 || need >= STYLE_NEED_LIMIT || !need_valid) {
+    }
+    if (o->run_lkd) {
+        /* Profile apply spreads this need over sizes, and rounding seats it
+         * in 32-bit units: a larger one, or text, would be planned as a
+         * number nobody gave. Apply alone has no use either for a missing
+         * need (it reads -1.0) or a negative one; the types that go on to
+         * plan just plan nothing there. */
+        int apply_only = !o->run_opt && !o->run_rec;
+        if (need >= STYLE_NEED_LIMIT || !need_valid || (apply_only && need < 0.0)) {
             log_detailed_message(log, 167, p, g, d, MSG_FATAL,
                                  {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
             return;
         }
-    }
-    if (o->run_lkd && (need >= STYLE_NEED_LIMIT || !need_valid)) {
-        /* The apply types that go on to plan seat the same need in the same
-         * 32-bit units; a missing or negative one plans nothing there, but
-         * one no count can hold, or text, would be planned as a number
-         * nobody gave. */
-        log_detailed_message(log, 167, p, g, d, MSG_FATAL,
-                             {"STORE_SUMMARY_NEED_QTY", "REQ_PROD_GEO", p->id, g->id, d->id});
-        return;
     }
     if (o->run_ldo) {
         if (order_min != -1 && order_min > need)

@@ -150,8 +150,7 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
  * maximum or a minimum order that large means no limit. */
 static int32_t setting_int(zdl_table *handle, io_table_info *info, int index)
 {
-    int32_t v;
-    return io_read_int(handle, info, index, &v) == IO_CELL_NOT_VALID ? -2 : v;
+    return io_get_whole_or(handle, info, index, -2);
 }
 
 /* A 0/1 flag where -1 means "not given" and becomes 0; other values are
@@ -473,9 +472,8 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int typed = o->has_packrec_delivery_types == 1;
     int32_t id = io_get_whole(handle, info, PG_DELIVERY_ID);
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
-    double cost;
     /* A cost typed wrong is refused as a negative one is. */
-    if (io_read_double(handle, info, PG_INNER_HANDLE_COST, &cost) == IO_CELL_NOT_VALID) cost = -2.0;
+    double cost = io_get_double_or(handle, info, PG_INNER_HANDLE_COST, -2.0);
     char *prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
     char *geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
     delivery *d = nullptr;

@@ -249,10 +249,9 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     char *pack_id = read_id(handle, info, PK_PACK_ID, r);
     char *prod_id = read_id(handle, info, PK_PROD_ID, r);
-    int32_t units;
     /* A count typed wrong is refused as one below 1 is; one beyond the int
      * range reads as its end, which the inner's own limit refuses. */
-    if (io_read_int(handle, info, PK_NUM_OF_UNITS, &units) == IO_CELL_NOT_VALID) units = 0;
+    int32_t units = io_get_whole_or(handle, info, PK_NUM_OF_UNITS, 0);
 
     pack *p = request_get_pack_by_id(r, pack_id);
     if (!p) p = request_add_pack(r, pack_id);
@@ -329,8 +328,7 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     char *pack_id = read_id(handle, info, PH_PACK_ID, r);
-    int32_t inners;
-    if (io_read_int(handle, info, PH_NUM_OF_INNERS, &inners) == IO_CELL_NOT_VALID) inners = 0;
+    int32_t inners = io_get_whole_or(handle, info, PH_NUM_OF_INNERS, 0);
     int32_t type = io_get_whole(handle, info, PH_PACK_TYPE);
 
     if (inners != -1 && inners < 1) {
@@ -753,7 +751,7 @@ static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info
     row->pack_sk = io_get_whole(handle, info, PP_PACK_SK);
     row->prod_sk = io_get_whole(handle, info, PP_PROD_HIER_SK);
     /* A count typed wrong is refused as a negative one is. */
-    if (io_read_int(handle, info, PP_NUMBER_OF_UNITS, &row->units) == IO_CELL_NOT_VALID) row->units = -2;
+    row->units = io_get_whole_or(handle, info, PP_NUMBER_OF_UNITS, -2);
     if (row->units >= 0) return 1;
     log_message(r->error_handler, 410, MSG_FATAL, {row->pack_sk});
     return 0;

@@ -198,7 +198,7 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
     };
     for (weight &w : weights) {
         /* A weight typed wrong is no weight, as one below -1 is. */
-        if (io_read_int(handle, info, w.column, &w.value) == IO_CELL_NOT_VALID) w.value = -2;
+        w.value = io_get_whole_or(handle, info, w.column, -2);
         if (w.value < -1) {
             w.value = -1;
             log_detailed_message(log, 162, p, g, nullptr, MSG_WARNING, {w.name, "REQ_PROFILE_SCORE", p->id, g->id});
@@ -339,9 +339,8 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
     int profile_id = io_get_whole(handle, info, 0);
     int cluster_id = io_get_whole(handle, info, 1);
     int geo_sk = io_get_whole(handle, info, 2);
-    int32_t classified;
     /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
-    if (io_read_int(handle, info, 3, &classified) == IO_CELL_NOT_VALID) classified = -2;
+    int32_t classified = io_get_whole_or(handle, info, 3, -2);
 
     profile *p = library_profile(r, "PROFILE_CLUSTER", profile_id);
     if (!p) return;

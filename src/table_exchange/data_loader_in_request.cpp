@@ -111,8 +111,7 @@ static double factor_value(zdl_table *handle, io_table_info *info, int index)
  * instead of passing it over as not given. */
 static int request_int(zdl_table *handle, io_table_info *info, int index)
 {
-    int32_t v;
-    return io_read_int(handle, info, index, &v) == IO_CELL_NOT_VALID ? INT32_MIN : v;
+    return io_get_whole_or(handle, info, index, INT32_MIN);
 }
 
 void imp_request(void *context, zdl_table *handle, io_table_info *info)

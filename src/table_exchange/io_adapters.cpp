@@ -388,6 +388,24 @@ double io_get_double(zdl_table *handle, io_table_info *info, int index)
     return value;
 }
 
+double io_get_double_or(zdl_table *handle, io_table_info *info, int index, double not_valid)
+{
+    double value;
+    return io_read_double(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
+}
+
+int32_t io_get_whole_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid)
+{
+    int32_t value;
+    return io_read_int(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
+}
+
+int32_t io_get_count_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid)
+{
+    int32_t value;
+    return io_read_count(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
+}
+
 int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
 {
     int32_t value;

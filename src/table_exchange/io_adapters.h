@@ -31,7 +31,7 @@ struct io_table_info {
     int32_t row = 0;                     /* the row being read, from 1 */
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     uint32_t reported_text = 0;          /* the same for text in a number column */
-    uint32_t reported_whole = 0;         /* the same for numbers that are not whole or out of range */
+    uint32_t reported_whole = 0;         /* the same for numbers that are not whole */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -96,6 +96,13 @@ int io_read_count(zdl_table *handle, io_table_info *info, int index, int32_t *va
 int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
 /* io_read_double's value: NaN when missing or not valid. */
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
+/* The value of io_read_double, io_read_int or io_read_count, or `not_valid`
+ * when the cell is not valid: a reader passes the value its own checks
+ * refuse (a negative limit, say), so that a value typed wrong meets that
+ * check and its message instead of passing as one not given. */
+double io_get_double_or(zdl_table *handle, io_table_info *info, int index, double not_valid);
+int32_t io_get_whole_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid);
+int32_t io_get_count_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid);
 /* io_read_int's value. The readers take their whole-number columns this way
  * where a value beyond the range needs no judgement of its own. */
 int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
@@ -114,8 +121,8 @@ void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buf
  * wherever it appears, so it still names one node. */
 #define IO_ID_LENGTH 32
 /* An id cell: io_get_string of IO_ID_LENGTH bytes. A cut id is named whole
- * once per run (warning 365): two ids that agree in their first 32 bytes
- * name one node, and the planner must see why. */
+ * once per run (warning 365); two different ids of one column that agree in
+ * their first 32 bytes would name one node, and stop the run (705). */
 char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool);
 /* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
 void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer);

@@ -107,8 +107,6 @@ struct Result {
     std::vector<double> x;
 };
 
-// A solver instance with the search kept plain: no cuts and no CBC heuristics
-// unless a test turns them on, so that the limits decide how a search ends.
 // The tests' own random stream, so that a generated problem is the same on
 // every machine.
 struct TestRandom {
@@ -131,6 +129,8 @@ std::vector<std::pair<int, double>> random_entries(TestRandom &rng, int k, int n
     return e;
 }
 
+// A solver instance with the search kept plain: no cuts and no CBC heuristics
+// unless a test turns them on, so that the limits decide how a search ends.
 class SolverTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -171,6 +171,17 @@ protected:
     {
         n_cols = p.cols();
         return p.load(milp);
+    }
+    // The plan is one of the loaded problem (its rows, bounds and
+    // integrality) at the objective the solve reports.
+    void expect_loaded_plan(const Problem &p, const Result &r, double tolerance)
+    {
+        int accepted = 0;
+        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
+        EXPECT_EQ(accepted, 1);
+        double value = 0.0;
+        for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
+        EXPECT_NEAR(value, r.objective, tolerance);
     }
 
     TestHost host;
@@ -929,12 +940,7 @@ TEST_F(SolverTest, PreprocessedSearchShowsTheCallbackTheLoadedProblem)
     ASSERT_GE(r.solutions, 1);
     EXPECT_LE(r.objective, f.offered + 1e-9);
     // The solution meets the loaded rows and bounds and is integral.
-    int accepted = 0;
-    ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
-    EXPECT_EQ(accepted, 1);
-    double value = 0.0;
-    for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
-    EXPECT_NEAR(value, r.objective, 1e-9);
+    expect_loaded_plan(p, r, 1e-9);
 
     // Without cuts nothing is preprocessed; the view is the search's own
     // node problem, with the same columns and rows.
@@ -1365,12 +1371,7 @@ TEST_F(SolverTest, PreprocessingCutShortByTheLimitStillGivesALoadedPlan)
         Result r = solve();
         ASSERT_GE(r.solutions, 1);
         EXPECT_LE(r.objective, start_value + 1e-6);
-        int accepted = 0;
-        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
-        EXPECT_EQ(accepted, 1);
-        double value = 0.0;
-        for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
-        EXPECT_NEAR(value, r.objective, 1e-6);
+        expect_loaded_plan(p, r, 1e-6);
     }
 }
 
@@ -1472,12 +1473,7 @@ TEST_F(SolverTest, PreprocessingEndedByItsClockBetweenPassesIsSearchedAsLoaded)
         EXPECT_EQ(r.status, c.status);
         ASSERT_GE(r.solutions, 1);
         EXPECT_LE(r.objective, 0.0);
-        int accepted = 0;
-        ASSERT_EQ(milp_checkCandidate(milp, r.x.data(), 1, 1, 0, &accepted), 0);
-        EXPECT_EQ(accepted, 1);
-        double value = 0.0;
-        for (int j = 0; j < p.cols(); ++j) value += p.obj[j] * r.x[j];
-        EXPECT_NEAR(value, r.objective, 1e-6);
+        expect_loaded_plan(p, r, 1e-6);
     }
     ASSERT_EQ(milp_setPrintObject(milp, nullptr, nullptr), 0);
 }
