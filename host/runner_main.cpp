@@ -4,9 +4,12 @@
 //
 // STATEMENT is the statement text, or - to read it from standard input.
 // The host log goes to standard output; with --log, standard output itself
-// goes to FILE, so nothing the run prints reaches it. The last line on
-// standard error is "return code N"; the exit status is 0 for N = 0, 1 for
-// 1-999, 2 for 1000 and above, and 3 for the runner's own usage errors.
+// goes to FILE, so nothing the run prints reaches it. FILE is never one of
+// the --lib files or the module: the log would replace what the run is
+// about to read. The last line on standard error is "return code N"; the
+// exit status is 0 for N = 0, 1 for 1-999, 2 for 1000 and above, and 3 for
+// the runner's own usage errors. -h or --help prints the usage on standard
+// output and ends with 0 before anything else is done.
 // The module is the libzandrel.so beside the runner's own file, whatever
 // path or link the runner was called by, unless --module names another.
 #include <climits>
@@ -14,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "runner.h"
 
@@ -29,12 +34,32 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: zandrel-run [--lib NAME=PATH]... [--log FILE] [--module PATH] STATEMENT\n"
+    "       STATEMENT is the procedure statement text, or - to read it from standard input\n"
+    "  --lib NAME=PATH  maps the library name NAME (1 to 8 letters, digits or _) to an existing SQLite file\n"
+    "  --log FILE       all of the run's output goes to FILE instead of standard output;\n"
+    "                   FILE may not be a --lib file or the module\n"
+    "  --module PATH    the module to load (default: the libzandrel.so beside zandrel-run)\n"
+    "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
+    "             3 a usage error (no statement ran)\n";
+
 int usage(const std::string &problem)
 {
-    std::cerr << "zandrel-run: " << problem << "\n"
-              << "usage: zandrel-run [--lib NAME=PATH]... [--log FILE] [--module PATH] STATEMENT\n"
-              << "       STATEMENT is the procedure statement text, or - to read it from standard input\n";
+    std::cerr << "zandrel-run: " << problem << "\n" << kUsage;
     return 3;
+}
+
+// Whether -h or --help stands where a flag may: a flag's value (--log -h)
+// is not one.
+bool help_asked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") return true;
+        if (arg == "--lib" || arg == "--log" || arg == "--module") ++i;
+    }
+    return false;
 }
 
 // The runner's own file. Called through PATH or a link, argv[0] names
@@ -93,6 +118,31 @@ bool is_regular_file(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Where a path that is not there yet will be made: its folder resolved, and
+// a final link that points nowhere followed to the place it names.
+std::filesystem::path resolved_path(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path at = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    for (int links = 0; links < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++links) {
+        fs::path target = fs::read_symlink(at, ec);
+        if (ec) break;
+        at = fs::weakly_canonical(at.parent_path() / target, ec);
+    }
+    return at;
+}
+
+// Whether two paths name one file: the same device and inode when both are
+// there (through any link or hard link), else the same resolved path.
+bool same_file(const std::string &a, const std::string &b)
+{
+    struct stat sa {}, sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolved_path(a) == resolved_path(b);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -101,21 +151,22 @@ int main(int argc, char **argv)
     // log with it, never the run: the write fails and the run goes on to
     // write its plan.
     std::signal(SIGPIPE, SIG_IGN);
+    if (help_asked(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
+    }
     zdl::host::Kernel kernel;
     std::string module_path = default_module_path(argv[0]);
     std::string log_path;
+    std::vector<std::string> library_paths;
     std::string statement;
-    bool have_statement = false;
+    bool have_statement = false, statement_from_stdin = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        auto value = [&](const char *flag) -> const char * {
-            if (i + 1 >= argc) return nullptr;
-            (void)flag;
-            return argv[++i];
-        };
+        auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--lib") {
-            const char *v = value("--lib");
+            const char *v = value();
             if (!v) return usage("--lib needs NAME=PATH");
             std::string spec = v;
             size_t eq = spec.find('=');
@@ -124,29 +175,35 @@ int main(int argc, char **argv)
             if (!kernel.tables().map_library(name, path))
                 return usage("library name '" + name + "' must be 1 to 8 letters, digits or underscores");
             if (!is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            library_paths.push_back(path);
         } else if (arg == "--log") {
-            const char *v = value("--log");
+            const char *v = value();
             if (!v) return usage("--log needs a file");
             log_path = v;
         } else if (arg == "--module") {
-            const char *v = value("--module");
+            const char *v = value();
             if (!v) return usage("--module needs a path");
             module_path = v;
-        } else if (arg == "-h" || arg == "--help") {
-            usage("executes one procedure statement");
-            return 0;
         } else if (!have_statement && (arg == "-" || arg.rfind("--", 0) != 0)) {
-            if (arg == "-") {
-                statement.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-            } else {
-                statement = arg;
-            }
+            statement_from_stdin = arg == "-";
+            if (!statement_from_stdin) statement = arg;
             have_statement = true;
         } else {
             return usage("unexpected argument '" + arg + "'");
         }
     }
     if (!have_statement) return usage("no statement given");
+    // Opening the log empties it: a log at a library or the module would
+    // replace the file the run is about to read.
+    if (!log_path.empty()) {
+        for (const std::string &path : library_paths)
+            if (same_file(log_path, path))
+                return usage("--log '" + log_path + "' is the library file '" + path + "'; name another log file");
+        if (same_file(log_path, module_path))
+            return usage("--log '" + log_path + "' is the module '" + module_path + "'; name another log file");
+    }
+    if (statement_from_stdin)
+        statement.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
     if (!log_path.empty() && !send_output_to(log_path)) return usage("cannot write log file '" + log_path + "'");
 

@@ -1,9 +1,13 @@
 // zandrel-genlib: writes a synthetic planning library of any size, for load
 // benchmarks and large end-to-end runs.
 //
-//   zandrel-genlib --out PATH [--schema db/schema.sql] [--type OPT]
+//   zandrel-genlib --out PATH [--schema FILE] [--type OPT]
 //                  [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]
 //
+// The schema is by default db/schema.sql of the checkout the tool was built
+// from, wherever it is called. --out names a regular file or a path not yet
+// there: a device, FIFO or folder is refused before it is opened (a FIFO
+// would block the tool; a device would be replaced by a library).
 // The library holds one request over a product hierarchy (company >
 // department > style > SKU, one SKU per size), a geography (chain > region >
 // store, plus DCs), the deliveries, store needs by style and by size, the
@@ -18,21 +22,28 @@
 // 12 inners per recommended pack, and an inner handling cost per inner size
 // for the whole chain.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#ifndef ZDL_DEFAULT_SCHEMA
+#define ZDL_DEFAULT_SCHEMA "db/schema.sql"
+#endif
+
 namespace {
 
 struct Args {
     std::string out;
-    std::string schema = "db/schema.sql";
+    std::string schema = ZDL_DEFAULT_SCHEMA;
     std::string type = "OPT";
     int stores = 2000;
     int styles = 50;
@@ -108,37 +119,71 @@ private:
 };
 
 const char kUsage[] =
-    "usage: zandrel-genlib --out PATH [--schema db/schema.sql] [--type OPT]\n"
+    "usage: zandrel-genlib --out PATH [--schema FILE] [--type TYPE]\n"
     "                      [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]\n"
-    "  --out PATH        the library to write (required); a file there is replaced only\n"
-    "                    when it is empty or a library this tool wrote\n"
-    "  --schema FILE     the schema to create it from (default db/schema.sql)\n"
-    "  --type TYPE       the request type: OPT (default), PSS, PLK, LKD, LDO, REC, RECO, LDR or LDRO\n"
+    "  --out PATH        the library to write (required): a regular file or a path not yet there;\n"
+    "                    a file there is replaced only when it is empty or a library this tool wrote\n"
+    "  --schema FILE     the schema to create it from (default " ZDL_DEFAULT_SCHEMA ")\n"
+    "  --type TYPE       the request type, in capitals: OPT (default), PSS, PLK, LKD, LDO, REC, RECO,\n"
+    "                    LDR or LDRO\n"
     "  --stores N        stores (default 2000)\n"
     "  --styles N        styles (default 50)\n"
     "  --sizes N         sizes of each style, one SKU each (default 8)\n"
     "  --deliveries N    deliveries (default 4)\n"
     "  --dcs N           distribution centres (default 4)\n"
-    "Every count is 1 to 1000000. The same arguments always give the same library.\n";
+    "Every count is 1 to 1000000. The same arguments always give the same library.\n"
+    "exit status: 0 the library was written, 2 it was not (the message says why)\n";
+
+[[noreturn]] void fail_usage(const std::string &message)
+{
+    std::cerr << "zandrel-genlib: " << message << "\n" << kUsage;
+    std::exit(2);
+}
 
 int int_arg(const char *v, const char *name)
 {
     char *end = nullptr;
     long n = std::strtol(v, &end, 10);
-    if (!end || *end || n < 1 || n > 1000000) fail(std::string(name) + " needs a count from 1 to 1000000");
+    if (!end || *end || n < 1 || n > 1000000) fail_usage(std::string(name) + " needs a count from 1 to 1000000");
     return static_cast<int>(n);
+}
+
+// The types the module runs, as it spells them: a library of any other type
+// would only stop its run, and one in other letters ("lkd") would lack the
+// rows its type needs.
+bool known_type(const std::string &type)
+{
+    for (const char *t : {"PSS", "PLK", "LKD", "LDO", "OPT", "REC", "RECO", "LDR", "LDRO"})
+        if (type == t) return true;
+    return false;
 }
 
 Args parse(int argc, char **argv)
 {
-    Args a;
+    static const char *const flags[] = {"--out",   "--schema",     "--type", "--stores",
+                                        "--styles", "--sizes", "--deliveries", "--dcs"};
+    auto is_flag = [](const std::string &k) {
+        for (const char *f : flags)
+            if (k == f) return true;
+        return false;
+    };
+    // Help comes first, wherever it stands but as a flag's value.
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
         if (k == "--help" || k == "-h") {
             std::cout << kUsage;
             std::exit(0);
         }
-        if (i + 1 >= argc) fail("missing value after " + k);
+        if (is_flag(k)) ++i;
+    }
+    Args a;
+    for (int i = 1; i < argc; ++i) {
+        std::string k = argv[i];
+        if (!is_flag(k)) {
+            if (!k.empty() && k[0] == '-') fail_usage("unknown flag " + k);
+            fail_usage("unexpected argument " + k);
+        }
+        if (i + 1 >= argc) fail_usage("missing value after " + k);
         const char *v = argv[++i];
         if (k == "--out") a.out = v;
         else if (k == "--schema") a.schema = v;
@@ -147,10 +192,11 @@ Args parse(int argc, char **argv)
         else if (k == "--styles") a.styles = int_arg(v, "--styles");
         else if (k == "--sizes") a.sizes = int_arg(v, "--sizes");
         else if (k == "--deliveries") a.deliveries = int_arg(v, "--deliveries");
-        else if (k == "--dcs") a.dcs = int_arg(v, "--dcs");
-        else fail("unknown option " + k);
+        else a.dcs = int_arg(v, "--dcs");
     }
-    if (a.out.empty()) fail("--out PATH is required");
+    if (a.out.empty()) fail_usage("--out PATH is required");
+    if (!known_type(a.type))
+        fail_usage("unknown request type '" + a.type + "': one of PSS, PLK, LKD, LDO, OPT, REC, RECO, LDR, LDRO");
     return a;
 }
 
@@ -174,13 +220,25 @@ bool written_by_us(const std::string &path)
     return ours;
 }
 
+// --out names a regular file or a path not yet there; anything else stops
+// the tool. Only its status is read: opening a FIFO would wait for a
+// writer, and a device must never become a library.
+void check_out(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        fail("cannot use --out " + path + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode))
+        fail("--out " + path + " is not a regular file (a device, FIFO, folder or the like); name a library file");
+}
+
 void clear_out(const std::string &path)
 {
-    std::ifstream existing(path, std::ios::binary | std::ios::ate);
-    if (!existing) return;
-    const bool empty = existing.tellg() == 0;
-    existing.close();
-    if (!empty && !written_by_us(path))
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return;
+    if (st.st_size != 0 && !written_by_us(path))
         fail(path + " exists and is not a library zandrel-genlib wrote; remove it yourself or choose another path");
     if (std::remove(path.c_str()) != 0) fail("cannot replace " + path);
 }
@@ -197,8 +255,9 @@ std::string id(const char *prefix, int n)
 int main(int argc, char **argv)
 {
     Args a = parse(argc, argv);
+    check_out(a.out);
     std::ifstream in(a.schema);
-    if (!in) fail("cannot read the schema " + a.schema);
+    if (!in) fail("cannot read the schema " + a.schema + "; pass --schema FILE (db/schema.sql of the checkout)");
     std::stringstream schema;
     schema << in.rdbuf();
     clear_out(a.out);

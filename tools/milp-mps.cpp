@@ -12,8 +12,29 @@
 // goes on from), so a large unit is written in the time its model takes to
 // build. The last line on standard error is "return code N" with the
 // procedure's return code.
+//
+// The run plans on copies of its libraries, made in a temporary folder and
+// removed when it ends, with or without --solve: a run without its solves
+// writes an empty plan, and one whose problems are loaded whole (below) need
+// not be the runner's plan, so neither may replace the plan a library holds.
+//
+// DIR must exist and be empty or hold only an earlier run's files, which
+// DIR/.milp-mps-files lists (each name as it is written, so that an
+// interrupted run is listed too); those are replaced. Anything else in DIR
+// stops the tool before it changes anything: a mistyped folder is never
+// emptied, and no earlier problem is left beside the new ones as if it were
+// one of them.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,17 +45,152 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string mps_dir;
+std::ofstream written_list;  // DIR/.milp-mps-files, one name a line
 bool solve_too = false;
 int problems = 0;
+int unwritten = 0;
 zdl_milp_api wrapped{};
+
+constexpr const char kListName[] = ".milp-mps-files";
+
+const char kUsage[] =
+    "usage: zandrel-milp-mps --mps DIR [--solve] [--lib NAME=PATH]... [--module PATH] STATEMENT\n"
+    "Runs STATEMENT as zandrel-run does and writes the n-th MILP the module loads to DIR/milp-n.mps.\n"
+    "  --mps DIR        an existing folder, empty or holding only an earlier run's files (listed in\n"
+    "                   DIR/.milp-mps-files), which are replaced; any other file there stops the tool\n"
+    "  --solve          solve each problem too (without it every search is skipped and has no plan)\n"
+    "  --lib NAME=PATH  maps the library name NAME to an existing SQLite file; the run plans on a\n"
+    "                   temporary copy of it, so the library itself is never written, --solve or not\n"
+    "  --module PATH    the module to load (default: the libzandrel.so beside this program)\n"
+    "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
+    "             3 a usage error, a --mps folder it may not write into or a library it cannot copy\n"
+    "               (nothing ran and nothing was changed),\n"
+    "             4 the run ended but a problem could not be written to DIR\n";
 
 int usage(const std::string &problem)
 {
-    std::cerr << "zandrel-milp-mps: " << problem << "\n"
-              << "usage: zandrel-milp-mps --mps DIR [--solve] [--lib NAME=PATH]... [--module PATH] STATEMENT\n";
+    std::cerr << "zandrel-milp-mps: " << problem << "\n" << kUsage;
     return 3;
 }
+
+int refuse(const std::string &problem)
+{
+    std::cerr << "zandrel-milp-mps: " << problem << "\n";
+    return 3;
+}
+
+bool help_asked(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") return true;
+        if (arg == "--mps" || arg == "--lib" || arg == "--module") ++i;
+    }
+    return false;
+}
+
+bool is_regular_file(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Why DIR may not take this run's files, or empty when it may. Changes
+// nothing: the earlier run's files are removed only once the run can start.
+std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earlier)
+{
+    std::error_code ec;
+    fs::file_status st = fs::status(dir, ec);
+    if (!fs::exists(st)) return "--mps folder '" + dir + "' does not exist; make it first";
+    if (!fs::is_directory(st)) return "--mps '" + dir + "' is not a folder";
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return "cannot write in the --mps folder '" + dir + "'";
+    bool has_list = false;
+    std::vector<std::string> others;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name == kListName)
+            has_list = true;
+        else
+            others.push_back(name);
+    }
+    if (ec) return "cannot read the --mps folder '" + dir + "': " + ec.message();
+    if (!has_list) {
+        if (others.empty()) return "";
+        return "--mps folder '" + dir + "' holds files that are not an earlier run of this tool; name a new or empty folder";
+    }
+    // Only plain names of the form this tool writes: a line naming another
+    // place ("../x") never makes the tool remove a file outside DIR.
+    static const std::regex written_name("milp-[1-9][0-9]*\\.mps");
+    std::set<std::string> listed;
+    std::ifstream list(fs::path(dir) / kListName);
+    for (std::string line; std::getline(list, line);) {
+        if (!std::regex_match(line, written_name))
+            return "'" + (fs::path(dir) / kListName).string() + "' lists '" + line +
+                   "', not a file this tool writes; nothing was changed";
+        listed.insert(line);
+    }
+    if (!list.eof()) return "cannot read '" + (fs::path(dir) / kListName).string() + "'";
+    for (const std::string &name : others) {
+        fs::file_status entry = fs::symlink_status(fs::path(dir) / name, ec);
+        if (!listed.count(name) || fs::is_directory(entry))
+            return "'" + (fs::path(dir) / name).string() +
+                   "' is not part of an earlier run of this tool; nothing was changed";
+        earlier.push_back(name);
+    }
+    return "";
+}
+
+// The run's copies of its libraries, removed with the folder that holds them.
+class LibraryCopies {
+public:
+    ~LibraryCopies()
+    {
+        if (dir_.empty()) return;
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // The copy of the library at `from`, or empty with `error` set.
+    std::string copy(const std::string &from, std::string &error)
+    {
+        if (dir_.empty()) {
+            std::error_code ec;
+            std::string tmpl = (fs::temp_directory_path(ec) / "zandrel-milp-mps.XXXXXX").string();
+            if (ec || !mkdtemp(tmpl.data())) {
+                error = "cannot make a temporary folder for the library copies";
+                return "";
+            }
+            dir_ = tmpl;
+        }
+        std::string to = (fs::path(dir_) / ("lib-" + std::to_string(++count_) + ".db")).string();
+        // SQLite's backup reads one consistent state of the library, also
+        // while another connection writes to it.
+        sqlite3 *source = nullptr, *target = nullptr;
+        int rc = sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+            if (backup) {
+                rc = sqlite3_backup_step(backup, -1);
+                if (rc == SQLITE_DONE) rc = SQLITE_OK;
+                sqlite3_backup_finish(backup);
+            } else {
+                rc = sqlite3_errcode(target);
+            }
+        }
+        if (rc != SQLITE_OK) error = "cannot copy library '" + from + "': " + sqlite3_errstr(rc);
+        sqlite3_close(source);
+        sqlite3_close(target);
+        return rc == SQLITE_OK ? to : "";
+    }
+
+private:
+    std::string dir_;
+    int count_ = 0;
+};
 
 // The module's problem is row-major; the writer takes it column-major.
 int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char *col_type, const double *col_lower,
@@ -61,7 +217,9 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
             ++ranged;
             ranges[i] = range ? range[i] : 0.0;
         }
-    std::string path = mps_dir + "/milp-" + std::to_string(++problems) + ".mps";
+    std::string name = "milp-" + std::to_string(++problems) + ".mps";
+    std::string path = mps_dir + "/" + name;
+    written_list << name << "\n" << std::flush;
     // A problem loaded without names (the candidate-pack MILPs) gets names
     // made by the writer, which takes their memory from an environment.
     int status = 0;
@@ -70,6 +228,7 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
                       obj, rhs, ranges.data(), col_lower, col_upper, row_type, col_type, row_names, col_names,
                       row_names && col_names ? n_rows : 0, env, nullptr, 0);
     LVQ_freeEnvironment(&env);
+    if (rc != 0) ++unwritten;
     std::cerr << (rc == 0 ? "wrote " : "could not write ") << path << " (" << n_rows << " rows, " << n_cols
               << " columns)\n";
     return rc;
@@ -79,9 +238,17 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
 
 int main(int argc, char **argv)
 {
+    if (help_asked(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    // Declared before the kernel, so that the copies go only after the
+    // kernel's store has closed them.
+    LibraryCopies copies;
     zdl::host::Kernel kernel;
     std::string module_path;
     std::string statement;
+    std::vector<std::pair<std::string, std::string>> libraries;  // name, path
     {
         std::string self(argv[0]);
         size_t slash = self.find_last_of('/');
@@ -98,6 +265,9 @@ int main(int argc, char **argv)
             size_t eq = spec.find('=');
             if (eq == std::string::npos || !kernel.tables().map_library(spec.substr(0, eq), spec.substr(eq + 1)))
                 return usage("--lib needs NAME=PATH");
+            std::string path = spec.substr(eq + 1);
+            if (!is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            libraries.emplace_back(spec.substr(0, eq), path);
         } else if (arg == "--module" && i + 1 < argc) {
             module_path = argv[++i];
         } else if (statement.empty() && arg.rfind("--", 0) != 0) {
@@ -107,6 +277,9 @@ int main(int argc, char **argv)
         }
     }
     if (mps_dir.empty() || statement.empty()) return usage("--mps DIR and a statement are needed");
+    std::vector<std::string> earlier;
+    std::string why = check_mps_dir(mps_dir, earlier);
+    if (!why.empty()) return refuse(why);
 
     // The writer is this program's own copy of the module code; it reaches
     // the host's file service through the same kernel the loaded module uses.
@@ -152,8 +325,28 @@ int main(int argc, char **argv)
     std::string error;
     auto module = zdl::host::Module::load(module_path, kernel, error);
     if (!module) return usage("cannot load module: " + error);
+
+    for (const auto &[name, path] : libraries) {
+        std::string copy = copies.copy(path, error);
+        if (copy.empty()) return refuse(error);
+        kernel.tables().map_library(name, copy);
+    }
+    // Only now, with everything the run needs at hand, does the earlier
+    // run's output go.
+    for (const std::string &name : earlier) {
+        std::error_code ec;
+        fs::remove(fs::path(mps_dir) / name, ec);
+        if (ec) return refuse("cannot remove '" + (fs::path(mps_dir) / name).string() + "': " + ec.message());
+    }
+    written_list.open(fs::path(mps_dir) / kListName, std::ios::trunc);
+    if (!written_list) return refuse("cannot write in the --mps folder '" + mps_dir + "'");
+
     int code = module->execute(kernel, statement);
     std::cout.flush();
+    if (unwritten > 0)
+        std::cerr << "zandrel-milp-mps: " << unwritten << " of " << problems << " problems could not be written to '"
+                  << mps_dir << "'\n";
     std::cerr << "return code " << code << std::endl;
+    if (unwritten > 0) return 4;
     return code >= 1000 ? 2 : (code > 0 ? 1 : 0);
 }

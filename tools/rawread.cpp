@@ -4,6 +4,10 @@
 //
 //   zandrel-rawread LIBRARY.db
 //
+// -h or --help prints the usage on standard output. The exit status is 0
+// after a whole read and 2 when the library cannot be read or the
+// arguments are wrong.
+//
 // Every table whose name does not start with RES_ is read in full: each
 // numeric cell as a double, each text cell as bytes. Prints the seconds,
 // the tables and the rows.
@@ -11,14 +15,39 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char kUsage[] =
+    "usage: zandrel-rawread LIBRARY.db\n"
+    "Reads every row of the library's tables but RES_* straight through SQLite and prints\n"
+    "the seconds, the tables and the rows.\n"
+    "exit status: 0 the library was read, 2 it could not be or the arguments are wrong\n";
+
+int usage(const char *problem)
+{
+    std::fprintf(stderr, "zandrel-rawread: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zandrel-rawread LIBRARY.db\n");
-        return 2;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (argc != 2) return usage(argc < 2 ? "no library given" : "one library only");
+    // It takes no flags; a library whose name begins with - is ./-name.
+    if (argv[1][0] == '-') {
+        std::string problem = std::string("unknown flag ") + argv[1];
+        return usage(problem.c_str());
     }
     auto start = std::chrono::steady_clock::now();
     sqlite3 *db = nullptr;

@@ -144,3 +144,103 @@ TEST(Runner, AClosedStandardOutputCostsNeitherTheLogNorThePlan)
         }
     }
 }
+
+namespace {
+
+std::string bytes_of(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A log opened at a library or the module would empty the file the run is
+// about to read. Such a log is refused as a usage error before anything is
+// opened for writing, however it is named: the same path, a link, a hard
+// link, the full path, or the module beside a runner (here a copy of both,
+// so that the build's own module is never at stake) and one not yet there.
+TEST(Runner, ALogAtALibraryOrTheModuleIsRefusedAndBothSurvive)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZDL_BINARY_DIR) / "test-scratch" / "runner_log_target";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path lib = dir / "lib.db";
+    fs::copy_file(zdl::test::make_library("runner_log_target", zdl::test::example_sql()), lib);
+    fs::create_symlink("lib.db", dir / "link.db");
+    fs::create_hard_link(lib, dir / "hard.db");
+    fs::copy_file(runner_binary(), dir / "zandrel-run");
+    fs::copy_file(ZDL_MODULE_PATH, dir / "libzandrel.so");
+    fs::permissions(dir / "zandrel-run", fs::perms::owner_exec, fs::perm_options::add);
+    const std::string lib_bytes = bytes_of(lib.string()), module_bytes = bytes_of((dir / "libzandrel.so").string());
+    struct Case {
+        std::string args;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"--lib d=lib.db --log lib.db", "--log 'lib.db' is the library file 'lib.db'"},
+        {"--lib d=lib.db --log ./link.db", "is the library file 'lib.db'"},
+        {"--log " + sh_quoted(lib.string()) + " --lib d=link.db", "is the library file 'link.db'"},
+        {"--lib d=hard.db --log lib.db", "is the library file 'hard.db'"},
+        {"--lib d=lib.db --log other.log --lib e=x/../lib.db --log sub/../lib.db", "is the library file 'lib.db'"},
+        {"--lib d=lib.db --log libzandrel.so", "--log 'libzandrel.so' is the module"},
+        {"--lib d=lib.db --module ./libzandrel.so --log link-to-module.so", "is the module './libzandrel.so'"},
+        {"--lib d=lib.db --module ./not-there.so --log not-there.so", "is the module './not-there.so'"},
+    };
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink("libzandrel.so", dir / "link-to-module.so");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        ShellRun ran =
+            run_shell("cd " + sh_quoted(dir.string()) + " && ./zandrel-run " + c.args + " 'PROC ZANDREL LIB=d;'");
+        EXPECT_EQ(ran.exit_status, 3) << ran.err;
+        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find("usage: zandrel-run"), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.out, "");
+        EXPECT_TRUE(bytes_of(lib.string()) == lib_bytes);
+        EXPECT_TRUE(bytes_of((dir / "libzandrel.so").string()) == module_bytes);
+        EXPECT_FALSE(fs::exists(dir / "not-there.so"));
+        EXPECT_FALSE(fs::exists(dir / "other.log"));
+    }
+    // A log anywhere else runs as before.
+    ShellRun ran = run_shell("cd " + sh_quoted(dir.string()) +
+                             " && ./zandrel-run --lib d=lib.db --log run.log 'PROC ZANDREL LIB=d V=1;'");
+    EXPECT_EQ(ran.exit_status, 0) << ran.err;
+    EXPECT_GT(lines_of((dir / "run.log").string()).size(), 0u);
+    fs::remove_all(dir);
+}
+
+// -h and --help print the usage on standard output and end with 0 before
+// anything is read or written: not the statement on standard input, not a
+// log file; a flag's value (--log -h) is not a request for help.
+TEST(Runner, HelpPrintsTheUsageOnStandardOutput)
+{
+    namespace fs = std::filesystem;
+    const std::string log = zdl::test::scratch_path("runner_help.log");
+    struct Case {
+        std::string args;
+        int exit_status;
+        bool usage_on_out;
+    };
+    const Case cases[] = {
+        {"--help", 0, true},
+        {"-h", 0, true},
+        {"--log " + sh_quoted(log) + " - --help", 0, true},
+        {"--lib d=missing.db -h", 0, true},
+        {"--bogus", 3, false},
+        {"", 3, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        ShellRun ran = run_shell("echo 'PROC ZANDREL;' | " + sh_quoted(runner_binary()) + " " + c.args);
+        EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
+        const std::string &usage_stream = c.usage_on_out ? ran.out : ran.err;
+        EXPECT_NE(usage_stream.find("usage: zandrel-run"), std::string::npos) << usage_stream;
+        EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+        if (c.usage_on_out) EXPECT_EQ(ran.err, "");
+        EXPECT_FALSE(fs::exists(log));
+    }
+}
