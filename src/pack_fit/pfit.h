@@ -114,6 +114,13 @@ struct pFitInfo {
     int *dcOuters;
     int *storeOuters;
     int *storeLooseInners;
+    /* What writing the plan changes in the solver's plan: a store's loose
+     * inners that fill whole outers become outers in its order, which its
+     * DC then ships unopened. foldedCost is the change that makes in the
+     * model's objective. */
+    int64_t foldedInners, foldedOuters;
+    int foldedStores;
+    double foldedCost;
     /* Lookups made once: each store's delivery record and store-SKU
      * delivery of every unit SKU (none where the store lacks it). */
     store_delivery **storeDelivs;

@@ -186,6 +186,36 @@ static int add_rounded(pFitInfo *info, PFit_Model *m, int col, int base, int *ou
     return 0;
 }
 
+/* A store order holds fewer loose inners than one outer has: the order
+ * written for store position c takes every whole outer out of its loose
+ * inners, so the DC ships those outers unopened and opens that many fewer.
+ * The model does not know that limit and may plan a store a whole outer or
+ * more of loose inners (a plan the search left unfinished, or outers dearer
+ * to handle than their inners and the opening). Counts what the fold
+ * changes, and what it changes in the model's own objective, for the log. */
+static void count_folds(pFitInfo *info, PFit_Model *m, int c)
+{
+    const int nP = info->nPacks;
+    const int t = info->instStores[c];
+    int dcPos = -1; /* the instance's position of the store's DC, if it has one */
+    for (int d = 0; d < info->nInstDCs; ++d)
+        if (info->instDCs[d] == info->storeDC[t]) dcPos = d;
+    int folded = 0;
+    for (int p = 0; p < nP; ++p) {
+        const int n = pack_get_num_inners(GET_ARRAY_LIST(info->unit->packs, pack *, p));
+        const int loose = info->storeLooseInners[t * nP + p];
+        if (n <= 1 || loose < n) continue;
+        const int outers = loose / n;
+        double change = m->obj[PFit_colNUO(info, c, p)] - n * m->obj[PFit_colNLI(info, c, p)];
+        if (dcPos >= 0) change -= m->obj[PFit_colNOODC(info, dcPos, p)];
+        info->foldedInners += static_cast<int64_t>(outers) * n;
+        info->foldedOuters += outers;
+        info->foldedCost += outers * change;
+        folded = 1;
+    }
+    info->foldedStores += folded;
+}
+
 static int round_results(pFitInfo *info, PFit_Model *m)
 {
     const int nP = info->nPacks;
@@ -203,6 +233,7 @@ static int round_results(pFitInfo *info, PFit_Model *m)
             if (int rc = add_rounded(info, m, PFit_colNLI(info, c, p), 0, &info->storeLooseInners[t * nP + p]))
                 return rc;
         }
+        count_folds(info, m, c);
     }
     return 0;
 }
@@ -463,9 +494,19 @@ int PFit_Solve_ou(optimization_unit *unit)
                 failed = 1;
             }
         }
-        if (!failed && some_instance_solved(info, separable)) PFit_Export(info, unit);
+        const int exported = !failed && some_instance_solved(info, separable);
+        if (exported) PFit_Export(info, unit);
         PFit_StatsCalc(separable, info->nStores, info->stats);
         PFit_StatsSetMacro_ou(unit, info->stats);
+        /* The written objective prices the plan as written; the solver's
+         * figure is that of its own plan. Where they part, say why. */
+        if (exported && info->foldedOuters > 0 && trace)
+            xpslog("The MILP's plan changed when written: loose inners that fill whole outers became outers the DCs "
+                   "no longer open (%lld inners, %lld outers, %d stores); objective %.2f as solved, %.2f as written "
+                   "(%+.2f).",
+                   static_cast<long long>(info->foldedInners), static_cast<long long>(info->foldedOuters),
+                   info->foldedStores, info->stats->totalBestUB, info->stats->totalBestUB + info->foldedCost,
+                   info->foldedCost);
         if (unit->pfloglevel > 0) PFit_StatsPrint(separable, info->nStores, info, info->stats);
     } while (0);
 

@@ -4,11 +4,16 @@
 // the default settings run the node heuristics; runs repeat exactly.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "module_runner.h"
+#include "po_heuristic/po_run_results.h"
+#include "table_exchange/written_objective.h"
+#include "test_host.h"
 
 using namespace zdl::test;
 
@@ -25,6 +30,53 @@ std::string library(const std::string &name, int algorithm, const std::string &m
 std::vector<std::string> orders(const std::string &lib)
 {
     return query(lib, "SELECT * FROM RES_PACK_GEO_QTY ORDER BY 1, 2, 3, 4");
+}
+
+// A generated whole unit: one style of eight sizes, one delivery, one DC.
+std::string generated(const std::string &name, int stores)
+{
+    std::string path = scratch_path(name + ".db");
+    std::string cmd = std::string(ZDL_BINARY_DIR) + "/zandrel-genlib --out " + path + " --schema " + ZDL_SOURCE_DIR +
+                      "/db/schema.sql --stores " + std::to_string(stores) +
+                      " --styles 1 --sizes 8 --deliveries 1 --dcs 1 >/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return path;
+}
+
+// What one unit's MILP solve logged: the solver's objective and, when
+// writing its plan changed it, the figures of the line that says so.
+struct UnitSolve {
+    double solved = 0.0;
+    bool changed = false;
+    long long inners = 0, outers = 0;
+    int stores = 0;
+    double as_solved = 0.0, as_written = 0.0, change = 0.0;
+};
+
+std::vector<UnitSolve> unit_solves(const RunResult &r)
+{
+    std::vector<UnitSolve> out;
+    for (const std::string &line : r.log) {
+        double v = 0.0;
+        if (std::sscanf(line.c_str(), "s = 0  OBJ: %lf", &v) == 1) {
+            out.push_back(UnitSolve{});
+            out.back().solved = v;
+            continue;
+        }
+        UnitSolve u;
+        if (std::sscanf(line.c_str(),
+                        "The MILP's plan changed when written: loose inners that fill whole outers became outers the "
+                        "DCs no longer open (%lld inners, %lld outers, %d stores); objective %lf as solved, %lf as "
+                        "written (%lf).",
+                        &u.inners, &u.outers, &u.stores, &u.as_solved, &u.as_written, &u.change) == 6) {
+            EXPECT_FALSE(out.empty()) << line;
+            if (out.empty()) continue;
+            u.solved = out.back().solved;
+            u.changed = true;
+            out.back() = u;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -233,4 +285,62 @@ TEST(PackFitRun, AggressiveHeuristicsFromTheHeuristicsPlanSolveTheUnit)
     EXPECT_EQ(query(lib, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"),
               query(usual, "SELECT * FROM RES_OPT_OBJECTIVE_VALUE ORDER BY 1, 2"));
     EXPECT_EQ(r.live_pools, 0u);
+}
+
+// A store's order holds fewer loose inners than one outer has, so the plan
+// written from a MILP solution that gives a store an outer's worth of
+// loose inners or more takes whole outers out of them, which its DC ships
+// unopened: another plan than the solver's, with another objective. The
+// log says so for each unit it happens to, with both figures, and the
+// written objective is the figure the log gives, which is the cost of the
+// written orders as recomputed from the input tables. Two ways to such a
+// solution: outers dearer to handle than their inners and the opening
+// together (the optimum plans loose inners, and the written plan costs
+// more), and a search stopped at its first plan, which left a store loose
+// inners that whole outers serve for less (the written plan costs less).
+TEST(PackFitRun, APlanChangedWhenWrittenIsLoggedWithTheObjectiveWritten)
+{
+    std::string dear = library("pfit_fold_dear", 1,
+                               source_text("tests/e2e/pack_fit/four_stores.sql") +
+                                   "UPDATE REQ_PACK_GEO_COST SET OUTER_PACK_HANDLE_COST = 5, OPENING_COST = 1;");
+    std::string first = generated("pfit_fold_first", 400);
+    exec(first, "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1, OPT_GEO_RESULT_CD = 2;");
+    struct Case {
+        const char *name;
+        std::string lib;
+        std::string options;
+        int direction;  // the sign of the change the fold makes
+    } cases[] = {
+        {"dear outers", dear, "DOMAIN=0 DOBENCHONE=0", 1},
+        {"first plan", first, "MAXSOLS=1", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run_on("pfitfold", c.lib, c.options + " PFLOGLEVEL=1 V=1");
+        ASSERT_LT(r.rc, 1000) << r.joined();
+        std::vector<UnitSolve> solves = unit_solves(r);
+        ASSERT_EQ(static_cast<int>(solves.size()), r.count("Number of packs:")) << r.joined();
+        int changed = 0;
+        double written = 0.0;
+        for (const UnitSolve &u : solves) {
+            written += u.changed ? u.as_written : u.solved;
+            if (!u.changed) continue;
+            ++changed;
+            EXPECT_GT(u.outers, 0);
+            EXPECT_GT(u.inners, u.outers);
+            EXPECT_GT(u.stores, 0);
+            EXPECT_NEAR(u.as_solved, u.solved, 0.0051);
+            EXPECT_NEAR(u.as_written, u.as_solved + u.change, 0.0101);
+            EXPECT_GT(u.change * c.direction, 0.0);
+        }
+        EXPECT_GT(changed, 0) << r.joined();
+        // The written objective: the units' figures as the log gives them,
+        // and the cost of the written orders priced from outside.
+        double total = po::number(c.lib, "SELECT SUM(TOTAL_COST) FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN'");
+        EXPECT_NEAR(total, written, 0.0051 * static_cast<double>(solves.size()));
+        double recomputed = 0.0;
+        for (const auto &[key, f] : objective::recompute(c.lib)) recomputed += f.handling + f.opening + f.mismatch;
+        EXPECT_NEAR(total, recomputed, 1e-6);
+        EXPECT_EQ(r.live_pools, 0u);
+    }
 }
