@@ -1,11 +1,14 @@
 #include "runner.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace zdl::host {
@@ -56,7 +59,37 @@ T read_word(const unsigned char *base, size_t offset)
     return value;
 }
 
+// The program's own file. Called through PATH or a link, argv[0] names
+// neither the folder the program lies in nor, for a bare name, any folder.
+std::string own_file(const char *argv0)
+{
+#if defined(__linux__)
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n > 0) return std::string(buffer, static_cast<size_t>(n));
+#endif
+    std::string self(argv0 ? argv0 : "");
+    if (self.find('/') == std::string::npos) return "";
+#if !defined(_WIN32)
+    char *resolved = realpath(self.c_str(), nullptr);
+    if (!resolved) return self;
+    std::string real(resolved);
+    std::free(resolved);
+    return real;
+#else
+    return self;
+#endif
+}
+
 }  // namespace
+
+std::string default_module_path(const char *argv0)
+{
+    std::string self = own_file(argv0);
+    size_t slash = self.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+    return dir + "/libzandrel.so";
+}
 
 std::string boundary_mismatch(const zdl_boundary &module)
 {

@@ -14,6 +14,11 @@ namespace zdl::host {
 // otherwise why not, in words for the user.
 std::string boundary_mismatch(const zdl_boundary &module);
 
+// The module a program of the host loads by default: the libzandrel.so in
+// the folder of the program's own file, whatever path or link it was called
+// by (argv0 is its argv[0], used only where the system cannot say).
+std::string default_module_path(const char *argv0);
+
 class Module {
 public:
     ~Module();

@@ -28,10 +28,6 @@
 
 #include "runner.h"
 
-#ifndef ZDL_DEFAULT_MODULE
-#define ZDL_DEFAULT_MODULE "libzandrel.so"
-#endif
-
 namespace {
 
 const char kUsage[] =
@@ -60,33 +56,6 @@ bool help_asked(int argc, char **argv)
         if (arg == "--lib" || arg == "--log" || arg == "--module") ++i;
     }
     return false;
-}
-
-// The runner's own file. Called through PATH or a link, argv[0] names
-// neither the folder the runner lies in nor, for a bare name, any folder.
-std::string own_file(const char *argv0)
-{
-#if defined(__linux__)
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n > 0) return std::string(buffer, static_cast<size_t>(n));
-#endif
-    std::string self(argv0 ? argv0 : "");
-    if (self.find('/') == std::string::npos) return "";
-    char *resolved = realpath(self.c_str(), nullptr);
-    if (!resolved) return self;
-    std::string real(resolved);
-    std::free(resolved);
-    return real;
-}
-
-std::string default_module_path(const char *argv0)
-{
-    // The module is built next to the runner.
-    std::string self = own_file(argv0);
-    size_t slash = self.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
-    return dir + "/" + ZDL_DEFAULT_MODULE;
 }
 
 // With --log, standard output itself becomes the log file: the log lines and
@@ -156,7 +125,7 @@ int main(int argc, char **argv)
         return 0;
     }
     zdl::host::Kernel kernel;
-    std::string module_path = default_module_path(argv[0]);
+    std::string module_path = zdl::host::default_module_path(argv[0]);
     std::string log_path;
     std::vector<std::string> library_paths;
     std::string statement;

@@ -246,14 +246,9 @@ int main(int argc, char **argv)
     // kernel's store has closed them.
     LibraryCopies copies;
     zdl::host::Kernel kernel;
-    std::string module_path;
+    std::string module_path = zdl::host::default_module_path(argv[0]);
     std::string statement;
     std::vector<std::pair<std::string, std::string>> libraries;  // name, path
-    {
-        std::string self(argv[0]);
-        size_t slash = self.find_last_of('/');
-        module_path = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/libzandrel.so";
-    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--mps" && i + 1 < argc) {

@@ -375,3 +375,23 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
     }
     fs::remove_all(root);
 }
+
+// zandrel-milp-mps loads the module beside its own file also when it is
+// called through PATH by a link in another folder, as zandrel-run does.
+TEST(Tools, MilpMpsFindsTheModuleBesideItsOwnFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fresh_dir("mps_through_path");
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "mps");
+    fs::create_symlink(fs::path(ZDL_BINARY_DIR) / "zandrel-milp-mps", dir / "bin" / "zandrel-milp-mps");
+    const std::string lib = zdl::test::make_library("mps_through_path", zdl::test::example_sql() +
+                                                                         "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    ShellRun ran = run_shell("cd " + sh_quoted(fs::temp_directory_path().string()) +
+                                 " && zandrel-milp-mps --mps " + sh_quoted((dir / "mps").string()) + " --lib d=" +
+                                 sh_quoted(lib) + " 'PROC ZANDREL LIB=d MAXTIME=1;'",
+                             zdl::test::Output::read, (dir / "bin").string() + ":/usr/bin:/bin");
+    EXPECT_LT(ran.exit_status, 2) << ran.err;
+    EXPECT_TRUE(fs::exists(dir / "mps" / "milp-1.mps")) << ran.err;
+    fs::remove_all(dir);
+}
