@@ -37,8 +37,9 @@ struct Section {
     // The n-th block of a language; fails the test when there is none.
     std::string block(const std::string &lang, size_t n = 0) const
     {
+        size_t seen = 0;
         for (const Block &b : blocks)
-            if (b.lang == lang && n-- == 0) return b.text;
+            if (b.lang == lang && seen++ == n) return b.text;
         ADD_FAILURE() << "the section has no " << lang << " block " << n;
         return "";
     }
