@@ -72,7 +72,9 @@ RunResult ModuleRunner::run(const std::string &statement)
 // With ZDL_RUN_TRANSCRIPT set to a directory, every run appends its
 // statement, return code, log lines and the result tables of every mapped
 // library to a file named after the test, so that two builds' runs can be
-// compared line for line (tools/compare-runs.sh).
+// compared line for line (tools/run-transcripts.sh). A library the test left
+// unreadable (locked, or not a database) says so in the transcript instead
+// of failing the test.
 void ModuleRunner::write_transcript(const std::string &statement, const RunResult &r)
 {
     const char *dir = std::getenv("ZDL_RUN_TRANSCRIPT");
@@ -96,10 +98,15 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
         if (key != named) continue;
         std::ifstream exists(path);
         if (!exists) continue;
-        for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' "
-                                             "ESCAPE '\\' ORDER BY name")) {
-            out << "-- " << lib << "." << table << "\n";
-            for (const auto &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) out << row << "\n";
+        try {
+            for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                                                 "'RES\\_%' ESCAPE '\\' ORDER BY name")) {
+                out << "-- " << lib << "." << table << "\n";
+                for (const auto &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) out << row << "\n";
+            }
+        } catch (const std::exception &) {
+            // Not the reason: it may name the build's own folder.
+            out << "-- " << lib << ": cannot be read\n";
         }
     }
 }
