@@ -114,7 +114,11 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
 void exec(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+    // A failed open still gives a handle to close.
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
     char *err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     std::string message = err ? err : "";
@@ -126,8 +130,10 @@ void exec(const std::string &path, const std::string &sql)
 std::vector<std::string> query(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
         throw std::runtime_error("cannot open " + path);
+    }
     sqlite3_stmt *st = nullptr;
     std::vector<std::string> rows;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
