@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
 # Load benchmark: generates libraries with zandrel-genlib and times a whole
 # run of the runner on each, against a raw SQLite read of the same tables
-# (zandrel-rawread) made in the same run of this script.
-# Usage: [TYPE=LKD] [DELIVERIES=N] tools/bench-load.sh [STORES[xSTYLES]...]
-#   (TYPE is the request type, "OPT" by default; the recommending types
-#   "REC", "RECO", "LDR" and "LDRO" get one style group per delivery;
-#   DELIVERIES is 4 by default)
-#   (default: 250 500 1000 2000 250x200; 50 styles when not given)
-# Columns: the raw read, the import (its own timing line), the import's
-# multiple of the raw read, the whole run; peak RSS when the import ends,
-# through the first delivery (read when a unit of another one starts) and for the
-# whole run, each also in bytes per store size need; cpu_s is the
-# whole run's user and system CPU time (steadier than wall time on a busy
-# machine).
-# ZDL_BIN=DIR takes the programs from DIR (a copy of an earlier build, to
-# compare) instead of building build/. IMPORT_ONLY=1 stops each run when its
-# import ends (the columns of the first delivery and the whole run show 0);
-# with it, ROUNDS=N reads and imports each library N times in turn and
-# prints the medians, the ratio being the median of each round's own.
+# (zandrel-rawread) made in the same run of this script. The run's log goes
+# line by line through a pipe, so that the peak RSS is read the moment the
+# import's timing line appears.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: [ENV=VALUE...] tools/bench-load.sh [STORES[xSTYLES]...]
+Generates a library of STORES stores and STYLES styles (50 when not given)
+of 8 sizes for each (default: 250 500 1000 2000 250x200), times a raw SQLite
+read of its input tables (zandrel-rawread) and a whole run (zandrel-run V=1)
+and prints a line for each: the raw read, the import, the import's multiple
+of the raw read, the whole run, its CPU time (user and system), the peak RSS
+when the import ends, through the first delivery and for the whole run, each
+also in bytes per store size need, and the run's return code. Libraries go
+to a temporary folder, removed at the end.
+Environment:
+  TYPE=T         the request type (default OPT); REC, RECO, LDR and LDRO get
+                 one style group per delivery
+  DELIVERIES=N   deliveries (default 4)
+  ZDL_BIN=DIR    the programs of DIR (a copy of an earlier build) instead of
+                 building build/ beside this script and taking them from it
+  IMPORT_ONLY=1  stops each run when its import ends (the later columns 0)
+  ROUNDS=N       with IMPORT_ONLY=1: reads and imports each library N times
+                 in turn and prints the medians (the ratio: the median of
+                 each round's own)
+Exit status: 0 when every library was made and run (whatever the runs'
+return codes); 2 usage; another when the build or a program failed.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+for spec in "$@"; do
+  if ! [[ $spec =~ ^[1-9][0-9]*(x[1-9][0-9]*)?$ ]]; then
+    echo "bench-load.sh: '$spec' is not STORES or STORESxSTYLES" >&2
+    usage >&2
+    exit 2
+  fi
+done
+bin=build
+[ -z "${ZDL_BIN:-}" ] || bin=$(realpath -m -- "$ZDL_BIN")
 cd "$(dirname "$0")/.."
-bin=${ZDL_BIN:-build}
 type=${TYPE:-OPT}
 deliveries=${DELIVERIES:-4}
 import_only=${IMPORT_ONLY:-0}

@@ -3,30 +3,46 @@
 # module with plain search (DOMAIN=0 DOBENCHONE=0: no node heuristics of the
 # module), and the stock `cbc` binary of the same CBC release on exactly the
 # problem the module solves, all three started together with the same CPU
-# time limit, on one generated whole unit per store count (STORES x 1 style
-# x 8 sizes x 1 delivery x 1 DC, algorithm code 1).
-#
-# Usage: [MAXTIME=60] [RELOBJGAP=g] [ZDL_BIN=DIR] tools/bench-milp.sh [STORES...]
-#        (default stores: 20 100 300 1000)
-#
-# The problem goes to the stock binary as an MPS file written by the module's
-# own MPS writer (build/zandrel-milp-mps, which runs the statement and writes
-# every MILP the module loads). The stock binary comes with Debian's
-# coinor-cbc package (apt-get install coinor-cbc); without it, or without
-# zandrel-milp-mps in ZDL_BIN, its rows are left out. It gets -sec MAXTIME
-# and the module's relative gap (RELOBJGAP, else the statement's default
-# 0.05) as -ratioGap, so that both stop on the same terms. RELOBJGAP, when
-# set, also goes to the module's statements.
-#
-# Per run: the objective ("none" without a solution), the best bound, the
-# relative gap (objective - bound) / |bound| ("-" when nothing is proven),
-# the process's CPU user and system seconds, its peak resident memory, and
-# its return code (the module's return code; cbc's exit status). The limit
+# time limit. The problem goes to the stock binary as an MPS file written by
+# the module's own MPS writer (zandrel-milp-mps), with the module's time
+# limit and relative gap, so that both stop on the same terms. The limit
 # counts CPU time; a loaded machine makes a run take longer, not do less.
-# Logs stay in the directory printed at the end.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: [ENV=VALUE...] tools/bench-milp.sh [STORES...]
+Generates one whole unit per store count (STORES stores x 1 style x 8 sizes
+x 1 delivery x 1 DC, algorithm code 1; default stores: 20 100 300 1000) and
+runs side by side, with the same CPU time limit: the module with the
+statement's defaults, the module with plain search (DOMAIN=0 DOBENCHONE=0),
+and the stock cbc binary (Debian coinor-cbc) on the MPS file of the same
+problem that zandrel-milp-mps writes (-sec MAXTIME -ratioGap RELOBJGAP).
+Without cbc or zandrel-milp-mps the stock rows are left out. Prints for each
+run the objective, the best bound, the relative gap, CPU user and system
+seconds, peak RSS and the return code (cbc's exit status); the libraries and
+logs stay in the temporary folder named at the end.
+Environment:
+  MAXTIME=S      CPU seconds per run (default 60)
+  RELOBJGAP=G    the relative gap, also given to the module's statements
+                 (default the statement's 0.05)
+  ZDL_BIN=DIR    the programs of DIR (a copy of an earlier build) instead of
+                 building build/ beside this script and taking them from it
+Needs GNU time (apt-get install time).
+Exit status: 0 when every unit was made and run (whatever the runs' return
+codes); 2 usage; another when the build or a program failed.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+for n in "$@"; do
+  if ! [[ $n =~ ^[1-9][0-9]*$ ]]; then
+    echo "bench-milp.sh: '$n' is not a store count" >&2
+    usage >&2
+    exit 2
+  fi
+done
+bin=build
+[ -z "${ZDL_BIN:-}" ] || bin=$(realpath -m -- "$ZDL_BIN")
 cd "$(dirname "$0")/.."
-bin=${ZDL_BIN:-build}
 maxtime=${MAXTIME:-60}
 gap=${RELOBJGAP:-}
 [ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null

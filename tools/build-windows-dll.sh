@@ -2,6 +2,17 @@
 # Cross-compiles the procedure module (not the host layer) as a Windows
 # x86-64 DLL with mingw-w64: a compile and link check, nothing is run.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/build-windows-dll.sh
+Cross-compiles the procedure module (not the host layer) with mingw-w64 as a
+Windows x86-64 DLL, build-windows/zandrel.dll of this script's checkout: a
+compile and link check, nothing is run.
+Exit status: 0 built; non-zero when configuring or building failed.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+if [ $# -gt 0 ]; then echo "build-windows-dll.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 cmake -S . -B build-windows -G Ninja -DZDL_MODULE_ONLY=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null

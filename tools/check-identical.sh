@@ -2,24 +2,45 @@
 # Reproducibility and no-change checks for the example library and a
 # generated one (50 stores), using the runner of build/.
 #
-#   tools/check-identical.sh capture DIR   runs both with V=2 into DIR: every
-#                                          RES_* table as rows, the run's
-#                                          return code and its dump log
-#   tools/check-identical.sh compare A B   RES_* files and return codes
-#                                          byte-identical; the dump logs
-#                                          hold the same lines as sets
-#   tools/check-identical.sh repeat DIR    captures three times into
-#                                          DIR/run1..3 and shows that the
-#                                          logs and tables are byte-identical
-#
 # Timing lines ("TIME: ...", "... Time for ...") are left out of the logs:
 # they are the clock's. The set comparison also reads the identity numbers
 # of the dump (SKU pointer, hash key, REQUEST_ATTRIBUTE n) as N: builds
 # that printed addresses there differ in them from run to run.
-# ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build).
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/check-identical.sh capture DIR | compare A B | repeat DIR
+Runs the example library and a generated one (50 stores) with V=2 and
+checks that their result tables and dump logs are unchanged.
+  capture DIR   runs both into DIR: every RES_* table as rows (*.res), the
+                run's return code (*.rc) and its dump log without timing
+                lines (*.log)
+  compare A B   two captures: RES_* files and return codes byte-identical,
+                the dump logs the same lines as sets (identity numbers read
+                as N); a log that differs leaves B/NAME.setdiff
+  repeat DIR    captures three times into DIR/run1..3 and checks that the
+                logs and tables are byte-identical
+ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build) instead of
+build/ beside this script. Relative folders are from the working directory.
+Exit status: 0 captured, or identical; 1 something differs; 3 usage;
+another when a program or a library failed.
+USAGE
+}
+bad_usage() { echo "check-identical.sh: $*" >&2; usage >&2; exit 3; }
+case "${1:-}" in
+    -h|--help) [ $# -eq 1 ] || bad_usage "$1 takes no arguments"; usage; exit 0 ;;
+    capture|repeat) [ $# -eq 2 ] && [ -n "$2" ] || bad_usage "$1 needs one folder" ;;
+    compare) [ $# -eq 3 ] && [ -n "$2" ] && [ -n "$3" ] || bad_usage "compare needs two folders" ;;
+    "") bad_usage "no command given" ;;
+    *) bad_usage "unknown command '$1'" ;;
+esac
+# Folders the caller names are from the caller's working directory.
+command=$1
+shift
+dirs=()
+for d in "$@"; do dirs+=("$(realpath -m -- "$d")"); done
+bin=$(realpath -m -- "${ZDL_BIN:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-bin=${ZDL_BIN:-build}
 
 make_libs() {  # DIR
     rm -f "$1/example.db" "$1/gen50.db"
@@ -86,9 +107,4 @@ repeat() {  # DIR
     return $status
 }
 
-case "${1:-}" in
-    capture) capture "$2" ;;
-    compare) compare "$2" "$3" ;;
-    repeat) repeat "$2" ;;
-    *) echo "usage: $0 capture DIR | compare A B | repeat DIR" >&2; exit 3 ;;
-esac
+"$command" "${dirs[@]}"

@@ -6,6 +6,18 @@
 # module header but the boundary's host_api.h.
 # Prints every offending include and exits 1 when there is one.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/check-layers.sh
+Checks the includes of src/ and host/ of this script's checkout against the
+layering: a folder of src/ includes headers of its own folder and of those
+beneath it; src/host includes nothing of the module; host/ includes no
+module header but host_api.h. Prints every offending include; writes nothing.
+Exit status: 0 when every include goes down or sideways; 1 when one does not.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+if [ $# -gt 0 ]; then echo "check-layers.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 order=(host run_frame model or_utility table_exchange po_heuristic pack_fit size_profiles
        pack_recommendation delivery_run entry)

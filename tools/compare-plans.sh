@@ -3,53 +3,65 @@
 # shapes, runs each with both builds' zandrel-run and compares every RES_*
 # table (rows in order) and the return code.
 #
-#   tools/compare-plans.sh [--huge] [--only REGEX] [--list] A B
-#
-# A and B are build folders holding zandrel-run (e.g. /work/base-build and
-# build). Libraries are made with build/zandrel-genlib (ZDL_GENLIB=PATH for
-# another) and the example request.
-#
-# The default set: request types OPT, LDO and RECO, scenarios 0, 1 and 2,
-# without limits, with DC limits (a prepack minimum of 3,000 outers at each
-# DC, and a tight maximum), with vendor limits (at the top of the geography),
-# with outers of 30,000 inners, and DC minimums of 100,000 outers (moves of
-# 400,000 inners, still walked); algorithm code 0 throughout, codes 1-3
-# (MAXTIME=10) on small libraries. A MILP case is run twice by each build;
-# one whose tables change from run to run (a search the time limit ended) is
-# reported as "varies" and not compared. --huge adds moves too long to walk,
-# which the rounding makes in leaps: DC and vendor minimums of 300,000 and
-# 1e7 outers, and outers of 1e6 and 1e7 inners, and "no limit" outers (2^31 and 1e300 inners);
-# an older build may not end them (each run is cut after ZDL_TIMEOUT
-# seconds, default 300).
-#
-# Each case prints one line: "same", "DIFFERS: TABLE (rows) ...", "varies"
-# or "TIMEOUT". The status is 0 when every compared case is the same.
-# Libraries and tables are kept under ZDL_OUT (default a fresh temporary
-# folder) for a look at the differences. The two builds run side by side;
-# JOBS (default 1) runs that many cases at once.
+# A case whose tables change from run to run (a MILP search the time limit
+# ended) is not compared; --huge adds moves too long to walk, which the
+# rounding makes in leaps, and an older build may not end them.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-src=$(pwd)
+usage() {
+    cat <<'USAGE'
+usage: tools/compare-plans.sh [--huge] [--only REGEX] A_BUILD_DIR B_BUILD_DIR
+       tools/compare-plans.sh [--huge] [--only REGEX] --list
+Makes libraries of several shapes, runs each with both builds' zandrel-run
+and compares every RES_* table (rows in order) and the return code.
+The default set: request types OPT, LDO and RECO, scenarios 0-2, without
+limits, with DC and vendor limits, outers of 30,000 inners and DC minimums
+of 100,000 outers; algorithm code 0, and codes 1-3 (MAXTIME=10) on small
+libraries, each run twice by each build: one whose tables change from run to
+run is reported as "varies" and not compared.
+  --huge        adds moves too long to walk: minimums of 300,000 and 1e7
+                outers, outers of 1e6 and 1e7 inners, "no limit" outers
+  --only REGEX  the cases whose names match REGEX
+  --list        names the cases and runs nothing
+A and B are folders holding zandrel-run; relative ones, and the paths in
+ZDL_GENLIB and ZDL_OUT, are from the working directory.
+Environment: ZDL_GENLIB the zandrel-genlib that makes the libraries
+(default build/zandrel-genlib beside this script); ZDL_OUT where libraries
+and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
+before a run is cut (default 300); JOBS cases run at once (default 1).
+Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies" or
+"TIMEOUT", then the counts.
+Exit status: 0 every compared case the same; 1 a case differs or timed
+out; 3 usage, or a missing program.
+USAGE
+}
+bad_usage() { echo "compare-plans.sh: $*" >&2; usage >&2; exit 3; }
 
 huge=0
 only=
 list=0
 while [ $# -gt 0 ]; do
     case "$1" in
+        -h|--help) usage; exit 0 ;;
         --huge) huge=1; shift ;;
-        --only) only=$2; shift 2 ;;
+        --only) [ $# -ge 2 ] || bad_usage "--only needs a REGEX"; only=$2; shift 2 ;;
         --list) list=1; shift ;;
-        -*) echo "unknown option $1" >&2; exit 3 ;;
+        --) shift; break ;;
+        -*) bad_usage "unknown option $1" ;;
         *) break ;;
     esac
 done
 if [ $list -eq 0 ] && [ $# -ne 2 ]; then
-    echo "usage: $0 [--huge] [--only REGEX] [--list] A_BUILD_DIR B_BUILD_DIR" >&2
-    exit 3
+    bad_usage "needs two build folders"
 fi
-a=$(realpath "${1:-.}")
-b=$(realpath "${2:-.}")
-genlib=${ZDL_GENLIB:-$src/build/zandrel-genlib}
+# The caller's paths are from the caller's working directory; the default
+# genlib and the example's SQL are the checkout's.
+a=$(realpath -m -- "${1:-.}")
+b=$(realpath -m -- "${2:-.}")
+src=$(cd "$(dirname "$0")/.." && pwd)
+genlib=$(realpath -m -- "${ZDL_GENLIB:-$src/build/zandrel-genlib}")
+out=
+[ -z "${ZDL_OUT:-}" ] || out=$(realpath -m -- "$ZDL_OUT")
+cd "$src"
 timeout_s=${ZDL_TIMEOUT:-300}
 jobs=${JOBS:-1}
 
@@ -136,7 +148,7 @@ for x in "$a" "$b"; do
 done
 [ -x "$genlib" ] || { echo "no zandrel-genlib at $genlib (build first, or set ZDL_GENLIB)" >&2; exit 3; }
 
-out=${ZDL_OUT:-$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")}
+[ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")
 mkdir -p "$out"
 
 make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE

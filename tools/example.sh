@@ -2,6 +2,20 @@
 # Builds, makes the example library and runs the example request end to end,
 # then shows the orders it planned and the messages it left.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/example.sh
+Builds (tools/build.sh), makes the example libraries examples/example.db,
+examples/example_profiles.db and examples/example_rec.db afresh from
+db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
+"LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
+The first run's trace goes to $TMPDIR/zandrel-example.log.
+Exit status: that of the first zandrel-run that did not end with 0 (1
+warnings, 2 stopped), else 0; non-zero when the build failed.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+if [ $# -gt 0 ]; then echo "example.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 # The first build takes a few minutes; ninja shows its progress.
 tools/build.sh

@@ -2,76 +2,188 @@
 # Writes what the example run and every end-to-end test run logged and left
 # in the RES_* tables into OUTDIR, with clock readings masked, so that the
 # runs of two builds can be compared with diff -r.
-# Usage: tools/run-transcripts.sh OUTDIR [BUILD_DIR]   (default build/)
 #
-# OUTDIR is made when it does not exist. An existing OUTDIR must be empty or
-# hold an earlier transcript and nothing else: the tool lists what it wrote
-# in OUTDIR/.transcript-files and replaces only that. Any other file there is
-# left alone and the tool stops, so a mistyped folder (the checkout itself,
-# say) is never emptied.
+# OUTDIR holds only what the tool wrote: it lists its files in
+# OUTDIR/.transcript-files and, next time, replaces exactly those and
+# nothing else, so a mistyped folder (the checkout itself, say) is never
+# emptied and a doctored list never reaches outside OUTDIR. The list is
+# written last, once both runs have ended whole: a test binary that crashed
+# half-way, or no build at all, must never leave a set of files that reads
+# as a transcript (two empty ones would compare equal, "no change").
 set -euo pipefail
-usage="usage: tools/run-transcripts.sh OUTDIR [BUILD_DIR]   (default build/)"
+shopt -s globasciiranges
+
+usage() {
+  cat <<'EOF'
+usage: tools/run-transcripts.sh OUTDIR [BUILD_DIR]
+Runs BUILD_DIR's e2e_tests and the example request (zandrel-run, V=2) and
+writes what each run logged and left in the RES_* tables into OUTDIR, clock
+readings and addresses masked, to compare two builds with diff -r.
+  BUILD_DIR  default: build/ beside this script's checkout; a relative path
+             is taken from the working directory, as OUTDIR is.
+OUTDIR is made when missing. An existing OUTDIR must be empty or hold an
+earlier transcript (the files its .transcript-files lists), which is
+replaced; anything else there stops the tool before it changes a file.
+.transcript-files is written last: a folder without it holds no whole
+transcript. End-to-end tests that fail still give their transcripts.
+Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
+test ran; OUTDIR then holds no transcript); 2 usage, no runnable build, or
+an OUTDIR that is not a transcript.
+EOF
+}
 if [ $# -ge 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
-  echo "$usage"
+  usage
   exit 0
 fi
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "$1" ]; then
-  echo "$usage" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "$1" ] || [ -z "${2-x}" ] || [[ $1 == -* ]] || [[ ${2:-} == -* ]]; then
+  usage >&2
   exit 2
 fi
-out=$(realpath -m "$1")
-build=$(realpath "${2:-build}")
-cd "$(dirname "$0")/.."
-list=.transcript-files
+refuse() { echo "run-transcripts: $*" >&2; exit 2; }
 
-if [ -e "$out" ] && [ ! -d "$out" ]; then
-  echo "run-transcripts: $out is not a folder" >&2
-  exit 2
-fi
-if [ -d "$out" ] && [ -n "$(ls -A "$out")" ]; then
-  if [ ! -f "$out/$list" ]; then
-    echo "run-transcripts: $out holds files that are not a transcript of this tool; name a new or empty folder" >&2
-    exit 2
+# Paths the caller typed are theirs, from their working directory; the
+# default build and the example's SQL are the checkout's.
+root=$(cd "$(dirname "$(realpath -- "$0")")/.." && pwd)
+out=$(realpath -m -- "$1")
+build=$(realpath -m -- "${2:-$root/build}")
+list=.transcript-files
+# While files are being replaced, this one lists every file that may be
+# there; a folder holding it is an unfinished transcript.
+partial=.transcript-partial
+
+for program in e2e_tests zandrel-run; do
+  if [ ! -f "$build/$program" ] || [ ! -x "$build/$program" ]; then
+    refuse "no runnable build in $build (it lacks $program): build it with tools/build.sh, or name BUILD_DIR"
   fi
-  # Every file must be one the earlier run listed; folders only e2e.
+done
+
+# A file of a transcript: NAME or e2e/NAME, where NAME is letters, digits,
+# '_', '.' and '-', not beginning with '.' or '-': never '..', a path of
+# its own, a hidden file or an option.
+is_entry() {
+  local name=${1#e2e/}
+  [ "$name" != e2e ] || return 1
+  case $name in
+    '' | [.-]* | *[!A-Za-z0-9_.-]*) return 1 ;;
+  esac
+}
+
+stage=$(mktemp -d "${TMPDIR:-/tmp}/run-transcripts.XXXXXX")
+# Once OUTDIR is changed, any stop (a failed command, an interrupt) says so
+# and ends with status 1.
+changing=0
+on_exit() {
+  local status=$?
+  rm -rf -- "$stage"
+  if [ "$status" -ne 0 ] && [ "$changing" = 1 ]; then
+    echo "run-transcripts: stopped; $out holds no whole transcript" >&2
+    exit 1
+  fi
+}
+trap on_exit EXIT
+
+# The earlier transcript: every file must be one its lists name, every list
+# line a file of a transcript; otherwise nothing is changed.
+if [ -e "$out" ] && [ ! -d "$out" ]; then
+  refuse "$out is not a folder"
+fi
+earlier=()
+if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
+  for l in "$list" "$partial"; do
+    if [ -f "$out/$l" ] && [ ! -L "$out/$l" ]; then earlier+=("$out/$l"); fi
+  done
+  [ ${#earlier[@]} -gt 0 ] ||
+    refuse "$out holds files that are not a transcript of this tool; name a new or empty folder"
+  for l in "${earlier[@]}"; do
+    tr -d '\000' <"$l" | cmp -s - "$l" || refuse "$l holds a NUL byte; nothing was changed"
+    while IFS= read -r rel || [ -n "$rel" ]; do
+      is_entry "$rel" || refuse "$l names '$rel', not a file of a transcript; nothing was changed"
+      printf '%s\n' "$rel"
+    done <"$l"
+  done >"$stage/earlier"
   while IFS= read -r -d '' entry; do
     rel=${entry#"$out"/}
     if [ -d "$entry" ] && [ ! -L "$entry" ]; then
       [ "$rel" = e2e ] && continue
-    elif [ "$rel" = "$list" ] || grep -qxF -- "$rel" "$out/$list"; then
+    elif [ "$rel" = "$list" ] || [ "$rel" = "$partial" ]; then
+      continue
+    elif is_entry "$rel" && grep -qxF -- "$rel" "$stage/earlier"; then
       continue
     fi
-    echo "run-transcripts: $out/$rel is not part of an earlier transcript; nothing was changed" >&2
-    exit 2
+    refuse "$out/$rel is not part of an earlier transcript; nothing was changed"
   done < <(find "$out" -mindepth 1 -print0)
-  while IFS= read -r rel; do
-    [ -n "$rel" ] && rm -f -- "$out/$rel"
-  done < "$out/$list"
-  rm -f -- "$out/$list"
-  [ -d "$out/e2e" ] && rmdir -- "$out/e2e"
 fi
-mkdir -p "$out/e2e"
 
+# From here on OUTDIR is ours. The earlier transcript goes first, so that a
+# run that does not end whole leaves no transcript rather than the last one.
+changing=1
+if [ ${#earlier[@]} -gt 0 ]; then
+  sort -u "$stage/earlier" >"$out/$partial"
+  rm -f -- "$out/$list"
+  while IFS= read -r rel; do
+    rm -f -- "${out:?}/$rel"
+  done <"$out/$partial"
+  [ ! -d "$out/e2e" ] || rmdir -- "$out/e2e"
+  rm -f -- "$out/$partial"
+fi
+failed() {
+  echo "run-transcripts: $*" >&2
+  exit 1
+}
+
+cd "$root"
+new=$stage/transcript
+mkdir -p "$new/e2e"
 # Without address randomization: the dumps of maps keyed by record address
 # (VERBOSITY=2) then list in the same order on every run of one build.
-norand="setarch $(uname -m) -R"
-ZDL_RUN_TRANSCRIPT="$out/e2e" $norand "$build/e2e_tests" >/dev/null 2>&1 || true
-libdir=$(mktemp -d)
+norand=(setarch "$(uname -m)" -R)
+# gtest writes its report only when the whole run has ended: the witness
+# that no crash cut the transcripts short. Failed tests (status 1) still
+# ran whole, and their transcripts are what a comparison is for.
+status=0
+ZDL_RUN_TRANSCRIPT="$new/e2e" "${norand[@]}" "$build/e2e_tests" --gtest_output="xml:$stage/e2e_tests.xml" \
+  >"$stage/e2e_tests.log" 2>&1 || status=$?
+if [ "$status" -gt 1 ] || [ ! -s "$stage/e2e_tests.xml" ]; then
+  tail -n 5 "$stage/e2e_tests.log" >&2
+  failed "$build/e2e_tests did not run to its end (exit status $status)"
+fi
+[ -n "$(ls -A "$new/e2e")" ] || failed "$build/e2e_tests wrote no transcript: no end-to-end run took place"
+[ "$status" -eq 0 ] || echo "run-transcripts: some end-to-end tests failed; their transcripts are as they ran" >&2
+
+libdir=$stage/library
+mkdir "$libdir"
 lib=$libdir/example.db
-sqlite3 "$lib" < db/schema.sql
-sqlite3 "$lib" < examples/example_request.sql
-$norand "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' > "$out/example.txt" 2>&1 || true
+sqlite3 "$lib" <db/schema.sql
+sqlite3 "$lib" <examples/example_request.sql
+# Exit status 0, 1 and 2 are runs that ended (success, warnings, a stop);
+# 3 is the runner's usage error, above it a signal: no run.
+status=0
+"${norand[@]}" "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' >"$new/example.txt" 2>&1 || status=$?
+if [ "$status" -gt 2 ]; then
+  tail -n 5 "$new/example.txt" >&2
+  failed "the example run of $build/zandrel-run did not end (exit status $status)"
+fi
 for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
-  echo "-- $t" >> "$out/example.txt"
-  sqlite3 "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >> "$out/example.txt"
+  echo "-- $t" >>"$new/example.txt"
+  sqlite3 "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >>"$new/example.txt"
 done
-rm -rf -- "$libdir"
 # Times (ours and the solver's own, "took 2e-06 seconds") and pool addresses
 # differ from run to run; nothing else may.
-find "$out" -name '*.txt' -exec sed -i -E \
+find "$new" -name '*.txt' -exec sed -i -E \
   -e '/[Tt][Ii][Mm][Ee]/s/[0-9]+\.[0-9]+/T/g' \
   -e 's/TIME: [^ ]+/TIME: T/g' -e 's/[-0-9.e]+ seconds/S seconds/g' \
   -e 's/(MALLOC|MFREE): ([^ ]+ [0-9]+) [0-9A-F]+/\1: \2 ADDR/' \
   -e 's/pointer: -?[0-9]+/pointer: ADDR/g' {} +
-(cd "$out" && find . -type f ! -name "$list" -printf '%P\n' | sort) > "$out/$list"
+(cd "$new" && find . -type f -printf '%P\n' | LC_ALL=C sort) >"$stage/files"
+while IFS= read -r rel; do
+  is_entry "$rel" || failed "the runs wrote a file named '$rel', which a transcript cannot list"
+done <"$stage/files"
+
+# The new files go in under the partial list; the whole list marks the end.
+mkdir -p "$out"
+cp -- "$stage/files" "$out/$partial"
+cp -R -- "$new/." "$out/"
+cp -- "$stage/files" "$out/$list"
+rm -f -- "$out/$partial"
+changing=0
 echo "transcripts in $out: $(ls "$out/e2e" | wc -l) test files"

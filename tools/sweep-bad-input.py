@@ -1315,7 +1315,13 @@ def parse_list(text, allowed, kind):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
+                                 epilog="Writes under --out the base libraries, every case with a finding (every case\n"
+                                        "with --keep) with its SQL and statement, runs.jsonl, summary.txt and\n"
+                                        "findings.txt; the summary also goes to standard output.\n"
+                                        "Exit status: 0 when the sweep ran (its findings are in the summary); with\n"
+                                        "--replay, 1 when a case still has a finding; 1 for a missing build or case;\n"
+                                        "2 usage.\n\n"
+                                        "Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
     ap.add_argument("--seed", type=int, default=1, help="seed of the cases (default 1)")
     ap.add_argument("--count", type=int, default=100, help="number of cases (default 100)")
     ap.add_argument("--first", type=int, default=0, help="index of the first case (default 0)")

@@ -4,8 +4,21 @@
 # there. Any report fails the run: undefined behaviour does not recover, and
 # leaks are reported at exit (but for the few inside the solver's libraries that
 # tools/lsan-suppressions.txt names, which the host has no pointer to free).
-# Usage: tools/test-sanitize.sh [ctest arguments...]
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/test-sanitize.sh [CTEST_ARGUMENT...]
+Builds the module, the host layer and every test with AddressSanitizer and
+UndefinedBehaviorSanitizer into build-sanitize/ of this script's checkout
+and runs ctest there with the arguments given (e.g. -R NAME). Any report
+fails the run, but for the leaks inside the solver's libraries that
+tools/lsan-suppressions.txt names. -h or --help alone prints this; any
+other arguments go to ctest.
+Exit status: ctest's (0 when every test passed); non-zero when the build
+failed.
+USAGE
+}
+if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 cd "$(dirname "$0")/.."
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

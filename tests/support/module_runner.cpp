@@ -72,7 +72,9 @@ RunResult ModuleRunner::run(const std::string &statement)
 // With ZDL_RUN_TRANSCRIPT set to a directory, every run appends its
 // statement, return code, log lines and the result tables of every mapped
 // library to a file named after the test, so that two builds' runs can be
-// compared line for line (tools/compare-runs.sh).
+// compared line for line (tools/run-transcripts.sh). A library the test left
+// unreadable (locked, or not a database) says so in the transcript instead
+// of failing the test.
 void ModuleRunner::write_transcript(const std::string &statement, const RunResult &r)
 {
     const char *dir = std::getenv("ZDL_RUN_TRANSCRIPT");
@@ -96,10 +98,15 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
         if (key != named) continue;
         std::ifstream exists(path);
         if (!exists) continue;
-        for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' "
-                                             "ESCAPE '\\' ORDER BY name")) {
-            out << "-- " << lib << "." << table << "\n";
-            for (const auto &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) out << row << "\n";
+        try {
+            for (const auto &table : query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE "
+                                                 "'RES\\_%' ESCAPE '\\' ORDER BY name")) {
+                out << "-- " << lib << "." << table << "\n";
+                for (const auto &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) out << row << "\n";
+            }
+        } catch (const std::exception &) {
+            // Not the reason: it may name the build's own folder.
+            out << "-- " << lib << ": cannot be read\n";
         }
     }
 }
@@ -107,7 +114,11 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
 void exec(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + path);
+    // A failed open still gives a handle to close.
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
     char *err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     std::string message = err ? err : "";
@@ -119,8 +130,10 @@ void exec(const std::string &path, const std::string &sql)
 std::vector<std::string> query(const std::string &path, const std::string &sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
         throw std::runtime_error("cannot open " + path);
+    }
     sqlite3_stmt *st = nullptr;
     std::vector<std::string> rows;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {

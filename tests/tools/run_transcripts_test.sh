@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # tools/run-transcripts.sh writes into a new or empty folder, replaces only
-# an earlier transcript of its own, and leaves any other folder as it was.
+# an earlier transcript of its own, never a file its list names outside the
+# folder, finds its default build beside its checkout, and leaves no
+# transcript when a run did not end whole (or nothing ran).
 # The build it runs is a stand-in (BUILD_DIR with two small scripts), so the
 # test takes a second, not the end-to-end suite.
 set -uo pipefail
@@ -11,21 +13,40 @@ trap 'rm -rf -- "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-build=$work/build
-mkdir -p "$build"
-cat > "$build/e2e_tests" <<'STUB'
+# The stand-in build. E2E_MODE: ok (the default) writes a transcript and the
+# gtest report; failed does so and exits 1 as gtest does when a test fails;
+# crash dies by a signal half-way, asan exits 1 half-way (as a sanitizer
+# report does), neither writing the report; none runs no test. RUN_MODE
+# noload is the runner's usage error (a module it cannot load).
+make_build() {  # DIR
+  mkdir -p "$1"
+  cat > "$1/e2e_tests" <<'STUB'
 #!/usr/bin/env bash
-echo "run ${RUN_MARK:-1} TIME: 1.25" > "$ZDL_RUN_TRANSCRIPT/Suite.Case.txt"
+report=
+for arg in "$@"; do case $arg in --gtest_output=xml:*) report=${arg#--gtest_output=xml:} ;; esac; done
+[ "${E2E_MODE:-ok}" = none ] || echo "run ${RUN_MARK:-1} TIME: 1.25" > "$ZDL_RUN_TRANSCRIPT/Suite.Case.txt"
+case ${E2E_MODE:-ok} in
+  crash) kill -SEGV $$ ;;
+  asan) exit 1 ;;
+esac
+[ -z "$report" ] || echo '<testsuites tests="1"/>' > "$report"
+[ "${E2E_MODE:-ok}" != failed ]
 STUB
-cat > "$build/zandrel-run" <<'STUB'
+  cat > "$1/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
+[ "${RUN_MODE:-ok}" != noload ] || { echo "cannot load module" >&2; exit 3; }
 echo "example run ${RUN_MARK:-1}"
 STUB
-chmod +x "$build/e2e_tests" "$build/zandrel-run"
+  chmod +x "$1/e2e_tests" "$1/zandrel-run"
+}
+build=$work/build
+make_build "$build"
 
 run() { "$tool" "$@" > "$work/stdout" 2> "$work/stderr"; }
+# Every file under a folder with its checksum, to show it unchanged.
+files_of() { (cd "$1" && find . -type f -exec md5sum {} + | sort); }
 
-# No folder named: the usage line, status 2.
+# No folder named: the usage, status 2.
 run; status=$?
 [ "$status" -eq 2 ] || fail "without arguments: status $status"
 grep -q "^usage: tools/run-transcripts.sh OUTDIR" "$work/stderr" || fail "without arguments: no usage line"
@@ -48,11 +69,11 @@ grep -qx "e2e/Suite.Case.txt" "$out/.transcript-files" || fail "the list lacks a
 # (here a folder with a .git of its own and no transcript).
 for foreign in notes.txt e2e/notes.txt; do
   echo mine > "$out/$foreign"
-  before=$(cd "$out" && find . -type f -exec md5sum {} + | sort)
+  before=$(files_of "$out")
   run "$out" "$build"; status=$?
   [ "$status" -eq 2 ] || fail "$foreign: status $status"
   grep -q "$foreign is not part of an earlier transcript" "$work/stderr" || fail "$foreign: not named"
-  [ "$(cd "$out" && find . -type f -exec md5sum {} + | sort)" = "$before" ] || fail "$foreign: folder changed"
+  [ "$(files_of "$out")" = "$before" ] || fail "$foreign: folder changed"
   rm -- "$out/$foreign"
 done
 checkout=$work/checkout
@@ -61,6 +82,90 @@ echo "code" > "$checkout/src/a.cpp"
 run "$checkout" "$build"; status=$?
 [ "$status" -eq 2 ] || fail "checkout: status $status"
 [ -f "$checkout/src/a.cpp" ] && [ -d "$checkout/.git" ] && [ ! -e "$checkout/e2e" ] || fail "checkout: changed"
+
+# A list naming anything but a plain file of the transcript is refused, and
+# nothing is deleted: not the file outside the folder it points at, not the
+# transcript itself. (The victim lies two folders up from the transcript.)
+mkdir -p "$work/victim"
+for bad in "../../victim/keep.txt" "e2e/../../../victim/keep.txt" "$work/victim/keep.txt" "e2e" ".." \
+  "e2e/" "-rf" $'e2e/Suite.Case.txt\r' $'example.txt\x01'; do
+  echo kept > "$work/victim/keep.txt"
+  cp "$out/.transcript-files" "$work/list"
+  printf '%s\n' "$bad" >> "$out/.transcript-files"
+  before=$(files_of "$out")
+  run "$out" "$build"; status=$?
+  [ "$status" -eq 2 ] || fail "list line '$bad': status $status"
+  grep -q "not a file of a transcript; nothing was changed" "$work/stderr" || fail "list line '$bad': not named"
+  [ "$(cat "$work/victim/keep.txt" 2>/dev/null)" = kept ] || fail "list line '$bad': the file outside was deleted"
+  [ "$(files_of "$out")" = "$before" ] || fail "list line '$bad': folder changed"
+  cp "$work/list" "$out/.transcript-files"
+done
+# A NUL byte would vanish as the list is read, joining two lines' worth of
+# path into one: such a list is refused whole.
+printf 'e2e/Suite.Case.txt\0/../../../victim/keep.txt\n' >> "$out/.transcript-files"
+before=$(files_of "$out")
+run "$out" "$build"; status=$?
+[ "$status" -eq 2 ] && grep -q "NUL" "$work/stderr" || fail "a list with a NUL byte: status $status"
+[ "$(files_of "$out")" = "$before" ] || fail "a list with a NUL byte: folder changed"
+cp "$work/list" "$out/.transcript-files"
+
+# Called from another folder without BUILD_DIR: the build beside the tool's
+# own checkout, and OUTDIR in the caller's folder. A relative BUILD_DIR is
+# the caller's too.
+copy=$work/copy
+mkdir -p "$copy/tools" "$copy/db" "$copy/examples" "$work/elsewhere"
+cp "$tool" "$copy/tools/"
+cp "$here/db/schema.sql" "$copy/db/"
+cp "$here/examples/example_request.sql" "$copy/examples/"
+make_build "$copy/build"
+(cd "$work/elsewhere" && RUN_MARK=3 "$copy/tools/run-transcripts.sh" out > "$work/stdout" 2> "$work/stderr") ||
+  fail "default build from another folder: status $? $(cat "$work/stderr")"
+grep -q "run 3" "$work/elsewhere/out/e2e/Suite.Case.txt" 2>/dev/null || fail "default build from another folder: not run"
+(cd "$work" && RUN_MARK=4 "$copy/tools/run-transcripts.sh" elsewhere/out2 build > "$work/stdout" 2> "$work/stderr") ||
+  fail "relative build from another folder: status $? $(cat "$work/stderr")"
+grep -q "run 4" "$work/elsewhere/out2/e2e/Suite.Case.txt" 2>/dev/null || fail "relative build from another folder: not run"
+
+# No runnable build: status 2 and a message before anything is made or changed.
+before=$(files_of "$out")
+for missing in "$work/nobuild" "$work/victim"; do
+  run "$work/fresh" "$missing"; status=$?
+  [ "$status" -eq 2 ] && grep -q "no runnable build in $missing" "$work/stderr" || fail "no build $missing: status $status"
+  [ ! -e "$work/fresh" ] || fail "no build $missing: OUTDIR made"
+  run "$out" "$missing"; status=$?
+  [ "$status" -eq 2 ] || fail "no build $missing, earlier transcript: status $status"
+  [ "$(files_of "$out")" = "$before" ] || fail "no build $missing: earlier transcript changed"
+done
+
+# Runs that did not end whole leave no transcript, not even the earlier one
+# (which would read as the new build's): status 1. Tests that fail are runs
+# that ended: their transcript is written. Each case starts from a whole
+# transcript, and a good run after a failed one writes one again.
+while read -r e2e_mode run_mode expected; do
+  case_name="e2e $e2e_mode, example $run_mode"
+  E2E_MODE=$e2e_mode RUN_MODE=$run_mode RUN_MARK=5 run "$out" "$build"; status=$?
+  [ "$status" -eq "$expected" ] || fail "$case_name: status $status, not $expected"
+  if [ "$expected" -eq 0 ]; then
+    grep -q "run 5" "$out/e2e/Suite.Case.txt" && [ -f "$out/.transcript-files" ] || fail "$case_name: no transcript"
+  else
+    [ ! -e "$out/.transcript-files" ] && [ ! -e "$out/e2e/Suite.Case.txt" ] && [ ! -e "$out/example.txt" ] ||
+      fail "$case_name: a transcript was left"
+    run "$out" "$build" || fail "$case_name: the next run refused the folder: $(cat "$work/stderr")"
+  fi
+done <<'CASES'
+failed ok 0
+crash ok 1
+asan ok 1
+none ok 1
+ok noload 1
+CASES
+
+# Files under a partial list (the tool stopped while it copied them in) are
+# an unfinished transcript: read as none, and replaced by the next run.
+rm -- "$out/.transcript-files"
+printf 'e2e/Suite.Case.txt\nexample.txt\n' > "$out/.transcript-partial"
+RUN_MARK=6 run "$out" "$build" || fail "partial transcript: status $? $(cat "$work/stderr")"
+grep -q "run 6" "$out/e2e/Suite.Case.txt" && [ -f "$out/.transcript-files" ] && [ ! -e "$out/.transcript-partial" ] ||
+  fail "partial transcript not replaced"
 
 [ "$failures" -eq 0 ] && echo "run-transcripts: all cases pass"
 exit "$failures"

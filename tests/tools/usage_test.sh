@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Every script under tools/ answers -h and --help with its usage on standard
+# output and status 0, and an unknown option with its usage on standard
+# error and a non-zero status, before it builds, installs or runs anything.
+# Each runs as a copy in a folder with no checkout around it, and the
+# programs a script builds, installs or runs with are stand-ins on PATH that
+# note their call: a script that went on past its arguments calls one of
+# them, or leaves a file (a build folder, a temporary one) behind.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+seen=$(mktemp -d)
+trap 'rm -rf -- "$work" "$seen"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+mkdir -p "$work/tools" "$work/stubs" "$work/cwd" "$work/tmp"
+cp -p "$here"/tools/*.sh "$here"/tools/*.py "$work/tools/"
+for program in cmake ninja ctest sqlite3 apt-get sudo setarch cbc make c++ g++ x86_64-w64-mingw32-g++; do
+  printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$program" "$seen" > "$work/stubs/$program"
+  chmod +x "$work/stubs/$program"
+done
+tree_of() { (cd "$work" && find . | LC_ALL=C sort); }
+before=$(tree_of)
+
+# run SCRIPT ARG: the copy, from an empty folder, with the stand-ins first on
+# PATH and temporary files kept inside the copy's folder.
+run() {
+  (cd "$work/cwd" && PATH="$work/stubs:$PATH" TMPDIR="$work/tmp" timeout 60 "$work/tools/$1" "$2" \
+    > "$seen/stdout" 2> "$seen/stderr")
+}
+# Nothing built, installed, run or written.
+did_nothing() {  # WHAT
+  [ ! -e "$seen/called" ] || { fail "$1: called $(tr '\n' ';' < "$seen/called")"; rm -f -- "$seen/called"; }
+  [ "$(tree_of)" = "$before" ] || fail "$1: left files: $(diff <(echo "$before") <(tree_of) | grep '^>' | tr '\n' ' ')"
+}
+
+scripts=()
+for path in "$here"/tools/*.sh "$here"/tools/*.py; do scripts+=("$(basename "$path")"); done
+[ ${#scripts[@]} -ge 13 ] || fail "only ${#scripts[@]} scripts found"
+for script in "${scripts[@]}"; do
+  for help in --help -h; do
+    run "$script" "$help"; status=$?
+    [ "$status" -eq 0 ] || fail "$script $help: status $status"
+    grep -qi '^usage: ' "$seen/stdout" || fail "$script $help: no usage on standard output"
+    grep -qi 'exit status' "$seen/stdout" || fail "$script $help: the usage says nothing of the exit status"
+    [ ! -s "$seen/stderr" ] || fail "$script $help: wrote to standard error: $(head -3 "$seen/stderr")"
+    did_nothing "$script $help"
+  done
+  # tools/test-sanitize.sh gives every other argument to ctest.
+  [ "$script" != test-sanitize.sh ] || continue
+  run "$script" --no-such-option; status=$?
+  [ "$status" -ne 0 ] || fail "$script --no-such-option: status 0"
+  grep -qi 'usage: ' "$seen/stderr" || fail "$script --no-such-option: no usage on standard error"
+  [ ! -s "$seen/stdout" ] || fail "$script --no-such-option: wrote to standard output: $(head -3 "$seen/stdout")"
+  did_nothing "$script --no-such-option"
+done
+
+[ "$failures" -eq 0 ] && echo "usage of ${#scripts[@]} scripts: all cases pass"
+exit "$failures"
