@@ -353,12 +353,13 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 364,
      "{1} in table GLOBAL_SETTING is \"{2}\" in row {3}, which is not a number the setting can take; the value is "
      "not used."},
-    {kPlanner, 701,
+    {kPlanner, 374,
      "The needs of style {1} in delivery {2} ({4} in table {5}) add up to {3} units over its stores, more than the "
      "2147483647 units a plan of one style can count; the run stops."},
-    {kPlanner, 705,
-     "{2} {3} and {4} in table {1} agree in their first {6} bytes, all that an id keeps, so both are read as {5} "
-     "and cannot be told apart; the run stops. Give them ids that differ within their first {6} bytes."},
+    {kPlanner, 375,
+     "{1} {2} in table {3} and {4} {5} in table {6} are both read as {7}: an id keeps at most its first {8} bytes "
+     "and nothing from a NUL byte on, so the two cannot be told apart and would be planned as one; the run stops. "
+     "Give them ids that differ within their first {8} bytes."},
     {kPlanner, 402,
      "Product {2} is not at the style level {1}; this request type needs REQ_PROD_GEO rows at the style level. The "
      "row is not applied and the run stops."},

@@ -93,13 +93,6 @@ struct request {
      * from slabs, without the pool's rounding of each record. */
     record_slab store_sku_delivery_slab;
     record_slab store_pack_delivery_slab;
-    /* Ids the tables gave longer than the model keeps them, as the planner
-     * was told of them (whole text -> 1): each is named once a run. Made at
-     * the first such id. */
-    HASH_MAP_FIELDS(cut_ids);
-    /* "TABLE.COLUMN" and a cut id -> the whole id first read as it, so that
-     * two ids of one column that agree in their kept bytes are caught. */
-    HASH_MAP_FIELDS(cut_id_sources);
 };
 
 /* Creates the run's pool and the request with its options, collections,

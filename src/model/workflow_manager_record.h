@@ -9,11 +9,16 @@
 #include "host/host.h"
 
 struct request;
+struct io_id_registry;
 
 struct workflow_manager {
     char libref[8]; /* as the parser delivers it, blank padded; first byte 0 = none */
     struct request *request;
     pool_handle pool;
+    /* The ids this run's tables gave, kept by the table layer (from `pool`)
+     * so that two ids the model would keep alike are caught in whichever
+     * tables they appear; none until the first import. */
+    struct io_id_registry *id_registry;
 };
 
 int workflow_manager_has_libref(const workflow_manager *wm);

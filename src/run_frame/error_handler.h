@@ -15,9 +15,9 @@
 
 struct options;
 
-/* Every message number the module logs lies below this: the system's own
- * below 700, the few numbers of our own above it. */
-#define MAX_MESSAGE_NUMBER 1000
+/* Every message number the module logs lies below this: the counters are a
+ * plain table of this many, indexed by number. */
+#define MAX_MESSAGE_NUMBER 700
 /* The catalogue set of the module's messages. */
 #define MESSAGE_SET 959
 

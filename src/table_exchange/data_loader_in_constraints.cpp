@@ -38,9 +38,9 @@
 /* A SKU minimum that reaches no store SKU record: nothing would bind it. */
 #define MSG_SKU_MIN_REACHES_NOTHING 356
 
-static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
+static char *read_id(zdl_table *handle, io_table_info *info, int index, int kind, request *r)
 {
-    return io_get_id(handle, info, index, r->pool);
+    return io_get_id(handle, info, index, kind, r->pool);
 }
 
 static void free_id(request *r, char *id)
@@ -90,8 +90,8 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
      * negative one is: taken as none, the store would plan without it. */
     int32_t order_min = io_get_count_or(handle, info, SM_ORDER_MIN, -2);
     if (order_min == -1) return;
-    char *prod_id = read_id(handle, info, SM_PROD_ID, r);
-    char *geo_id = read_id(handle, info, SM_GEO_ID, r);
+    char *prod_id = read_id(handle, info, SM_PROD_ID, IO_ID_PRODUCT, r);
+    char *geo_id = read_id(handle, info, SM_GEO_ID, IO_ID_PLACE, r);
     product *prod = nullptr;
     geo *g = nullptr;
     delivery *d = nullptr;
@@ -265,8 +265,8 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     int32_t max = io_get_count_or(handle, info, GC_NUM_PACK_MAX, -2);
     int32_t type = io_get_whole(handle, info, GC_PACK_TYPE);
     int32_t scenario = o->scenario_cd;
-    char *pack_id = read_id(handle, info, GC_PACK_ID, r);
-    char *geo_id = read_id(handle, info, GC_GEO_ID, r);
+    char *pack_id = read_id(handle, info, GC_PACK_ID, IO_ID_PACK, r);
+    char *geo_id = read_id(handle, info, GC_GEO_ID, IO_ID_PLACE, r);
     delivery *d = nullptr;
     geo *g = nullptr;
     pack *p = nullptr;
@@ -619,7 +619,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     int32_t max = io_get_count_or(handle, info, OQ_ORDER_MAX, -2);
     /* Exact pack limits already fix every quantity. */
     if (o->exact_pack_constr_flg == 1 || (min == -1 && max == -1)) return;
-    char *prod_id = read_id(handle, info, OQ_PROD_ID, r);
+    char *prod_id = read_id(handle, info, OQ_PROD_ID, IO_ID_PRODUCT, r);
     product *prod = nullptr;
     delivery *d = nullptr;
     int bad = 0;

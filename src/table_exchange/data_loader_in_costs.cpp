@@ -426,7 +426,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     double inner = io_get_double_or(handle, info, PC_INNER_COST, -2.0);
     double outer = io_get_double_or(handle, info, PC_OUTER_COST, -2.0);
     double opening = io_get_double_or(handle, info, PC_OPENING_COST, -2.0);
-    char *pack_id = io_get_id(handle, info, PC_PACK_ID, r->pool);
+    char *pack_id = io_get_id(handle, info, PC_PACK_ID, IO_ID_PACK, r->pool);
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
     int any = 0;

@@ -139,7 +139,7 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_id(handle, info, 1, r->pool);
+    char *id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     int level = io_get_whole(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
@@ -204,7 +204,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_id(handle, info, 1, r->pool);
+    char *id = io_get_id(handle, info, 1, IO_ID_PLACE, r->pool);
     int level = io_get_whole(handle, info, 2);
     int facility_type = io_get_whole(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);
@@ -286,7 +286,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_id(handle, info, 0, r->pool);
+    char *prod_id = io_get_id(handle, info, 0, IO_ID_PRODUCT, r->pool);
     char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int priority = io_get_whole(handle, info, 3);

@@ -292,8 +292,8 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     int delivery_id = io_get_whole(handle, info, 0);
-    char *prod_id = io_get_id(handle, info, 1, r->pool);
-    char *geo_id = io_get_id(handle, info, 2, r->pool);
+    char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
+    char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
 
     delivery *d = request_get_delivery(r, delivery_id);
@@ -466,10 +466,10 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
     char sku_prod_id[ID_WIDTH + 1];
-    io_read_id(handle, info, 1, prod_id);
-    io_read_id(handle, info, 2, geo_id);
+    io_read_id(handle, info, 1, IO_ID_PRODUCT, prod_id);
+    io_read_id(handle, info, 2, IO_ID_PLACE, geo_id);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
-    io_read_id(handle, info, 4, sku_prod_id);
+    io_read_id(handle, info, 4, IO_ID_PRODUCT, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 
     /* A missing quantity is no need at all, and one typed wrong, endless or
@@ -672,8 +672,8 @@ void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    char *prod_id = io_get_id(handle, info, 0, r->pool);
-    char *geo_id = io_get_id(handle, info, 1, r->pool);
+    char *prod_id = io_get_id(handle, info, 0, IO_ID_PRODUCT, r->pool);
+    char *geo_id = io_get_id(handle, info, 1, IO_ID_PLACE, r->pool);
     int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = request_get_product(r, prod_id);

@@ -184,7 +184,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     int32_t shared = setting_int(handle, info, PS_USE_SHARED);
     int32_t order_min = setting_int(handle, info, PS_REC_PACK_ORDER_MIN);
     int32_t additional = setting_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
-    char *prod_id = io_get_id(handle, info, PS_PROD_ID, r->pool);
+    char *prod_id = io_get_id(handle, info, PS_PROD_ID, IO_ID_PRODUCT, r->pool);
     char *attr_nm = read_text(r, handle, info, PS_SUBSETTING_ATTR_NM, ATTR_NAME_WIDTH);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
@@ -409,7 +409,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     const char *table = "REQ_PACKREC_INNER";
     int32_t id = io_get_whole(handle, info, PI_DELIVERY_ID);
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
-    char *prod_id = io_get_id(handle, info, PI_PROD_ID, r->pool);
+    char *prod_id = io_get_id(handle, info, PI_PROD_ID, IO_ID_PRODUCT, r->pool);
     delivery *d = nullptr;
     product *prod = nullptr;
     int level, taken = 0;
@@ -474,8 +474,8 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
     /* A cost typed wrong is refused as a negative one is. */
     double cost = io_get_double_or(handle, info, PG_INNER_HANDLE_COST, -2.0);
-    char *prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
-    char *geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
+    char *prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
+    char *geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
     geo *node = nullptr;

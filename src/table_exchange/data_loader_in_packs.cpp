@@ -44,9 +44,9 @@ enum {
     MSG_SKU_WITHOUT_STYLE = 362
 };
 
-static char *read_id(zdl_table *handle, io_table_info *info, int index, request *r)
+static char *read_id(zdl_table *handle, io_table_info *info, int index, int kind, request *r)
 {
-    return io_get_id(handle, info, index, r->pool);
+    return io_get_id(handle, info, index, kind, r->pool);
 }
 
 /* The most units of one SKU, and of all SKUs together, that an inner may
@@ -157,8 +157,8 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
     int32_t delivery_id = io_get_whole(handle, info, DS_DELIVERY_ID);
-    char *geo_id = read_id(handle, info, DS_GEO_ID, r);
-    char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, r);
+    char *geo_id = read_id(handle, info, DS_GEO_ID, IO_ID_PLACE, r);
+    char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, IO_ID_PLACE, r);
 
     geo *store_node = request_get_geo(r, geo_id);
     geo *dc_node = request_get_geo(r, dc_geo_id);
@@ -247,8 +247,8 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    char *pack_id = read_id(handle, info, PK_PACK_ID, r);
-    char *prod_id = read_id(handle, info, PK_PROD_ID, r);
+    char *pack_id = read_id(handle, info, PK_PACK_ID, IO_ID_PACK, r);
+    char *prod_id = read_id(handle, info, PK_PROD_ID, IO_ID_PRODUCT, r);
     /* A count typed wrong is refused as one below 1 is; one beyond the int
      * range reads as its end, which the inner's own limit refuses. */
     int32_t units = io_get_whole_or(handle, info, PK_NUM_OF_UNITS, 0);
@@ -327,7 +327,7 @@ done:
 void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    char *pack_id = read_id(handle, info, PH_PACK_ID, r);
+    char *pack_id = read_id(handle, info, PH_PACK_ID, IO_ID_PACK, r);
     int32_t inners = io_get_whole_or(handle, info, PH_NUM_OF_INNERS, 0);
     int32_t type = io_get_whole(handle, info, PH_PACK_TYPE);
 
@@ -676,7 +676,7 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
     int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
     int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
-    char *pack_id = read_id(handle, info, DM_PACK_ID, r);
+    char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
 
     pack *p = request_get_pack(r, pack_id, type);
     if (!p) p = request_add_pack(r, pack_id);
@@ -699,7 +699,7 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
     int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
     int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
-    char *pack_id = read_id(handle, info, DM_PACK_ID, r);
+    char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
 
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);

@@ -501,9 +501,9 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     prod_geo_profile_row row{};
     int delivery_id = io_get_whole(handle, info, PG_DELIVERY_ID);
     int prod_sk = io_get_whole(handle, info, PG_PROD_HIER_SK);
-    row.prod_id = io_get_id(handle, info, PG_PROD_ID, r->pool);
+    row.prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
     int geo_sk = io_get_whole(handle, info, PG_GEO_HIER_SK);
-    row.geo_id = io_get_id(handle, info, PG_GEO_ID, r->pool);
+    row.geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
     row.profile_id = io_get_whole(handle, info, PG_PROFILE_ID);
     row.cluster_id = io_get_whole(handle, info, PG_CLUSTER_ID);
     row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);

@@ -151,7 +151,7 @@ void force_allocation_qty_to_store_needs(request *r)
  * count at most as large as the units of the style that all stores of the
  * delivery receive. */
 #define STYLE_UNITS_LIMIT 2147483647.0
-#define MSG_STYLE_NEEDS_BEYOND_COUNTS 701
+#define MSG_STYLE_NEEDS_BEYOND_COUNTS 374
 
 void refuse_needs_beyond_counts(request *r)
 {

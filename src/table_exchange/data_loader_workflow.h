@@ -12,7 +12,7 @@ void import_request_data(request *r, workflow_manager *wm);
 /* Finds or makes the SKU of every size that REQ_PROD_SIZE requested for a
  * store-style delivery and gives the store a record of it in the delivery. */
 void resolve_requested_sizes(request *r);
-/* Stops the run (701) where the needs of a style in a delivery add up over
+/* Stops the run (374) where the needs of a style in a delivery add up over
  * its stores to more units than the plan's counts hold. */
 void refuse_needs_beyond_counts(request *r);
 /* Raises each style delivery's order minimum to the whole units its stores

@@ -27,12 +27,15 @@
 /* Rows that give one key other values: the first of them counts, or the last. */
 #define MSG_ROWS_DISAGREE_FIRST_COUNTS 366
 #define MSG_ROWS_DISAGREE_LAST_COUNTS 368
-/* Two ids of one column that agree in every byte an id keeps. */
-#define MSG_IDS_COLLIDE 705
+/* Two different ids that the model would keep alike. */
+#define MSG_IDS_COLLIDE 375
 
-/* The most of a cut id that its message shows: enough for any id a planner
+/* The most of a whole id that a message shows: enough for any id a planner
  * types, and a cell of a megabyte must not become a message of one. */
-#define IO_CUT_ID_SHOWN 200
+#define IO_ID_SHOWN 200
+/* How a message shows a NUL byte of an id: the text ends at a NUL, and the
+ * planner must see that the id goes on. */
+#define IO_ID_SHOWN_NUL "<NUL>"
 
 /* The descriptor of the result table being written. io_write_row is given
  * only the handle; this tells it whether the row holds a refused value.
@@ -49,6 +52,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->log = wm && wm->request ? wm->request->error_handler : nullptr;
     info->request = wm ? wm->request : nullptr;
     info->row_keys = nullptr;
+    info->ids = nullptr;
     info->row = 0;
     info->reported = 0;
     info->reported_text = 0;
@@ -248,6 +252,10 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
     double start = wzdtgmt(0);
     zdl_table *handle = io_open(wm, info, ZDL_OPEN_INPUT);
     io_begin(wm, info);
+    if (wm && wm->pool) {
+        if (!wm->id_registry) wm->id_registry = io_id_registry_new(wm->pool);
+        info->ids = wm->id_registry;
+    }
     int32_t count = 0;
     for (;;) {
         int status = host_table_read(handle);
@@ -456,62 +464,101 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
     return buffer;
 }
 
-/* Names a cut id whole, once a run: the cut is the same in every table, so
- * one word explains every "not known" and every collision it causes. */
-static void io_report_cut_id(zdl_table *handle, io_table_info *info, int index, const char *cut, int64_t whole)
+/* A whole id as a message shows it, in `out` (IO_ID_SHOWN + 4 bytes): at
+ * most IO_ID_SHOWN bytes, cut between characters and then marked "...", a
+ * NUL byte shown as IO_ID_SHOWN_NUL. */
+static void io_show_id(const char *bytes, int64_t length, char *out)
 {
-    request *r = info->request;
-    if (!r || !info->log) return;
-    char shown[IO_CUT_ID_SHOWN + 4];
-    int64_t width = whole < IO_CUT_ID_SHOWN ? whole : IO_CUT_ID_SHOWN;
-    int64_t again = 0;
-    if (host_table_get_text(handle, info->column_positions[index], width, shown, &again) != 0) return;
-    int64_t end = width;
-    if (whole > width) {
-        end = host_text_cut_length(shown, width, width);
-        std::memcpy(shown + end, "...", 3);
-        end += 3;
+    const int64_t nul_width = static_cast<int64_t>(sizeof IO_ID_SHOWN_NUL) - 1;
+    int64_t at = 0;
+    int64_t used = 0;
+    while (at < length) {
+        if (bytes[at] == 0) {
+            if (used + nul_width > IO_ID_SHOWN) break;
+            std::memcpy(out + used, IO_ID_SHOWN_NUL, static_cast<size_t>(nul_width));
+            used += nul_width;
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < length && bytes[end] != 0) ++end;
+        int64_t take = end - at;
+        if (used + take > IO_ID_SHOWN) take = host_text_cut_length(bytes + at, end - at, IO_ID_SHOWN - used);
+        std::memcpy(out + used, bytes + at, static_cast<size_t>(take));
+        used += take;
+        at += take;
+        if (at < end) break;
     }
-    shown[end] = 0;
-    /* Two different ids of one column that read alike would stand for one
-     * product, place or pack: their needs, packs or stores would be merged
-     * into a plan of neither. The run cannot tell them apart, so it stops. */
-    char source_key[2 * IO_ID_LENGTH + 160];
-    xpsstr(source_key, sizeof source_key, "%s.%s %s", info->table_name, info->column_names[index], cut);
-    if (!r->cut_id_sources)
-        NEW_HASH_MAP(r->cut_id_sources, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
-    const char *first = static_cast<const char *>(GET_HASH_MAP(r->cut_id_sources, source_key));
-    if (!first) {
-        size_t key_length = std::strlen(source_key) + 1;
-        char *key = static_cast<char *>(BASE_MALLOC(r->pool, key_length));
-        std::memcpy(key, source_key, key_length);
-        char *whole_id = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));
-        std::memcpy(whole_id, shown, static_cast<size_t>(end) + 1);
-        ADD_HASH_MAP(r->cut_id_sources, key, whole_id);
-    } else if (std::strcmp(first, shown) != 0) {
-        log_message(info->log, MSG_IDS_COLLIDE, MSG_FATAL,
-                    {info->table_name, info->column_names[index], first, shown, cut, IO_ID_LENGTH});
+    if (at < length) {
+        std::memcpy(out + used, "...", 3);
+        used += 3;
     }
-    if (!r->cut_ids) NEW_HASH_MAP(r->cut_ids, 16, hash_map_string_hash, hash_map_string_eq, r->pool);
-    if (GET_HASH_MAP(r->cut_ids, shown)) return;
-    char *key = static_cast<char *>(BASE_MALLOC(r->pool, static_cast<uint64_t>(end) + 1));
-    std::memcpy(key, shown, static_cast<size_t>(end) + 1);
-    ADD_HASH_MAP(r->cut_ids, key, key);
-    log_message(info->log, MSG_ID_CUT, MSG_WARNING,
-                {info->table_name, info->column_names[index], shown, cut, IO_ID_LENGTH});
+    out[used] = 0;
 }
 
-void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer)
+/* Enters an id read in the run's registry of its kind. Two different ids
+ * that the model keeps alike would stand for one product, place or pack:
+ * their needs, packs or stores would be merged into a plan of neither. The
+ * run cannot tell them apart, so it stops, naming both where they were
+ * read; once for each kept id, since the run stops at the table's end.
+ * A cut id is named whole once a run (365): the cut is the same in every
+ * table, so one word explains every "not known" it causes. */
+static void io_register_id(io_table_info *info, int index, int kind, const char *kept, const char *whole,
+                           int64_t length)
+{
+    io_id_registry *reg = info->ids;
+    if (!reg) return;
+    const io_id_whole *first = nullptr;
+    const char *column = info->column_names[index];
+    int entered = io_id_registry_enter(reg, kind, kept, whole, length, info->table_name, column, &first);
+    char shown[IO_ID_SHOWN + 4];
+    if (entered == IO_ID_COLLIDES && info->log) {
+        char shown_first[IO_ID_SHOWN + 4];
+        io_show_id(first->bytes, first->length, shown_first);
+        io_show_id(whole, length, shown);
+        log_message(info->log, MSG_IDS_COLLIDE, MSG_FATAL,
+                    {first->column, shown_first, first->table, column, shown, info->table_name, kept, IO_ID_LENGTH});
+    }
+    if (length <= IO_ID_LENGTH || !info->log) return;
+    io_show_id(whole, length, shown);
+    if (io_id_registry_first_naming(reg, shown))
+        log_message(info->log, MSG_ID_CUT, MSG_WARNING, {info->table_name, column, shown, kept, IO_ID_LENGTH});
+}
+
+void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer)
 {
     int64_t whole;
     io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
-    if (whole > IO_ID_LENGTH) io_report_cut_id(handle, info, index, buffer, whole);
+    size_t kept = std::strlen(buffer);
+    if (static_cast<int64_t>(kept) == whole) {
+        /* Every byte kept: the id as almost every table gives it. */
+        io_register_id(info, index, kind, buffer, buffer, whole);
+        return;
+    }
+    /* An id that fits is all in the buffer, its NUL bytes among the rest. */
+    char fits[IO_ID_LENGTH];
+    if (whole <= IO_ID_LENGTH) std::memcpy(fits, buffer, static_cast<size_t>(whole));
+    /* The model keeps an id up to its first NUL byte, without the blanks
+     * before that byte, as the blanks at the end of any id go. */
+    while (kept > 0 && buffer[kept - 1] == ' ') --kept;
+    buffer[kept] = 0;
+    if (whole <= IO_ID_LENGTH) {
+        io_register_id(info, index, kind, buffer, fits, whole);
+        return;
+    }
+    /* A cut id: its whole bytes, however many, are what tells it apart. */
+    if (!info->ids) return;
+    pool_handle pool = info->ids->pool;
+    char *all = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(whole)));
+    if (host_table_get_text(handle, info->column_positions[index], whole, all, nullptr) == 0)
+        io_register_id(info, index, kind, buffer, all, whole);
+    BASE_FREE(pool, all, static_cast<uint64_t>(whole));
 }
 
-char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool)
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool)
 {
     char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(IO_ID_LENGTH) + 1));
-    io_read_id(handle, info, index, buffer);
+    io_read_id(handle, info, index, kind, buffer);
     return buffer;
 }
 

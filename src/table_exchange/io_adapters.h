@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "io_id_registry.h"
 #include "string_equals.h"
 
 struct workflow_manager;
@@ -35,6 +36,7 @@ struct io_table_info {
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
+    struct io_id_registry *ids = nullptr;   /* the run's ids by kind, for an import */
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -120,12 +122,15 @@ void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buf
  * bytes, and every table reads its ids so: an id given longer is cut alike
  * wherever it appears, so it still names one node. */
 #define IO_ID_LENGTH 32
-/* An id cell: io_get_string of IO_ID_LENGTH bytes. A cut id is named whole
- * once per run (warning 365); two different ids of one column that agree in
- * their first 32 bytes would name one node, and stop the run (705). */
-char *io_get_id(zdl_table *handle, io_table_info *info, int index, pool_handle pool);
+/* An id cell of a kind (io_id_kind: IO_ID_PRODUCT, IO_ID_PLACE, IO_ID_PACK),
+ * as the model keeps it: at most IO_ID_LENGTH bytes, cut between two
+ * characters, and nothing from a NUL byte on. A cut id is named whole once
+ * a run (warning 365). Every id read is entered in the run's registry of
+ * its kind (io_id_registry.h): a whole id other than the one first read as
+ * the same kept id, in any table, stops the run (375) naming both. */
+char *io_get_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool);
 /* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
-void io_read_id(zdl_table *handle, io_table_info *info, int index, char *buffer);
+void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer);
 
 /* Rows that repeat a key. A reader that settles such rows one way (the
  * first row of a key counts, or the last) names each row's key and values

@@ -121,7 +121,7 @@ TEST(Catalogue, EntriesUseAllTheirArguments)
         {453, 3}, {458, 0}, {478, 0}, {481, 0}, {566, 0}, {567, 0}, {568, 0}, {569, 0}, {570, 0}, {571, 0},
         {395, 5}, {396, 3}, {397, 4}, {398, 2}, {617, 2}, {655, 3}, {656, 2}, {657, 3}, {658, 2}, {678, 2}, {679, 2},
         {163, 3}, {380, 3}, {381, 5}, {423, 2}, {452, 6}, {459, 4}, {484, 2}, {491, 5}, {495, 2}, {515, 3},
-        {358, 4}, {359, 4}, {363, 1}, {364, 3}, {365, 5}, {366, 4}, {368, 4}, {369, 5}, {701, 5}, {705, 6},
+        {358, 4}, {359, 4}, {363, 1}, {364, 3}, {365, 5}, {366, 4}, {368, 4}, {369, 5}, {374, 5}, {375, 8},
     };
     for (auto [number, count] : uses) {
         SCOPED_TRACE(number);
@@ -134,6 +134,15 @@ TEST(Catalogue, EntriesUseAllTheirArguments)
         for (const std::string &m : marks) EXPECT_NE(text.find(m), std::string::npos) << text;
         EXPECT_EQ(text.find('{'), std::string::npos) << text;
     }
+}
+
+// The module counts its messages in a table of 700 counters indexed by
+// number: a planner's message numbered beyond it could not be counted, and
+// the run would stop on the module's own check instead of saying it.
+TEST(Catalogue, PlannerMessagesAreNumberedBelow700)
+{
+    for (const MessageEntry &e : message_entries())
+        if (e.set == 959) EXPECT_LT(e.number, 700) << e.text;
 }
 
 TEST(Catalogue, EachEntryIsUnique)

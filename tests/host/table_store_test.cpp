@@ -291,6 +291,12 @@ TEST_F(TableStoreTest, TextsFillExactlyNBytesBlankPadded)
         {"'ABCD   X'", 4, "ABCD", 8},
         // Bytes, not characters: the module cuts between characters.
         {"'A\xE6\x9D\xB1\xE4\xBA\xAC'", 5, "A\xE6\x9D\xB1\xE4", 7},
+        // Every byte of the cell, NULs among them: the length tells a reader
+        // that a text goes on past its first NUL.
+        {"CAST(X'4443004541' AS TEXT)", 8, std::string("DC\0EA   ", 8), 5},
+        {"X'4443005741'", 5, std::string("DC\0WA", 5), 5},
+        {"CAST(X'44430020' AS TEXT)", 4, std::string("DC\0 ", 4), 3},
+        {"CAST(X'4443004541' AS TEXT)", 2, "DC", 5},
     };
     std::string sql = "CREATE TABLE V (v);";
     for (const Case &c : cases) sql += std::string("INSERT INTO V VALUES (") + c.sql + ");";

@@ -69,17 +69,23 @@ LibraryRun run_sql(const std::string &file, const std::string &sql)
     return run;
 }
 
-// UPDATEs that give an id another text in every input table that names it.
-std::string rename(const std::vector<const char *> &columns, const std::string &from, const std::string &to)
+// UPDATEs that give an id another value, as SQL, in the columns given.
+std::string rename_as(const std::vector<const char *> &columns, const std::string &from, const std::string &to_sql)
 {
     std::string sql;
     for (const char *c : columns) {
         std::string tc = c;
         size_t dot = tc.find('.');
         std::string table = tc.substr(0, dot), column = tc.substr(dot + 1);
-        sql += "UPDATE " + table + " SET " + column + " = '" + to + "' WHERE " + column + " = '" + from + "';";
+        sql += "UPDATE " + table + " SET " + column + " = " + to_sql + " WHERE " + column + " = '" + from + "';";
     }
     return sql;
+}
+
+// UPDATEs that give an id another text in every input table that names it.
+std::string rename(const std::vector<const char *> &columns, const std::string &from, const std::string &to)
+{
+    return rename_as(columns, from, "'" + to + "'");
 }
 
 const std::vector<const char *> kGeoIdColumns = {
@@ -92,6 +98,13 @@ const std::vector<const char *> kProdIdColumns = {
     "REQ_ORDER_QTY_CONSTR.PROD_ID", "REQ_PACK.PROD_ID",               "REQ_PACKREC_SETTING.PROD_ID",
     "REQ_PACKREC_INNER.PROD_ID",   "REQ_PACKREC_GEO_COST.PROD_ID",   "REQ_PROD_ATTR.PROD_ID",
     "REQ_PROD_GEO_PROFILE.PROD_ID"};
+// Every column that names a place: the geography ids and the DCs of REQ_DC_STORE.
+std::vector<const char *> place_id_columns()
+{
+    std::vector<const char *> columns = kGeoIdColumns;
+    columns.push_back("REQ_DC_STORE.DC_GEO_ID");
+    return columns;
+}
 const std::vector<const char *> kPackIdColumns = {"PACK_DM.PACK_ID", "REQ_PACK.PACK_ID", "REQ_PACK_HIER.PACK_ID",
                                                   "REQ_PACK_GEO_COST.PACK_ID", "REQ_PACK_GEO_CONSTR.PACK_ID"};
 
@@ -104,7 +117,7 @@ const std::vector<const char *> kPackIdColumns = {"PACK_DM.PACK_ID", "REQ_PACK.P
 // stopped as if the store were unknown. Two ids that agree in their first 32
 // bytes would stand for one SKU or pack, which merged two SKUs' needs (the
 // stores then got none of either) or two packs into one: the run names both
-// whole ids and stops (705) instead of planning with them.
+// whole ids and stops (375) instead of planning with them.
 TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
 {
     const std::string shop = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
@@ -115,7 +128,7 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
         std::string sql;
         std::vector<std::string> named;  // the whole ids 365 names, in order
         std::string store_now;           // STORE_001's id in the results, when the plan is the example's
-        std::string collided;            // "whole and whole" 705 names when the ids collide
+        std::string collided;            // what 375 names when the ids collide
     };
     const Case cases[] = {
         {"store_37_bytes", rename(kGeoIdColumns, "STORE_001", shop + "\xE3\x83\xBC\xE8\xA1\x97"),
@@ -123,9 +136,9 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
         {"store_33_ascii", rename(kGeoIdColumns, "STORE_001", "STORE_001_WITH_A_VERY_LONG_NAME_X"),
          {"STORE_001_WITH_A_VERY_LONG_NAME_X"}, "STORE_001_WITH_A_VERY_LONG_NAME_", ""},
         {"two_skus", rename(kProdIdColumns, "TEE_CREW_M", x32 + "M") + rename(kProdIdColumns, "TEE_CREW_L", x32 + "L"),
-         {x32 + "M", x32 + "L"}, "", x32 + "M and " + x32 + "L in table T_PRODUCT_DM"},
+         {x32 + "M", x32 + "L"}, "", x32 + "M in table T_PRODUCT_DM and PROD_ID " + x32 + "L in table T_PRODUCT_DM"},
         {"two_packs", rename(kPackIdColumns, "BK_TEE_CREW_M", x32 + "A") + rename(kPackIdColumns, "BK_TEE_CREW_L", x32 + "B"),
-         {x32 + "A", x32 + "B"}, "", x32 + "A and " + x32 + "B in table "},
+         {x32 + "A", x32 + "B"}, "", x32 + "A in table REQ_PACK and PACK_ID " + x32 + "B in table REQ_PACK"},
     };
     LibraryRun example = run_sql("longid_example", example_sql());
     ASSERT_EQ(example.result.rc, 0);
@@ -135,14 +148,14 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
         const bool collide = !c.collided.empty();
         EXPECT_EQ(run.result.rc, collide ? 1012 : 4) << run.result.joined();
         std::vector<int> expected(c.named.size(), 365);
-        if (collide) expected.insert(expected.begin() + 1, 705);
-        EXPECT_EQ(messages_among(run.lib, {365, 412, 427, 441, 517, 520, 521, 705}), expected);
+        if (collide) expected.insert(expected.begin() + 1, 375);
+        EXPECT_EQ(messages_among(run.lib, {365, 412, 427, 441, 517, 520, 521, 375}), expected);
         Rows named = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 365 ORDER BY rowid");
         ASSERT_EQ(named.size(), c.named.size());
         for (size_t i = 0; i < named.size(); ++i)
             EXPECT_NE(named[i].find(" " + c.named[i] + " in table "), std::string::npos) << named[i];
         if (collide) {
-            Rows stop = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 705");
+            Rows stop = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 375");
             ASSERT_EQ(stop.size(), 1u);
             EXPECT_NE(stop[0].find(c.collided), std::string::npos) << stop[0];
         }
@@ -157,6 +170,118 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
             }
             EXPECT_EQ(plan_of(run.lib), expected_plan);
         }
+    }
+}
+
+// Two different ids that the model keeps alike (at most 32 bytes, nothing
+// from a NUL byte on) stop the run, naming both whole ids where they were
+// read, whichever is longer and in whichever tables. Each case used to be
+// planned as one product, place or pack, or to stop for a reason that hid
+// the cause: a pack of both sizes, SKUs whose stores got none (477), one DC
+// for two, the needs of one SKU planned as another's, stores and styles
+// stopped by 425, 641 or 432.
+TEST(InputRowsRun, IdsKeptAlikeStopTheRunNamingBoth)
+{
+    const std::string x32(32, 'X'), k32(32, 'K'), d30(30, 'D');
+    const std::string euro = "\xE2\x82\xAC";
+    const std::string pack32 = "VENDOR_A_BULK_PACK_TEE_CREW_0001";
+    const std::vector<const char *> dc_columns = {"T_GEOGRAPHY_DM.GEO_ID", "REQ_DC_STORE.DC_GEO_ID"};
+    struct Case {
+        const char *name;
+        std::string sql;
+        std::string named;  // how 375 begins
+    };
+    const Case cases[] = {
+        {"pack_32_and_33", rename(kPackIdColumns, "BK_TEE_CREW_S", pack32) +
+                               rename(kPackIdColumns, "BK_TEE_CREW_M", pack32 + "2"),
+         "PACK_ID " + pack32 + " in table REQ_PACK and PACK_ID " + pack32 + "2 in table REQ_PACK are both read as " +
+             pack32 + ":"},
+        {"sku_32_and_33", rename(kProdIdColumns, "TEE_CREW_S", k32) + rename(kProdIdColumns, "TEE_CREW_M", k32 + "M"),
+         "PROD_ID " + k32 + " in table T_PRODUCT_DM and PROD_ID " + k32 + "M in table T_PRODUCT_DM are both read as " +
+             k32 + ":"},
+        {"dc_cut_inside_a_character",
+         rename(place_id_columns(), "DC_EAST", d30 + euro) + rename(place_id_columns(), "DC_WEST", d30),
+         "GEO_ID " + d30 + euro + " in table T_GEOGRAPHY_DM and GEO_ID " + d30 + " in table T_GEOGRAPHY_DM are both "
+             "read as " + d30 + ":"},
+        {"sku_across_tables",
+         rename({"T_PRODUCT_DM.PROD_ID", "REQ_PACK.PROD_ID"}, "TEE_CREW_M", x32 + "M") +
+             rename({"REQ_STORE_SIZE_NEED.SKU_PROD_ID"}, "TEE_CREW_M", x32 + "Q"),
+         "PROD_ID " + x32 + "M in table T_PRODUCT_DM and SKU_PROD_ID " + x32 + "Q in table REQ_STORE_SIZE_NEED are "
+             "both read as " + x32 + ":"},
+        {"stores_32_and_33", rename(kGeoIdColumns, "STORE_001", x32) + rename(kGeoIdColumns, "STORE_002", x32 + "2"),
+         "GEO_ID " + x32 + " in table T_GEOGRAPHY_DM and GEO_ID " + x32 + "2 in table T_GEOGRAPHY_DM are both read "
+             "as " + x32 + ":"},
+        {"styles_32_and_33", rename(kProdIdColumns, "TEE_CREW", x32) + rename(kProdIdColumns, "TEE_VNECK", x32 + "V"),
+         "PROD_ID " + x32 + " in table T_PRODUCT_DM and PROD_ID " + x32 + "V in table T_PRODUCT_DM are both read as " +
+             x32 + ":"},
+        {"dcs_with_nul", rename_as(dc_columns, "DC_EAST", "CAST(X'4443004541' AS TEXT)") +
+                             rename_as(dc_columns, "DC_WEST", "CAST(X'4443005741' AS TEXT)"),
+         "GEO_ID DC<NUL>EA in table T_GEOGRAPHY_DM and GEO_ID DC<NUL>WA in table T_GEOGRAPHY_DM are both read as DC:"},
+        {"packs_with_nul", rename_as(kPackIdColumns, "BK_TEE_CREW_S", "CAST(X'424B0053' AS TEXT)") +
+                               rename_as(kPackIdColumns, "BK_TEE_CREW_M", "CAST(X'424B004D' AS TEXT)"),
+         "PACK_ID BK<NUL>S in table REQ_PACK and PACK_ID BK<NUL>M in table REQ_PACK are both read as BK:"},
+        {"stores_with_nul", rename_as(kGeoIdColumns, "STORE_001", "CAST(X'53540031' AS TEXT)") +
+                                rename_as(kGeoIdColumns, "STORE_002", "CAST(X'53540032' AS TEXT)"),
+         "GEO_ID ST<NUL>1 in table T_GEOGRAPHY_DM and GEO_ID ST<NUL>2 in table T_GEOGRAPHY_DM are both read as ST:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun run = run_sql(std::string("alike_") + c.name, example_sql() + c.sql);
+        EXPECT_EQ(run.result.rc, 1012) << run.result.joined();
+        Rows stop = query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 375");
+        EXPECT_EQ(stop.size(), 1u);
+        if (!stop.empty()) EXPECT_EQ(stop[0].find(c.named), 0u) << stop[0];
+        EXPECT_EQ(messages_among(run.lib, {368, 425, 427, 432, 441, 477, 521, 641}), std::vector<int>{});
+        EXPECT_EQ(undecodable_messages(run.lib), Rows{});
+    }
+}
+
+// Ids at the width the model keeps, or cut alike everywhere, plan as they
+// always did: the example's plan under the new id, with no stop.
+TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
+{
+    const std::string x32(32, 'X'), k32(32, 'K');
+    std::string e16;
+    for (int i = 0; i < 16; ++i) e16 += "\xC3\x89";  // É x 16: 32 bytes
+    const std::string shop32 = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
+                               "\xE3\x82\xBB\xE3\x83\xB3\xE3\x82\xBFX";  // A店舗_東京_渋谷_センタX
+    struct Case {
+        const char *name;
+        std::vector<const char *> columns;
+        const char *from;
+        std::string to;       // as given in every column
+        std::string planned;  // as the results name it
+        int rc;
+    };
+    const Case cases[] = {
+        {"pack_of_32_bytes", kPackIdColumns, "BK_TEE_CREW_S", "VENDOR_A_BULK_PACK_TEE_CREW_0001",
+         "VENDOR_A_BULK_PACK_TEE_CREW_0001", 0},
+        {"sku_of_32_bytes", kProdIdColumns, "TEE_CREW_S", k32, k32, 0},
+        {"dc_of_32_bytes", place_id_columns(), "DC_WEST", x32, x32, 0},
+        {"sku_of_32_bytes_in_2_byte_characters", kProdIdColumns, "TEE_CREW_S", e16, e16, 0},
+        {"store_of_32_bytes_in_3_byte_characters", kGeoIdColumns, "STORE_001", shop32, shop32, 0},
+        {"pack_of_33_bytes_everywhere", kPackIdColumns, "BK_TEE_CREW_S", "VENDOR_A_BULK_PACK_TEE_CREW_00012",
+         "VENDOR_A_BULK_PACK_TEE_CREW_0001", 4},
+        {"sku_cut_inside_a_character_everywhere", kProdIdColumns, "TEE_CREW_S", e16 + "\xC3\x89", e16, 4},
+    };
+    LibraryRun example = run_sql("width_example", example_sql());
+    ASSERT_EQ(example.result.rc, 0);
+    const Rows example_plan = plan_of(example.lib);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun run = run_sql(std::string("width_") + c.name, example_sql() + rename(c.columns, c.from, c.to));
+        EXPECT_EQ(run.result.rc, c.rc) << run.result.joined();
+        EXPECT_EQ(messages_among(run.lib, {375}), std::vector<int>{});
+        // The id as a whole cell of a result row, wherever it stands.
+        Rows expected;
+        for (const std::string &row : example_plan) {
+            std::string r = "|" + row + "|";
+            const std::string from = std::string("|") + c.from + "|";
+            for (size_t at = r.find(from); at != std::string::npos; at = r.find(from, at + 1))
+                r.replace(at, from.size(), "|" + c.planned + "|");
+            expected.push_back(r.substr(1, r.size() - 2));
+        }
+        EXPECT_EQ(plan_of(run.lib), expected);
     }
 }
 

@@ -101,7 +101,7 @@ void run_cases(const std::vector<Case> &cases, const std::vector<int> &watched)
 
 // Every message of these tables that a case may draw, fatal or not.
 const std::vector<int> kWatched = {160, 161, 164, 167, 168, 171, 172, 177, 178, 179, 180, 358,
-                                   359, 363, 364, 419, 441, 443, 444, 470, 498, 701};
+                                   359, 363, 364, 419, 441, 443, 444, 470, 498, 374};
 
 }  // namespace
 
@@ -130,11 +130,11 @@ TEST(NumbersRun, QuantitiesNoPlanCanCountAreRefusedWhereTheyAreRead)
                                  "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 1e300 WHERE rowid = 1;",
              1012, {167}, "STORE_SUMMARY_NEED_QTY"},
             // Needs that fit one by one and not together.
-            {"opt_sum", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 60000000;" + no_max, 1012, {701},
+            {"opt_sum", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 60000000;" + no_max, 1012, {374},
              "SIZE_NEED_QTY"},
             {"ldo_sum", "p", "UPDATE REQUEST SET REQUEST_TYPE = 'LDO';"
                              "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 300000000;" + no_max,
-             1012, {701}, "STORE_SUMMARY_NEED_QTY"},
+             1012, {374}, "STORE_SUMMARY_NEED_QTY"},
             // Just below: 40 needs of a style add up to 2,144,000,000 units.
             {"opt_below_sum", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 53600000;" + no_max, 0, {}, nullptr},
             {"opt_below_sum_split", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 53600000;" + no_max +

@@ -308,7 +308,7 @@ void read_id_column(void *context, zdl_table *handle, io_table_info *info)
 {
     Texts *t = static_cast<Texts *>(context);
     char buffer[IO_ID_LENGTH + 1];
-    io_read_id(handle, info, 0, buffer);
+    io_read_id(handle, info, 0, IO_ID_PRODUCT, buffer);
     t->texts.push_back(buffer);
 }
 
@@ -367,8 +367,10 @@ TEST(IoAdapters, LongTextsAreCutBetweenCharacters)
 
 // Every table reads its ids 32 bytes wide, so a longer id is cut alike
 // wherever it appears and still names its node. Each cut id is named whole
-// once a run (365), in the table where it first appears: two ids that agree
-// in their first 32 bytes become one, and the planner must see why.
+// once a run (365), in the table where it first appears. Two ids that agree
+// in their first 32 bytes would become one, so the first such pair stops the
+// run (375), naming both whole; an id of exactly 32 bytes is such a pair's
+// other half as much as a longer one.
 TEST(IoAdapters, CutIdsAreNamedWholeOnceARun)
 {
     TestHost host;
@@ -389,28 +391,130 @@ TEST(IoAdapters, CutIdsAreNamedWholeOnceARun)
     const std::string shop = "A\xE5\xBA\x97\xE8\x88\x97_\xE6\x9D\xB1\xE4\xBA\xAC_\xE6\xB8\x8B\xE8\xB0\xB7_"
                              "\xE3\x82\xBB\xE3\x83\xB3\xE3\x82\xBF";
     EXPECT_EQ(t.texts, (std::vector<std::string>{"STORE_1", x32, shop, x32, x32, x32, x32, x32}));
-    // Two ids of one column that read alike stop the run (705), naming both
-    // whole; the same id in another table's column is no collision.
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365, 705, 365, 705, 365}));
+    // The first other id read as X...X stops the run, once; the later ones
+    // (the 32 X's themselves, the B again, the C) only add their own 365.
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 365, 375, 365, 365}));
     std::vector<std::string> texts = logged_texts(wm);
-    ASSERT_EQ(texts.size(), 6u);
+    ASSERT_EQ(texts.size(), 5u);
     EXPECT_EQ(texts[0], "ID " + x32 + "A in table IO_IDS is longer than 32 bytes and is read as " + x32 +
                             ", here as in every other table; ids that agree in their first 32 bytes stand for one "
                             "product, geography node or pack.");
     EXPECT_NE(texts[1].find("ID " + shop + "\xE3\x83\xBC\xE8\xA1\x97 in table IO_IDS"), std::string::npos) << texts[1];
     EXPECT_NE(texts[1].find("read as " + shop + ","), std::string::npos) << texts[1];
-    EXPECT_EQ(texts[2], "ID " + x32 + "A and " + x32 + "B in table IO_IDS agree in their first 32 bytes, all that an "
-                            "id keeps, so both are read as " + x32 + " and cannot be told apart; the run stops. Give "
-                            "them ids that differ within their first 32 bytes.");
+    EXPECT_EQ(texts[2], "ID " + x32 + "A in table IO_IDS and ID " + x32 + "B in table IO_IDS are both read as " +
+                            x32 + ": an id keeps at most its first 32 bytes and nothing from a NUL byte on, so the "
+                            "two cannot be told apart and would be planned as one; the run stops. Give them ids "
+                            "that differ within their first 32 bytes.");
     EXPECT_NE(texts[3].find("ID " + x32 + "B in table IO_IDS "), std::string::npos) << texts[3];
-    EXPECT_NE(texts[4].find("ID " + x32 + "B and " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[4];
-    EXPECT_NE(texts[5].find("ID " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[5];
+    EXPECT_NE(texts[4].find("ID " + x32 + "C in table IO_IDS2 "), std::string::npos) << texts[4];
     // A new run names them again.
     workflow_manager_delete_pools(wm);
     wm = manager_of(host, lib);
     io_import_table(&t, wm, &other, nullptr);
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 705, 365}));
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{365, 375, 365}));
     workflow_manager_delete_pools(wm);
+}
+
+namespace {
+
+// Two tables of ids: ONE with columns A and B, TWO with column C, each
+// column read as the kind a case gives it.
+struct IdReads {
+    int kind_a, kind_b, kind_c;
+    std::vector<std::string> read;  // the ids as kept, in the order read
+};
+
+void read_ids_one(void *context, zdl_table *handle, io_table_info *info)
+{
+    IdReads *r = static_cast<IdReads *>(context);
+    char id[IO_ID_LENGTH + 1];
+    io_read_id(handle, info, 0, r->kind_a, id);
+    r->read.push_back(id);
+    io_read_id(handle, info, 1, r->kind_b, id);
+    r->read.push_back(id);
+}
+
+void read_ids_two(void *context, zdl_table *handle, io_table_info *info)
+{
+    IdReads *r = static_cast<IdReads *>(context);
+    char id[IO_ID_LENGTH + 1];
+    io_read_id(handle, info, 0, r->kind_c, id);
+    r->read.push_back(id);
+}
+
+}  // namespace
+
+// Each kind of id (products, places, packs) is one registry across every
+// table and column that reads it: a kept id holds the whole id first read
+// as it, and any other whole id kept alike stops the run (375) naming both
+// where they were read, whichever is longer, also when one of them is
+// exactly 32 bytes. The same whole id read anywhere is one id; a NUL byte
+// ends what an id keeps, so the bytes after it still tell ids apart.
+TEST(IoAdapters, IdsKeptAlikeAreCaughtAcrossTablesColumnsAndWidths)
+{
+    TestHost host;
+    const std::string x32(32, 'X');
+    const std::string d30(30, 'D');
+    const std::string ascii31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+    const std::string q = "'";
+    const int P = IO_ID_PRODUCT, G = IO_ID_PLACE, K = IO_ID_PACK;
+    struct Case {
+        const char *name;
+        int kind_a, kind_b, kind_c;
+        std::vector<std::string> one;  // rows of ONE: the cells A, B as SQL
+        std::vector<std::string> two;  // rows of TWO: the cell C as SQL
+        std::vector<int> logged;
+        std::string collision;  // what 375 names, up to "are both read as X"
+        std::vector<std::string> read;  // the kept ids, when the case says
+    };
+    const Case cases[] = {
+        {"32 then 33 bytes", K, K, K, {q + x32 + "','OTHER'", q + x32 + "M','OTHER'"}, {}, {375, 365},
+         "A " + x32 + " in table ONE and A " + x32 + "M in table ONE are both read as " + x32 + ":", {}},
+        {"33 then 32 bytes", K, K, K, {q + x32 + "M','OTHER'", q + x32 + "','OTHER'"}, {}, {365, 375},
+         "A " + x32 + "M in table ONE and A " + x32 + " in table ONE are both read as " + x32 + ":", {}},
+        {"cut inside a character", P, P, P, {q + ascii31 + "\xC3\xA9','" + ascii31 + "'"}, {}, {365, 375},
+         "A " + ascii31 + "\xC3\xA9 in table ONE and B " + ascii31 + " in table ONE are both read as " + ascii31 + ":",
+         {ascii31, ascii31}},
+        {"across two tables", P, P, P, {q + x32 + "M',NULL"}, {q + x32 + "Q'"}, {365, 375, 365},
+         "A " + x32 + "M in table ONE and C " + x32 + "Q in table TWO are both read as " + x32 + ":", {}},
+        {"across two columns of one kind", G, G, G, {q + d30 + "\xE2\x82\xAC','" + d30 + "'"}, {}, {365, 375},
+         "A " + d30 + "\xE2\x82\xAC in table ONE and B " + d30 + " in table ONE are both read as " + d30 + ":",
+         {d30, d30}},
+        {"kinds are apart", P, P, G, {q + x32 + "M',NULL"}, {q + x32 + "Q'"}, {365, 365}, "", {}},
+        {"the same whole id in many tables", G, G, G, {q + x32 + "M','" + x32 + "M'", q + x32 + "M','" + x32 + "M'"},
+         {q + x32 + "M'", q + x32 + "M   '"}, {365}, "", {}},
+        {"exactly 32 bytes alone", K, K, K, {q + x32 + "','" + x32 + "'"}, {q + x32 + "'"}, {}, "", {x32, x32, x32}},
+        {"a number and its text", P, P, P, {"123,'123'"}, {"123.0"}, {}, "", {"123", "123", "123"}},
+        {"NUL bytes", G, G, G, {"CAST(X'4443004541' AS TEXT),NULL"}, {"CAST(X'4443005741' AS TEXT)"}, {375},
+         "A DC<NUL>EA in table ONE and C DC<NUL>WA in table TWO are both read as DC:", {"DC", "", "DC"}},
+        {"a NUL byte and the id it ends", G, G, G, {"'DC',CAST(X'44430020' AS TEXT)"}, {}, {375},
+         "A DC in table ONE and B DC<NUL> in table ONE are both read as DC:", {"DC", "DC"}},
+        {"blanks before a NUL byte", G, G, G, {"'DC',CAST(X'444320004541' AS TEXT)"}, {}, {375},
+         "A DC in table ONE and B DC <NUL>EA in table ONE are both read as DC:", {"DC", "DC"}},
+        {"one id with a NUL byte everywhere", G, G, G, {"CAST(X'4443004541' AS TEXT),CAST(X'4443004541' AS TEXT)"},
+         {"CAST(X'4443004541' AS TEXT)"}, {}, "", {"DC", "DC", "DC"}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string sql = "CREATE TABLE ONE (A, B); CREATE TABLE TWO (C);";
+        for (const std::string &row : c.one) sql += "INSERT INTO ONE VALUES (" + row + ");";
+        for (const std::string &cell : c.two) sql += "INSERT INTO TWO VALUES (" + cell + ");";
+        std::string lib = make_library("io_kept_" + std::to_string(++n), sql);
+        workflow_manager *wm = manager_of(host, lib);
+        IdReads r{c.kind_a, c.kind_b, c.kind_c, {}};
+        io_table_info one = {"ONE", 2, {"A", "B"}, read_ids_one, {0}};
+        io_import_table(&r, wm, &one, nullptr);
+        io_table_info two = {"TWO", 1, {"C"}, read_ids_two, {0}};
+        io_import_table(&r, wm, &two, nullptr);
+        EXPECT_EQ(logged_numbers(wm), c.logged);
+        std::vector<int> numbers = logged_numbers(wm);
+        std::vector<std::string> texts = logged_texts(wm);
+        for (size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] == 375) EXPECT_EQ(texts[i].find(c.collision), 0u) << texts[i];
+        if (!c.read.empty()) EXPECT_EQ(r.read, c.read);
+        workflow_manager_delete_pools(wm);
+    }
 }
 
 // An id cell of any length is named in a message of bounded length, cut
@@ -447,7 +551,7 @@ void note_key_rows(void *context, zdl_table *handle, io_table_info *info)
     KeyRows *k = static_cast<KeyRows *>(context);
     char key[IO_ID_LENGTH + 1];
     char value[16];
-    io_read_id(handle, info, 0, key);
+    io_read_id(handle, info, 0, IO_ID_PRODUCT, key);
     io_read_string(handle, info, 1, value, 15);
     k->known.push_back(io_row_key_known(info, key));
     k->said.push_back(io_note_row(info, key, value, k->counts));

@@ -3,6 +3,7 @@
 // library made from db/schema.sql would end every run with 1020.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +12,10 @@
 
 #include "data_loader_in.h"
 #include "data_loader_out.h"
+#include "io_id_registry.h"
+#include "module_runner.h"
+#include "test_host.h"
+#include "workflow_manager.h"
 
 namespace {
 
@@ -49,7 +54,8 @@ const descriptor_fn descriptors[] = {
     init_imp_zandrel_prod_geo_cost_rate,
     init_imp_profiles,       init_imp_profile_attrs,  init_imp_profile_cluster,     init_imp_profile_cluster_contrib,
     init_imp_prod_geo_profile, init_imp_req_profile_cluster_contrib, init_imp_profile_score,
-    init_imp_profile_score_setting,
+    init_imp_profile_score_setting, init_imp_packrec_delivery_type, init_imp_packrec_setting,
+    init_imp_packrec_inner, init_imp_packrec_geo_cost,
     init_exp_res_prod_geo_profile, init_exp_res_profile_cluster_contrib, init_exp_res_store_size_need,
     init_exp_res_pack_total, init_exp_res_pack_geo_qty, init_exp_res_prod_geo_size_qty,
     init_exp_res_opt_objective_value, init_exp_res_pack, init_exp_res_pack_hier, init_exp_res_pack_geo_constr,
@@ -74,5 +80,68 @@ TEST(TableDescriptors, MatchTheLibrarySchema)
         for (int i = 0; i < info.column_count; ++i) EXPECT_EQ(columns[i], info.column_names[i]);
         for (int i = info.column_count; i < IO_MAX_COLUMNS; ++i) EXPECT_EQ(info.column_names[i], nullptr);
         EXPECT_NE(info.row_function, nullptr);
+    }
+}
+
+// Every id column of every input table is read through the run's registry
+// of its kind, so that an id kept alike with another one is caught in any
+// table: a cut id in a row that gives every other column 1 is entered under
+// its kind and no other, whatever the reader then makes of the row.
+TEST(TableDescriptors, EveryIdColumnIsReadAsItsKind)
+{
+    const std::map<std::string, int> kinds = {{"PROD_ID", IO_ID_PRODUCT}, {"SKU_PROD_ID", IO_ID_PRODUCT},
+                                              {"GEO_ID", IO_ID_PLACE},    {"DC_GEO_ID", IO_ID_PLACE},
+                                              {"PACK_ID", IO_ID_PACK}};
+    // Each id column of a table gets a row of its own, with an id of 33
+    // bytes whose first 32 are the column's own.
+    struct IdColumn {
+        descriptor_fn init;
+        int index;
+        int kind;
+        std::string kept;
+    };
+    std::vector<IdColumn> id_columns;
+    std::map<std::string, std::string> kept_of;  // TABLE.COLUMN -> its id's first 32 bytes
+    std::string sql;
+    for (descriptor_fn init : descriptors) {
+        io_table_info info{};
+        init(&info);
+        if (std::string(info.table_name).rfind("RES_", 0) == 0) continue;
+        for (int i = 0; i < info.column_count; ++i) {
+            auto kind = kinds.find(info.column_names[i]);
+            if (kind == kinds.end()) continue;
+            std::string &kept = kept_of[std::string(info.table_name) + "." + info.column_names[i]];
+            id_columns.push_back({init, i, kind->second, kept});
+            if (!kept.empty()) {  // a table read by two descriptors (PACK_DM) holds its rows once
+                id_columns.back().kept = kept;
+                continue;
+            }
+            const int n = static_cast<int>(kept_of.size());
+            kept = std::string(30, 'X') + static_cast<char>('A' + n / 26) + static_cast<char>('A' + n % 26);
+            id_columns.back().kept = kept;
+            std::string columns, values;
+            for (int j = 0; j < info.column_count; ++j) {
+                columns += std::string(j ? "," : "") + info.column_names[j];
+                values += std::string(j ? "," : "") + (j == i ? "'" + kept + "Z'" : "1");
+            }
+            sql += std::string("INSERT INTO ") + info.table_name + " (" + columns + ") VALUES (" + values + ");";
+        }
+    }
+    // PACK_DM is read by two descriptors.
+    EXPECT_EQ(id_columns.size(), 29u);
+    zdl::test::TestHost host;
+    host.kernel().tables().map_library("IDS", zdl::test::make_library("ids_of_every_table", sql));
+    for (const IdColumn &c : id_columns) {
+        io_table_info info{};
+        c.init(&info);
+        SCOPED_TRACE(std::string(info.table_name) + "." + info.column_names[c.index]);
+        workflow_manager *wm = new_workflow_manager();
+        std::memcpy(wm->libref, "IDS     ", 8);
+        io_import_table(wm->request, wm, &info, nullptr);
+        ASSERT_NE(wm->id_registry, nullptr);
+        for (int k = 0; k < IO_ID_KINDS; ++k)
+            EXPECT_EQ(GET_HASH_MAP(wm->id_registry->kinds[k].ids, c.kept.c_str()) != nullptr, k == c.kind)
+                << "kind " << k;
+        workflow_manager_delete_pools(wm);
     }
 }
