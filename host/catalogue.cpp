@@ -6,7 +6,9 @@
 // formatter.
 #include "catalogue.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -30,12 +32,17 @@ const std::unordered_map<uint64_t, const char *> &index()
 }
 
 // A double as a reader wants it: no trailing zeros, no exponent for the
-// sizes a plan deals in, and up to 15 significant digits so that 0.1 + 0.2
-// reads as 0.3.
+// sizes a plan deals in, and as few significant digits as read back to the
+// very same number. 15 suffice for most (30, 0.25, 12.5); a number a hair
+// from another needs up to 17 (30.000000000000004 is not 30, and a message
+// that says why a value was refused must not show one that was not).
 std::string real_text(double v)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", v);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        if (!std::isfinite(v) || std::strtod(buffer, nullptr) == v) break;
+    }
     return buffer;
 }
 

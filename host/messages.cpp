@@ -17,7 +17,7 @@ constexpr int kSettings = 147; // notes on settings that change how the solve be
 constexpr MessageEntry kMessages[] = {
     {kPlanner, 160, "{1} in table {2} is missing or not valid; it is ignored and the default or global setting applies."},
     {kPlanner, 162,
-     "{1} in table {2} for product {3} at {4} is below -1 or not a whole number; it is treated as not given (-1)."},
+     "{1} in table {2} for product {3} at {4} is below -1 or not a number; it is treated as not given (-1)."},
     {kPlanner, 164,
      "{1} of pack {3} at {4} in delivery {5} in table {2} is negative or not a number; it is treated as not given "
      "and the default applies."},
@@ -345,11 +345,11 @@ constexpr MessageEntry kMessages[] = {
      "{2} in table {1} holds the text \"{3}\" in row {4}, which is not a number; it is taken as a value that is not "
      "valid (as a missing one where the column has no rule for that), and so is any later text in the column."},
     {kPlanner, 359,
-     "{2} in table {1} holds {3} in row {4}, which is not a whole number; it is taken as a value that is not valid "
-     "(as a missing one where the column has no rule for that), and so is any later such number in the column."},
+     "{2} in table {1} holds {3} in row {4}, which is not a whole number; it is read as {5}, its whole part, and "
+     "any later such number in the column as its own whole part, without a further message."},
     {kPlanner, 363,
-     "REQUEST_ID in table REQUEST is missing or not a whole number; the run goes on with request id {1}, which "
-     "every result row carries and recommended packs are named after."},
+     "REQUEST_ID in table REQUEST is {2}; a request id is a whole number from -2147483648 to 2147483647, so the "
+     "run goes on with request id {1}, which every result row carries and recommended packs are named after."},
     {kPlanner, 364,
      "{1} in table GLOBAL_SETTING is \"{2}\" in row {3}, which is not a number the setting can take; the value is "
      "not used."},

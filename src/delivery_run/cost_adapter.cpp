@@ -79,10 +79,9 @@ static void adapt_store_style(request *r, store_style_delivery *ssd, profile_pla
 
     if ((ratio > RATIO_HIGH || ratio < RATIO_LOW) && profile_plan_get_near_match_flg(plan) == 0 &&
         r->options->run_lkd == 0) {
-        /* The share of the cluster that the requested sizes cover, in %. */
-        double covered = ratio != 0.0 ? 100.0 / ratio : 0.0;
         log_detailed_message(r->error_handler, MSG_PROFILE_SHARE_GAP, st->product, s->geo, d, MSG_WARNING,
-                             {style_get_prod_id(st), pc->profile ? pc->profile->id : -1, pc->id, covered});
+                             {style_get_prod_id(st), pc->profile ? pc->profile->id : -1, pc->id,
+                              profile_percent_covered(ratio)});
     }
 
     int32_t n = ssd->store_sku_delivs_size;

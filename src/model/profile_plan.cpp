@@ -1,6 +1,8 @@
 /* The cluster chosen for a store's style in one delivery. */
 #include "profile_plan.h"
 
+#include <cmath>
+
 #include "base.h"
 #include "error_handler.h"
 #include "profile.h"
@@ -52,6 +54,12 @@ double get_profile_percent_adjustment(store_style_delivery *ssd, profile_plan *,
     /* Shares that sum to nothing cannot be scaled up; they stay as they are. */
     if (sum > -1e-7 && sum < 1e-7) return 1.0;
     return 1.0 / sum;
+}
+
+double profile_percent_covered(double adjustment)
+{
+    if (adjustment == 0.0) return 0.0;
+    return std::round(100.0 / adjustment * 100.0) / 100.0;
 }
 
 void profile_plan_dump(profile_plan *plan)

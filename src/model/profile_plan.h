@@ -34,6 +34,12 @@ double profile_plan_get_score(profile_plan *plan);
 double get_profile_percent_adjustment(struct store_style_delivery *ssd, profile_plan *plan,
                                       struct profile_cluster *pc);
 
+/* The share of the cluster that the requested sizes cover, in percent, as
+ * message 501 shows it: 100 / adjustment (0 for none) to a hundredth of a
+ * percent, so that the noise of the division (102.49999999999999 where the
+ * shares cover 102.5) does not show in a message that prints every digit. */
+double profile_percent_covered(double adjustment);
+
 void profile_plan_dump(profile_plan *plan);
 
 #endif

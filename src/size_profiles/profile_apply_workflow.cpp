@@ -87,7 +87,7 @@ void profile_apply(request *r, store_style_delivery *ssd)
     if (adj > 1.01 || adj < 0.98) {
         if (!profile_plan_get_near_match_flg(plan))
             log_detailed_message(r->error_handler, 501, sp, s->geo, d, MSG_WARNING,
-                                 {style_get_prod_id(st), p->id, pc->id, 100.0 / adj});
+                                 {style_get_prod_id(st), p->id, pc->id, profile_percent_covered(adj)});
         else if (traced)
             xpslog("    (Profile Percents are adjusted by %.3f)", adj);
     }

@@ -58,7 +58,8 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info);
-/* A size code cell: -1 when it is missing or not a whole number within 64 bits. */
+/* A size code cell, as io_read_int64 reads it: -1 when it is missing, text
+ * or beyond 64 bits. */
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index);
 
 /* Need, size and inventory tables; the context is the request. */

@@ -88,8 +88,8 @@ IO_TABLE_INFO_INIT(init_imp_store_cat, imp_store_cat_template)
 
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
 {
-    /* A size code is a whole number; a missing cell, a fraction or a value
-     * beyond 64 bits names no size. */
+    /* A size code is a whole number, a fraction read as its whole part; a
+     * missing cell, text or a value beyond 64 bits names no size. */
     int64_t v;
     io_read_int64(handle, info, index, &v);
     return v;

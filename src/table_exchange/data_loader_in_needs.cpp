@@ -639,12 +639,14 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
 
 /* ---- stock ---- */
 
-/* Stock counts whole units, truncated toward zero. A missing or unusable
- * cell gives 0 and a warning naming the row: counted as a number it would
- * book stock nobody reported. */
+/* Stock counts whole units, truncated toward zero; a count a hair from
+ * whole (56.99999999999999 from 0.57 * 100) is that whole count, not one
+ * less. A missing or unusable cell gives 0 and a warning naming the row:
+ * counted as a number it would book stock nobody reported. */
 static int stock_units(request *r, double units, const char *table, const char *column, product *p, geo *g,
                        int32_t *out)
 {
+    if (std::isfinite(units)) io_whole_number(units, &units);
     if (!std::isfinite(units) || units >= 2147483648.0 || units <= -2147483649.0) {
         log_detailed_message(r->error_handler, MSG_STOCK_UNITS_NOT_USABLE, p, g, nullptr, MSG_WARNING,
                              {column, table, p->id, g->id});

@@ -1,4 +1,5 @@
 /* GLOBAL_SETTING, DATA_LVL, ATTRIBUTE_KEYS, STORE_CATEGORY and their validation. */
+#include <cmath>
 #include <cstring>
 
 #include "base.h"
@@ -88,6 +89,23 @@ static const global_setting_key global_setting_keys[] = {
     TEXT_KEY("VENDOR_ATTR", vendor_attr),
 };
 
+/* The integer a whole-number setting's text gives, held within the 32-bit
+ * range; 0 when it gives none. A value computed elsewhere may come a hair
+ * from whole ('30.000000000000004'): it is that whole number, as it is in a
+ * table's number cell. A true fraction ('24.5') converts to no integer, so
+ * the setting keeps what it had. */
+static int setting_whole_number(const char *value, int32_t *v)
+{
+    double real = 0.0, whole = 0.0;
+    int64_t integer = 0;
+    if (wzrlchr(value, wzstlen(value), 0, &real, &integer) == 0)
+        whole = static_cast<double>(integer);
+    else if (wzifmn(value, wzstlen(value), &real) != 0 || !std::isfinite(real) || !io_whole_number(real, &whole))
+        return 0;
+    *v = whole > 2147483647.0 ? 2147483647 : whole < -2147483647.0 ? -2147483647 : static_cast<int32_t>(whole);
+    return 1;
+}
+
 /* A setting whose value is no number of its kind is left out as the table
  * says (an integer keeps what it had, a real is not given); the planner
  * hears which one, or the setting would vanish without a word. */
@@ -120,13 +138,9 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
         switch (k.kind) {
         case KIND_INT: {
             if (trace) xpslog("Global Setting %s = %s", key, value);
-            double real = 0.0;
-            int64_t integer = 0;
+            int32_t v;
             /* An unconvertible value leaves the field as it was. */
-            if (wzrlchr(value, wzstlen(value), 0, &real, &integer) == 0) {
-                int32_t v = integer > 2147483647LL ? 2147483647
-                            : integer < -2147483647LL ? -2147483647
-                                                      : static_cast<int32_t>(integer);
+            if (setting_whole_number(value, &v)) {
                 std::memcpy(base + k.offset, &v, sizeof(v));
                 note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
             } else if (wzstlen(value) > 0) {

@@ -15,7 +15,7 @@ enum {
     RQ_USE_STD_SIZE_CD_FLG, RQ_ADJUST_ORDER_QTY_MIN_FLG, RQ_ADJUST_ORDER_QTY_MAX_FLG
 };
 
-/* REQUEST_ID missing or not a whole number. */
+/* REQUEST_ID missing, text, or a number no request id can be. */
 #define MSG_REQUEST_ID_NOT_GIVEN 363
 
 static const io_table_info imp_request_template = {
@@ -119,7 +119,10 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     int32_t request_id;
-    int id_kind = io_read_count(handle, info, RQ_REQUEST_ID, &request_id);
+    int id_kind = io_read_int(handle, info, RQ_REQUEST_ID, &request_id);
+    /* An id beyond the range held at its end would name another request. */
+    double id_beyond = id_kind == IO_CELL_BEYOND_RANGE ? io_get_double(handle, info, RQ_REQUEST_ID) : 0.0;
+    if (id_kind == IO_CELL_BEYOND_RANGE) request_id = -1;
     char *type = io_get_string(handle, info, RQ_REQUEST_TYPE, r->pool, 6);
     int scenario = request_int(handle, info, RQ_SCENARIO_CD);
     int algorithm = request_int(handle, info, RQ_OPT_ALGORITHM_CD);
@@ -158,8 +161,13 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
     o->run_rec = flags[5];
     request_set_id(r, request_id);
     /* Every result row and every recommended pack's name carries the id:
-     * without one they carry -1, which the planner must hear about. */
-    if (id_kind != IO_CELL_NUMBER) log_message(r->error_handler, MSG_REQUEST_ID_NOT_GIVEN, MSG_WARNING, {-1});
+     * without one they carry -1, which the planner must hear about, with
+     * what the cell held. */
+    if (id_kind == IO_CELL_BEYOND_RANGE)
+        log_message(r->error_handler, MSG_REQUEST_ID_NOT_GIVEN, MSG_WARNING, {-1, id_beyond});
+    else if (id_kind != IO_CELL_NUMBER)
+        log_message(r->error_handler, MSG_REQUEST_ID_NOT_GIVEN, MSG_WARNING,
+                    {-1, id_kind == IO_CELL_MISSING ? "missing" : "text that is not a number"});
 
     if (o->run_opt || o->run_rec) {
         take_code(r, &o->opt_algorithm_cd, algorithm, 3, "OPT_ALGORITHM_CD");

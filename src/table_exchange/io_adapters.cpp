@@ -17,7 +17,7 @@
 #define MSG_RESULT_NOT_FINITE 355
 /* An input cell of text where a number belongs. */
 #define MSG_CELL_NOT_A_NUMBER 358
-/* An input cell with a fractional part where a whole number belongs. */
+/* An input cell with a true fraction where a whole number belongs, read as its whole part. */
 #define MSG_CELL_NOT_WHOLE 359
 
 /* How much of a text cell a message shows. */
@@ -340,26 +340,50 @@ int io_read_double(zdl_table *handle, io_table_info *info, int index, double *va
     return std::isnan(v) ? IO_CELL_MISSING : IO_CELL_NUMBER;
 }
 
-/* A number read where a whole number belongs. A fraction is not valid: cut
- * to its whole part it would be a value nobody gave. One beyond lo..hi is
- * the caller's to judge; where a column means "no limit" by it, it is held
- * at the end of the range it passed. */
-static int io_whole_cell(io_table_info *info, int index, int kind, double v, double lo, double hi)
+int io_whole_number(double v, double *whole)
+{
+    double nearest = std::round(v);
+    /* Sums and products of decimal fractions leave a few units of the last
+     * place, relative to the numbers they came from. A billionth of the size
+     * covers that with room to spare; near 0 the margin stays a billionth,
+     * and it never grows past a thousandth, so that near the end of the
+     * 32-bit range a typed fraction is still told apart from noise. */
+    double margin = 1e-9 * std::fmax(1.0, std::fabs(nearest));
+    if (margin > 1e-3) margin = 1e-3;
+    /* + 0.0 turns -0.0 into 0.0: no reader should see a signed zero. */
+    if (std::fabs(v - nearest) <= margin) {
+        *whole = nearest + 0.0;
+        return 1;
+    }
+    *whole = std::trunc(v) + 0.0;
+    return 0;
+}
+
+/* A number read where a whole number belongs, made whole in *v. A true
+ * fraction is read as its whole part, as the column's integer reading has
+ * always cut it, and the first of a column is named (359) with the number
+ * it is read as: dropping it instead would turn a limit typed as 24.5 into
+ * no limit, or stop a run that plans well with 24. A number whose whole
+ * part lies beyond lo..hi is the caller's to judge; where a column means
+ * "no limit" by it, it is held at the end of the range it passed. */
+static int io_whole_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
 {
     if (kind != IO_CELL_NUMBER) return kind;
-    if (v < lo || v > hi) return IO_CELL_BEYOND_RANGE;
-    if (v == std::trunc(v)) return IO_CELL_NUMBER;
-    if (io_first_report_in(info, &info->reported_whole, index))
+    double whole;
+    int near_whole = io_whole_number(*v, &whole);
+    if (whole < lo || whole > hi) return IO_CELL_BEYOND_RANGE;
+    if (!near_whole && io_first_report_in(info, &info->reported_whole, index))
         log_message(info->log, MSG_CELL_NOT_WHOLE, MSG_WARNING,
-                    {info->table_name, info->column_names[index], v, info->row});
-    return IO_CELL_NOT_VALID;
+                    {info->table_name, info->column_names[index], *v, info->row, whole});
+    *v = whole;
+    return IO_CELL_NUMBER;
 }
 
 int io_read_int(zdl_table *handle, io_table_info *info, int index, int32_t *value)
 {
     double v;
     int kind = io_read_double(handle, info, index, &v);
-    kind = io_whole_cell(info, index, kind, v, -2147483648.0, 2147483647.0);
+    kind = io_whole_cell(info, index, kind, &v, -2147483648.0, 2147483647.0);
     if (kind == IO_CELL_NUMBER)
         *value = static_cast<int32_t>(v);
     else if (kind == IO_CELL_BEYOND_RANGE)
@@ -383,7 +407,7 @@ int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *va
     int kind = io_read_double(handle, info, index, &v);
     /* 2^63 is the first double a cast cannot take; the one below it is the
      * last. A code beyond them names nothing. */
-    kind = io_whole_cell(info, index, kind, v, -9223372036854775808.0, 9223372036854774784.0);
+    kind = io_whole_cell(info, index, kind, &v, -9223372036854775808.0, 9223372036854774784.0);
     if (kind == IO_CELL_BEYOND_RANGE) kind = IO_CELL_NOT_VALID;
     *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
     return kind;
@@ -425,6 +449,7 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
 {
     double v = io_get_double(handle, info, index);
     if (std::isnan(v)) return -1;
+    io_whole_number(v, &v);
     /* Values beyond the 32-bit range are held at its ends instead of overflowing. */
     if (v >= 2147483647.0) return 2147483647;
     if (v <= -2147483648.0) return -2147483647 - 1;

@@ -32,7 +32,7 @@ struct io_table_info {
     int32_t row = 0;                     /* the row being read, from 1 */
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     uint32_t reported_text = 0;          /* the same for text in a number column */
-    uint32_t reported_whole = 0;         /* the same for numbers that are not whole */
+    uint32_t reported_whole = 0;         /* the same for fractions where a whole number belongs */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -70,26 +70,40 @@ void io_abandon_table_group(workflow_manager *wm);
  * - a number;
  * - missing: empty, or a number that is not finite (an infinity; SQLite
  *   keeps 9e999 as one), which is read as missing, as an empty cell is;
- * - not valid: text that is not a number ('24 units', '$25'), and for a
- *   whole-number column also a number with a fractional part. A reader
+ * - not valid: text that is not a number ('24 units', '$25'). A reader
  *   gives such a value the handling it gives a value out of its range (a
  *   negative limit, say), and where it has none, that of a missing value:
- *   a typing error is never taken for a value that was simply not given,
- *   nor cut into one that fits;
+ *   a typing error is never taken for a value that was simply not given;
  * - beyond the range, for a whole-number column: a number outside the 32
  *   bits, held at the end of the range it passed. Where a column means "no
  *   limit" by such a number, that is what it reads as; a need or an order
  *   limit, which a plan must count, refuses it as a value that is not valid.
+ * Where a whole number belongs, a number a hair from whole is that whole
+ * number (io_whole_number), and a true fraction is read as its whole part
+ * toward zero: 24.5 is 24, -2.7 is -2. Either way it is a number: a limit
+ * of 24.5 still limits.
  * The first cell of a column that is not finite (354), holds text (358) or
- * is not a whole number (359) is reported once per import, naming table,
- * column, row and the value, so the planner learns why.
+ * is a true fraction where a whole number belongs (359, with the whole
+ * number read) is reported once per import, naming table, column, row and
+ * the value, so the planner learns why.
  */
 enum io_cell { IO_CELL_NUMBER = 0, IO_CELL_MISSING = 1, IO_CELL_NOT_VALID = 2, IO_CELL_BEYOND_RANGE = 3 };
 
+/* A number computed in a spreadsheet or by SQL is often a hair from whole
+ * (0.1 * 3 * 100 is 30.000000000000004): a finite v that lies within 1e-9
+ * of its size from a whole number is that whole number. The margin is at
+ * least 1e-9 near 0 (1e-12 is 0) and at most 0.001 for large numbers, far
+ * above the float noise there and far below any fraction a planner types:
+ * 2147483647.4 stays a fraction. Returns 1 and the whole number in *whole
+ * for such a v; for a true fraction 0 and its whole part toward zero (24.5
+ * gives 24, -0.5 gives 0). */
+int io_whole_number(double v, double *whole);
+
 /* The number in *value, NaN when missing or not valid; returns the kind. */
 int io_read_double(zdl_table *handle, io_table_info *info, int index, double *value);
-/* A whole number in *value: -1 when missing or not valid, -2147483648 or
- * 2147483647 when beyond the range; returns the kind. */
+/* A whole number in *value (a fraction read as io_whole_number reads it):
+ * -1 when missing or not valid, -2147483648 or 2147483647 when beyond the
+ * range; returns the kind. */
 int io_read_int(zdl_table *handle, io_table_info *info, int index, int32_t *value);
 /* A count a plan must hold as given (an order limit, a request id): as
  * io_read_int, but a number beyond the range is not valid either, and -1. */
@@ -109,7 +123,8 @@ int32_t io_get_count_or(zdl_table *handle, io_table_info *info, int index, int32
  * where a value beyond the range needs no judgement of its own. */
 int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
 /* The table layer's plain integer: -1 when missing or not a number,
- * otherwise truncated toward zero and held within the 32-bit range. */
+ * otherwise made whole as io_whole_number makes it, without a message, and
+ * held within the 32-bit range. */
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index);
 /* At most n bytes, trailing blanks removed, in n + 1 bytes from pool. A
  * longer text is cut between two characters, never inside one. */

@@ -30,6 +30,10 @@ TEST(Catalogue, ArgumentsAreInsertedByPosition)
               "LDRO, RECO, REC, LDR); the run stops.");
 }
 
+// A number is written with as few digits as read back to the very same
+// number: ordinary values as a planner types them, and a number a hair from
+// a round one with the digits that tell them apart (a message that says why
+// 30.000000000000004 was refused must not call it 30).
 TEST(Catalogue, ArgumentKindsAreWrittenReadably)
 {
     struct Case {
@@ -37,8 +41,13 @@ TEST(Catalogue, ArgumentKindsAreWrittenReadably)
         const char *text;
     };
     const Case cases[] = {
-        {R(2.5), "2.5"},        {R(20.0), "20"},         {R(0.1 + 0.2), "0.3"},
+        {R(2.5), "2.5"},        {R(20.0), "20"},         {R(0.25), "0.25"},
         {R(-0.125), "-0.125"},  {R(1234567.0), "1234567"}, {R(1e20), "1e+20"},
+        {R(24.5), "24.5"},      {R(0.1), "0.1"},         {R(1.0 / 3.0), "0.3333333333333333"},
+        {R(0.1 * 3 * 100), "30.000000000000004"},        {R(0.1 + 0.2), "0.30000000000000004"},
+        {R(0.57 * 100), "56.99999999999999"},            {R(2147483647.0), "2147483647"},
+        {R(300.0000000001), "300.0000000001"},           {R(1e15), "1e+15"},
+        {R(123456789012345.67), "123456789012345.67"},
         {N(-9000000000), "-9000000000"}, {N(0), "0"},
         {T(""), ""},            {T(nullptr), ""},
     };
@@ -121,7 +130,7 @@ TEST(Catalogue, EntriesUseAllTheirArguments)
         {453, 3}, {458, 0}, {478, 0}, {481, 0}, {566, 0}, {567, 0}, {568, 0}, {569, 0}, {570, 0}, {571, 0},
         {395, 5}, {396, 3}, {397, 4}, {398, 2}, {617, 2}, {655, 3}, {656, 2}, {657, 3}, {658, 2}, {678, 2}, {679, 2},
         {163, 3}, {380, 3}, {381, 5}, {423, 2}, {452, 6}, {459, 4}, {484, 2}, {491, 5}, {495, 2}, {515, 3},
-        {358, 4}, {359, 4}, {363, 1}, {364, 3}, {365, 5}, {366, 4}, {368, 4}, {369, 5}, {374, 5}, {375, 8},
+        {358, 4}, {359, 5}, {363, 2}, {364, 3}, {365, 5}, {366, 4}, {368, 4}, {369, 5}, {374, 5}, {375, 8},
     };
     for (auto [number, count] : uses) {
         SCOPED_TRACE(number);

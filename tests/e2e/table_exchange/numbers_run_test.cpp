@@ -1,10 +1,12 @@
 // Numbers as the readers take them, end to end on the example libraries:
-// text typed where a number belongs, fractions in whole-number columns, and
-// needs and order limits that no count of a plan can hold. Each is named in
-// RES_MESSAGE with its column and gets that column's handling; a run that
-// goes on publishes a plan that adds up.
+// text typed where a number belongs, numbers a hair from whole and true
+// fractions in whole-number columns, and needs and order limits that no
+// count of a plan can hold. Each is named in RES_MESSAGE with its column
+// and gets that column's handling; a run that goes on publishes a plan that
+// adds up.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,16 +156,107 @@ TEST(NumbersRun, QuantitiesNoPlanCanCountAreRefusedWhereTheyAreRead)
              "PACK_TYPE_MAX"},
             {"dc_max_3e9", "", "INSERT INTO REQ_PACK_GEO_CONSTR VALUES (1, 'PP_TEE_CREW', 'DC_EAST', -1, 3e9, 1);",
              1012, {443}, "NUM_PACK_MAX"},
+            // A request id beyond the range would name another request.
+            {"request_id_1e15", "", "UPDATE REQUEST SET REQUEST_ID = 1e15;", 4, {363}, "REQUEST_ID"},
         },
         kWatched);
 }
 
-// Text typed into a number column, or a fraction into a whole-number one, is
-// named with its table, column and row (358, 359) and then read as a value
-// that is not valid there: the column's own message and handling follow
-// where it has them (a store limit is treated as not given with 161, a
-// minimum stops the run with 179, a code falls back to 0 with 171), and
-// elsewhere the handling of a missing value.
+namespace {
+
+// What a run publishes: its orders and quantities, row by row.
+Rows plan_of(const std::string &lib)
+{
+    Rows plan;
+    for (const char *table : {"RES_PROD_GEO_SIZE_QTY", "RES_PACK_GEO_QTY", "RES_PACK_TOTAL"}) {
+        plan.push_back(table);
+        for (const std::string &row : query(lib, std::string("SELECT * FROM ") + table + " ORDER BY rowid"))
+            plan.push_back(row);
+    }
+    return plan;
+}
+
+}  // namespace
+
+// A number a spreadsheet or SQL computes is often a hair from whole
+// (0.1 * 3 * 100 is 30.000000000000004): where a whole number belongs it is
+// that whole number, without a word. A true fraction is read as its whole
+// part, with 359. Neither drops a limit, stops a run or moves a row to
+// another node: each case plans exactly as the library typed whole does.
+TEST(NumbersRun, AHairFromWholeIsWholeAndAFractionItsWholePart)
+{
+    const std::string store_001 = " WHERE DELIVERY_ID = 1 AND PROD_HIER_SK = 100 AND GEO_HIER_SK = 200;";
+    const std::string whole_style_max = "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', NULL, 300);";
+    struct Case {
+        const char *name;
+        std::string typed;  // after the example
+        std::string whole;  // the same, typed whole
+        int rc;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        // The two of the report: the store keeps its 30 units, the style its 300.
+        {"store_max", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 0.1*3*100" + store_001,
+         "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 30" + store_001, 4, {}},
+        {"style_max", "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', NULL, 0.1*3*1000);", whole_style_max,
+         0, {}},
+        {"style_max_1e-10", "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', NULL, 300.0000000001);",
+         whole_style_max, 0, {}},
+        // Cut instead of rounded, 56.99999999999999 would be a limit of 56.
+        {"store_max_below", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 0.57*100" + store_001,
+         "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 57" + store_001, 0, {}},
+        {"type_max", "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1, 200, 1, -1, 0.1*3*100);",
+         "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1, 200, 1, -1, 30);", 0, {}},
+        {"inners", "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = NUM_OF_INNERS*0.1*3*10/3;", "", 0, {}},
+        {"units", "UPDATE REQ_PACK SET NUM_OF_UNITS = NUM_OF_UNITS*0.1*3*10/3;", "", 0, {}},
+        {"keys", "UPDATE REQ_PROD_GEO SET GEO_HIER_SK = GEO_HIER_SK*0.1*3*10/3;", "", 0, {}},
+        {"size_codes", "UPDATE REQ_STORE_SIZE_NEED SET SRC_SIZE_CD = SRC_SIZE_CD*0.1*3*10/3;", "", 0, {}},
+        {"request_id", "UPDATE REQUEST SET REQUEST_ID = 1001.0000000000002;", "", 0, {}},
+        {"setting",
+         "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '3.0000000000000004' WHERE SPEC_NM = 'ALLOCATION_PROD_LVL';", "", 0,
+         {}},
+        // True fractions plan as their whole parts.
+        {"store_max_24.5", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 24.5" + store_001,
+         "UPDATE REQ_PROD_GEO SET STORE_ORDER_MAX = 24" + store_001, 4, {359}},
+        {"store_min_-0.5", "UPDATE REQ_PROD_GEO SET STORE_ORDER_MIN = -0.5" + store_001,
+         "UPDATE REQ_PROD_GEO SET STORE_ORDER_MIN = 0" + store_001, 4, {359}},
+        {"style_max_300.5", "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', NULL, 300.5);", whole_style_max,
+         4, {359}},
+        {"delivery_id_1.5", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 1.5 WHERE rowid = 1;", "", 4, {359}},
+        {"inners_2.5", "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2.5 WHERE rowid = 1;",
+         "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2 WHERE rowid = 1;", 4, {359}},
+        {"algorithm_1.5", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1.5;", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;", 4,
+         {359}},
+        {"request_id_1001.5", "UPDATE REQUEST SET REQUEST_ID = 1001.5;", "", 4, {359}},
+    };
+    std::map<std::string, Rows> whole_plans;
+    std::map<std::string, std::string> typed_libs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("hair_") + c.name, example_sql() + c.typed);
+        typed_libs[c.name] = typed.lib;
+        EXPECT_EQ(typed.result.rc, c.rc) << typed.result.joined();
+        EXPECT_EQ(first_messages(typed.lib, kWatched), c.messages) << typed.result.joined();
+        if (!whole_plans.count(c.whole)) {
+            LibraryRun whole = run_case(std::string("whole_") + c.name, example_sql() + c.whole);
+            ASSERT_LT(whole.result.rc, 1000) << whole.result.joined();
+            whole_plans[c.whole] = plan_of(whole.lib);
+        }
+        EXPECT_EQ(plan_of(typed.lib), whole_plans[c.whole]);
+        EXPECT_GT(plan_of(typed.lib).size(), 3u);
+    }
+    // The numbers of the report.
+    const std::string tee_crew = "SELECT SUM(NUM_PLANNED_ORDER) FROM RES_PROD_GEO_SIZE_QTY WHERE DELIVERY_ID = 1 "
+                                 "AND PROD_ID = 'TEE_CREW' AND GEO_ID ";
+    EXPECT_EQ(number_of(typed_libs["store_max"], tee_crew + "= 'STORE_001'"), 30);
+    EXPECT_EQ(number_of(typed_libs["style_max"], tee_crew + "LIKE 'DC%'"), 300);
+}
+
+// Text typed into a number column is named with its table, column and row
+// (358) and then read as a value that is not valid there: the column's own
+// message and handling follow where it has them (a store limit is treated
+// as not given with 161, a minimum stops the run with 179, a code falls
+// back to 0 with 171), and elsewhere the handling of a missing value.
 TEST(NumbersRun, TextWhereANumberBelongsIsNamedAndTakenAsNotValid)
 {
     run_cases(
@@ -174,13 +267,10 @@ TEST(NumbersRun, TextWhereANumberBelongsIsNamedAndTakenAsNotValid)
              {358, 161}, "STORE_ORDER_MIN"},
             {"request_id_text", "", "UPDATE REQUEST SET REQUEST_ID = 'R1001';", 4, {358, 363}, "REQUEST_ID"},
             {"request_id_missing", "", "UPDATE REQUEST SET REQUEST_ID = NULL;", 4, {363}, "REQUEST_ID"},
-            {"request_id_fraction", "", "UPDATE REQUEST SET REQUEST_ID = 1001.5;", 4, {359, 363}, "REQUEST_ID"},
             {"delivery_date_text", "", "UPDATE REQ_DELIVERY SET DELIVERY_DT = 'soon' WHERE DELIVERY_ID = 1;", 4, {358},
              "DELIVERY_DT"},
             {"max_time_text", "", "UPDATE GLOBAL_SETTING SET SPEC_VALUE = 'sixty' WHERE SPEC_NM = 'MAX_TIME_OPTIMIZE';",
              4, {364}, "MAX_TIME_OPTIMIZE"},
-            {"algorithm_fraction", "", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1.5;", 4, {359, 171},
-             "OPT_ALGORITHM_CD"},
             {"opening_cost_text", "", "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = '$25' WHERE rowid = 1;", 4,
              {358, 164, 498}, "OPENING_COST"},
             {"sku_min_text", "", "INSERT INTO REQ_SKU_STORE_MIN VALUES (1, 'TEE_CREW_M', 'STORE_001', '5 units');",
@@ -190,8 +280,6 @@ TEST(NumbersRun, TextWhereANumberBelongsIsNamedAndTakenAsNotValid)
             {"size_need_text", "", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 'ten' WHERE rowid = 1;", 1012,
              {358, 470}, "SIZE_NEED_QTY"},
             {"key_text", "", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 'one' WHERE rowid = 1;", 1012, {358, 419},
-             "DELIVERY_ID"},
-            {"key_fraction", "", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 1.5 WHERE rowid = 1;", 1012, {359, 419},
              "DELIVERY_ID"},
             // One column of each further reader with a rule of its own.
             {"factor_text", "", "UPDATE REQUEST SET MISMATCH_PENALTY_FACTOR = 'one';", 4, {358, 160},
@@ -204,8 +292,6 @@ TEST(NumbersRun, TextWhereANumberBelongsIsNamedAndTakenAsNotValid)
              {358, 178}, "PACK_TYPE_MIN"},
             {"units_text", "", "UPDATE REQ_PACK SET NUM_OF_UNITS = 'two' WHERE rowid = 1;", 1012, {358, 444, 441},
              "NUM_OF_UNITS"},
-            {"inners_fraction", "", "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2.5 WHERE rowid = 1;", 1012,
-             {359, 444, 441}, "NUM_OF_INNERS"},
             {"breakpoint_text", "", "INSERT INTO REQ_PROD_GEO_COST_RATE VALUES (1, 1003, 200, 'half', 0.5, 1);", 1012,
              {358, 177}, "FROM_MISMATCH_PCT"},
             {"default_breakpoint_text", "",
@@ -245,6 +331,19 @@ TEST(NumbersRun, WhatTheHandlingOfTextLeavesInThePlan)
                                  " WHERE rowid = 1;");
         EXPECT_EQ(number_of(run.lib, planned), l.units);
     }
+
+    // A fractional id is its whole part; one beyond the range is none, and
+    // the message says why.
+    LibraryRun fraction = run_case("id_fraction", example_sql() + "UPDATE REQUEST SET REQUEST_ID = 1001.5;");
+    EXPECT_EQ(query(fraction.lib, "SELECT DISTINCT CAST(REQUEST_ID AS INTEGER) FROM RES_PROD_GEO_SIZE_QTY"),
+              Rows{"1001"});
+    LibraryRun beyond = run_case("id_beyond", example_sql() + "UPDATE REQUEST SET REQUEST_ID = 1e15;");
+    EXPECT_EQ(query(beyond.lib, "SELECT DISTINCT CAST(REQUEST_ID AS INTEGER) FROM RES_PROD_GEO_SIZE_QTY"),
+              Rows{"-1"});
+    EXPECT_EQ(query(beyond.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 363"),
+              Rows{"REQUEST_ID in table REQUEST is 1e+15; a request id is a whole number from -2147483648 to "
+                   "2147483647, so the run goes on with request id -1, which every result row carries and "
+                   "recommended packs are named after."});
 
     LibraryRun rec = run_case("rec_no_id", example_with("r") + "UPDATE REQUEST SET REQUEST_ID = 'R1001';");
     EXPECT_EQ(rec.result.rc, 4) << rec.result.joined();

@@ -240,14 +240,18 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
     struct Case {
         const char *name;
         const char *row;
-        std::vector<int> messages;  // a level typed wrong is named first (358, 359)
+        std::vector<int> messages;  // text typed as a level is named first (358)
+        int stops;
     };
     const Case cases[] = {
-        {"level_huge", "(100,10,3e9,3)", {305}},
-        {"parent_low", "(100,10,4,-2147483648)", {305}},
-        {"parent_huge", "(100,10,4,10000)", {305}},
-        {"level_fraction", "(100,10,3.5,3)", {359, 305}},
-        {"level_text", "(100,10,'four',3)", {358, 305}},
+        {"level_huge", "(100,10,3e9,3)", {305}, 1},
+        {"parent_low", "(100,10,4,-2147483648)", {305}, 1},
+        {"parent_huge", "(100,10,4,10000)", {305}, 1},
+        {"level_text", "(100,10,'four',3)", {358, 305}, 1},
+        // A fraction is read as its whole part (359) and linked as such;
+        // a level a hair from whole is that level, without a word.
+        {"level_fraction", "(100,10,4.5,3)", {359}, 0},
+        {"level_near_whole", "(100,10,4.000000000000001,3)", {}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +260,14 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
                              c.row + ";");
         t.host.run([&] { t.load_model(); });
         EXPECT_EQ(t.messages(), c.messages);
+        EXPECT_EQ(terminate_flg, c.stops);
+        if (!c.stops) {
+            product *child = request_get_product_by_sk(t.r, 100);
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(product_get_parent(child), request_get_product_by_sk(t.r, 10));
+            continue;
+        }
         const std::string text = t.message_text(static_cast<int>(c.messages.size()) - 1);
         EXPECT_NE(text.find("product key 100 in table T_PROD_HIER_ASSOC_DM"), std::string::npos) << text;
-        EXPECT_EQ(terminate_flg, 1);
     }
 }

@@ -365,6 +365,7 @@ TEST(DataLoaderNeeds, InventoryBooksOnHandOrOnOrderByDate)
                  " ('A-M-V1','S30',NULL,3),"      // booked on the virtual SKU
                  " ('A-S','S30',20000,NULL),"     // no units: nothing, 352
                  " ('A-S','S30',20000,2.9),"      // truncated to 2
+                 " ('A-S','S30',20001,0.57*100-51)," // 5.999999999999993 is 6, not 5
                  " ('STYLE-A','S30',20000,1),"    // 173
                  " ('A-S','EAST',20000,1),"       // 468
                  " ('A-S','NOPE',20000,1),"       // unknown: skipped
@@ -382,7 +383,7 @@ TEST(DataLoaderNeeds, InventoryBooksOnHandOrOnOrderByDate)
     sku *small = sku_of(t.r, 100);
     EXPECT_EQ(sskud_of(t.r, 30, small, 7)->on_hand_amt, 7);
     EXPECT_EQ(sskud_of(t.r, 30, small, 7)->on_order_amt, 0);
-    EXPECT_EQ(sskud_of(t.r, 30, small, 8)->on_order_amt, 4);
+    EXPECT_EQ(sskud_of(t.r, 30, small, 8)->on_order_amt, 4 + 6);
     sku *v = GET_ARRAY_LIST(style_of(t.r, 10)->virtual_skus, sku *, 0);
     EXPECT_EQ(sskud_of(t.r, 30, v, 7)->on_hand_amt, 3);
     style *a = style_of(t.r, 10);

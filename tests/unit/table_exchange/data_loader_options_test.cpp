@@ -54,6 +54,9 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
     auto unrequested = [](const options *o) { return double(o->allow_unrequested_skus); };
     auto max_time = [](const options *o) { return o->max_time_optimize; };
     auto sku_level = [](const options *o) { return double(o->sku_level); };
+    auto max_msgs = [](const options *o) { return double(o->max_msgs); };
+    auto store_cat = [](const options *o) { return double(o->allow_store_cat); };
+    auto default_cat = [](const options *o) { return double(o->default_store_cat); };
     const Case cases[] = {
         {"threshold above 1", "('PACK_INCLUDE_SKU_THRESHOLD','1.5')", {160}, "PACK_INCLUDE_SKU_THRESHOLD", threshold, -1.0},
         {"threshold -1", "('PACK_INCLUDE_SKU_THRESHOLD','-1')", {}, nullptr, threshold, -1.0},
@@ -80,6 +83,15 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         {"unconvertible low data level", "('GEO_PROD_LOW_DATA_LVL_SIZE','x')", {364}, "GEO_PROD_LOW_DATA_LVL_SIZE",
          sku_level, 4},
         {"fractional low data level", "('GEO_PROD_LOW_DATA_LVL_SIZE','1.5')", {364}, "\"1.5\"", sku_level, 4},
+        // A number a hair from whole, as a spreadsheet computes it, is that
+        // whole number, without a word; so is a whole number written as one.
+        {"messages a hair above 30", "('NUM_OF_MESSAGES_PER_TYPE','30.000000000000004')", {}, nullptr, max_msgs, 30},
+        {"store categories a hair below 1", "('ALLOW_STORE_CATEGORY','0.9999999999999999')", {}, nullptr, store_cat, 1},
+        {"category a hair below -1", "('DEFAULT_STORE_CATEGORY','-1.0000000000000002')", {}, nullptr, default_cat, -1},
+        {"messages as 3e1", "('NUM_OF_MESSAGES_PER_TYPE','3e1')", {}, nullptr, max_msgs, 30},
+        // A true fraction converts to no integer: the setting keeps its value.
+        {"fractional store categories", "('ALLOW_STORE_CATEGORY','0.5')", {364}, "\"0.5\"", store_cat, 0},
+        {"fractional messages", "('NUM_OF_MESSAGES_PER_TYPE','30.5')", {364}, "\"30.5\"", max_msgs, 20},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -69,6 +70,15 @@ std::vector<int> logged_numbers(workflow_manager *wm)
     std::vector<int> out;
     error_handler *h = wm->request->error_handler;
     for (int32_t i = 0; i < h->errors_size; ++i) out.push_back(error_get_sk(GET_ARRAY_LIST(h->errors, error *, i)));
+    return out;
+}
+
+// The texts of the request's messages, in the order logged.
+std::vector<std::string> logged_texts(workflow_manager *wm)
+{
+    std::vector<std::string> out;
+    error_handler *h = wm->request->error_handler;
+    for (int32_t i = 0; i < h->errors_size; ++i) out.push_back(GET_ARRAY_LIST(h->errors, error *, i)->text);
     return out;
 }
 
@@ -139,6 +149,53 @@ TEST(IoAdapters, InfinitiesAreReadAsMissingAndReportedOncePerColumn)
     workflow_manager_delete_pools(wm);
 }
 
+// A number a hair from whole is that whole number; the margin is a
+// billionth of its size, at least a billionth near 0 and at most a
+// thousandth, so that a fraction typed near the end of the 32-bit range is
+// still a fraction. A true fraction reads as its whole part toward zero.
+TEST(IoAdapters, NumbersAHairFromWholeAreWhole)
+{
+    struct Case {
+        double v;
+        double whole;
+        int near_whole;
+    } cases[] = {
+        {0.1 * 3 * 100, 30, 1},             // 30.000000000000004
+        {0.1 * 3 * 1000, 300, 1},           // 300.00000000000006
+        {300.0000000001, 300, 1},
+        {0.57 * 100, 57, 1},                // 56.99999999999999: cut, it would be 56
+        {-0.9999999999999999, -1, 1},
+        {30, 30, 1},
+        {24.5, 24, 0},
+        {-24.5, -24, 0},
+        {3.99, 3, 0},
+        {-2.7, -2, 0},
+        {-0.5, 0, 0},
+        {1e-12, 0, 1},
+        {-1e-12, 0, 1},
+        {1e-9, 0, 1},
+        {2e-9, 0, 0},
+        {1000.00001, 1000, 0},              // 1e-8 of its size
+        {1000000.0005, 1000000, 1},         // at most a thousandth ...
+        {1000000.002, 1000000, 0},          // ... however large the number
+        {2147483647.0004, 2147483647, 1},
+        {2147483647.4, 2147483647, 0},
+        {2147483647.6, 2147483647, 0},      // not 2147483648, past the range
+        {-2147483648.6, -2147483648.0, 0},
+        {4503599627370495.5, 4503599627370495.0, 0},
+        {1e300, 1e300, 1},
+        {-1e300, -1e300, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.v);
+        double whole = 12345;
+        EXPECT_EQ(io_whole_number(c.v, &whole), c.near_whole);
+        EXPECT_EQ(whole, c.whole);
+        // No reader sees a signed zero.
+        EXPECT_FALSE(std::signbit(whole) && whole == 0.0);
+    }
+}
+
 namespace {
 
 // Each accessor's reading of one cell.
@@ -151,6 +208,8 @@ struct Reading {
     int32_t count_value;
     int32_t whole;
     int32_t plain;
+    int int64_kind;
+    int64_t int64_value;
 };
 
 std::vector<Reading> readings;
@@ -163,16 +222,18 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
     r.count_kind = io_read_count(handle, info, 0, &r.count_value);
     r.whole = io_get_whole(handle, info, 0);
     r.plain = io_get_int(handle, info, 0);
+    r.int64_kind = io_read_int64(handle, info, 0, &r.int64_value);
     readings.push_back(r);
 }
 
 }  // namespace
 
 // What each accessor makes of a cell: text that is no number is not valid
-// (where an empty cell is missing), a fraction is not valid where a whole
-// number belongs, and a number beyond the 32-bit range is held at its end
-// for the readers that mean "no limit" by it and not valid for a count that
-// must be held as given. The plain io_get_int keeps truncating.
+// (where an empty cell is missing); where a whole number belongs, a number a
+// hair from whole is that whole number and a true fraction its whole part,
+// a number either way; and a number beyond the 32-bit range is held at its
+// end for the readers that mean "no limit" by it and not valid for a count
+// that must be held as given.
 TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -181,20 +242,36 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         const char *sql;
         Reading want;
     } cases[] = {
-        {"24", {N, 24, N, 24, N, 24, 24, 24}},
-        {"'24'", {N, 24, N, 24, N, 24, 24, 24}},
-        {"-1", {N, -1, N, -1, N, -1, -1, -1}},
-        {"NULL", {M, nan, M, -1, M, -1, -1, -1}},
-        {"'   '", {M, nan, M, -1, M, -1, -1, -1}},
-        {"9e999", {M, nan, M, -1, M, -1, -1, -1}},
-        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1}},
-        {"'$25'", {X, nan, X, -1, X, -1, -1, -1}},
-        {"1.5", {N, 1.5, X, -1, X, -1, -1, 1}},
-        {"-2.7", {N, -2.7, X, -1, X, -1, -1, -2}},
-        {"2147483647", {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647}},
-        {"-2147483648", {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN}},
-        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX}},
-        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN}},
+        {"24", {N, 24, N, 24, N, 24, 24, 24, N, 24}},
+        {"'24'", {N, 24, N, 24, N, 24, 24, 24, N, 24}},
+        {"-1", {N, -1, N, -1, N, -1, -1, -1, N, -1}},
+        {"NULL", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
+        {"'   '", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
+        {"9e999", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
+        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1, X, -1}},
+        {"'$25'", {X, nan, X, -1, X, -1, -1, -1, X, -1}},
+        {"1.5", {N, 1.5, N, 1, N, 1, 1, 1, N, 1}},
+        {"-2.7", {N, -2.7, N, -2, N, -2, -2, -2, N, -2}},
+        {"-0.5", {N, -0.5, N, 0, N, 0, 0, 0, N, 0}},
+        {"24.5", {N, 24.5, N, 24, N, 24, 24, 24, N, 24}},
+        {"0.1*3*100", {N, 0.1 * 3 * 100, N, 30, N, 30, 30, 30, N, 30}},
+        {"0.1*3*1000", {N, 0.1 * 3 * 1000, N, 300, N, 300, 300, 300, N, 300}},
+        {"0.57*100", {N, 0.57 * 100, N, 57, N, 57, 57, 57, N, 57}},
+        {"-1.0000000000000002", {N, -1.0000000000000002, N, -1, N, -1, -1, -1, N, -1}},
+        {"1e-12", {N, 1e-12, N, 0, N, 0, 0, 0, N, 0}},
+        {"2147483647", {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647, N, 2147483647}},
+        {"2147483647.0000001", {N, 2147483647.0000001, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX}},
+        {"2147483647.4", {N, 2147483647.4, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX}},
+        {"2147483647.9999995", {N, 2147483647.9999995, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 2147483648}},
+        {"-2147483648", {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN}},
+        {"-2147483647.0000001", {N, -2147483647.0000001, N, -INT32_MAX, N, -INT32_MAX, -INT32_MAX, -INT32_MAX, N,
+                                 -INT32_MAX}},
+        {"-2147483648.5", {N, -2147483648.5, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN}},
+        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000}},
+        {"3e9 + 0.5", {N, 3e9 + 0.5, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000}},
+        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN, X, -1}},
+        {"1e15", {N, 1e15, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 1000000000000000}},
+        {"9.3e18", {N, 9.3e18, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1}},
     };
     std::string sql = "CREATE TABLE IO_KIND (V);";
     for (const Case &c : cases) sql += std::string("INSERT INTO IO_KIND VALUES (") + c.sql + ");";
@@ -218,14 +295,49 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         EXPECT_EQ(got.count_value, want.count_value);
         EXPECT_EQ(got.whole, want.whole);
         EXPECT_EQ(got.plain, want.plain);
+        EXPECT_EQ(got.int64_kind, want.int64_kind);
+        EXPECT_EQ(got.int64_value, want.int64_value);
     }
-    // The first infinity, text and fraction of the column are named once
-    // each, with the row and what the cell holds, however often read.
+    // The first infinity, text and true fraction of the column are named
+    // once each, with the row, what the cell holds and what it is read as,
+    // however often read; a number a hair from whole is named never.
     EXPECT_EQ(logged_numbers(wm), (std::vector<int>{354, 358, 359}));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds infinity in row 6"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds the text \"24 units\" in row 7, which is not a number"));
-    EXPECT_TRUE(host.logged("V in table IO_KIND holds 1.5 in row 9, which is not a whole number"));
+    EXPECT_TRUE(host.logged("V in table IO_KIND holds 1.5 in row 9, which is not a whole number; it is read as 1, "
+                            "its whole part"));
     EXPECT_EQ(terminate_flg, 0);
+    workflow_manager_delete_pools(wm);
+}
+
+namespace {
+
+// The first true fraction of each column, named: a hair from whole is no
+// fraction, so the first one named here is the one in row 3.
+void read_two_whole(void *, zdl_table *handle, io_table_info *info)
+{
+    io_get_whole(handle, info, 0);
+    io_get_whole(handle, info, 1);
+}
+
+}  // namespace
+
+TEST(IoAdapters, TheFirstTrueFractionOfAColumnIsNamedWithTheNumberItHolds)
+{
+    TestHost host;
+    workflow_manager *wm = manager_of(host, make_library("io_frac", "CREATE TABLE IO_FRAC (A, B);"
+                                                                    "INSERT INTO IO_FRAC VALUES (0.1*3*100, 7),"
+                                                                    "(300.0000000001, 7),(24.5, 0.1+0.2),"
+                                                                    "(-3.25, 2);"));
+    io_table_info info = {"IO_FRAC", 2, {"A", "B"}, read_two_whole, {0}};
+    io_import_table(nullptr, wm, &info, nullptr);
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "A in table IO_FRAC holds 24.5 in row 3, which is not a whole number; it is read as 24, its "
+                        "whole part, and any later such number in the column as its own whole part, without a "
+                        "further message.");
+    EXPECT_EQ(texts[1].substr(0, 66), "B in table IO_FRAC holds 0.30000000000000004 in row 3, which is no");
+    EXPECT_NE(texts[1].find("read as 0, its whole part"), std::string::npos) << texts[1];
     workflow_manager_delete_pools(wm);
 }
 
@@ -310,15 +422,6 @@ void read_id_column(void *context, zdl_table *handle, io_table_info *info)
     char buffer[IO_ID_LENGTH + 1];
     io_read_id(handle, info, 0, IO_ID_PRODUCT, buffer);
     t->texts.push_back(buffer);
-}
-
-// The texts of the request's messages, in the order logged.
-std::vector<std::string> logged_texts(workflow_manager *wm)
-{
-    std::vector<std::string> out;
-    error_handler *h = wm->request->error_handler;
-    for (int32_t i = 0; i < h->errors_size; ++i) out.push_back(GET_ARRAY_LIST(h->errors, error *, i)->text);
-    return out;
 }
 
 }  // namespace
