@@ -54,6 +54,8 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
     auto unrequested = [](const options *o) { return double(o->allow_unrequested_skus); };
     auto max_time = [](const options *o) { return o->max_time_optimize; };
     auto sku_level = [](const options *o) { return double(o->sku_level); };
+    auto gap = [](const options *o) { return o->rel_obj_gap; };
+    auto style_level = [](const options *o) { return double(o->style_level); };
     const Case cases[] = {
         {"threshold above 1", "('PACK_INCLUDE_SKU_THRESHOLD','1.5')", {160}, "PACK_INCLUDE_SKU_THRESHOLD", threshold, -1.0},
         {"threshold -1", "('PACK_INCLUDE_SKU_THRESHOLD','-1')", {}, nullptr, threshold, -1.0},
@@ -70,6 +72,14 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         // passed over (366); a key in any case is recognised.
         {"two time rows", "('max_time_optimize','12'),('MAX_TIME_OPTIMIZE','40')", {366},
          "SPEC_NM MAX_TIME_OPTIMIZE in more than one row", max_time, 12.0},
+        // Rows are compared by the value they set, not by its text.
+        {"one time in two texts", "('MAX_TIME_OPTIMIZE','12'),('MAX_TIME_OPTIMIZE','1.2e1')", {}, nullptr, max_time,
+         12.0},
+        {"one gap in two texts", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.02')", {}, nullptr, gap, 0.02},
+        {"two gaps", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.03')", {368}, "SPEC_NM MAX_OPT_GAP in more than one row",
+         gap, 0.03},
+        {"one level in two texts", "('ALLOCATION_PROD_LVL','3'),('ALLOCATION_PROD_LVL','+3')", {}, nullptr, style_level,
+         3},
         // A value that is no number is named (364) and left out as the table says.
         {"unusable time row", "('MAX_TIME_OPTIMIZE','soon'),('MAX_TIME_OPTIMIZE','40')", {364},
          "MAX_TIME_OPTIMIZE in table GLOBAL_SETTING is \"soon\" in row", max_time, 40.0},
