@@ -442,7 +442,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
         char key[128];
         char values[96];
         xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
-        xpsstr(values, sizeof values, "%.17g|%.17g|%.17g", inner, outer, opening);
+        xpsstr(values, sizeof values, "%.15g|%.15g|%.15g", inner, outer, opening);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 
@@ -520,7 +520,7 @@ static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_
     char key[80];
     char values[64];
     xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
-    xpsstr(values, sizeof values, "%.17g|%.17g", first, second);
+    xpsstr(values, sizeof values, "%.15g|%.15g", first, second);
     io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
 }
 
@@ -577,7 +577,7 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
         char key[64];
         char values[64];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
-        xpsstr(values, sizeof values, "%.17g|%.17g", over, under);
+        xpsstr(values, sizeof values, "%.15g|%.15g", over, under);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
 

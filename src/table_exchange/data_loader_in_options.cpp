@@ -113,7 +113,7 @@ static void note_setting(io_table_info *info, const char *key, const char *value
 static void note_number(io_table_info *info, const char *key, double number, int counts, int only_if_known)
 {
     char value[32];
-    xpsstr(value, sizeof value, "%.17g", number);
+    xpsstr(value, sizeof value, "%.15g", number);
     note_setting(info, key, value, counts, only_if_known);
 }
 

@@ -236,7 +236,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
         char key[96];
         char values[256];
         xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", id, prod_id);
-        xpsstr(values, sizeof values, "%d|%.17g|%.17g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
+        xpsstr(values, sizeof values, "%d|%.15g|%.15g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
                outer_max, break_packs, multi_style, prior, shared, order_min, attr_nm, vendor_max, total_max,
                additional);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
@@ -582,7 +582,7 @@ done:
         char values[32];
         xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s, SIZE_OF_INNER %d", id, prod_id, geo_id,
                units);
-        xpsstr(values, sizeof values, "%.17g", cost);
+        xpsstr(values, sizeof values, "%.15g", cost);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
     free_text(r, prod_id, ID_WIDTH);

@@ -973,7 +973,7 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
             char key[64];
             char values[32];
             xpsstr(key, sizeof key, "PACK_GROUP_ID %d, GEO_HIER_SK %d", group, geo_sk);
-            xpsstr(values, sizeof values, "%.17g", cost);
+            xpsstr(values, sizeof values, "%.15g", cost);
             io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
         }
     }

@@ -428,7 +428,7 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
         char values[32];
         xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", profile_id, cluster_id,
                static_cast<long long>(size_cd));
-        xpsstr(values, sizeof values, "%.17g", share);
+        xpsstr(values, sizeof values, "%.15g", share);
         io_note_row(info, key, values, IO_EACH_ROW_COUNTED);
     }
     profile_cluster_add_size(pc, size_cd, share);
@@ -672,7 +672,7 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     else
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", prod_sk,
                profile_id, cluster_id, static_cast<long long>(size_cd));
-    xpsstr(values, sizeof values, "%.17g", share);
+    xpsstr(values, sizeof values, "%.15g", share);
     /* The library's share of a size stands; the request only fills gaps,
      * and of its own rows for one size the first fills it. */
     if (profile_cluster_get_size(pc, size_cd)) {

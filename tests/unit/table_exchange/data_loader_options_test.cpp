@@ -76,6 +76,9 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         {"one time in two texts", "('MAX_TIME_OPTIMIZE','12'),('MAX_TIME_OPTIMIZE','1.2e1')", {}, nullptr, max_time,
          12.0},
         {"one gap in two texts", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.02')", {}, nullptr, gap, 0.02},
+        // A value a computation left a hair from another is that value.
+        {"one gap a hair apart", "('MAX_OPT_GAP','0.02'),('MAX_OPT_GAP','0.020000000000000004')", {}, nullptr, gap,
+         0.020000000000000004},
         {"two gaps", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.03')", {368}, "SPEC_NM MAX_OPT_GAP in more than one row",
          gap, 0.03},
         {"one level in two texts", "('ALLOCATION_PROD_LVL','3'),('ALLOCATION_PROD_LVL','+3')", {}, nullptr, style_level,
