@@ -68,6 +68,11 @@ constexpr MessageEntry kMessages[] = {
      "Table {1} gives {2} in more than one row, with other values (rows {3} and {4}); the last row of a key "
      "counts, so row {4} is used unless a later row gives the key again. Further keys the table repeats are "
      "settled the same way without a message."},
+    {kPlanner, 376,
+     "Table {1} gives {2} in more than one row (rows {3} and {4}); every row counts, even a copy, and takes the key "
+     "once more: a profile cluster counts the size again (a store that asks for all its sizes then matches it only "
+     "as a near match, if at all), a pack holds the SKU again. Further keys the table repeats are taken the same "
+     "way without a message."},
     {kPlanner, 369,
      "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style {1}, source size {2} at {3} in delivery {4} is {5}, below 0; "
      "no units are planned for it, and the results count the difference as over."},

@@ -114,6 +114,16 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         /* Store SKU records the row reached, and whether it said why not. */
         int reached = 0;
         int reported = 0;
+        /* Of two rows at the same levels the first one's minimum stays, but
+         * the rows of a SKU that stands under a virtual SKU add up. */
+        sku *row_sku = lp == o->sku_level ? request_get_sku(r, prod) : nullptr;
+        if (!row_sku || !row_sku->virtual_sku) {
+            char key[128];
+            char values[16];
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", delivery_id, prod_id, geo_id);
+            xpsstr(values, sizeof values, "%d", order_min);
+            io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        }
         for (int32_t pi = 0; pi < prod->children_size; ++pi) {
             product *c = GET_ARRAY_LIST(prod->children, product *, pi);
             if (product_get_level(c) != o->sku_level) continue;
@@ -218,6 +228,14 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     if (min > 0 && max != -1 && max < min) {
         log_detailed_message(h, 445, nullptr, g, d, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", "PACK_TYPE_MIN", "PACK_TYPE_MAX"});
         return;
+    }
+    {
+        /* A later row of the place, delivery and type replaces the limits. */
+        char key[80];
+        char values[32];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, GEO_HIER_SK %d, PACK_TYPE %d", delivery_id, geo_sk, type);
+        xpsstr(values, sizeof values, "%d|%d", min, max);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
     for (int32_t i = 0; i < g->children_size; ++i) {
         geo *n = GET_ARRAY_LIST(g->children, geo *, i);
@@ -647,6 +665,18 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     if (min != -1 && max != -1 && min > max) {
         log_detailed_message(h, 445, prod, nullptr, d, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", "ORDER_MIN", "ORDER_MAX"});
         goto done;
+    }
+    {
+        /* A later row of a style or SKU replaces its limits; the rows of a
+         * SKU that stands under a virtual SKU add up instead. */
+        sku *row_sku = product_get_level(prod) == o->sku_level ? request_get_sku(r, prod) : nullptr;
+        if (!row_sku || !row_sku->virtual_sku) {
+            char key[80];
+            char values[32];
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", delivery_id, prod_id);
+            xpsstr(values, sizeof values, "%d|%d", min, max);
+            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+        }
     }
 
     if (product_get_level(prod) == o->style_level) {

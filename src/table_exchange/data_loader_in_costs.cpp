@@ -442,7 +442,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
         char key[128];
         char values[96];
         xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
-        xpsstr(values, sizeof values, "%.17g|%.17g|%.17g", inner, outer, opening);
+        xpsstr(values, sizeof values, "%.15g|%.15g|%.15g", inner, outer, opening);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 
@@ -513,6 +513,17 @@ static double checked_cost(request *r, double v, const char *column, const char 
     return -1.0;
 }
 
+/* A later row of the product, place and delivery sets both values anew. */
+static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_t prod_sk, int32_t geo_sk,
+                                double first, double second)
+{
+    char key[80];
+    char values[64];
+    xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
+    xpsstr(values, sizeof values, "%.15g|%.15g", first, second);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+}
+
 void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -530,6 +541,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
                                "REQ_PROD_GEO_MISMATCH", prod, g, d);
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
                                 "REQ_PROD_GEO_MISMATCH", prod, g, d);
+    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, over, under);
 
     if (visit_store_sku_deliveries(r, prod, g, d, store_sku_deliv_set_penalty, over, under)) return;
     for (int32_t pi = 0; pi < prod->children_size; ++pi) {
@@ -565,7 +577,7 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
         char key[64];
         char values[64];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
-        xpsstr(values, sizeof values, "%.17g|%.17g", over, under);
+        xpsstr(values, sizeof values, "%.15g|%.15g", over, under);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
 
@@ -608,6 +620,7 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
                                    "REQ_PROD_GEO_COST", prod, g, d);
     double lost_sale = checked_cost(r, io_get_double(handle, info, GC_LOST_SALE_COST), "LOST_SALE_COST",
                                     "REQ_PROD_GEO_COST", prod, g, d);
+    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, markdown, lost_sale);
 
     for (int32_t pi = 0; pi < prod->children_size; ++pi) {
         product *c = GET_ARRAY_LIST(prod->children, product *, pi);

@@ -238,6 +238,15 @@ void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *in
     geo_add_child(ancestor, node);
 }
 
+/* A product's attribute given again in PRODUCT_ATTRIBUTES: the later row
+ * sets it anew, be it a SKU's size or vendor or another attribute. */
+static void note_product_attr(io_table_info *info, int sk, int attr_sk, const char *values)
+{
+    char key[64];
+    xpsstr(key, sizeof key, "PROD_HIER_SK %d, PROD_ATTR_SK %d", sk, attr_sk);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+}
+
 void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -261,6 +270,10 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
             } else {
                 sku_translate_src_size_cd(k);
             }
+            /* The size as a number, and whether it is the standard one. */
+            char values[48];
+            xpsstr(values, sizeof values, "%lld|%d", static_cast<long long>(n), is_std_size == 1);
+            note_product_attr(info, sk, attr_sk, values);
         }
         free_text(r, value, ATTR_WIDTH);
         return;
@@ -269,12 +282,14 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     if (attr_sk == request_get_vendor_attribute(r)) {
         sku *k = request_get_sku_by_sk(r, sk);
         if (k) {
+            note_product_attr(info, sk, attr_sk, value);
             sku_set_vendor(k, value);
             return;
         }
     } else {
         product *p = request_get_product_by_sk(r, sk);
         if (p) {
+            note_product_attr(info, sk, attr_sk, value);
             product_add_attribute(p, attr_sk, value);
             return;
         }
@@ -317,6 +332,14 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
                 log_detailed_message(log, 483, sp, nullptr, nullptr, MSG_WARNING, {name, sp->id});
             }
         }
+        {
+            /* A later row of the style's attribute replaces its entry. */
+            char key[96];
+            char values[64];
+            xpsstr(key, sizeof key, "PROD_ID %s, PROD_ATTR_NM %s", prod_id, name);
+            xpsstr(values, sizeof values, "%s|%d", value, priority);
+            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+        }
         /* The entry keeps the name and value texts. */
         style_add_attribute(st, attr_sk, name, value, priority);
     } else {
@@ -353,6 +376,15 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
     if (name && string_equals(value, "UNDEFINED")) {
         product *sp = style_get_product(st);
         log_detailed_message(r->error_handler, 483, sp, nullptr, nullptr, MSG_WARNING, {name, sp->id});
+    }
+    {
+        /* The value is the product's own; only the priority can differ, and
+         * the later row's stands. */
+        char key[64];
+        char values[16];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, PROD_ATTR_SK %d", sk, attr_sk);
+        xpsstr(values, sizeof values, "%d", priority);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
     style_add_attribute(st, attr_sk, nullptr, value, priority);
 }

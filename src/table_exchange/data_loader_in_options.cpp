@@ -117,13 +117,22 @@ static void setting_not_a_number(options *o, io_table_info *info, const char *ke
 /* A key given in several rows with other values is settled as the reader
  * always has (the last row that set the field counts; for MAX_TIME_OPTIMIZE
  * the first usable one), and the planner hears of it. A row that set
- * nothing (an integer that does not convert) is no value in force. */
+ * nothing (an integer that does not convert) is no value in force. Rows
+ * are compared by the value they set, not by its text: '.02' and '0.02'
+ * set one gap. */
 static void note_setting(io_table_info *info, const char *key, const char *value, int counts, int only_if_known)
 {
     char name[64];
     xpsstr(name, sizeof name, "SPEC_NM %s", key);
     if (only_if_known && !io_row_key_known(info, name)) return;
     io_note_row(info, name, value, counts);
+}
+
+static void note_number(io_table_info *info, const char *key, double number, int counts, int only_if_known)
+{
+    char value[32];
+    xpsstr(value, sizeof value, "%.15g", number);
+    note_setting(info, key, value, counts, only_if_known);
 }
 
 void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
@@ -142,7 +151,7 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             /* An unconvertible value leaves the field as it was. */
             if (setting_whole_number(value, &v)) {
                 std::memcpy(base + k.offset, &v, sizeof(v));
-                note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
+                note_number(info, key, v, IO_LAST_ROW_COUNTS, 0);
             } else if (wzstlen(value) > 0) {
                 setting_not_a_number(o, info, key, value);
             }
@@ -155,7 +164,7 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) {
                 /* Too late to count: said only beside a row that counted,
                  * not beside the statement's MAXTIME. */
-                note_setting(info, key, value, IO_FIRST_ROW_COUNTS, 1);
+                note_number(info, key, qenatof(value), IO_FIRST_ROW_COUNTS, 1);
                 break;
             }
             if (trace) xpslog("Global Setting %s = %s", key, value);
@@ -164,9 +173,9 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             if (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0)
                 setting_not_a_number(o, info, key, value);
             if (field != &o->max_time_optimize)
-                note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
+                note_number(info, key, *field, IO_LAST_ROW_COUNTS, 0);
             else if (*field != -1.0)
-                note_setting(info, key, value, IO_FIRST_ROW_COUNTS, 0);
+                note_number(info, key, *field, IO_FIRST_ROW_COUNTS, 0);
             break;
         }
         case KIND_TEXT:
@@ -187,6 +196,12 @@ void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
     if (id == o->low_data_lvl_id) {
         o->sku_level = prod_lvl;
         o->store_level = geo_lvl;
+        /* Of several rows for the low data level the last one stands. */
+        char key[32];
+        char values[32];
+        xpsstr(key, sizeof key, "DATA_LVL_ID %d", id);
+        xpsstr(values, sizeof values, "%d|%d", prod_lvl, geo_lvl);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 }
 
@@ -197,6 +212,12 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
+    /* A name given again takes the later key. */
+    char key[64];
+    char values[16];
+    xpsstr(key, sizeof key, "ATTR_NM %s", name);
+    xpsstr(values, sizeof values, "%d", sk);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
 }
 
 void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
@@ -205,6 +226,10 @@ void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
     int id = io_get_whole(handle, info, 0);
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
+    /* An id given again takes the later name. */
+    char key[40];
+    xpsstr(key, sizeof key, "STORE_CATEGORY_ID %d", id);
+    io_note_row(info, key, name, IO_LAST_ROW_COUNTS);
 }
 
 /* ---- validation ---- */

@@ -129,6 +129,15 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
         log_message(r->error_handler, 419, MSG_FATAL, {"REQ_PACKREC_DELIVERY_TYPE", delivery_id});
         return;
     }
+    {
+        /* A delivery named again for another type belongs to the later one
+         * (the earlier type still lists it). */
+        char key[32];
+        char values[16];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d", delivery_id);
+        xpsstr(values, sizeof values, "%d", type_id);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
     delivery_type *t = request_get_delivery_type_by_id(r, type_id);
     if (!t) {
         t = delivery_type_new(r, type_id);
@@ -227,7 +236,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
         char key[96];
         char values[256];
         xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", id, prod_id);
-        xpsstr(values, sizeof values, "%d|%.17g|%.17g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
+        xpsstr(values, sizeof values, "%d|%.15g|%.15g|%d|%d|%d|%d|%d|%d|%s|%d|%d|%d", rec_max, open_cost, dsct_rate,
                outer_max, break_packs, multi_style, prior, shared, order_min, attr_nm, vendor_max, total_max,
                additional);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
@@ -566,6 +575,16 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     if (!written) log_pair(r, 620, 677, prod, node, d, MSG_WARNING, {table, units, geo_id, id});
 
 done:
+    if (written) {
+        /* A later row of the product, place and inner size sets the costs
+         * it wrote anew. */
+        char key[128];
+        char values[32];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s, SIZE_OF_INNER %d", id, prod_id, geo_id,
+               units);
+        xpsstr(values, sizeof values, "%.15g", cost);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
     free_text(r, prod_id, ID_WIDTH);
     free_text(r, geo_id, ID_WIDTH);
 }

@@ -212,6 +212,14 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 610, MSG_FATAL, {"PROD_DC_STORE", geo_sk});
         return;
     }
+    {
+        /* A store delivery keeps the DC the first row of its store gave. */
+        char key[32];
+        char values[16];
+        xpsstr(key, sizeof key, "GEO_HIER_SK %d", geo_sk);
+        xpsstr(values, sizeof values, "%d", dc_sk);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    }
     /* REQ_DC_STORE is read first: a store delivery it placed keeps its DC. */
     for (int32_t i = 0; i < s->store_deliveries_size; ++i) {
         store_delivery *sd = GET_ARRAY_LIST(s->store_deliveries, store_delivery *, i);
@@ -667,6 +675,26 @@ void lookup_default_pack_definitions(request *r, workflow_manager *wm)
     if (r->packs_size == 0) log_message(r->error_handler, 424, MSG_FATAL);
 }
 
+/* A PACK_DM row of a pack id and type given again: its keys are set anew
+ * by the later row, but its inners only fill a pack that has none, so the
+ * first row that gives them counts. Inners given where every pack of the
+ * id already has its own fill nothing (`fills` 0), unless an earlier row
+ * of the key filled them. */
+static void note_pack_dm(io_table_info *info, const char *pack_id, int32_t type, int32_t pack_sk,
+                         int32_t child_sk, int32_t inners, int fills)
+{
+    char key[96];
+    char values[32];
+    xpsstr(key, sizeof key, "PACK_ID %s, PACK_TYPE %d", pack_id, type);
+    xpsstr(values, sizeof values, "%d|%d", pack_sk, child_sk);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    if (inners <= 0) return;
+    xpsstr(key, sizeof key, "NUMBER_OF_UNITS of PACK_ID %s, PACK_TYPE %d", pack_id, type);
+    if (!fills && !io_row_key_known(info, key)) return;
+    xpsstr(values, sizeof values, "%d", inners);
+    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+}
+
 void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -677,6 +705,7 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
     int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
     char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
+    note_pack_dm(info, pack_id, type, pack_sk, child_sk, inners, 1);
 
     pack *p = request_get_pack(r, pack_id, type);
     if (!p) p = request_add_pack(r, pack_id);
@@ -700,6 +729,15 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
     int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
     char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
+    int matched = 0;
+    int fills = 0;
+    for (int32_t i = 0; i < r->packs_size; ++i) {
+        pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
+        if (!string_equals(p->id, pack_id)) continue;
+        matched = 1;
+        if (pack_get_num_inners(p) == -1) fills = 1;
+    }
+    if (matched) note_pack_dm(info, pack_id, type, pack_sk, child_sk, inners, fills);
 
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
@@ -770,6 +808,20 @@ static sku *pack_prod_sku(request *r, product *prod, int32_t prod_sk)
     return k;
 }
 
+/* A SKU of an inner given again. Filling a request's pack, the units only
+ * fill a count that is still unset, so the first row that gives them
+ * counts; making a default pack, each row adds the SKU to the inner. */
+static void note_pack_prod(io_table_info *info, const pack_prod_row *row, int32_t units, int counts, int fills)
+{
+    char key[64];
+    char values[16];
+    xpsstr(key, sizeof key, "PACK_SK %d, PROD_HIER_SK %d", row->pack_sk, row->prod_sk);
+    /* Units the request already gave are not filled: no value of the key. */
+    if (!fills && !io_row_key_known(info, key)) return;
+    xpsstr(values, sizeof values, "%d", units);
+    io_note_row(info, key, values, counts);
+}
+
 void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -789,6 +841,7 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
     if (!k) return;
     units = pack_prod_units(r, p, units);
     if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, units)) return;
+    note_pack_prod(info, &row, units, IO_EACH_ROW_COUNTED, 1);
     pack_sku *e = pack_add_sku(p, k);
     ZDL_ASSERT(e != 0);
     if (pack_sku_get_count(e) == -1) pack_sku_take_count(e, units);
@@ -810,6 +863,7 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
     pack_prod_row row;
     if (!read_pack_prod_row(r, handle, info, &row)) return;
     product *prod = request_get_product_by_sk(r, row.prod_sk);
+    int noted = 0;
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (p->child_sk != row.pack_sk) continue;
@@ -822,6 +876,9 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
         int32_t count = pack_prod_units(r, p, row.units);
         if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, count)) return;
         pack_sku *e = pack_get_sku(p, k);
+        int fills = count != -1 && (!e || pack_sku_get_count(e) == -1);
+        if (!noted) note_pack_prod(info, &row, count, IO_FIRST_ROW_COUNTS, fills);
+        noted = 1;
         if (!e) e = pack_add_sku(p, k);
         ZDL_ASSERT(e != 0);
         if (pack_sku_get_count(e) == -1) pack_sku_take_count(e, count);
@@ -876,6 +933,14 @@ void imp_pack_pack_group(void *context, zdl_table *handle, io_table_info *info)
     int32_t pack_sk = io_get_whole(handle, info, PG_PACK_SK);
     int32_t group = io_get_whole(handle, info, PG_PACK_GROUP_ID);
     pack *p = request_get_pack_by_sk(r, pack_sk);
+    if (p || request_get_pack_by_child_sk(r, pack_sk)) {
+        /* A later row of a pack key sets its group anew. */
+        char key[32];
+        char values[16];
+        xpsstr(key, sizeof key, "PACK_SK %d", pack_sk);
+        xpsstr(values, sizeof values, "%d", group);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
     if (p) {
         pack_set_outer_group_id(p, group);
         return;
@@ -899,6 +964,19 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
     double handling = cost_value(handle, info, GS_HANDLING_COST);
     geo *g = request_get_geo_by_sk(r, geo_sk);
     if (!g) return;
+    {
+        /* Group settings fill only costs still unset: of the rows of a group
+         * and place that give its cost (the opening cost at a DC, the
+         * handling cost elsewhere), the first one fills them. */
+        double cost = geo_get_type(g) == GEO_TYPE_DC ? opening : handling;
+        if (cost != -1.0) {
+            char key[64];
+            char values[32];
+            xpsstr(key, sizeof key, "PACK_GROUP_ID %d, GEO_HIER_SK %d", group, geo_sk);
+            xpsstr(values, sizeof values, "%.15g", cost);
+            io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        }
+    }
 
     if (geo_get_type(g) == GEO_TYPE_DC) {
         dc *x = request_get_dc(r, g);

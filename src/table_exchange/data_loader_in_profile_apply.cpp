@@ -70,6 +70,31 @@ static apply_settings read_settings(zdl_table *handle, io_table_info *info, int 
     return a;
 }
 
+/* A later request row of a product sets all six anew. */
+static void note_settings(io_table_info *info, int prod_sk, const apply_settings &a)
+{
+    char key[32];
+    char values[96];
+    xpsstr(key, sizeof key, "PROD_HIER_SK %d", prod_sk);
+    xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d", a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+}
+
+/* Defaults fill only what is still unset, each setting on its own: of the
+ * rows of a product that give a setting, the first one fills it. */
+static void note_defaults(io_table_info *info, int prod_sk, const apply_settings &a)
+{
+    for (int c = AS_ON_HAND; c <= AS_ROUND_TYPE; ++c) {
+        int v = a.v[c - AS_ON_HAND];
+        if (v == -1) continue;
+        char key[64];
+        char value[16];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, %s", prod_sk, info->column_names[c]);
+        xpsstr(value, sizeof value, "%d", v);
+        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
+    }
+}
+
 void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -84,6 +109,7 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     apply_settings a = read_settings(handle, info, -1, [&](const char *column) {
         log_detailed_message(log, 163, p, nullptr, nullptr, MSG_WARNING, {column, "REQ_PROFILE_APPLY_SETTING", p->id});
     });
+    note_settings(info, prod_sk, a);
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
@@ -111,8 +137,10 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     });
     /* The defaults are shared across requests: a product this request does
      * not know is none of its business. */
-    product *p = request_get_product_by_sk(r, io_get_whole(handle, info, AS_PROD_HIER_SK));
+    int prod_sk = io_get_whole(handle, info, AS_PROD_HIER_SK);
+    product *p = request_get_product_by_sk(r, prod_sk);
     if (!p) return;
+    note_defaults(info, prod_sk, a);
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;

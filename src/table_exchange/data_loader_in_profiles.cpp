@@ -205,6 +205,15 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
         }
     }
     int min_score = io_get_whole(handle, info, PS_MIN_SCORE);
+    {
+        /* A later row of the product and place sets the weights anew. */
+        char key[64];
+        char values[96];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod_sk, geo_sk);
+        xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d", weights[0].value, weights[1].value, weights[2].value,
+               weights[3].value, weights[4].value, min_score);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
 
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
@@ -249,6 +258,18 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
      * not know is none of its business. */
     geo *g = request_get_geo_by_sk(r, geo_sk);
     if (!g) return;
+    /* Defaults fill only what is unset, each weight on its own: of the rows
+     * of a product and place that give a weight, the first one fills it. A
+     * weight of -1 fills nothing, nor does a minimum score of -9999 (a
+     * minimum score of -1 is one). */
+    for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
+        if (c == PS_MIN_SCORE ? v[c] == STORE_STYLE_NO_MIN_SCORE : v[c] == -1) continue;
+        char key[96];
+        char value[16];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d, %s", prod_sk, geo_sk, info->column_names[c]);
+        xpsstr(value, sizeof value, "%d", v[c]);
+        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
+    }
 
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
@@ -305,6 +326,15 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
             return;
         }
     }
+    {
+        /* A profile id given again makes the profile anew: the later row's
+         * profile is the one the library's clusters and shares go to. */
+        char key[32];
+        char values[96];
+        xpsstr(key, sizeof key, "PROFILE_ID %d", profile_id);
+        xpsstr(values, sizeof values, "%d|%d|%d|%d|%d", prod_sk, start_dt, end_dt, published_dt, store_cat_id);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
     profile *pr = product_add_profile(p, profile_id, start_dt, end_dt, published_dt, store_cat_id);
     profile_set_eligible(pr, eligible);
     request_add_profile(r, pr);
@@ -357,6 +387,14 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
         classified = 0;
         log_message(r->error_handler, 171, MSG_WARNING, {"CLASSIFIED_FLG", "PROFILE_CLUSTER", 0});
     }
+    {
+        /* A store listed again in a cluster keeps its first entry. */
+        char key[80];
+        char values[16];
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, GEO_HIER_SK %d", profile_id, cluster_id, geo_sk);
+        xpsstr(values, sizeof values, "%d", classified);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    }
     profile_cluster_add_store(pc, s, classified);
 }
 
@@ -382,6 +420,17 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
     if (!p) return;
     profile_cluster *pc = take_cluster(p, cluster_id);
+    {
+        /* A size given again replaces its share, but the cluster counts it
+         * once more among its sizes: even a copy of a row changes which
+         * stores the cluster fits. */
+        char key[96];
+        char values[32];
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", profile_id, cluster_id,
+               static_cast<long long>(size_cd));
+        xpsstr(values, sizeof values, "%.15g", share);
+        io_note_row(info, key, values, IO_EACH_ROW_COUNTED);
+    }
     profile_cluster_add_size(pc, size_cd, share);
 }
 
@@ -525,6 +574,16 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
         if (row.start_dt == -1) row.start_dt = row.d->date;
         if (row.end_dt == -1) row.end_dt = row.d->date;
         if (row.total_score == -1) row.total_score = 0;
+        {
+            /* A later row of the style, store and delivery replaces the
+             * choice. */
+            char key[80];
+            char values[128];
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
+            xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d|%d", row.profile_id, row.cluster_id, row.total_score,
+                   row.store_cat_id, row.near_match, row.start_dt, row.end_dt);
+            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+        }
 
         if (product_get_level(row.p) == o->style_level && geo_get_level(row.g) == o->store_level) {
             style *st = request_get_style(r, row.p);
@@ -603,8 +662,23 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
         log_detailed_message(log, 464, p, nullptr, d, MSG_WARNING, {profile_id, cluster_id, p->id, delivery_id});
         return;
     }
-    /* The library's share of a size stands; the request only fills gaps. */
-    if (profile_cluster_get_size(pc, size_cd)) return;
+    char key[128];
+    char values[32];
+    /* A profile of the product's own is named with it: another product's
+     * profile of that id is another profile. */
+    if (pr == request_get_profile_by_id(r, profile_id))
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", profile_id, cluster_id,
+               static_cast<long long>(size_cd));
+    else
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", prod_sk,
+               profile_id, cluster_id, static_cast<long long>(size_cd));
+    xpsstr(values, sizeof values, "%.15g", share);
+    /* The library's share of a size stands; the request only fills gaps,
+     * and of its own rows for one size the first fills it. */
+    if (profile_cluster_get_size(pc, size_cd)) {
+        if (io_row_key_known(info, key)) io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        return;
+    }
     /* A missing share would be added as no number at all and spoil every
      * sum over the cluster; it is refused like one out of range. */
     if (std::isnan(share) || share < 0.0 || share > 1.0) {
@@ -612,6 +686,7 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
                              {profile_id, cluster_id, static_cast<long long>(src_size_cd)});
         return;
     }
+    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     profile_cluster_add_size(pc, size_cd, share);
 }
 

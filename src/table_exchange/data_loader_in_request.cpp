@@ -199,7 +199,7 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
     /* One library, one request: a second row that differs overrides the
      * first where it says something, which a planner must hear of. */
     char values[512];
-    xpsstr(values, sizeof values, "%d|%s|%d|%d|%.17g|%.17g|%.17g|%.17g|%d|%d|%d|%d|%d|%d|%d|%d", request_id, type,
+    xpsstr(values, sizeof values, "%d|%s|%d|%d|%.15g|%.15g|%.15g|%.15g|%d|%d|%d|%d|%d|%d|%d|%d", request_id, type,
            scenario, algorithm, mismatch, handling, over, under, geo_result, adapter, profile_attr, near_match,
            gross_needs, std_size, adjust_min, adjust_max);
     io_note_row(info, "the request", values, IO_LAST_ROW_COUNTS);

@@ -29,6 +29,8 @@
 #define MSG_ROWS_DISAGREE_LAST_COUNTS 368
 /* Two different ids that the model would keep alike. */
 #define MSG_IDS_COLLIDE 375
+/* Rows that give one key again, each of them counted. */
+#define MSG_ROWS_REPEAT_EACH_COUNTED 376
 
 /* The most of a whole id that a message shows: enough for any id a planner
  * types, and a cell of a megabyte must not become a message of one. */
@@ -233,13 +235,13 @@ int io_note_row(io_table_info *info, const char *key, const char *values, int co
         ADD_HASH_MAP(k->keys, text, e);
         return 0;
     }
-    if (seen->values == hash) return 0;
+    if (seen->values == hash && counts != IO_EACH_ROW_COUNTED) return 0;
     /* The reader settles the rows as it always has; the planner learns that
      * it had to, and which row stands. One such key says enough of a table. */
-    if (info->log)
-        log_message(info->log, counts == IO_LAST_ROW_COUNTS ? MSG_ROWS_DISAGREE_LAST_COUNTS
-                                                             : MSG_ROWS_DISAGREE_FIRST_COUNTS,
-                    MSG_WARNING, {info->table_name, key, seen->row, info->row});
+    int number = counts == IO_LAST_ROW_COUNTS    ? MSG_ROWS_DISAGREE_LAST_COUNTS
+                 : counts == IO_FIRST_ROW_COUNTS ? MSG_ROWS_DISAGREE_FIRST_COUNTS
+                                                 : MSG_ROWS_REPEAT_EACH_COUNTED;
+    if (info->log) log_message(info->log, number, MSG_WARNING, {info->table_name, key, seen->row, info->row});
     io_row_keys_free(info);
     k = BASE_NEW(pool, io_row_keys);
     k->reported = 1;

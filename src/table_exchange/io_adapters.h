@@ -152,8 +152,15 @@ void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, cha
  * here, as texts. The first row that gives a known key other values is
  * reported, once per table (warning 366 when the first row counts, 368 when
  * the last does), with the key and both rows; rows that repeat a key with
- * the same values are no conflict. Returns 1 for that row, else 0. */
-enum { IO_FIRST_ROW_COUNTS = 0, IO_LAST_ROW_COUNTS = 1 };
+ * the same values are no conflict. Where every row of a key is taken (a
+ * profile cluster counts a size once for each row that gives it, a default
+ * pack holds a SKU once for each row), a repeat changes the plan even with
+ * the same values: the first repeat is reported as such (warning 376).
+ * Readers write a number of the values to 15 digits ("%.15g"): values a
+ * computation left a hair apart (48 and 0.1*3*160) are one value, as are
+ * two texts of one number ('.02', '0.02'). Returns 1 for the reported row,
+ * else 0. */
+enum { IO_FIRST_ROW_COUNTS = 0, IO_LAST_ROW_COUNTS = 1, IO_EACH_ROW_COUNTED = 2 };
 int io_note_row(io_table_info *info, const char *key, const char *values, int counts);
 /* 1 when an earlier row of this import noted the key. */
 int io_row_key_known(io_table_info *info, const char *key);

@@ -167,7 +167,10 @@ TEST(ImportProfiles, ProfileRowsAttachToTheirProductOrTheTopProduct)
                     REQ_PLK);
     t.load_model();
     t.load(init_imp_profiles);
-    EXPECT_EQ(t.messages(), V({}));
+    // The repeated id is said, naming both rows.
+    ASSERT_EQ(t.messages(), V({368}));
+    EXPECT_NE(t.text(0).find("PROFILE_ID 5 in more than one row, with other values (rows 1 and 4)"), std::string::npos)
+        << t.text(0);
 
     profile *p5 = request_get_profile_by_id(t.r, 5);
     ASSERT_NE(p5, nullptr);
@@ -259,8 +262,14 @@ TEST(ImportProfiles, ClusterStoresAndTheirClassifiedFlag)
                     REQ_PLK);
     t.load_model();
     t.load_all({init_imp_profiles, init_imp_profile_cluster});
-    EXPECT_EQ(t.messages(), V({171}));
+    // A store listed again with another flag keeps its first entry, and
+    // the repeat is said.
+    ASSERT_EQ(t.messages(), V({171, 366}));
     EXPECT_NE(t.text(0).find("CLASSIFIED_FLG in table PROFILE_CLUSTER"), std::string::npos) << t.text(0);
+    EXPECT_NE(t.text(1).find("PROFILE_ID 5, CLUSTER_ID 1, GEO_HIER_SK 31 in more than one row, with other values"
+                             " (rows 7 and 8)"),
+              std::string::npos)
+        << t.text(1);
     profile *p = request_get_profile_by_id(t.r, 5);
     const struct {
         int cluster, stores, classified;
@@ -291,7 +300,9 @@ TEST(ImportProfiles, LibrarySharesMissingOrNegativeCountAsNone)
                     REQ_PLK);
     t.load_model();
     t.load_all({init_imp_profiles, init_imp_profile_cluster_contrib});
-    EXPECT_EQ(t.messages(), V({519, 519}));
+    // Size 93 given twice: the second share stands and the cluster counts
+    // the size twice, which is said (376).
+    EXPECT_EQ(t.messages(), V({519, 519, 376}));
     EXPECT_EQ(terminate_flg, 0);
     EXPECT_NE(t.text(0).find("size 94 in cluster 0 of profile 5"), std::string::npos) << t.text(0);
     EXPECT_NE(t.text(1).find("size 95 in cluster 0 of profile 5"), std::string::npos) << t.text(1);

@@ -364,6 +364,291 @@ TEST(InputRowsRun, ConflictingRowsAreSettledAsBeforeAndSaid)
     EXPECT_EQ(messages_among(same.lib, {366, 368}), std::vector<int>{});
 }
 
+namespace {
+
+// The message numbers of RES_MESSAGE other than the repeated-key warnings,
+// in the order written.
+std::vector<int> messages_but_repeats(const std::string &lib)
+{
+    std::vector<int> out;
+    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid")) {
+        int number = std::stoi(n);
+        if (number != 366 && number != 368 && number != 376) out.push_back(number);
+    }
+    return out;
+}
+
+// A table that repeats a key, as a case of the tests below.
+struct RepeatCase {
+    const char *name;
+    std::string base;    // the library without the rows below
+    std::string rows;    // the rows that repeat a key
+    std::string counts;  // instead: only the row that counts
+    const char *other;   // instead: only the other row, when its plan differs
+    int number;
+    const char *key;     // the key named, with both rows
+};
+
+// The key is named once with both rows, and the run is settled as before:
+// it is the run of the row that counts, message for message and row for
+// row, with the warning besides.
+void expect_named_and_settled_as_before(const std::vector<RepeatCase> &cases)
+{
+    for (const RepeatCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun both = run_sql(std::string("keys_") + c.name, c.base + c.rows);
+        LibraryRun counts = run_sql(std::string("keys_") + c.name + "_counts", c.base + c.counts);
+        EXPECT_EQ(messages_among(both.lib, {366, 368, 376}), std::vector<int>{c.number});
+        Rows text = query(both.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK IN (366, 368, 376)");
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_NE(text[0].find(std::string(" gives ") + c.key + "; the "), std::string::npos) << text[0];
+        EXPECT_EQ(messages_among(counts.lib, {366, 368, 376}), std::vector<int>{});
+        EXPECT_EQ(both.result.rc, counts.result.rc == 0 ? 4 : counts.result.rc) << both.result.joined();
+        EXPECT_EQ(messages_but_repeats(both.lib), messages_but_repeats(counts.lib));
+        EXPECT_EQ(plan_of(both.lib), plan_of(counts.lib));
+        if (c.other) {
+            LibraryRun other = run_sql(std::string("keys_") + c.name + "_other", c.base + c.other);
+            EXPECT_TRUE(plan_of(other.lib) != plan_of(counts.lib) || other.result.rc != counts.result.rc);
+        }
+    }
+}
+
+// The "LKD" example: the "OPT" one with its profile library.
+std::string lkd_example_sql() { return example_sql() + source_text("examples/example_profiles.sql"); }
+
+}  // namespace
+
+// Every other table that settles a repeated key by the order of its rows
+// names the first such key with both rows, as the tables above do: 366
+// where the first row of a key counts, 368 where the last does. Each was
+// silent, and the plan changed with the order of the rows (a minimum of 5
+// or 40 units at STORE_001, which stops the run with 634; a style maximum
+// of 500 or 300; a need of 48 or 480; a SKU of size 3 or 4, which stops it
+// with 432). The plan, and any later stop, is that of the library with only
+// the row that counts, and differs from the one with only the other row
+// where the case gives it. First the limits, needs, sizes and costs.
+TEST(InputRowsRun, RepeatedKeysOfLimitsNeedsAndCostsAreNamedWithBothRows)
+{
+    const std::string opt = example_sql();
+    const std::string lkd = lkd_example_sql();
+    const std::string rec = opt + source_text("examples/example_rec.sql");
+    expect_named_and_settled_as_before({
+        {"sku_store_min", opt,
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',5),(1,'TEE_CREW','STORE_001',40);",
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',5);",
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',40);", 366,
+         "DELIVERY_ID 1, PROD_ID TEE_CREW, GEO_ID STORE_001 in more than one row, with other values (rows 1 and 2)"},
+        {"sku_store_min_stop", opt,
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',40),(1,'TEE_CREW','STORE_001',5);",
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',40);",
+         "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',5);", 366,
+         "DELIVERY_ID 1, PROD_ID TEE_CREW, GEO_ID STORE_001 in more than one row, with other values (rows 1 and 2)"},
+        {"order_qty", opt, "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1,'TEE_CREW',NULL,500),(1,'TEE_CREW',NULL,300);",
+         "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1,'TEE_CREW',NULL,300);",
+         "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1,'TEE_CREW',NULL,500);", 368,
+         "DELIVERY_ID 1, PROD_ID TEE_CREW in more than one row, with other values (rows 1 and 2)"},
+        {"pack_type", opt + "UPDATE REQUEST SET SCENARIO_CD = 1;",
+         "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1,200,1,0,100),(1,200,1,0,0);",
+         "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1,200,1,0,0);",
+         "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1,200,1,0,100);",
+         368, "DELIVERY_ID 1, GEO_HIER_SK 200, PACK_TYPE 1 in more than one row, with other values (rows 1 and 2)"},
+        {"packrec_geo_cost", rec, "INSERT INTO REQ_PACKREC_GEO_COST VALUES (1,'WOMENS_TOPS','CHAIN',6,0.9);",
+         "UPDATE REQ_PACKREC_GEO_COST SET INNER_HANDLE_COST = 0.9 WHERE DELIVERY_ID = 1 AND SIZE_OF_INNER = 6;",
+         "", 368,
+         "DELIVERY_ID 1, PROD_ID WOMENS_TOPS, GEO_ID CHAIN, SIZE_OF_INNER 6 in more than one row, with other values"
+         " (rows 1 and 5)"},
+        {"prod_geo_need", lkd, "INSERT INTO REQ_PROD_GEO VALUES (1,100,200,480,12,120);",
+         "UPDATE REQ_PROD_GEO SET STORE_SUMMARY_NEED_QTY = 480 WHERE DELIVERY_ID = 1 AND PROD_HIER_SK = 100"
+         " AND GEO_HIER_SK = 200;",
+         "", 368,
+         "DELIVERY_ID 1, PROD_HIER_SK 100, GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 33)"},
+        {"product_size", opt, "INSERT INTO PRODUCT_ATTRIBUTES VALUES (1003,1,'4',1);",
+         "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_VALUE = '4' WHERE PROD_HIER_SK = 1003 AND PROD_ATTR_SK = 1;", "", 368,
+         "PROD_HIER_SK 1003, PROD_ATTR_SK 1 in more than one row, with other values (rows 5 and 19)"},
+        {"attribute_key", opt, "INSERT INTO ATTRIBUTE_KEYS VALUES (3,'SIZE_CD','N');",
+         "UPDATE ATTRIBUTE_KEYS SET ATTR_SK = 3 WHERE ATTR_NM = 'SIZE_CD';", "", 368,
+         "ATTR_NM SIZE_CD in more than one row, with other values (rows 1 and 4)"},
+        {"mismatch", opt, "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (1,100,200,9,9),(1,100,200,1,1.5);",
+         "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (1,100,200,1,1.5);",
+         "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (1,100,200,9,9);", 368,
+         "DELIVERY_ID 1, PROD_HIER_SK 100, GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 2)"},
+        {"store_style_cost", opt + "UPDATE REQUEST SET USE_ADAPTER_FLG = 1;",
+         "INSERT INTO REQ_PROD_GEO_COST VALUES (1,100,200,9,9),(1,100,200,1,1.5);",
+         "INSERT INTO REQ_PROD_GEO_COST VALUES (1,100,200,1,1.5);", nullptr, 368,
+         "DELIVERY_ID 1, PROD_HIER_SK 100, GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 2)"},
+        {"default_dc", opt + "DELETE FROM REQ_DC_STORE WHERE GEO_ID = 'STORE_001';",
+         "INSERT INTO PROD_DC_STORE VALUES (1,200,50),(1,200,51);", "INSERT INTO PROD_DC_STORE VALUES (1,200,50);",
+         "INSERT INTO PROD_DC_STORE VALUES (1,200,51);", 366,
+         "GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 2)"},
+    });
+}
+
+// The profile library, the lookup's weights and the apply settings.
+TEST(InputRowsRun, RepeatedKeysOfProfileTablesAreNamedWithBothRows)
+{
+    const std::string lkd = lkd_example_sql();
+    const std::string attrs = lkd + "UPDATE REQUEST SET USE_PROFILE_ATTR_FLG = 1;"
+                                    "INSERT INTO PRODUCT_ATTRIBUTES VALUES (100, 3, 'RED', 0);";
+    expect_named_and_settled_as_before({
+        {"profile_score", lkd,
+         "INSERT INTO REQ_PROFILE_SCORE VALUES (100,200,10,10,10,1,1,1000),(100,200,10,10,10,1,1,-9999);",
+         "INSERT INTO REQ_PROFILE_SCORE VALUES (100,200,10,10,10,1,1,-9999);",
+         "INSERT INTO REQ_PROFILE_SCORE VALUES (100,200,10,10,10,1,1,1000);", 368,
+         "PROD_HIER_SK 100, GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 2)"},
+        {"profile_score_setting", lkd, "INSERT INTO PROFILE_SCORE_SETTING VALUES (10,1,0,10,10,1,1,-9999);", "",
+         "UPDATE PROFILE_SCORE_SETTING SET SIZE_SET_MATCH_SCORE = 0;", 366,
+         "PROD_HIER_SK 10, GEO_HIER_SK 1, SIZE_SET_MATCH_SCORE in more than one row, with other values (rows 1 and 2)"},
+        {"profile", lkd, "INSERT INTO PROFILE VALUES (12,101,'TEE_VNECK_LATE',24600,24714,24395,-1);",
+         "UPDATE PROFILE SET START_DT = 24600 WHERE PROFILE_ID = 12;", "", 368,
+         "PROFILE_ID 12 in more than one row, with other values (rows 3 and 4)"},
+        {"profile_cluster", lkd, "INSERT INTO PROFILE_CLUSTER VALUES (11,1,200,1);", "",
+         "UPDATE PROFILE_CLUSTER SET CLASSIFIED_FLG = 1 WHERE PROFILE_ID = 11 AND CLUSTER_ID = 1"
+         " AND GEO_HIER_SK = 200;",
+         366, "PROFILE_ID 11, CLUSTER_ID 1, GEO_HIER_SK 200 in more than one row, with other values (rows 9 and 25)"},
+        {"prod_geo_profile", lkd,
+         "INSERT INTO REQ_PROD_GEO_PROFILE VALUES (1,100,'TEE_CREW',200,'STORE_001',11,1,0,'',0,-1,-1),"
+         " (1,100,'TEE_CREW',200,'STORE_001',10,0,0,'',0,-1,-1);",
+         "INSERT INTO REQ_PROD_GEO_PROFILE VALUES (1,100,'TEE_CREW',200,'STORE_001',10,0,0,'',0,-1,-1);",
+         "INSERT INTO REQ_PROD_GEO_PROFILE VALUES (1,100,'TEE_CREW',200,'STORE_001',11,1,0,'',0,-1,-1);", 368,
+         "DELIVERY_ID 1, PROD_HIER_SK 100, GEO_HIER_SK 200 in more than one row, with other values (rows 1 and 2)"},
+        {"request_share",
+         lkd + "DELETE FROM PROFILE_CLUSTER_CONTRIB WHERE PROFILE_ID = 11 AND CLUSTER_ID = 1 AND STD_SIZE_CD = 3;",
+         "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (1,100,11,1,-1,3,0.33),(1,100,11,1,-1,3,0.5);",
+         "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (1,100,11,1,-1,3,0.33);",
+         "INSERT INTO REQ_PROFILE_CLUSTER_CONTRIB VALUES (1,100,11,1,-1,3,0.5);", 366,
+         "PROFILE_ID 11, CLUSTER_ID 1, STD_SIZE_CD 3 in more than one row, with other values (rows 1 and 2)"},
+        {"apply_setting", lkd, "INSERT INTO REQ_PROFILE_APPLY_SETTING VALUES (101,0,0,0,0,1,7);",
+         "UPDATE REQ_PROFILE_APPLY_SETTING SET ROUND_TYPE = 7 WHERE PROD_HIER_SK = 101;", nullptr, 368,
+         "PROD_HIER_SK 101 in more than one row, with other values (rows 1 and 2)"},
+        {"apply_default", lkd, "INSERT INTO PROFILE_APPLY_SETTING VALUES (10,0,0,0,0,1,5);", "",
+         "UPDATE PROFILE_APPLY_SETTING SET ROUND_TYPE = 5;", 366,
+         "PROD_HIER_SK 10, ROUND_TYPE in more than one row, with other values (rows 1 and 2)"},
+        {"requested_attr", attrs,
+         "INSERT INTO REQ_PROD_ATTR VALUES ('TEE_CREW','COLOR','RED',1),('TEE_CREW','COLOR','BLUE',1);",
+         "INSERT INTO REQ_PROD_ATTR VALUES ('TEE_CREW','COLOR','BLUE',1);", nullptr, 368,
+         "PROD_ID TEE_CREW, PROD_ATTR_NM COLOR in more than one row, with other values (rows 1 and 2)"},
+        {"relevant_attr", attrs, "INSERT INTO PROFILE_RELEVANT_ATTR VALUES (100,3,1),(100,3,2);",
+         "INSERT INTO PROFILE_RELEVANT_ATTR VALUES (100,3,2);", nullptr, 368,
+         "PROD_HIER_SK 100, PROD_ATTR_SK 3 in more than one row, with other values (rows 1 and 2)"},
+    });
+}
+
+// The option tables, the pack master and the default handling costs.
+TEST(InputRowsRun, RepeatedKeysOfOptionAndMasterTablesAreNamedWithBothRows)
+{
+    const std::string opt = example_sql();
+    const std::string master_crew = "INSERT INTO PACK_DM VALUES (1, 101, 4, 'PP_TEE_CREW', 1, 1, 1);";
+    const std::string group_costs = "DELETE FROM REQ_PACK_GEO_COST;" + master_crew;
+    expect_named_and_settled_as_before({
+        {"data_level", opt, "INSERT INTO DATA_LVL VALUES (1,4,2);", "UPDATE DATA_LVL SET GEO_LVL = 2;", "", 368,
+         "DATA_LVL_ID 1 in more than one row, with other values (rows 1 and 2)"},
+        {"store_category", opt, "INSERT INTO STORE_CATEGORY VALUES (1,'OUTLET');",
+         "UPDATE STORE_CATEGORY SET STORE_CATEGORY_NM = 'OUTLET' WHERE STORE_CATEGORY_ID = 1;", nullptr, 368,
+         "STORE_CATEGORY_ID 1 in more than one row, with other values (rows 1 and 3)"},
+        {"master_inners", opt + "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = NULL WHERE PACK_ID = 'PP_TEE_CREW';",
+         "INSERT INTO PACK_DM VALUES (1,101,4,'PP_TEE_CREW',1,1,1),(1,101,6,'PP_TEE_CREW',1,1,1);", master_crew,
+         "INSERT INTO PACK_DM VALUES (1,101,6,'PP_TEE_CREW',1,1,1);", 366,
+         "NUMBER_OF_UNITS of PACK_ID PP_TEE_CREW, PACK_TYPE 1 in more than one row, with other values (rows 1 and 2)"},
+        {"master_keys", opt, "INSERT INTO PACK_DM VALUES (1,101,4,'PP_TEE_CREW',1,1,1),(2,102,4,'PP_TEE_CREW',1,1,1);",
+         "INSERT INTO PACK_DM VALUES (2,102,4,'PP_TEE_CREW',1,1,1);", nullptr, 368,
+         "PACK_ID PP_TEE_CREW, PACK_TYPE 1 in more than one row, with other values (rows 1 and 2)"},
+        {"master_units",
+         opt + "UPDATE REQ_PACK SET NUM_OF_UNITS = NULL WHERE PACK_ID = 'PP_TEE_CREW' AND PROD_ID = 'TEE_CREW_M';" +
+             master_crew,
+         "INSERT INTO PACK_PROD VALUES (101,1003,3),(101,1003,5);", "INSERT INTO PACK_PROD VALUES (101,1003,3);",
+         "INSERT INTO PACK_PROD VALUES (101,1003,5);", 366,
+         "PACK_SK 101, PROD_HIER_SK 1003 in more than one row, with other values (rows 1 and 2)"},
+        {"pack_group", opt + group_costs + "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7,2,0,0.2),(8,2,0,0.9);",
+         "INSERT INTO PACK_PACK_GROUP VALUES (1,8),(1,7);", "INSERT INTO PACK_PACK_GROUP VALUES (1,7);",
+         "INSERT INTO PACK_PACK_GROUP VALUES (1,8);", 368,
+         "PACK_SK 1 in more than one row, with other values (rows 1 and 2)"},
+        {"group_setting", opt + group_costs + "INSERT INTO PACK_PACK_GROUP VALUES (1,7);",
+         "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7,2,0,0.2),(7,2,0,0.9);",
+         "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7,2,0,0.2);",
+         "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7,2,0,0.9);", 366,
+         "PACK_GROUP_ID 7, GEO_HIER_SK 2 in more than one row, with other values (rows 1 and 2)"},
+        // A setting is compared by its value: '.03' beside the example's 0.02.
+        {"setting_value", opt, "INSERT INTO GLOBAL_SETTING VALUES ('MAX_OPT_GAP','.03');",
+         "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '.03' WHERE SPEC_NM = 'MAX_OPT_GAP';", nullptr, 368,
+         "SPEC_NM MAX_OPT_GAP in more than one row, with other values (rows 11 and 16)"},
+    });
+}
+
+// Rows that repeat a key with the same value are no conflict, in every
+// table above; a setting given as '.02' beside '0.02' is the same gap (it
+// used to be warning 368). The run is the one with each row once.
+TEST(InputRowsRun, RowsRepeatingAKeyWithTheSameValuesAreNoConflict)
+{
+    const std::string lkd = lkd_example_sql();
+    const std::string limits = "INSERT INTO REQ_SKU_STORE_MIN VALUES (1,'TEE_CREW','STORE_001',5);"
+                               "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1,'TEE_CREW',NULL,500);"
+                               "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1,200,1,0,100);";
+    const char *const copies[] = {"GLOBAL_SETTING", "DATA_LVL", "ATTRIBUTE_KEYS", "STORE_CATEGORY",
+                                  "PRODUCT_ATTRIBUTES", "REQ_PROD_GEO", "PROFILE", "PROFILE_CLUSTER",
+                                  "PROFILE_SCORE_SETTING", "REQ_PROFILE_APPLY_SETTING", "PROFILE_APPLY_SETTING",
+                                  "REQ_SKU_STORE_MIN", "REQ_ORDER_QTY_CONSTR", "REQ_PACK_TYPE_CONSTR"};
+    std::string twice = "INSERT INTO GLOBAL_SETTING VALUES ('MAX_OPT_GAP','.02'),('ALLOCATION_PROD_LVL','3.0');";
+    for (const char *table : copies)
+        twice += std::string("INSERT INTO ") + table + " SELECT * FROM " + table + ";";
+    for (const char *type : {"LKD", "LDO"}) {
+        SCOPED_TRACE(type);
+        const std::string base = lkd + limits + "UPDATE REQUEST SET REQUEST_TYPE = '" + type + "';";
+        LibraryRun once = run_sql(std::string("same_once_") + type, base);
+        LibraryRun copied = run_sql(std::string("same_twice_") + type, base + twice);
+        EXPECT_EQ(messages_among(copied.lib, {366, 368, 376}), std::vector<int>{});
+        EXPECT_EQ(copied.result.rc, once.result.rc) << copied.result.joined();
+        EXPECT_EQ(messages_but_repeats(copied.lib), messages_but_repeats(once.lib));
+        EXPECT_EQ(plan_of(copied.lib), plan_of(once.lib));
+    }
+}
+
+// Where every row of a key is taken, a copy of a row changes the plan: a
+// profile cluster counts a size once for each PROFILE_CLUSTER_CONTRIB row,
+// so a copy of one leaves TEE_VNECK without a profile that fits (453, then
+// 458 stops the run), and a default pack holds a SKU once for each PACK_PROD
+// row. Both stood silent; the copy is now named with both rows (376), and
+// the run goes on as before.
+TEST(InputRowsRun, ACopyOfARowThatEveryRowCountsIsNamed)
+{
+    const std::string lkd = lkd_example_sql();
+    const std::string master =
+        example_sql() +
+        "DELETE FROM REQ_PACK; DELETE FROM REQ_PACK_HIER; DELETE FROM REQ_PACK_GEO_COST;"
+        "INSERT INTO PACK_DM VALUES (1,101,4,'PP_TEE_CREW',1,1,1),(2,102,6,'BK_TEE_CREW_M',2,1,1),"
+        " (3,103,4,'PP_TEE_VNECK',1,1,1);"
+        "INSERT INTO PACK_PROD VALUES (101,1001,1),(101,1002,2),(101,1003,3),(101,1004,2),(101,1005,1),(102,1003,1),"
+        " (103,1011,2),(103,1012,3),(103,1013,2),(103,1014,1);";
+    struct Case {
+        const char *name;
+        std::string base;
+        const char *copy;
+        const char *key;
+        std::vector<int> later;  // the messages that follow
+        int rc;
+    };
+    const Case cases[] = {
+        {"share", lkd, "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (12,0,3,0.34);",
+         "PROFILE_ID 12, CLUSTER_ID 0, STD_SIZE_CD 3 in more than one row (rows 22 and 25)", {453, 458}, 1012},
+        {"pack_sku", master, "INSERT INTO PACK_PROD VALUES (101,1003,3);",
+         "PACK_SK 101, PROD_HIER_SK 1003 in more than one row (rows 3 and 11)", {}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun without = run_sql(std::string("copy_") + c.name + "_without", c.base);
+        LibraryRun copied = run_sql(std::string("copy_") + c.name, c.base + c.copy);
+        std::vector<int> expected{376};
+        expected.insert(expected.end(), c.later.begin(), c.later.end());
+        std::vector<int> wanted{366, 368, 376};
+        wanted.insert(wanted.end(), c.later.begin(), c.later.end());
+        EXPECT_EQ(messages_among(copied.lib, wanted), expected);
+        Rows text = query(copied.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 376");
+        ASSERT_EQ(text.size(), 1u);
+        EXPECT_NE(text[0].find(std::string(" gives ") + c.key + "; every row counts"), std::string::npos) << text[0];
+        EXPECT_EQ(copied.result.rc, c.rc) << copied.result.joined();
+        EXPECT_NE(plan_of(copied.lib), plan_of(without.lib));
+    }
+}
+
 // A store size need below 0 is planned as none (the results count the gap
 // as over, NUM_OVER 5) and is now said (369) instead of passing silently.
 TEST(InputRowsRun, ANegativeSizeNeedIsSaid)

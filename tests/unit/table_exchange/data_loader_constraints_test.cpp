@@ -91,23 +91,24 @@ TEST(DataLoaderConstraints, SkuMinimumOfTheDeeperRowWinsInAnyOrder)
         const char *name;
         const char *rows;
         int expected;
+        std::vector<int> messages;
     };
     const Case cases[] = {
-        {"min_a", "(7,'STYLE-A','S30',4),(7,'A-S','EAST',6),(7,'A-S','S30',8)", 8},
-        {"min_b", "(7,'A-S','S30',8),(7,'A-S','EAST',6),(7,'STYLE-A','S30',4)", 8},
+        {"min_a", "(7,'STYLE-A','S30',4),(7,'A-S','EAST',6),(7,'A-S','S30',8)", 8, {}},
+        {"min_b", "(7,'A-S','S30',8),(7,'A-S','EAST',6),(7,'STYLE-A','S30',4)", 8, {}},
         // The product level decides before the geography level.
-        {"min_c", "(7,'STYLE-A','S30',4),(7,'A-S','EAST',6)", 6},
-        {"min_d", "(7,'A-S','EAST',6),(7,'STYLE-A','S30',4)", 6},
-        // Equal levels: the first row stays.
-        {"min_e", "(7,'A-S','S30',8),(7,'A-S','S30',3)", 8},
+        {"min_c", "(7,'STYLE-A','S30',4),(7,'A-S','EAST',6)", 6, {}},
+        {"min_d", "(7,'A-S','EAST',6),(7,'STYLE-A','S30',4)", 6, {}},
+        // Equal levels: the first row stays, and the repeated key is said.
+        {"min_e", "(7,'A-S','S30',8),(7,'A-S','S30',3)", 8, {366}},
         // A missing minimum is no row at all.
-        {"min_f", "(7,'A-S','S30',NULL),(7,'STYLE-A','S30',4)", 4},
+        {"min_f", "(7,'A-S','S30',NULL),(7,'STYLE-A','S30',4)", 4, {}},
     };
     for (const Case &c : cases) {
         Loader t(c.name, constraint_model(std::string("INSERT INTO REQ_SKU_STORE_MIN VALUES ") + c.rows + ";"));
         load_model(t);
         t.load(init_imp_sku_store_min);
-        EXPECT_EQ(t.messages(), V({})) << c.name;
+        EXPECT_EQ(t.messages(), c.messages) << c.name;
         store_sku_delivery *x = sskud_of(t.r, 30, 7, sku_of(t.r, "A-S"));
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->order_min, c.expected) << c.name;
@@ -354,7 +355,7 @@ TEST(DataLoaderConstraints, OrderLimitsByCase)
     const Case cases[] = {
         {"oq_zero", "(7,'A-S',0,NULL)", "A-S", -9, -9, {}},
         {"oq_max", "(7,'A-S',NULL,10)", "A-S", -1, 10, {}},
-        {"oq_sku", "(7,'A-S',2,10),(7,'A-S',3,NULL)", "A-S", 3, -1, {}},
+        {"oq_sku", "(7,'A-S',2,10),(7,'A-S',3,NULL)", "A-S", 3, -1, {368}},
         {"oq_virt", "(7,'A-M-V1',2,NULL),(7,'A-M-V2',3,NULL)", "A-M-V1", 5, -1, {}},
         {"oq_virtmax", "(7,'A-M-V1',2,4),(7,'A-M-V2',0,6)", "A-M-V1", 2, 10, {}},
         {"oq_style", "(7,'STYLE-A',NULL,10)", "STYLE-A", -1, 10, {}},

@@ -57,6 +57,8 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
     auto max_msgs = [](const options *o) { return double(o->max_msgs); };
     auto store_cat = [](const options *o) { return double(o->allow_store_cat); };
     auto default_cat = [](const options *o) { return double(o->default_store_cat); };
+    auto gap = [](const options *o) { return o->rel_obj_gap; };
+    auto style_level = [](const options *o) { return double(o->style_level); };
     const Case cases[] = {
         {"threshold above 1", "('PACK_INCLUDE_SKU_THRESHOLD','1.5')", {160}, "PACK_INCLUDE_SKU_THRESHOLD", threshold, -1.0},
         {"threshold -1", "('PACK_INCLUDE_SKU_THRESHOLD','-1')", {}, nullptr, threshold, -1.0},
@@ -73,6 +75,17 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         // passed over (366); a key in any case is recognised.
         {"two time rows", "('max_time_optimize','12'),('MAX_TIME_OPTIMIZE','40')", {366},
          "SPEC_NM MAX_TIME_OPTIMIZE in more than one row", max_time, 12.0},
+        // Rows are compared by the value they set, not by its text.
+        {"one time in two texts", "('MAX_TIME_OPTIMIZE','12'),('MAX_TIME_OPTIMIZE','1.2e1')", {}, nullptr, max_time,
+         12.0},
+        {"one gap in two texts", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.02')", {}, nullptr, gap, 0.02},
+        // A value a computation left a hair from another is that value.
+        {"one gap a hair apart", "('MAX_OPT_GAP','0.02'),('MAX_OPT_GAP','0.020000000000000004')", {}, nullptr, gap,
+         0.020000000000000004},
+        {"two gaps", "('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','0.03')", {368}, "SPEC_NM MAX_OPT_GAP in more than one row",
+         gap, 0.03},
+        {"one level in two texts", "('ALLOCATION_PROD_LVL','3'),('ALLOCATION_PROD_LVL','+3')", {}, nullptr, style_level,
+         3},
         // A value that is no number is named (364) and left out as the table says.
         {"unusable time row", "('MAX_TIME_OPTIMIZE','soon'),('MAX_TIME_OPTIMIZE','40')", {364},
          "MAX_TIME_OPTIMIZE in table GLOBAL_SETTING is \"soon\" in row", max_time, 40.0},

@@ -113,6 +113,36 @@ TEST(PackRecTables, DeliveryTypesGroupDeliveries)
     EXPECT_EQ(t.messages(), std::vector<int>{});
 }
 
+// A delivery named for a second type belongs to that one from then on (the
+// first still lists it), which is said with both rows (368); a row given
+// twice alike is no conflict.
+TEST(PackRecTables, ADeliveryNamedForTwoTypesIsSaid)
+{
+    struct Case {
+        const char *rows;
+        int type_of_7;
+        std::vector<int> messages;
+    } cases[] = {
+        {"(7,10),(8,10),(7,20)", 20, {368}},
+        {"(7,20),(8,10),(7,10)", 10, {368}},
+        {"(7,10),(8,10),(7,10)", 10, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rows);
+        Loader t("packrec_two_types.db",
+                 packrec_model(std::string("INSERT INTO REQ_PACKREC_DELIVERY_TYPE VALUES ") + c.rows + ";"));
+        load_packrec(t);
+        ASSERT_EQ(t.messages(), c.messages);
+        if (!c.messages.empty())
+            EXPECT_NE(t.message_text(0).find("DELIVERY_ID 7 in more than one row, with other values (rows 1 and 3)"),
+                      std::string::npos)
+                << t.message_text(0);
+        delivery_type *dt = request_get_delivery_type_by_delivery(t.r, request_get_delivery(t.r, 7));
+        ASSERT_NE(dt, nullptr);
+        EXPECT_EQ(dt->id, c.type_of_7);
+    }
+}
+
 // Without type rows a delivery's first setting row makes its type, numbered
 // after the highest id; a second row reuses it in the next group.
 TEST(PackRecTables, SettingRowsWithoutTypesMakeOneTypePerDelivery)

@@ -46,9 +46,9 @@ TEST(ProfileApplySettings, RequestRowsThenDefaults)
          {1, 0, 1, 1, 2, 7}, {-1, -1, -1, -1, -1, -1}, {}},
         {"a request row for a department reaches both styles",
          "INSERT INTO REQ_PROFILE_APPLY_SETTING VALUES (2,0,1,0,0,1,3);", {0, 1, 1, 0, 1, 3}, {0, 1, 1, 0, 1, 3}, {}},
-        {"a later request row overwrites all six, -1 included",
+        {"a later request row overwrites all six, -1 included, and the repeat is said",
          "INSERT INTO REQ_PROFILE_APPLY_SETTING VALUES (10,0,0,0,1,1,4),(10,-1,0,1,NULL,0,5);",
-         {-1, 0, 1, -1, 0, 5}, {-1, -1, -1, -1, -1, -1}, {}},
+         {-1, 0, 1, -1, 0, 5}, {-1, -1, -1, -1, -1, -1}, {368}},
         {"an invalid request value is unset and the default fills it",
          "INSERT INTO REQ_PROFILE_APPLY_SETTING VALUES (10,0,0,0,0,3,9);"
          "INSERT INTO PROFILE_APPLY_SETTING VALUES (2,1,1,1,1,1,7);",

@@ -704,3 +704,25 @@ TEST(IoAdapters, ARepeatedKeyWithOtherValuesIsSaidOnceATable)
     }
     workflow_manager_delete_pools(wm);
 }
+
+// Where every row of a key is taken, a copy of a row is a repeat too: the
+// first one is said (376), naming the key and both rows.
+TEST(IoAdapters, ARepeatedKeyThatEveryRowCountsIsSaidEvenAsACopy)
+{
+    TestHost host;
+    std::string lib = make_library("io_keys_each", "CREATE TABLE IO_KEYS (K, V);"
+                                                   "INSERT INTO IO_KEYS VALUES ('a','1'),('b','2'),('a','1'),('b','3');");
+    workflow_manager *wm = manager_of(host, lib);
+    io_table_info info = {"IO_KEYS", 2, {"K", "V"}, note_key_rows, {0}};
+    KeyRows k;
+    k.counts = IO_EACH_ROW_COUNTED;
+    io_import_table(&k, wm, &info, nullptr);
+    EXPECT_EQ(k.said, (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(logged_numbers(wm), std::vector<int>{376});
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find("Table IO_KEYS gives a in more than one row (rows 1 and 3); every row counts, even a copy"),
+              0u)
+        << texts[0];
+    workflow_manager_delete_pools(wm);
+}
