@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kPlanner = 959;  // the planner's own messages
 constexpr int kSettings = 147; // notes on settings that change how the solve behaves
+constexpr int kStops = 960;    // a planner's message where it stops the run and its number elsewhere warns
 
 constexpr MessageEntry kMessages[] = {
     {kPlanner, 160, "{1} in table {2} is missing or not valid; it is ignored and the default or global setting applies."},
@@ -180,8 +181,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 517,
      "Product {2} of pack {3} in table {1} is not a known SKU; the row is not applied and the run stops."},
     {kPlanner, 519,
-     "The share of size {3} in cluster {2} of profile {1} is missing or not between 0 and 1; in the library it "
-     "counts as a share of 0 (the size gets none of the need), in REQ_PROFILE_CLUSTER_CONTRIB the run stops."},
+     "The share of size {3} in cluster {2} of profile {1} in PROFILE_CLUSTER_CONTRIB is missing, below 0, not a "
+     "number or too large to add up; it is kept as not given (-1) and counts as a share of 0: the size gets none of "
+     "the need, and the cluster's other sizes share it."},
     {kPlanner, 525,
      "Table {1} names pack {2} (pack type {3}), which is not a known pack; the row is not applied and the run "
      "stops."},
@@ -766,6 +768,9 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 693,
      "Subsetting attribute {1} is not used: shared pack configurations and multi-style packs are both on."},
     {kSettings, 171, "{1} in table {2} is missing or not valid; the solver setting {3} is used."},
+    {kStops, 519,
+     "The share of source size {3} in cluster {2} of profile {1} in REQ_PROFILE_CLUSTER_CONTRIB is missing or not "
+     "between 0 and 1; the row is not applied and the run stops."},
 };
 
 }  // namespace

@@ -49,8 +49,12 @@ double get_profile_percent_adjustment(store_style_delivery *ssd, profile_plan *,
             log_message(pc->profile->request->error_handler, 643, MSG_FATAL, {pc->profile->id, pc->id});
             return 0.0;
         }
-        sum += pcs->contrib_pct;
+        sum += profile_cluster_size_get_share(pcs);
     }
+    /* The import keeps each cluster's shares to a sum that is a number;
+     * scaled by 1 / endless, every size would get no need and nothing would
+     * say why. */
+    ZDL_ASSERT(std::isfinite(sum));
     /* Shares that sum to nothing cannot be scaled up; they stay as they are. */
     if (sum > -1e-7 && sum < 1e-7) return 1.0;
     return 1.0 / sum;

@@ -20,6 +20,9 @@ struct options;
 #define MAX_MESSAGE_NUMBER 700
 /* The catalogue set of the module's messages. */
 #define MESSAGE_SET 959
+/* The set of a message's text where the run logs that number as fatal and
+ * elsewhere as a warning, so that each text tells what happens then. */
+#define MESSAGE_SET_STOPS 960
 
 struct error_handler {
     /* The request's options slot rather than the record: the limits are read

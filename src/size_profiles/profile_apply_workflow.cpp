@@ -40,7 +40,7 @@ static double requested_share_sum(store_style_delivery *ssd, profile_cluster *pc
         store_sku_delivery *x = GET_ARRAY_LIST(ssd->store_sku_delivs, store_sku_delivery *, i);
         if (!x->requested) continue;
         profile_cluster_size *pcs = profile_cluster_get_size(pc, x->sku->std_size_cd);
-        if (pcs) sum += pcs->contrib_pct;
+        if (pcs) sum += profile_cluster_size_get_share(pcs);
         *requested += 1;
     }
     return sum;

@@ -198,6 +198,9 @@ io_table_info *init_imp_profiles(io_table_info *info);
 io_table_info *init_imp_profile_attrs(io_table_info *info);
 io_table_info *init_imp_profile_cluster(io_table_info *info);
 io_table_info *init_imp_profile_cluster_contrib(io_table_info *info);
+/* After the library's shares are read: a cluster whose shares add up to no
+ * number keeps as not given (519) each share too large for any sum. */
+void end_imp_profile_cluster_contrib(request *r);
 io_table_info *init_imp_prod_geo_profile(io_table_info *info);
 io_table_info *init_imp_req_profile_cluster_contrib(io_table_info *info);
 io_table_info *init_imp_profile_score(io_table_info *info);

@@ -11,6 +11,7 @@
  * advance or a request share names library profiles and clusters, and a
  * single-size profile may only be made where the library has none.
  */
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -408,14 +409,12 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     int64_t size_cd = imp_get_size_cd(handle, info, 2);
     double share = io_get_double(handle, info, 3);
 
-    /* A share that is not given is no share of the size. Kept as the -1 of
-     * "not given", it would go into the sum the other shares are scaled by
-     * and turn every share around (shares 0.28, -1, 0.24, 0.14 sum to
-     * -0.34: scaled by 1 / -0.34, the missing size took three times the
-     * need and the others less than none). */
-    if (std::isnan(share) || share < 0.0) {
+    /* A share that is missing, below 0, typed as text or not finite is kept
+     * as not given: the results show it so, and every sum and split counts
+     * it as a share of 0 (profile_cluster_size_get_share). */
+    if (!profile_share_is_valid(share)) {
         log_message(r->error_handler, 519, MSG_WARNING, {profile_id, cluster_id, static_cast<long long>(size_cd)});
-        share = 0.0;
+        share = -1.0;
     }
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
     if (!p) return;
@@ -432,6 +431,42 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
         io_note_row(info, key, values, IO_EACH_ROW_COUNTED);
     }
     profile_cluster_add_size(pc, size_cd, share);
+}
+
+/* Shares whose sum is endless: scaled by 1 / endless, every size of the
+ * cluster would get no need at all, and no step would say why. Such a sum
+ * holds a share too large for it; each share above DBL_MAX / (2 x the sizes
+ * of the cluster) is kept as not given (519), so that the shares that stay
+ * add up to at most half of DBL_MAX in any order, and the shares a request
+ * adds later (1 at most) cannot bring the sum to an end either. A cluster
+ * whose shares add up to a number keeps them all, however large. */
+static void refuse_shares_past_any_sum(request *r, profile *p, profile_cluster *pc)
+{
+    double sum = 0.0;
+    hash_map_iterator it;
+    INIT_HASH_MAP_ITERATOR(it, pc->size_pcts);
+    while (it.has_next) sum += profile_cluster_size_get_share(static_cast<profile_cluster_size *>(it.next(&it)->value));
+    if (std::isfinite(sum)) return;
+    double largest = DBL_MAX / (2.0 * pc->size_pcts_size);
+    INIT_HASH_MAP_ITERATOR(it, pc->size_pcts);
+    while (it.has_next) {
+        profile_cluster_size *pcs = static_cast<profile_cluster_size *>(it.next(&it)->value);
+        if (profile_cluster_size_get_share(pcs) <= largest) continue;
+        log_message(r->error_handler, 519, MSG_WARNING, {p->id, pc->id, static_cast<long long>(pcs->size)});
+        pcs->contrib_pct = -1.0;
+    }
+}
+
+void end_imp_profile_cluster_contrib(request *r)
+{
+    hash_map_iterator pi;
+    INIT_HASH_MAP_ITERATOR(pi, r->profiles);
+    while (pi.has_next) {
+        profile *p = static_cast<profile *>(pi.next(&pi)->value);
+        hash_map_iterator ci;
+        INIT_HASH_MAP_ITERATOR(ci, p->clusters);
+        while (ci.has_next) refuse_shares_past_any_sum(r, p, static_cast<profile_cluster *>(ci.next(&ci)->value));
+    }
 }
 
 /* ---- REQ_PROD_GEO_PROFILE ---- */
@@ -682,8 +717,12 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     /* A missing share would be added as no number at all and spoil every
      * sum over the cluster; it is refused like one out of range. */
     if (std::isnan(share) || share < 0.0 || share > 1.0) {
-        log_detailed_message(log, 519, p, nullptr, d, MSG_FATAL,
-                             {profile_id, cluster_id, static_cast<long long>(src_size_cd)});
+        /* A library share of this kind only warns; here the run stops, and
+         * the text says so. */
+        char text[ERROR_TEXT_SIZE];
+        int n = xpmstr(text, sizeof(text), MESSAGE_SET_STOPS, 519,
+                       {profile_id, cluster_id, static_cast<long long>(src_size_cd)});
+        log_new_detailed_error(log, 519, p, nullptr, d, MSG_FATAL, text, n);
         return;
     }
     io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);

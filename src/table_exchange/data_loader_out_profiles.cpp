@@ -178,6 +178,8 @@ static void write_cluster_rows(request *r, delivery *d, style *st, store *, prof
         io_set_int(rows->handle, rows->info, 2, pc->profile->id);
         io_set_int(rows->handle, rows->info, 3, pc->id);
         io_set_double(rows->handle, rows->info, 4, static_cast<double>(size_cd));
+        /* The share as the library gave it: -1 for one not given, which
+         * the steps counted as 0. */
         io_set_double(rows->handle, rows->info, 5, pcs->contrib_pct);
         io_set_int(rows->handle, rows->info, 6, r->id);
         io_write_row(rows->handle);

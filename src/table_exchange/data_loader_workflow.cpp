@@ -252,6 +252,7 @@ void import_request_data(request *r, workflow_manager *wm)
         io_import_table(r, wm, init_imp_profile_cluster(&info), &rows);
         check_terminate();
         io_import_table(r, wm, init_imp_profile_cluster_contrib(&info), &rows);
+        end_imp_profile_cluster_contrib(r);
         check_terminate();
     }
     if (t == REQ_OPT || t == REQ_RECO || t == REQ_REC) {

@@ -151,7 +151,25 @@ TEST(Catalogue, EntriesUseAllTheirArguments)
 TEST(Catalogue, PlannerMessagesAreNumberedBelow700)
 {
     for (const MessageEntry &e : message_entries())
-        if (e.set == 959) EXPECT_LT(e.number, 700) << e.text;
+        if (e.set == 959 || e.set == 960) EXPECT_LT(e.number, 700) << e.text;
+}
+
+// A number the module logs at two levels has a text for each, and each text
+// tells what its level does: 519 warns of a library share and stops the run
+// for a request's.
+TEST(Catalogue, AMessageOfTwoLevelsSaysWhatEachDoes)
+{
+    const struct {
+        int set;
+        bool stops;
+    } cases[] = {{959, false}, {960, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.set);
+        std::vector<zdl_msg_arg> args = {T("<arg1>"), T("<arg2>"), T("<arg3>")};
+        std::string text = message_text(c.set, 519, args.data(), 3);
+        for (const char *m : {"<arg1>", "<arg2>", "<arg3>"}) EXPECT_NE(text.find(m), std::string::npos) << text;
+        EXPECT_EQ(text.find("run stops") != std::string::npos, c.stops) << text;
+    }
 }
 
 TEST(Catalogue, EachEntryIsUnique)

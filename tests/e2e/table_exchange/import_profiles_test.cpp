@@ -111,6 +111,7 @@ public:
     {
         load_all({init_imp_profiles, init_imp_profile_attrs, init_imp_profile_cluster,
                   init_imp_profile_cluster_contrib});
+        end_imp_profile_cluster_contrib(r);
     }
     // Numbers of the stored messages, in the order they were logged.
     std::vector<int> messages() const
@@ -288,9 +289,9 @@ TEST(ImportProfiles, ClusterStoresAndTheirClassifiedFlag)
     }
 }
 
-// A library share that is missing or below 0 is reported and counts as no
-// share of its size: kept as -1 it went into the sum the other shares are
-// scaled by.
+// A library share that is missing or below 0 is reported, kept as not
+// given (-1, as the results show it) and counts as no share of its size:
+// counted as -1 it went into the sum the other shares are scaled by.
 TEST(ImportProfiles, LibrarySharesMissingOrNegativeCountAsNone)
 {
     ProfileImport t("prof_contrib", model_sql() +
@@ -311,10 +312,44 @@ TEST(ImportProfiles, LibrarySharesMissingOrNegativeCountAsNone)
     ASSERT_NE(avg, nullptr);
     EXPECT_EQ(p->average_cluster, avg);
     EXPECT_EQ(share(avg, 93), 0.7);
-    EXPECT_EQ(share(avg, 94), 0.0);
-    EXPECT_EQ(share(avg, 95), 0.0);
+    EXPECT_EQ(share(avg, 94), -1.0);
+    EXPECT_EQ(share(avg, 95), -1.0);
+    EXPECT_EQ(profile_cluster_size_get_share(profile_cluster_get_size(avg, 94)), 0.0);
+    EXPECT_EQ(profile_cluster_size_get_share(profile_cluster_get_size(avg, 95)), 0.0);
     EXPECT_EQ(avg->num_requested_sizes, 4);
     EXPECT_EQ(share(profile_get_cluster(p, 2), 94), 0.25);
+    EXPECT_EQ(t.text(0).find("run stops"), std::string::npos) << t.text(0);
+}
+
+// Shares whose sum is endless would scale every size of their cluster to
+// no need. Each share too large for any sum of its cluster (above DBL_MAX /
+// twice its sizes) is kept as not given (519); a cluster whose shares add up
+// to a number keeps them, however large.
+TEST(ImportProfiles, LibrarySharesPastAnySumAreKeptAsNotGiven)
+{
+    ProfileImport t("prof_endless", model_sql() +
+                                        "INSERT INTO PROFILE VALUES (5,10,'five',100,200,90,3);"
+                                        "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES"
+                                        " (5,0,93,1e308),(5,0,94,1e308),(5,0,95,0.3),(5,0,96,0.2),"
+                                        " (5,1,93,1e308),(5,1,94,0.5),"
+                                        " (5,2,93,1.2e308),(5,2,94,6e307),(5,2,95,0.1);",
+                    REQ_PLK);
+    t.load_model();
+    t.load_library();
+    EXPECT_EQ(t.messages(), V({519, 519, 519, 519}));
+    EXPECT_EQ(terminate_flg, 0);
+    profile *p = request_get_profile_by_id(t.r, 5);
+    const struct {
+        int cluster;
+        int64_t size;
+        double stored;
+    } cases[] = {
+        {0, 93, -1.0}, {0, 94, -1.0}, {0, 95, 0.3}, {0, 96, 0.2},
+        {1, 93, 1e308}, {1, 94, 0.5},
+        {2, 93, -1.0}, {2, 94, -1.0}, {2, 95, 0.1},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(share(profile_get_cluster(p, c.cluster), c.size), c.stored) << c.cluster << "/" << c.size;
 }
 
 // ---- lookup weights ----
@@ -624,7 +659,10 @@ TEST(ImportProfiles, RequestSharesFillGapsOfExistingClusters)
     EXPECT_NE(t.text(2).find("Source size 8"), std::string::npos) << t.text(2);
     EXPECT_NE(t.text(3).find("cluster 1 of profile 66 for product STYLE-A in delivery 7"), std::string::npos)
         << t.text(3);
-    EXPECT_NE(t.text(5).find("share of size -1 in cluster 0 of profile 5"), std::string::npos) << t.text(5);
+    EXPECT_NE(t.text(5).find("share of source size -1 in cluster 0 of profile 5 in REQ_PROFILE_CLUSTER_CONTRIB"),
+              std::string::npos)
+        << t.text(5);
+    EXPECT_NE(t.text(5).find("the run stops"), std::string::npos) << t.text(5);
     EXPECT_EQ(terminate_flg, 1);
     profile *p5 = request_get_profile_by_id(t.r, 5);
     EXPECT_EQ(share(profile_get_cluster(p5, 1), 93), 0.5);

@@ -693,6 +693,11 @@ TEST(InputRowsRun, AShareNotGivenCountsAsNone)
             LibraryRun run = run_sql(std::string("share_") + t.type, base + share + where);
             EXPECT_EQ(run.result.rc, zero.result.rc == 0 ? 4 : zero.result.rc) << run.result.joined();
             EXPECT_EQ(messages_among(run.lib, {519}), std::vector<int>{519});
+            // The share is written as not given (-1), the rest is the plan
+            // of a share of 0.
+            EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_PROFILE_CLUSTER_CONTRIB WHERE CONTRIB_PCT = -1"),
+                      query(zero.lib, "SELECT count(*) FROM RES_PROFILE_CLUSTER_CONTRIB WHERE CONTRIB_PCT = 0"));
+            exec(run.lib, "UPDATE RES_PROFILE_CLUSTER_CONTRIB SET CONTRIB_PCT = 0 WHERE CONTRIB_PCT = -1");
             EXPECT_EQ(plan_of(run.lib), plan_of(zero.lib));
             EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 501 AND"
                                      " MESSAGE_TEXT LIKE '%cover -%'"),

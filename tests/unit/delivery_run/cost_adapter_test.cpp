@@ -51,6 +51,8 @@ TEST(CostAdapter, PenaltiesFollowTheInverseShares)
         {{0.2, 0.5, 0.3}, {1, 1, 0}, {10.0 / 7, 4.0 / 7, 1.0}},
         // every requested share 0: ratio 1, inverses 1, factor 1
         {{0.0, 0.0, 0.6}, {1, 1, 0}, {1.0, 1.0, 1.0}},
+        // a share not given (-1) counts as 0: ratio 2; inverses 0.6, 1, 0.4, mean 2/3
+        {{0.2, -1.0, 0.3}, {1, 1, 1}, {0.9, 1.5, 0.6}},
         // nothing requested: mean 1, every factor 1
         {{0.2, 0.5, 0.3}, {0, 0, 0}, {1.0, 1.0, 1.0}},
         // a single requested size takes the whole style: its inverse is 1, factor 1

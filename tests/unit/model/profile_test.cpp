@@ -2,6 +2,9 @@
 // profile, its clusters, their shares, plans and attribute groups.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -301,6 +304,39 @@ TEST(ProfileClusterSize, ShareAndInverse)
         EXPECT_EQ(profile_cluster_size_get_inverse(pcs, c.flag, c.factor), c.inverse) << c.flag << " " << c.factor;
 }
 
+// A share is stored as the library gave it (-1 when not given) and counted
+// through one reader: what cannot count is a share of 0 wherever shares are
+// summed or applied; any finite share from 0 up counts as it is.
+TEST(ProfileClusterSize, CountedShare)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        double stored;
+        int valid;
+        double counted;
+    } cases[] = {
+        {"a share", 0.25, 1, 0.25},
+        {"exactly 0", 0.0, 1, 0.0},
+        {"a tiny share", 1e-300, 1, 1e-300},
+        {"above 1 (the shares are scaled)", 28.0, 1, 28.0},
+        {"the largest number", DBL_MAX, 1, DBL_MAX},
+        {"not given", -1.0, 0, 0.0},
+        {"below 0", -0.2, 0, 0.0},
+        {"endless", inf, 0, 0.0},
+        {"no number", std::numeric_limits<double>::quiet_NaN(), 0, 0.0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileModel m;
+        profile_cluster_size *pcs = profile_cluster_size_new(m.r->pool, 3, c.stored);
+        EXPECT_EQ(profile_share_is_valid(c.stored), c.valid);
+        EXPECT_EQ(profile_cluster_size_get_share(pcs), c.counted);
+        EXPECT_EQ(profile_cluster_size_get_contrib_pct(pcs, 0.5), 0.5 * c.counted);
+        if (!c.valid) EXPECT_EQ(profile_cluster_size_get_inverse(pcs, 1, 2.0), 1.0);
+    }
+}
+
 TEST(ProfilePlan, PercentAdjustmentScalesTheRequestedSharesToOne)
 {
     const struct {
@@ -311,6 +347,10 @@ TEST(ProfilePlan, PercentAdjustmentScalesTheRequestedSharesToOne)
         {"0.3 and 0.2", 0.3, 0.2, 2.0},
         {"all zero", 0.0, 0.0, 1.0},
         {"whole", 0.75, 0.25, 1.0},
+        // A share not given counts as 0, not as the -1 it is stored as.
+        {"0.3 and one not given", 0.3, -1.0, 1.0 / 0.3},
+        // Shares as large as a sum can hold still scale.
+        {"1e308 and 0.2", 1e308, 0.2, 1e-308},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +366,19 @@ TEST(ProfilePlan, PercentAdjustmentScalesTheRequestedSharesToOne)
         EXPECT_DOUBLE_EQ(get_profile_percent_adjustment(ssd, plan, pc), c.factor);
         EXPECT_EQ(m.messages(), V({}));
     }
+}
+
+// Shares whose sum is endless never reach a plan (the import refuses them):
+// scaled by 1 / endless they would leave every size without need, unseen.
+TEST(ProfilePlan, PercentAdjustmentOfAnEndlessSumStopsTheRun)
+{
+    ProfileModel m;
+    store_style_delivery *ssd = m.make_ssd({{7, 1}, {8, 1}});
+    profile_cluster *pc = profile_add_cluster(m.make_profile(12), 3);
+    profile_cluster_add_size(pc, 7, 1e308);
+    profile_cluster_add_size(pc, 8, 1e308);
+    EXPECT_TRUE(m.run([&] { get_profile_percent_adjustment(ssd, nullptr, pc); }));
+    EXPECT_TRUE(m.host.logged("Assertion failed: std::isfinite(sum)"));
 }
 
 TEST(ProfilePlan, PercentAdjustmentWithoutAShareForARequestedSizeIsFatal)

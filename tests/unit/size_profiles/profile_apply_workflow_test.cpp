@@ -247,6 +247,18 @@ TEST(ProfileApply, NoStoreWritesWithoutAPlan)
     EXPECT_EQ(m.skus[0]->need, 7.0);
 }
 
+// A share not given (stored as -1) is a share of 0: its size gets none of
+// the need and the other sizes share all of it. Counted as stored, it made
+// the sum the shares are scaled by 0 (381), and the sizes got 5, -10 and 5.
+TEST(ProfileApply, AShareNotGivenIsAShareOfNone)
+{
+    ApplyModel m({0.5, -1.0, 0.5}, 10.0);
+    ASSERT_FALSE(m.apply());
+    EXPECT_EQ(m.needs(), (std::vector<double>{5.0, 0.0, 5.0}));
+    EXPECT_EQ(m.x->net_need, 10.0);
+    EXPECT_EQ(m.messages(), std::vector<int>{});
+}
+
 // Shares that add up to 0 for the requested sizes split nothing: the
 // planner hears of it, and no need becomes a number it is not.
 TEST(ProfileApply, SharesThatSumToZero)
