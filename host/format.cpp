@@ -11,6 +11,8 @@
 #include "format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -166,32 +168,60 @@ bool parse(const char *p, Directive &d, const char *&end)
     return true;
 }
 
-// The flags, width and precision of d as printf text.
-std::string spec_prefix(const Directive &d, bool allow_hash, bool allow_zero)
-{
-    std::string spec = "%";
-    if (d.minus) spec += '-';
-    if (d.plus) spec += '+';
-    if (d.space) spec += ' ';
-    if (d.hash && allow_hash) spec += '#';
-    if (d.zero && allow_zero && !d.minus) spec += '0';
-    if (d.width >= 0) spec += std::to_string(d.width);
-    if (d.precision >= 0) spec += '.' + std::to_string(d.precision);
-    return spec;
-}
+// A printf format this file builds for one directive: "%", the flags, width
+// and precision, a length and the conversion. Widths and precisions are cut
+// to kMaxField, so the longest is "%-+ #04096.4096Lf" and the buffer never
+// fills.
+class Spec {
+public:
+    Spec(const Directive &d, bool allow_hash, bool allow_zero)
+    {
+        add('%');
+        if (d.minus) add('-');
+        if (d.plus) add('+');
+        if (d.space) add(' ');
+        if (d.hash && allow_hash) add('#');
+        if (d.zero && allow_zero && !d.minus) add('0');
+        if (d.width >= 0) add_number(d.width);
+        if (d.precision >= 0) {
+            add('.');
+            add_number(d.precision);
+        }
+    }
+    void add(char c)
+    {
+        if (length_ + 1 < sizeof text_) text_[length_++] = c;
+        text_[length_] = 0;
+    }
+    void add(const char *more)
+    {
+        while (*more) add(*more++);
+    }
+    const char *c_str() const { return text_; }
+
+private:
+    void add_number(int n)
+    {
+        char digits[16];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+        for (const char *q = digits; ec == std::errc() && q < end; ++q) add(*q);
+    }
+    char text_[40] = {};
+    size_t length_ = 0;
+};
 
 template <typename T>
-void put_printf(Sink &out, const std::string &spec, T value)
+void put_printf(Sink &out, const char *spec, T value)
 {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, spec, value);
     if (n < 0) return;
     if (static_cast<size_t>(n) < sizeof small) {
         out.put(small, static_cast<uint64_t>(n));
         return;
     }
     std::string large(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(large.data(), large.size(), spec.c_str(), value);
+    std::snprintf(large.data(), large.size(), spec, value);
     out.put(large.data(), static_cast<uint64_t>(n));
 }
 
@@ -205,12 +235,26 @@ void put_padded(Sink &out, const Directive &d, const char *bytes, uint64_t n)
     if (d.minus) out.fill(' ', pad);
 }
 
+// A %d, %i or %u with no flag, width or precision: the digits alone, as
+// printf writes them. Ids, rows and counts in keys and log lines are
+// formatted so by the million, where printf's own parsing costs the most.
+template <typename T>
+bool put_plain_integer(Sink &out, const Directive &d, T value)
+{
+    if (d.minus || d.plus || d.space || d.hash || d.zero || d.width >= 0 || d.precision >= 0) return false;
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    if (ec != std::errc()) return false;
+    out.put(digits, static_cast<uint64_t>(end - digits));
+    return true;
+}
+
 void put_integer(Sink &out, const Directive &d, va_list *args)
 {
     bool is_signed = d.conversion == 'd' || d.conversion == 'i';
-    std::string spec = spec_prefix(d, !is_signed && d.conversion != 'u', true);
-    spec += "ll";
-    spec += d.conversion;
+    Spec spec(d, !is_signed && d.conversion != 'u', true);
+    spec.add("ll");
+    spec.add(d.conversion);
     if (is_signed) {
         long long v;
         switch (d.length) {
@@ -223,7 +267,7 @@ void put_integer(Sink &out, const Directive &d, va_list *args)
         case Length::t: v = static_cast<long long>(va_arg(*args, ptrdiff_t)); break;
         default: v = va_arg(*args, int); break;
         }
-        put_printf(out, spec, v);
+        if (!put_plain_integer(out, d, v)) put_printf(out, spec.c_str(), v);
     } else {
         unsigned long long v;
         switch (d.length) {
@@ -236,20 +280,43 @@ void put_integer(Sink &out, const Directive &d, va_list *args)
         case Length::t: v = static_cast<std::make_unsigned_t<ptrdiff_t>>(va_arg(*args, ptrdiff_t)); break;
         default: v = va_arg(*args, unsigned); break;
         }
-        put_printf(out, spec, v);
+        if (d.conversion == 'u' && put_plain_integer(out, d, v)) return;
+        put_printf(out, spec.c_str(), v);
     }
+}
+
+// A finite %f, %e or %g with no flag or width: std::to_chars writes what
+// printf writes in the "C" locale, digit for digit (its contract), without
+// printf's parsing, which costs the most in the timing and trace lines.
+bool put_plain_float(Sink &out, const Directive &d, double value)
+{
+    if (d.minus || d.plus || d.space || d.hash || d.zero || d.width >= 0 || !std::isfinite(value)) return false;
+    std::chars_format format;
+    switch (d.conversion) {
+    case 'f': format = std::chars_format::fixed; break;
+    case 'e': format = std::chars_format::scientific; break;
+    case 'g': format = std::chars_format::general; break;
+    default: return false;
+    }
+    char digits[128];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, format, d.precision >= 0 ? d.precision : 6);
+    if (ec != std::errc()) return false;
+    out.put(digits, static_cast<uint64_t>(end - digits));
+    return true;
 }
 
 void put_float(Sink &out, const Directive &d, va_list *args)
 {
-    std::string spec = spec_prefix(d, true, true);
+    Spec spec(d, true, true);
     if (d.length == Length::L) {
-        spec += 'L';
-        spec += d.conversion;
-        put_printf(out, spec, va_arg(*args, long double));
+        spec.add('L');
+        spec.add(d.conversion);
+        put_printf(out, spec.c_str(), va_arg(*args, long double));
     } else {
-        spec += d.conversion;
-        put_printf(out, spec, va_arg(*args, double));
+        double value = va_arg(*args, double);
+        if (put_plain_float(out, d, value)) return;
+        spec.add(d.conversion);
+        put_printf(out, spec.c_str(), value);
     }
 }
 
@@ -327,10 +394,12 @@ void format_to(Sink &out, const char *format, va_list *args)
         }
         case 'p': {
             // Only '-' and a width mean anything for a pointer.
-            std::string spec = d.minus ? "%-" : "%";
-            if (d.width >= 0) spec += std::to_string(d.width);
-            spec += 'p';
-            put_printf(out, spec, va_arg(*args, void *));
+            Directive only;
+            only.minus = d.minus;
+            only.width = d.width;
+            Spec spec(only, false, false);
+            spec.add('p');
+            put_printf(out, spec.c_str(), va_arg(*args, void *));
             break;
         }
         default:

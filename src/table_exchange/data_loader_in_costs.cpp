@@ -517,11 +517,10 @@ static double checked_cost(request *r, double v, const char *column, const char 
 static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_t prod_sk, int32_t geo_sk,
                                 double first, double second)
 {
-    char key[80];
-    char values[64];
-    xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
-    xpsstr(values, sizeof values, "%.15g|%.15g", first, second);
-    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    const int32_t key[] = {delivery_id, prod_sk, geo_sk};
+    const double values[] = {first, second};
+    io_note_row_numbers(info, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", key, 3, values, 2,
+                        IO_LAST_ROW_COUNTS);
 }
 
 void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info)
@@ -574,11 +573,9 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
     {
         /* Defaults fill only what is unset: the first row to reach a record
          * sets it. */
-        char key[64];
-        char values[64];
-        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
-        xpsstr(values, sizeof values, "%.15g|%.15g", over, under);
-        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        const int32_t key[] = {prod->sk, g->sk};
+        const double values[] = {over, under};
+        io_note_row_numbers(info, "PROD_HIER_SK %d, GEO_HIER_SK %d", key, 2, values, 2, IO_FIRST_ROW_COUNTS);
     }
 
     if (visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under)) return;

@@ -257,12 +257,12 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
         /* A later row of the style, store and delivery sets its need and
          * limits anew; they differ only where the request uses them (the
          * need where profiles are applied, the limits where it plans). */
-        char key[80];
-        char values[64];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
-        xpsstr(values, sizeof values, "%.15g|%d|%d", o->run_lkd ? need : 0.0,
-               o->run_opt || o->run_rec ? order_min : 0, o->run_opt || o->run_rec ? order_max : 0);
-        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+        const int32_t key[] = {delivery_id, prod_sk, geo_sk};
+        const int limits = o->run_opt || o->run_rec;
+        const double values[] = {o->run_lkd ? need : 0.0, limits ? static_cast<double>(order_min) : 0.0,
+                                 limits ? static_cast<double>(order_max) : 0.0};
+        io_note_row_numbers(info, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", key, 3, values, 3,
+                            IO_LAST_ROW_COUNTS);
     }
 
     for (int32_t i = 0; i < p->children_size; ++i) {

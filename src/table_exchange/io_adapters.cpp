@@ -1,5 +1,6 @@
 #include "io_adapters.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,9 @@
 #define MSG_CELL_NOT_A_NUMBER 358
 /* An input cell with a true fraction where a whole number belongs, read as its whole part. */
 #define MSG_CELL_NOT_WHOLE 359
+
+/* The longest key text a message of rows that repeat a key shows. */
+#define IO_KEY_TEXT 256
 
 /* How much of a text cell a message shows. */
 #define IO_SHOWN_TEXT 40
@@ -55,6 +59,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->request = wm ? wm->request : nullptr;
     info->row_keys = nullptr;
     info->ids = nullptr;
+    for (const io_id_whole *&last : info->last_ids) last = nullptr;
     info->row = 0;
     info->reported = 0;
     info->reported_text = 0;
@@ -160,19 +165,23 @@ void io_abandon_table_group(workflow_manager *wm)
 
 /* ---- keys that rows repeat ---- */
 
-/* One key noted in an import, its text right after the record. */
+/* One key noted in an import. The map holds it under a 64-bit hash of the
+ * key's text, and the record keeps a second, independent 32-bit hash of it:
+ * a table of a million rows keeps no text per row (REQ_PROD_GEO has a row
+ * per style, store and delivery), and two keys would have to agree in both
+ * hashes, 96 bits, to be taken for one. */
 struct io_row_key {
-    uint64_t values; /* the values the key's first row gave, hashed */
+    uint32_t check;  /* the key's text, hashed another way */
+    uint32_t values; /* the values the key's first row gave, hashed */
     int32_t row;     /* that row */
-    uint32_t bytes;  /* the block: the record and the text */
 };
 
 struct io_row_keys {
-    HASH_MAP_FIELDS(keys); /* key text -> io_row_key */
+    HASH_MAP_FIELDS(keys); /* hash of the key text -> io_row_key */
     int reported;          /* one conflict per table is said; later rows are not kept */
 };
 
-/* FNV-1a: values that differ give other hashes for all practical purposes. */
+/* FNV-1a: texts that differ give other hashes for all practical purposes. */
 static uint64_t io_text_hash(const char *text)
 {
     uint64_t h = 14695981039346656037ull;
@@ -183,6 +192,19 @@ static uint64_t io_text_hash(const char *text)
     return h;
 }
 
+/* The second hash of a key: the model's own string hash, a polynomial,
+ * which has nothing in common with FNV's multiply and xor. */
+static uint32_t io_text_check(const char *text)
+{
+    uint32_t h = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : ""); *p; ++p)
+        h = h * 31u + *p;
+    return h;
+}
+
+static uint32_t io_key_hash(uintptr_t key) { return static_cast<uint32_t>(key ^ (static_cast<uint64_t>(key) >> 32)); }
+static int16_t io_key_equal(uintptr_t a, uintptr_t b) { return a == b ? 1 : 0; }
+
 static void io_row_keys_free(io_table_info *info)
 {
     io_row_keys *k = info->row_keys;
@@ -191,10 +213,7 @@ static void io_row_keys_free(io_table_info *info)
     if (k->keys) {
         hash_map_iterator it;
         INIT_HASH_MAP_ITERATOR(it, k->keys);
-        while (it.has_next) {
-            io_row_key *e = static_cast<io_row_key *>(it.next(&it)->value);
-            BASE_FREE(pool, e, e->bytes);
-        }
+        while (it.has_next) BASE_FREE(pool, it.next(&it)->value, sizeof(io_row_key));
         DELETE_HASH_MAP(k->keys);
     }
     BASE_FREE(pool, k, sizeof(io_row_keys));
@@ -205,48 +224,122 @@ static io_row_key *io_row_key_find(io_table_info *info, const char *key)
 {
     io_row_keys *k = info->row_keys;
     if (!k || !k->keys) return nullptr;
-    return static_cast<io_row_key *>(GET_HASH_MAP(k->keys, key));
+    io_row_key *e = static_cast<io_row_key *>(GET_HASH_MAP(k->keys, static_cast<uintptr_t>(io_text_hash(key))));
+    return e && e->check == io_text_check(key) ? e : nullptr;
 }
 
 int io_row_key_known(io_table_info *info, const char *key) { return io_row_key_find(info, key) != nullptr; }
 
-int io_note_row(io_table_info *info, const char *key, const char *values, int counts)
+/* The key of one row, noted by its hashes; key_text makes the key's text
+ * for the message, only when there is one to give. */
+static int io_note_key(io_table_info *info, uint64_t key_hash, uint32_t check, uint32_t value_hash, int counts,
+                       void (*key_text)(const void *, char *, uint64_t), const void *key)
 {
-    if (!info->request || !key) return 0;
+    if (!info->request) return 0;
     pool_handle pool = info->request->pool;
     io_row_keys *k = info->row_keys;
     if (!k) {
         k = BASE_NEW(pool, io_row_keys);
-        NEW_HASH_MAP(k->keys, 64, hash_map_string_hash, hash_map_string_eq, pool);
+        NEW_HASH_MAP(k->keys, 64, io_key_hash, io_key_equal, pool);
         info->row_keys = k;
     }
     if (k->reported) return 0;
-    uint64_t hash = io_text_hash(values);
-    io_row_key *seen = io_row_key_find(info, key);
+    const uintptr_t hash = static_cast<uintptr_t>(key_hash);
+    io_row_key *seen = static_cast<io_row_key *>(GET_HASH_MAP(k->keys, hash));
     if (!seen) {
-        size_t length = std::strlen(key);
-        uint32_t bytes = static_cast<uint32_t>(sizeof(io_row_key) + length + 1);
-        io_row_key *e = static_cast<io_row_key *>(BASE_MALLOC(pool, bytes));
-        e->values = hash;
+        io_row_key *e = BASE_NEW(pool, io_row_key);
+        e->check = check;
+        e->values = value_hash;
         e->row = info->row;
-        e->bytes = bytes;
-        char *text = reinterpret_cast<char *>(e + 1);
-        std::memcpy(text, key, length + 1);
-        ADD_HASH_MAP(k->keys, text, e);
+        ADD_HASH_MAP(k->keys, hash, e);
         return 0;
     }
-    if (seen->values == hash && counts != IO_EACH_ROW_COUNTED) return 0;
+    /* Another key under the same 64 bits: the first keeps its place. */
+    if (seen->check != check) return 0;
+    if (seen->values == value_hash && counts != IO_EACH_ROW_COUNTED) return 0;
     /* The reader settles the rows as it always has; the planner learns that
      * it had to, and which row stands. One such key says enough of a table. */
     int number = counts == IO_LAST_ROW_COUNTS    ? MSG_ROWS_DISAGREE_LAST_COUNTS
                  : counts == IO_FIRST_ROW_COUNTS ? MSG_ROWS_DISAGREE_FIRST_COUNTS
                                                  : MSG_ROWS_REPEAT_EACH_COUNTED;
-    if (info->log) log_message(info->log, number, MSG_WARNING, {info->table_name, key, seen->row, info->row});
+    if (info->log) {
+        char text[IO_KEY_TEXT];
+        key_text(key, text, sizeof text);
+        log_message(info->log, number, MSG_WARNING, {info->table_name, text, seen->row, info->row});
+    }
     io_row_keys_free(info);
     k = BASE_NEW(pool, io_row_keys);
     k->reported = 1;
     info->row_keys = k;
     return 1;
+}
+
+static void io_key_as_given(const void *key, char *text, uint64_t size)
+{
+    xpsstr(text, size, "%s", static_cast<const char *>(key));
+}
+
+int io_note_row(io_table_info *info, const char *key, const char *values, int counts)
+{
+    if (!key) return 0;
+    return io_note_key(info, io_text_hash(key), io_text_check(key), static_cast<uint32_t>(io_text_hash(values)),
+                       counts, io_key_as_given, key);
+}
+
+/* A key of whole numbers with the format that names it. */
+struct io_number_key {
+    const char *format;
+    const int32_t *parts;
+};
+
+static void io_key_of_numbers(const void *key, char *text, uint64_t size)
+{
+    const io_number_key *k = static_cast<const io_number_key *>(key);
+    xpsstr(text, size, k->format, k->parts[0], k->parts[1], k->parts[2], k->parts[3]);
+}
+
+int io_note_row_numbers(io_table_info *info, const char *key_format, const int32_t *key, int key_count,
+                        const double *values, int value_count, int counts)
+{
+    ZDL_ASSERT(key_count >= 1 && key_count <= IO_KEY_NUMBERS);
+    uint64_t hash = 14695981039346656037ull;
+    uint32_t check = 0;
+    for (int i = 0; i < key_count; ++i) {
+        uint32_t part = static_cast<uint32_t>(key[i]);
+        for (int byte = 0; byte < 4; ++byte) {
+            hash ^= (part >> (8 * byte)) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+        check = check * 31u + part;
+    }
+    /* Each value as its text to 15 digits, the texts one after the other:
+     * the same agreement as io_note_row's texts, without printf. */
+    uint64_t value_hash = 14695981039346656037ull;
+    for (int i = 0; i < value_count; ++i) {
+        char digits[40];
+        int n = 0;
+        const double v = values[i];
+        if (std::isnan(v)) {
+            digits[n++] = 'n';
+        } else if (std::fabs(v) < 1e15 && static_cast<double>(static_cast<int64_t>(v)) == v) {
+            /* A whole number below 10^15 is its digits at 15 digits too,
+             * and the integer conversion is the short one. */
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(v));
+            n = ec == std::errc() ? static_cast<int>(end - digits) : 0;
+        } else {
+            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
+            n = ec == std::errc() ? static_cast<int>(end - digits) : 0;
+        }
+        digits[n++] = '|';
+        for (int c = 0; c < n; ++c) {
+            value_hash ^= static_cast<unsigned char>(digits[c]);
+            value_hash *= 1099511628211ull;
+        }
+    }
+    int32_t parts[IO_KEY_NUMBERS] = {};
+    for (int i = 0; i < key_count; ++i) parts[i] = key[i];
+    io_number_key named = {key_format, parts};
+    return io_note_key(info, hash, check, static_cast<uint32_t>(value_hash), counts, io_key_of_numbers, &named);
 }
 
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
@@ -344,6 +437,11 @@ int io_read_double(zdl_table *handle, io_table_info *info, int index, double *va
 
 int io_whole_number(double v, double *whole)
 {
+    /* Nearly every cell holds a whole number exactly: no rounding to do. */
+    if (std::fabs(v) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(v)) == v) {
+        *whole = v + 0.0;
+        return 1;
+    }
     double nearest = std::round(v);
     /* Sums and products of decimal fractions leave a few units of the last
      * place, relative to the numbers they came from. A billionth of the size
@@ -538,6 +636,8 @@ static void io_register_id(io_table_info *info, int index, int kind, const char 
     const io_id_whole *first = nullptr;
     const char *column = info->column_names[index];
     int entered = io_id_registry_enter(reg, kind, kept, whole, length, info->table_name, column, &first);
+    /* Only an id kept whole can be known again by its bytes alone. */
+    info->last_ids[index] = entered == IO_ID_AGREES && kept == whole ? first : nullptr;
     char shown[IO_ID_SHOWN + 4];
     if (entered == IO_ID_COLLIDES && info->log) {
         char shown_first[IO_ID_SHOWN + 4];
@@ -558,6 +658,8 @@ void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, cha
     io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
     size_t kept = std::strlen(buffer);
     if (static_cast<int64_t>(kept) == whole) {
+        const io_id_whole *last = info->last_ids[index];
+        if (last && last->length == whole && std::memcmp(last->bytes, buffer, kept) == 0) return;
         /* Every byte kept: the id as almost every table gives it. */
         io_register_id(info, index, kind, buffer, buffer, whole);
         return;

@@ -37,6 +37,10 @@ struct io_table_info {
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
     struct io_id_registry *ids = nullptr;   /* the run's ids by kind, for an import */
+    /* Per column, the registry's record of the id its last row gave, when
+     * that id was kept whole and agreed: rows of one store or style follow
+     * each other, and an id read again needs no second look. */
+    const struct io_id_whole *last_ids[IO_MAX_COLUMNS] = {};
 };
 
 /* Defines `io_table_info *name(io_table_info *info)`, which fills info from
@@ -162,6 +166,14 @@ void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, cha
  * else 0. */
 enum { IO_FIRST_ROW_COUNTS = 0, IO_LAST_ROW_COUNTS = 1, IO_EACH_ROW_COUNTED = 2 };
 int io_note_row(io_table_info *info, const char *key, const char *values, int counts);
+/* The same for a key of up to IO_KEY_NUMBERS whole numbers, named by
+ * key_format with a %d for each ("DELIVERY_ID %d, GEO_HIER_SK %d"), and
+ * values that are numbers, compared as their texts to 15 digits are. No
+ * text is made unless the row is reported: a table with a row per style,
+ * store and delivery notes every row. */
+#define IO_KEY_NUMBERS 4
+int io_note_row_numbers(io_table_info *info, const char *key_format, const int32_t *key, int key_count,
+                        const double *values, int value_count, int counts);
 /* 1 when an earlier row of this import noted the key. */
 int io_row_key_known(io_table_info *info, const char *key);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);

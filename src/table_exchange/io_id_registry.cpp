@@ -4,12 +4,41 @@
 
 #include "base.h"
 
+/* Kept ids compare byte for byte: they end at their first NUL and carry no
+ * trailing blanks, so the blank-padded comparison of the model's texts
+ * would say nothing more, and every id of every need row passes here. */
+static int16_t io_id_equal(uintptr_t a, uintptr_t b)
+{
+    return std::strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b)) == 0 ? 1 : 0;
+}
+
+/* A kept id hashed eight bytes at a time: the registry is asked for every
+ * id of every row, and the model's byte-by-byte string hash costs more
+ * than the rest of the look-up. The maps are never walked, so their order
+ * decides nothing. */
+static uint32_t io_id_hash(uintptr_t k)
+{
+    const char *p = reinterpret_cast<const char *>(k);
+    size_t n = std::strlen(p);
+    uint64_t h = static_cast<uint64_t>(n) * 0x9e3779b97f4a7c15ull;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 io_id_registry *io_id_registry_new(pool_handle pool)
 {
     io_id_registry *reg = BASE_NEW(pool, io_id_registry);
     reg->pool = pool;
-    for (int k = 0; k < IO_ID_KINDS; ++k)
-        NEW_HASH_MAP(reg->kinds[k].ids, 64, hash_map_string_hash, hash_map_string_eq, pool);
+    for (int k = 0; k < IO_ID_KINDS; ++k) NEW_HASH_MAP(reg->kinds[k].ids, 64, io_id_hash, io_id_equal, pool);
     NEW_HASH_MAP(reg->cut_named, 16, hash_map_string_hash, hash_map_string_eq, pool);
     return reg;
 }
@@ -39,11 +68,12 @@ int io_id_registry_enter(io_id_registry *reg, int kind, const char *kept, const 
         w->table = table;
         w->column = column;
         ADD_HASH_MAP(names->ids, key, w);
+        *first = w;
         return IO_ID_AGREES;
     }
+    *first = seen;
     if (seen->length == length && (length == 0 || std::memcmp(seen->bytes, whole, static_cast<size_t>(length)) == 0))
         return IO_ID_AGREES;
-    *first = seen;
     if (seen->said) return IO_ID_COLLIDED_AGAIN;
     seen->said = 1;
     return IO_ID_COLLIDES;

@@ -59,7 +59,8 @@ enum {
 /* Enters one read of an id of `kind`: `kept` as the model keeps it (a NUL-
  * terminated text), `whole` the `length` bytes of the cell. The first read
  * of a kept id records its whole id with the table and column; a later one
- * is compared with it byte for byte. */
+ * is compared with it byte for byte. *first receives that record, whatever
+ * the answer. */
 int io_id_registry_enter(io_id_registry *reg, int kind, const char *kept, const char *whole, int64_t length,
                          const char *table, const char *column, const io_id_whole **first);
 

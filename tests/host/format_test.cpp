@@ -83,6 +83,31 @@ TEST(Format, StandardDirectivesMatchTheCLibrary)
     SAME("%%|100%%|%d%%", 5);
 }
 
+// Plain integers and finite %f, %e and %g without flags or width take a
+// shorter road than the C library's: the same text for exact halves (0.125
+// to two places, 2.5 to none), the ends of the ranges, the smallest and
+// largest doubles, negative zero and numbers that print long.
+TEST(Format, PlainNumbersMatchTheCLibrary)
+{
+    SAME("%d %d %d %i %u %u", 0, INT_MIN, INT_MAX, -1, 0u, UINT_MAX);
+    SAME("%lld %lld %llu %zu %ld", LLONG_MIN, LLONG_MAX, ULLONG_MAX, SIZE_MAX, LONG_MIN);
+    SAME("%hd %hhd %hu", 70000, 300, 70000);
+    const double values[] = {0.0, -0.0, 0.125, 0.375, 2.5, 1.005, 2.675, 0.30000000000000004, 30.000000000000004,
+                             1e15, 1e16, 123456789.125, 9.9999999e-5, 1e-4, 1e-5, 2147483647.0, 1e300, 5e-324,
+                             1.7976931348623157e308, -1234.5678, 1.0 / 3.0};
+    const char *formats[] = {"%f", "%.0f", "%.2f", "%.3f", "%e", "%.0e", "%.3e", "%g", "%.0g", "%.2g",
+                             "%.15g", "%.16g", "%.17g"};
+    for (double v : values)
+        for (const char *format : formats) {
+            if (format[std::strlen(format) - 1] == 'f' && v > 1e100) continue;
+            SAME(format, v);
+            SAME(format, -v);
+        }
+    // Longer than the short road's buffer: the C library's text, whole.
+    EXPECT_EQ(F("%.4096f", 1e300), F("%.0f", 1e300) + "." + std::string(4096, '0'));
+    SAME("%f %g %e", 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0);
+}
+
 TEST(Format, HostDirectives)
 {
     // An 8-byte field with no terminator, followed by more text in memory.

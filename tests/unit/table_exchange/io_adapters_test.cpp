@@ -726,3 +726,42 @@ TEST(IoAdapters, ARepeatedKeyThatEveryRowCountsIsSaidEvenAsACopy)
         << texts[0];
     workflow_manager_delete_pools(wm);
 }
+
+namespace {
+
+void note_number_rows(void *context, zdl_table *handle, io_table_info *info)
+{
+    std::vector<int> *said = static_cast<std::vector<int> *>(context);
+    const int32_t key[] = {io_get_whole(handle, info, 0), io_get_whole(handle, info, 1)};
+    const double values[] = {io_get_double(handle, info, 2), io_get_double(handle, info, 3)};
+    said->push_back(io_note_row_numbers(info, "DELIVERY_ID %d, GEO_HIER_SK %d", key, 2, values, 2,
+                                        IO_LAST_ROW_COUNTS));
+}
+
+}  // namespace
+
+// A key of numbers is noted as its text would be: values that agree to 15
+// digits (48 and 0.1*3*160, 0.02 and .02) are one, a key that differs in
+// any part is another (1,23 is not 12,3), and the conflict names the key as
+// its format writes it.
+TEST(IoAdapters, ARepeatedKeyOfNumbersIsSaidAsItsText)
+{
+    TestHost host;
+    std::string lib = make_library("io_number_keys", "CREATE TABLE IO_KEYS (D, G, A, B);"
+                                                     "INSERT INTO IO_KEYS VALUES (1, 23, 48, 0.02), (12, 3, 5, 5),"
+                                                     "(1, 23, 0.1*3*160, '.02'), (1, 23, 48, NULL), (12, 3, 5, 5),"
+                                                     "(12, 3, 5, 6);");
+    workflow_manager *wm = manager_of(host, lib);
+    io_table_info info = {"IO_KEYS", 4, {"D", "G", "A", "B"}, note_number_rows, {0}};
+    std::vector<int> said;
+    io_import_table(&said, wm, &info, nullptr);
+    EXPECT_EQ(said, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(logged_numbers(wm), std::vector<int>{368});
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find("Table IO_KEYS gives DELIVERY_ID 1, GEO_HIER_SK 23 in more than one row, with other "
+                            "values (rows 1 and 4)"),
+              0u)
+        << texts[0];
+    workflow_manager_delete_pools(wm);
+}
