@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -89,6 +90,25 @@ std::string default_module_path(const char *argv0)
     size_t slash = self.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
     return dir + "/libzandrel.so";
+}
+
+bool help_asked(int argc, char **argv, std::initializer_list<const char *> value_flags)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+        for (const char *flag : value_flags)
+            if (std::strcmp(argv[i], flag) == 0) {
+                ++i;
+                break;
+            }
+    }
+    return false;
+}
+
+bool is_regular_file(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string boundary_mismatch(const zdl_boundary &module)

@@ -3,6 +3,7 @@
 // the image-information record for each statement.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,14 @@ std::string boundary_mismatch(const zdl_boundary &module);
 // the folder of the program's own file, whatever path or link it was called
 // by (argv0 is its argv[0], used only where the system cannot say).
 std::string default_module_path(const char *argv0);
+
+// Whether -h or --help stands among a program's arguments where a flag may:
+// the word after one of value_flags is that flag's value (--log -h names a
+// log file), not a flag.
+bool help_asked(int argc, char **argv, std::initializer_list<const char *> value_flags);
+
+// Whether path names an existing regular file (through links).
+bool is_regular_file(const std::string &path);
 
 class Module {
 public:

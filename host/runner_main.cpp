@@ -46,18 +46,6 @@ int usage(const std::string &problem)
     return 3;
 }
 
-// Whether -h or --help stands where a flag may: a flag's value (--log -h)
-// is not one.
-bool help_asked(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") return true;
-        if (arg == "--lib" || arg == "--log" || arg == "--module") ++i;
-    }
-    return false;
-}
-
 // With --log, standard output itself becomes the log file: the log lines and
 // whatever the solver library prints on its own (its heuristics' sub-searches
 // write to standard output directly) then go to the file, in the order they
@@ -79,12 +67,6 @@ bool send_output_to(const std::string &path)
     std::clearerr(stdout);
     std::cout.clear();
     return true;
-}
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Where a path that is not there yet will be made: its folder resolved, and
@@ -120,7 +102,7 @@ int main(int argc, char **argv)
     // log with it, never the run: the write fails and the run goes on to
     // write its plan.
     std::signal(SIGPIPE, SIG_IGN);
-    if (help_asked(argc, argv)) {
+    if (zdl::host::help_asked(argc, argv, {"--lib", "--log", "--module"})) {
         std::cout << kUsage;
         return 0;
     }
@@ -143,7 +125,7 @@ int main(int argc, char **argv)
             std::string name = spec.substr(0, eq), path = spec.substr(eq + 1);
             if (!kernel.tables().map_library(name, path))
                 return usage("library name '" + name + "' must be 1 to 8 letters, digits or underscores");
-            if (!is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            if (!zdl::host::is_regular_file(path)) return usage("library file '" + path + "' does not exist");
             library_paths.push_back(path);
         } else if (arg == "--log") {
             const char *v = value();

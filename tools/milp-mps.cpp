@@ -82,22 +82,6 @@ int refuse(const std::string &problem)
     return 3;
 }
 
-bool help_asked(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") return true;
-        if (arg == "--mps" || arg == "--lib" || arg == "--module") ++i;
-    }
-    return false;
-}
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // Why DIR may not take this run's files, or empty when it may. Changes
 // nothing: the earlier run's files are removed only once the run can start.
 std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earlier)
@@ -238,7 +222,7 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
 
 int main(int argc, char **argv)
 {
-    if (help_asked(argc, argv)) {
+    if (zdl::host::help_asked(argc, argv, {"--mps", "--lib", "--module"})) {
         std::cout << kUsage;
         return 0;
     }
@@ -261,7 +245,7 @@ int main(int argc, char **argv)
             if (eq == std::string::npos || !kernel.tables().map_library(spec.substr(0, eq), spec.substr(eq + 1)))
                 return usage("--lib needs NAME=PATH");
             std::string path = spec.substr(eq + 1);
-            if (!is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            if (!zdl::host::is_regular_file(path)) return usage("library file '" + path + "' does not exist");
             libraries.emplace_back(spec.substr(0, eq), path);
         } else if (arg == "--module" && i + 1 < argc) {
             module_path = argv[++i];

@@ -92,6 +92,8 @@ NUMERIC_VALUES = [
     ("'abc'", 4), ("''", 2), ("' '", 1), ("'1,5'", 1), ("'12abc'", 1), ("'inf'", 2), ("'nan'", 2),
     ("'-inf'", 1), ("X'00ff'", 1), ("1e-300", 1), ("4.9e-324", 1), ("'24 units'", 2), ("'$25'", 1),
     ("1.5", 2), ("3e9", 2),
+    # Computed values a hair from whole, as spreadsheets and SQL leave them.
+    ("0.1*3*100", 2), ("0.1*3*1000", 2), ("0.57*100", 1), ("2147483647.0000002", 1),
 ]
 TEXT_VALUES = [
     ("NULL", 6), ("''", 5), ("' '", 2), ("'NO_SUCH_ID'", 5), ("'%s%n%d{1}'", 2), ("'a''b\"c'", 1),
@@ -100,12 +102,16 @@ TEXT_VALUES = [
     # that another id shares its first 32 bytes with.
     ("'A\u5e97\u8217_\u6771\u4eac_\u6e0b\u8c37_\u30bb\u30f3\u30bf\u30fc\u8857'", 2),
     ("'STORE_001_WITH_A_VERY_LONG_NAME_X'", 2),
+    # Ids that read alike: NUL bytes inside, and one exactly 32 bytes long
+    # beside a 33-byte one that starts with it.
+    ("CAST(X'4443004541' AS TEXT)", 1), ("CAST(X'53544f52455f30303100' AS TEXT)", 1),
+    ("'" + "K" * 32 + "'", 1), ("'" + "K" * 32 + "M'", 1),
 ]
 # GLOBAL_SETTING values are text; these are the texts a planner gets wrong.
 SETTING_VALUES = [
     ("NULL", 3), ("''", 3), ("'abc'", 3), ("'-1'", 4), ("'0'", 4), ("'1'", 3), ("'2'", 2), ("'3'", 2),
     ("'0.5'", 2), ("'100'", 2), ("'1e300'", 3), ("'9e999'", 3), ("'-9e999'", 1), ("'2147483648'", 3),
-    ("'1e25'", 2), ("'inf'", 2), ("'nan'", 2), ("' 1'", 1),
+    ("'1e25'", 2), ("'inf'", 2), ("'nan'", 2), ("' 1'", 1), ("'3.0000000000000004'", 1), ("'.02'", 1),
 ]
 SETTING_NAMES = [
     "ADJUST_ORDER_QTY_MAX_FLG", "ADJUST_ORDER_QTY_MIN_FLG", "ALLOCATION_PROD_LVL", "ALLOW_ADDITIONAL_CONFIGS",
@@ -432,7 +438,8 @@ class Mutator:
         if not columns:
             return self.update()
         column, _ = self.rng.choice(columns)
-        factor = self.rng.choice(["100000", "1000", "1e10", "0.001", "-1", "0"])
+        factor = self.rng.choice(["100000", "1000", "1e10", "0.001", "-1", "0", "1.0000000000000002",
+                                  "0.9999999999999999"])
         if factor == "-1":
             self.negative_input = True
         self.touched.append((table, column))
