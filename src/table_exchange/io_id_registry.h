@@ -14,8 +14,9 @@
  * longer and in whichever table and column either appears. A kind is its
  * own name space: a store may share its id with a product.
  *
- * The registry lives in the run's record, from the run's manager pool: a
- * new run starts with none, and it goes with the pools at the run's end.
+ * The run's workflow manager holds the registry, made from its pool at the
+ * first import: a new run starts with none, and it goes with the pools at
+ * the run's end.
  */
 #ifndef ZDL_IO_ID_REGISTRY_H
 #define ZDL_IO_ID_REGISTRY_H
