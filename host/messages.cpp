@@ -59,6 +59,9 @@ constexpr MessageEntry kMessages[] = {
      "row is not applied to it and the run stops."},
     {kPlanner, 362,
      "SKU {1} belongs to no style, so it cannot be planned at store {2} in delivery {3}; the run stops."},
+    {kPlanner, 348,
+     "{2} {3} in table {1} holds a NUL byte and is read as {4}, the bytes before it, here as in every other table; "
+     "ids that agree up to a NUL byte stand for one product, geography node or pack."},
     {kPlanner, 365,
      "{2} {3} in table {1} is longer than {5} bytes and is read as {4}, here as in every other table; ids that "
      "agree in their first {5} bytes stand for one product, geography node or pack."},

@@ -139,7 +139,7 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
+    char *id = io_get_node_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     int level = io_get_whole(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
@@ -204,7 +204,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int sk = io_get_whole(handle, info, 0);
-    char *id = io_get_id(handle, info, 1, IO_ID_PLACE, r->pool);
+    char *id = io_get_node_id(handle, info, 1, IO_ID_PLACE, r->pool);
     int level = io_get_whole(handle, info, 2);
     int facility_type = io_get_whole(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);

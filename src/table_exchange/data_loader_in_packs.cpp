@@ -49,6 +49,12 @@ static char *read_id(zdl_table *handle, io_table_info *info, int index, int kind
     return io_get_id(handle, info, index, kind, r->pool);
 }
 
+/* A PACK_ID of the tables that make and complete the request's packs. */
+static char *read_pack_id(zdl_table *handle, io_table_info *info, int index, request *r)
+{
+    return io_get_node_id(handle, info, index, IO_ID_PACK, r->pool);
+}
+
 /* The most units of one SKU, and of all SKUs together, that an inner may
  * hold. Counts beyond it are broken rows: held at the integer range and then
  * summed into the inner, they would overflow every total built on them. */
@@ -255,7 +261,7 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    char *pack_id = read_id(handle, info, PK_PACK_ID, IO_ID_PACK, r);
+    char *pack_id = read_pack_id(handle, info, PK_PACK_ID, r);
     char *prod_id = read_id(handle, info, PK_PROD_ID, IO_ID_PRODUCT, r);
     /* A count typed wrong is refused as one below 1 is; one beyond the int
      * range reads as its end, which the inner's own limit refuses. */
@@ -335,7 +341,7 @@ done:
 void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    char *pack_id = read_id(handle, info, PH_PACK_ID, IO_ID_PACK, r);
+    char *pack_id = read_pack_id(handle, info, PH_PACK_ID, r);
     int32_t inners = io_get_whole_or(handle, info, PH_NUM_OF_INNERS, 0);
     int32_t type = io_get_whole(handle, info, PH_PACK_TYPE);
 
@@ -704,7 +710,7 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
     int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
     int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
-    char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
+    char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
     note_pack_dm(info, pack_id, type, pack_sk, child_sk, inners, 1);
 
     pack *p = request_get_pack(r, pack_id, type);
@@ -728,7 +734,7 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
     int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
     int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
-    char *pack_id = read_id(handle, info, DM_PACK_ID, IO_ID_PACK, r);
+    char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
     int matched = 0;
     int fills = 0;
     for (int32_t i = 0; i < r->packs_size; ++i) {

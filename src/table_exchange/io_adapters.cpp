@@ -31,6 +31,8 @@
 /* Rows that give one key other values: the first of them counts, or the last. */
 #define MSG_ROWS_DISAGREE_FIRST_COUNTS 366
 #define MSG_ROWS_DISAGREE_LAST_COUNTS 368
+/* An id with a NUL byte, read as the bytes before it. */
+#define MSG_ID_ENDS_AT_NUL 348
 /* Two different ids that the model would keep alike. */
 #define MSG_IDS_COLLIDE 375
 /* Rows that give one key again, each of them counted. */
@@ -165,21 +167,30 @@ void io_abandon_table_group(workflow_manager *wm)
 
 /* ---- keys that rows repeat ---- */
 
-/* One key noted in an import. The map holds it under a 64-bit hash of the
- * key's text, and the record keeps a second, independent 32-bit hash of it:
- * a table of a million rows keeps no text per row (REQ_PROD_GEO has a row
- * per style, store and delivery), and two keys would have to agree in both
- * hashes, 96 bits, to be taken for one. */
+/* One key noted in an import, by two independent hashes of it: a table of a
+ * million rows keeps no text per row (REQ_PROD_GEO has a row per style,
+ * store and delivery), and two keys would have to agree in both hashes, 96
+ * bits, to be taken for one. */
 struct io_row_key {
-    uint32_t check;  /* the key's text, hashed another way */
-    uint32_t values; /* the values the key's first row gave, hashed */
-    int32_t row;     /* that row */
+    uint32_t hash_low, hash_high; /* the key, hashed (64 bits, in two halves to keep the slot 20 bytes) */
+    uint32_t check;               /* the key, hashed another way */
+    uint32_t values;              /* the values the key's first row gave, hashed */
+    int32_t row;                  /* that row, from 1; 0 marks a free slot */
 };
 
+/* The keys of one import in one open-addressed array, made from the run's
+ * pool and given back as one block when the table ends: noting a row is a
+ * probe or two into memory the table already holds, never an allocation,
+ * and the end of a table frees one block instead of a record and an entry
+ * per row. The array is never walked, so its order decides nothing. */
 struct io_row_keys {
-    HASH_MAP_FIELDS(keys); /* hash of the key text -> io_row_key */
-    int reported;          /* one conflict per table is said; later rows are not kept */
+    io_row_key *slots;
+    uint32_t slot_count; /* a power of two, at least twice the keys */
+    uint32_t count;
+    int reported; /* one conflict per table is said; later rows are not kept */
 };
+
+#define IO_ROW_KEYS_FIRST_SLOTS 64u
 
 /* FNV-1a: texts that differ give other hashes for all practical purposes. */
 static uint64_t io_text_hash(const char *text)
@@ -202,30 +213,57 @@ static uint32_t io_text_check(const char *text)
     return h;
 }
 
-static uint32_t io_key_hash(uintptr_t key) { return static_cast<uint32_t>(key ^ (static_cast<uint64_t>(key) >> 32)); }
-static int16_t io_key_equal(uintptr_t a, uintptr_t b) { return a == b ? 1 : 0; }
+static void io_row_keys_free_slots(pool_handle pool, io_row_keys *k)
+{
+    if (k->slots) BASE_FREE(pool, k->slots, sizeof(io_row_key) * static_cast<uint64_t>(k->slot_count));
+    k->slots = nullptr;
+    k->slot_count = 0;
+    k->count = 0;
+}
 
 static void io_row_keys_free(io_table_info *info)
 {
     io_row_keys *k = info->row_keys;
     if (!k) return;
-    pool_handle pool = info->request->pool;
-    if (k->keys) {
-        hash_map_iterator it;
-        INIT_HASH_MAP_ITERATOR(it, k->keys);
-        while (it.has_next) BASE_FREE(pool, it.next(&it)->value, sizeof(io_row_key));
-        DELETE_HASH_MAP(k->keys);
-    }
-    BASE_FREE(pool, k, sizeof(io_row_keys));
     info->row_keys = nullptr;
+    io_row_keys_free_slots(info->request->pool, k);
+    BASE_FREE(info->request->pool, k, sizeof(io_row_keys));
+}
+
+/* The slot of a key hash in an array of slot_count slots: the key's own
+ * slot, or the free slot where it belongs. */
+static io_row_key *io_row_key_slot(io_row_key *slots, uint32_t slot_count, uint64_t hash)
+{
+    const uint32_t mask = slot_count - 1;
+    uint32_t at = static_cast<uint32_t>((hash ^ (hash >> 31)) * 0x9e3779b97f4a7c15ull >> 32) & mask;
+    const uint32_t low = static_cast<uint32_t>(hash), high = static_cast<uint32_t>(hash >> 32);
+    for (;;) {
+        io_row_key *e = &slots[at];
+        if (e->row == 0 || (e->hash_low == low && e->hash_high == high)) return e;
+        at = (at + 1) & mask;
+    }
+}
+
+static void io_row_keys_grow(pool_handle pool, io_row_keys *k)
+{
+    uint32_t count = k->slot_count ? k->slot_count * 2 : IO_ROW_KEYS_FIRST_SLOTS;
+    io_row_key *slots = static_cast<io_row_key *>(BASE_MALLOC(pool, sizeof(io_row_key) * static_cast<uint64_t>(count)));
+    for (uint32_t i = 0; i < k->slot_count; ++i) {
+        const io_row_key &e = k->slots[i];
+        if (e.row == 0) continue;
+        *io_row_key_slot(slots, count, (static_cast<uint64_t>(e.hash_high) << 32) | e.hash_low) = e;
+    }
+    if (k->slots) BASE_FREE(pool, k->slots, sizeof(io_row_key) * static_cast<uint64_t>(k->slot_count));
+    k->slots = slots;
+    k->slot_count = count;
 }
 
 static io_row_key *io_row_key_find(io_table_info *info, const char *key)
 {
     io_row_keys *k = info->row_keys;
-    if (!k || !k->keys) return nullptr;
-    io_row_key *e = static_cast<io_row_key *>(GET_HASH_MAP(k->keys, static_cast<uintptr_t>(io_text_hash(key))));
-    return e && e->check == io_text_check(key) ? e : nullptr;
+    if (!k || !k->slots) return nullptr;
+    io_row_key *e = io_row_key_slot(k->slots, k->slot_count, io_text_hash(key));
+    return e->row != 0 && e->check == io_text_check(key) ? e : nullptr;
 }
 
 int io_row_key_known(io_table_info *info, const char *key) { return io_row_key_find(info, key) != nullptr; }
@@ -238,20 +276,18 @@ static int io_note_key(io_table_info *info, uint64_t key_hash, uint32_t check, u
     if (!info->request) return 0;
     pool_handle pool = info->request->pool;
     io_row_keys *k = info->row_keys;
-    if (!k) {
-        k = BASE_NEW(pool, io_row_keys);
-        NEW_HASH_MAP(k->keys, 64, io_key_hash, io_key_equal, pool);
-        info->row_keys = k;
-    }
+    if (!k) k = info->row_keys = BASE_NEW(pool, io_row_keys);
     if (k->reported) return 0;
-    const uintptr_t hash = static_cast<uintptr_t>(key_hash);
-    io_row_key *seen = static_cast<io_row_key *>(GET_HASH_MAP(k->keys, hash));
-    if (!seen) {
-        io_row_key *e = BASE_NEW(pool, io_row_key);
-        e->check = check;
-        e->values = value_hash;
-        e->row = info->row;
-        ADD_HASH_MAP(k->keys, hash, e);
+    /* At most half the slots hold a key, so a probe ends within a slot or two. */
+    if (2 * (static_cast<uint64_t>(k->count) + 1) > k->slot_count) io_row_keys_grow(pool, k);
+    io_row_key *seen = io_row_key_slot(k->slots, k->slot_count, key_hash);
+    if (seen->row == 0) {
+        seen->hash_low = static_cast<uint32_t>(key_hash);
+        seen->hash_high = static_cast<uint32_t>(key_hash >> 32);
+        seen->check = check;
+        seen->values = value_hash;
+        seen->row = info->row;
+        ++k->count;
         return 0;
     }
     /* Another key under the same 64 bits: the first keeps its place. */
@@ -267,10 +303,8 @@ static int io_note_key(io_table_info *info, uint64_t key_hash, uint32_t check, u
         key_text(key, text, sizeof text);
         log_message(info->log, number, MSG_WARNING, {info->table_name, text, seen->row, info->row});
     }
-    io_row_keys_free(info);
-    k = BASE_NEW(pool, io_row_keys);
+    io_row_keys_free_slots(pool, k);
     k->reported = 1;
-    info->row_keys = k;
     return 1;
 }
 
@@ -298,6 +332,41 @@ static void io_key_of_numbers(const void *key, char *text, uint64_t size)
     xpsstr(text, size, k->format, k->parts[0], k->parts[1], k->parts[2], k->parts[3]);
 }
 
+/* A 64-bit word mixed into a running hash (the finaliser of a well-known
+ * 64-bit hash): every bit of the word reaches every bit of the result. */
+static uint64_t io_mix(uint64_t h, uint64_t word)
+{
+    h ^= word;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+/* A number as its text to 15 digits would tell it: numbers with the same
+ * 15-digit text give the same word and numbers with other texts other words
+ * (15 digits always read back to distinct doubles). A whole number, as
+ * nearly every value is, needs no text at all. */
+static uint64_t io_number_word(double v)
+{
+    if (std::isnan(v)) return 0x7ff8000000000001ull;
+    if (std::fabs(v) < 1e15 && static_cast<double>(static_cast<int64_t>(v)) == v)
+        return static_cast<uint64_t>(static_cast<int64_t>(v));
+    char digits[40];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
+    double shown = v;
+    if (ec == std::errc()) std::from_chars(digits, end, shown);
+    if (std::fabs(shown) < 1e15 && static_cast<double>(static_cast<int64_t>(shown)) == shown)
+        return static_cast<uint64_t>(static_cast<int64_t>(shown));
+    uint64_t bits;
+    std::memcpy(&bits, &shown, sizeof bits);
+    /* Apart from the whole numbers' words: no whole number below 1e15 has
+     * its top bits set like this. */
+    return bits ^ 0x8000000000000000ull ^ 0x5bd1e9955bd1e995ull;
+}
+
 int io_note_row_numbers(io_table_info *info, const char *key_format, const int32_t *key, int key_count,
                         const double *values, int value_count, int counts)
 {
@@ -306,40 +375,16 @@ int io_note_row_numbers(io_table_info *info, const char *key_format, const int32
     uint32_t check = 0;
     for (int i = 0; i < key_count; ++i) {
         uint32_t part = static_cast<uint32_t>(key[i]);
-        for (int byte = 0; byte < 4; ++byte) {
-            hash ^= (part >> (8 * byte)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
+        hash = io_mix(hash, part);
         check = check * 31u + part;
     }
-    /* Each value as its text to 15 digits, the texts one after the other:
-     * the same agreement as io_note_row's texts, without printf. */
-    uint64_t value_hash = 14695981039346656037ull;
-    for (int i = 0; i < value_count; ++i) {
-        char digits[40];
-        int n = 0;
-        const double v = values[i];
-        if (std::isnan(v)) {
-            digits[n++] = 'n';
-        } else if (std::fabs(v) < 1e15 && static_cast<double>(static_cast<int64_t>(v)) == v) {
-            /* A whole number below 10^15 is its digits at 15 digits too,
-             * and the integer conversion is the short one. */
-            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(v));
-            n = ec == std::errc() ? static_cast<int>(end - digits) : 0;
-        } else {
-            auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 15);
-            n = ec == std::errc() ? static_cast<int>(end - digits) : 0;
-        }
-        digits[n++] = '|';
-        for (int c = 0; c < n; ++c) {
-            value_hash ^= static_cast<unsigned char>(digits[c]);
-            value_hash *= 1099511628211ull;
-        }
-    }
+    uint64_t value_hash = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < value_count; ++i) value_hash = io_mix(value_hash, io_number_word(values[i]));
     int32_t parts[IO_KEY_NUMBERS] = {};
     for (int i = 0; i < key_count; ++i) parts[i] = key[i];
     io_number_key named = {key_format, parts};
-    return io_note_key(info, hash, check, static_cast<uint32_t>(value_hash), counts, io_key_of_numbers, &named);
+    return io_note_key(info, hash, check, static_cast<uint32_t>(value_hash ^ (value_hash >> 32)), counts,
+                       io_key_of_numbers, &named);
 }
 
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)
@@ -561,17 +606,26 @@ int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
  * length of the whole value (0 when nothing was read). */
 static void io_read_text(zdl_table *handle, io_table_info *info, int index, char *buffer, int n, int64_t *whole)
 {
-    *whole = 0;
+    *whole = -1;
     if (host_table_get_text(handle, info->column_positions[index], n, buffer, whole) != 0) {
         /* Nothing read: the same empty text a fresh pool block gives. */
         std::memset(buffer, 0, static_cast<size_t>(n) + 1);
         *whole = 0;
         return;
     }
+    /* A value that fits ends where the store says its trailing blanks
+     * begin: the n bytes hold it and then only blanks, so there is nothing
+     * to walk back over (ids are read 32 bytes wide and most are far
+     * shorter). */
+    if (*whole >= 0 && *whole <= n) {
+        buffer[*whole] = 0;
+        return;
+    }
     int end = n;
     /* Half a character is no text: a reader of the message or the result
      * that names it could not decode it. */
     if (*whole > n) end = static_cast<int>(host_text_cut_length(buffer, n, n));
+    if (*whole < 0) *whole = 0;
     while (end > 0 && buffer[end - 1] == ' ') --end;
     buffer[end] = 0;
 }
@@ -633,6 +687,8 @@ static void io_register_id(io_table_info *info, int index, int kind, const char 
 {
     io_id_registry *reg = info->ids;
     if (!reg) return;
+    /* From here on every id of the kind is entered (io_id_registry.h). */
+    if (kept != whole) ++reg->kinds[kind].not_whole;
     const io_id_whole *first = nullptr;
     const char *column = info->column_names[index];
     int entered = io_id_registry_enter(reg, kind, kept, whole, length, info->table_name, column, &first);
@@ -646,24 +702,30 @@ static void io_register_id(io_table_info *info, int index, int kind, const char 
         log_message(info->log, MSG_IDS_COLLIDE, MSG_FATAL,
                     {first->column, shown_first, first->table, column, shown, info->table_name, kept, IO_ID_LENGTH});
     }
-    if (length <= IO_ID_LENGTH || !info->log) return;
+    if (kept == whole || !info->log) return;
     io_show_id(whole, length, shown);
-    if (io_id_registry_first_naming(reg, shown))
+    if (!io_id_registry_first_naming(reg, shown)) return;
+    if (length > IO_ID_LENGTH)
         log_message(info->log, MSG_ID_CUT, MSG_WARNING, {info->table_name, column, shown, kept, IO_ID_LENGTH});
+    else
+        log_message(info->log, MSG_ID_ENDS_AT_NUL, MSG_WARNING, {info->table_name, column, shown, kept});
 }
 
-void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer)
+/* An id kept whole, entered: a row that gives its column's last id again
+ * needs no second look. */
+[[gnu::noinline]] static void io_enter_whole_id(io_table_info *info, int index, int kind, const char *buffer,
+                                                int64_t whole)
 {
-    int64_t whole;
-    io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
-    size_t kept = std::strlen(buffer);
-    if (static_cast<int64_t>(kept) == whole) {
-        const io_id_whole *last = info->last_ids[index];
-        if (last && last->length == whole && std::memcmp(last->bytes, buffer, kept) == 0) return;
-        /* Every byte kept: the id as almost every table gives it. */
-        io_register_id(info, index, kind, buffer, buffer, whole);
-        return;
-    }
+    const io_id_whole *last = info->last_ids[index];
+    if (last && last->length == whole && std::memcmp(last->bytes, buffer, static_cast<size_t>(whole)) == 0) return;
+    io_register_id(info, index, kind, buffer, buffer, whole);
+}
+
+/* An id that is not kept whole (cut, or holding a NUL byte), made what the
+ * model keeps in buffer and entered with every byte the cell gave. */
+[[gnu::noinline]] static void io_enter_id_not_whole(zdl_table *handle, io_table_info *info, int index, int kind,
+                                                    char *buffer, size_t kept, int64_t whole)
+{
     /* An id that fits is all in the buffer, its NUL bytes among the rest. */
     char fits[IO_ID_LENGTH];
     if (whole <= IO_ID_LENGTH) std::memcpy(fits, buffer, static_cast<size_t>(whole));
@@ -684,10 +746,39 @@ void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, cha
     BASE_FREE(pool, all, static_cast<uint64_t>(whole));
 }
 
+/* An id cell into buffer; `makes` says that the table makes the nodes of
+ * the column's kind (T_PRODUCT_DM, T_GEOGRAPHY_DM, the pack tables). */
+static void io_read_id_cell(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer, int makes)
+{
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, IO_ID_LENGTH, &whole);
+    size_t kept = std::strlen(buffer);
+    if (static_cast<int64_t>(kept) != whole) {
+        io_enter_id_not_whole(handle, info, index, kind, buffer, kept, whole);
+        return;
+    }
+    /* Kept whole, as nearly every id of every need row is: a table that
+     * only names nodes enters it only once another id of its kind was not
+     * kept whole (io_id_registry.h). */
+    if (makes || (info->ids && info->ids->kinds[kind].not_whole != 0)) io_enter_whole_id(info, index, kind, buffer, whole);
+}
+
+void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer)
+{
+    io_read_id_cell(handle, info, index, kind, buffer, 0);
+}
+
 char *io_get_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool)
 {
     char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(IO_ID_LENGTH) + 1));
-    io_read_id(handle, info, index, kind, buffer);
+    io_read_id_cell(handle, info, index, kind, buffer, 0);
+    return buffer;
+}
+
+char *io_get_node_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(IO_ID_LENGTH) + 1));
+    io_read_id_cell(handle, info, index, kind, buffer, 1);
     return buffer;
 }
 

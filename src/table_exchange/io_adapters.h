@@ -144,12 +144,18 @@ void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buf
 /* An id cell of a kind (io_id_kind: IO_ID_PRODUCT, IO_ID_PLACE, IO_ID_PACK),
  * as the model keeps it: at most IO_ID_LENGTH bytes, cut between two
  * characters, and nothing from a NUL byte on. A cut id is named whole once
- * a run (warning 365). Every id read is entered in the run's registry of
- * its kind (io_id_registry.h): a whole id other than the one first read as
- * the same kept id, in any table, stops the run (375) naming both. */
+ * a run (warning 365), and so is an id cut at a NUL byte (348). Ids are
+ * entered in the run's registry of their kind (io_id_registry.h says
+ * which): a whole id other than the one first read as the same kept id, in
+ * any table, stops the run (375) naming both. */
 char *io_get_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool);
 /* The same into the caller's buffer of IO_ID_LENGTH + 1 bytes. */
 void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer);
+/* io_get_id for the tables that make the nodes of the kind (T_PRODUCT_DM,
+ * T_GEOGRAPHY_DM, the pack tables): every id they read is entered, so that
+ * an id another table gives alike is caught against it. The other tables
+ * enter an id kept whole only once their kind holds one that is not. */
+char *io_get_node_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool);
 
 /* Rows that repeat a key. A reader that settles such rows one way (the
  * first row of a key counts, or the last) names each row's key and values

@@ -14,6 +14,13 @@
  * longer and in whichever table and column either appears. A kind is its
  * own name space: a store may share its id with a product.
  *
+ * Which reads are entered: every id of the tables that make the nodes
+ * (T_PRODUCT_DM, T_GEOGRAPHY_DM and the pack tables that make packs), every
+ * id not kept whole, and, once its kind holds an id not kept whole, every
+ * id of the kind. An id kept whole that a later table gives another whole
+ * form of is then still caught: if it names a node, the node's own table
+ * entered it; if it names none, neither form can reach a plan.
+ *
  * The run's workflow manager holds the registry, made from its pool at the
  * first import: a new run starts with none, and it goes with the pools at
  * the run's end.
@@ -42,6 +49,11 @@ struct io_id_whole {
 
 struct io_id_names {
     HASH_MAP_FIELDS(ids); /* kept id -> io_id_whole */
+    /* Ids of the kind read so far that were not kept whole (cut, or with a
+     * NUL byte). Two ids can be kept alike only when one of them is such an
+     * id: while there is none, an id kept whole in a table that names nodes
+     * (rather than making them) needs no entry. */
+    int32_t not_whole;
 };
 
 struct io_id_registry {

@@ -237,7 +237,9 @@ TEST(InputRowsRun, IdsKeptAlikeStopTheRunNamingBoth)
 }
 
 // Ids at the width the model keeps, or cut alike everywhere, plan as they
-// always did: the example's plan under the new id, with no stop.
+// always did: the example's plan under the new id, with no stop. An id that
+// holds a NUL byte in every table plans under the bytes before it, and is
+// named once (348), as a cut id is (365).
 TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
 {
     const std::string x32(32, 'X'), k32(32, 'K');
@@ -252,6 +254,7 @@ TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
         std::string to;       // as given in every column
         std::string planned;  // as the results name it
         int rc;
+        bool as_sql = false;  // `to` is an SQL expression, not a text
     };
     const Case cases[] = {
         {"pack_of_32_bytes", kPackIdColumns, "BK_TEE_CREW_S", "VENDOR_A_BULK_PACK_TEE_CREW_0001",
@@ -263,15 +266,19 @@ TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
         {"pack_of_33_bytes_everywhere", kPackIdColumns, "BK_TEE_CREW_S", "VENDOR_A_BULK_PACK_TEE_CREW_00012",
          "VENDOR_A_BULK_PACK_TEE_CREW_0001", 4},
         {"sku_cut_inside_a_character_everywhere", kProdIdColumns, "TEE_CREW_S", e16 + "\xC3\x89", e16, 4},
+        {"dc_with_a_nul_byte_everywhere", place_id_columns(), "DC_EAST", "CAST(X'44435F45415354005A' AS TEXT)",
+         "DC_EAST", 4, true},
     };
     LibraryRun example = run_sql("width_example", example_sql());
     ASSERT_EQ(example.result.rc, 0);
     const Rows example_plan = plan_of(example.lib);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryRun run = run_sql(std::string("width_") + c.name, example_sql() + rename(c.columns, c.from, c.to));
+        const std::string sql = c.as_sql ? rename_as(c.columns, c.from, c.to) : rename(c.columns, c.from, c.to);
+        LibraryRun run = run_sql(std::string("width_") + c.name, example_sql() + sql);
         EXPECT_EQ(run.result.rc, c.rc) << run.result.joined();
         EXPECT_EQ(messages_among(run.lib, {375}), std::vector<int>{});
+        EXPECT_EQ(messages_among(run.lib, {348}), std::vector<int>(c.as_sql ? 1 : 0, 348));
         // The id as a whole cell of a result row, wherever it stands.
         Rows expected;
         for (const std::string &row : example_plan) {

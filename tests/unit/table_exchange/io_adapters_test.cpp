@@ -521,7 +521,8 @@ TEST(IoAdapters, CutIdsAreNamedWholeOnceARun)
 namespace {
 
 // Two tables of ids: ONE with columns A and B, TWO with column C, each
-// column read as the kind a case gives it.
+// column read as the kind a case gives it. Column A makes the nodes of its
+// kind, as T_GEOGRAPHY_DM makes places; B and C only name them.
 struct IdReads {
     int kind_a, kind_b, kind_c;
     std::vector<std::string> read;  // the ids as kept, in the order read
@@ -531,8 +532,8 @@ void read_ids_one(void *context, zdl_table *handle, io_table_info *info)
 {
     IdReads *r = static_cast<IdReads *>(context);
     char id[IO_ID_LENGTH + 1];
-    io_read_id(handle, info, 0, r->kind_a, id);
-    r->read.push_back(id);
+    char *made = io_get_node_id(handle, info, 0, r->kind_a, info->request->pool);
+    r->read.push_back(made);
     io_read_id(handle, info, 1, r->kind_b, id);
     r->read.push_back(id);
 }
@@ -552,7 +553,10 @@ void read_ids_two(void *context, zdl_table *handle, io_table_info *info)
 // as it, and any other whole id kept alike stops the run (375) naming both
 // where they were read, whichever is longer, also when one of them is
 // exactly 32 bytes. The same whole id read anywhere is one id; a NUL byte
-// ends what an id keeps, so the bytes after it still tell ids apart.
+// ends what an id keeps, so the bytes after it still tell ids apart, and
+// such an id is named once (348). A whole id that a table only names is
+// entered once its kind holds an id not kept whole; before that it names a
+// node that its own table entered, or none, which neither form can plan.
 TEST(IoAdapters, IdsKeptAlikeAreCaughtAcrossTablesColumnsAndWidths)
 {
     TestHost host;
@@ -588,14 +592,18 @@ TEST(IoAdapters, IdsKeptAlikeAreCaughtAcrossTablesColumnsAndWidths)
          {q + x32 + "M'", q + x32 + "M   '"}, {365}, "", {}},
         {"exactly 32 bytes alone", K, K, K, {q + x32 + "','" + x32 + "'"}, {q + x32 + "'"}, {}, "", {x32, x32, x32}},
         {"a number and its text", P, P, P, {"123,'123'"}, {"123.0"}, {}, "", {"123", "123", "123"}},
-        {"NUL bytes", G, G, G, {"CAST(X'4443004541' AS TEXT),NULL"}, {"CAST(X'4443005741' AS TEXT)"}, {375},
+        {"NUL bytes", G, G, G, {"CAST(X'4443004541' AS TEXT),NULL"}, {"CAST(X'4443005741' AS TEXT)"}, {348, 375, 348},
          "A DC<NUL>EA in table ONE and C DC<NUL>WA in table TWO are both read as DC:", {"DC", "", "DC"}},
-        {"a NUL byte and the id it ends", G, G, G, {"'DC',CAST(X'44430020' AS TEXT)"}, {}, {375},
+        {"a NUL byte and the id it ends", G, G, G, {"'DC',CAST(X'44430020' AS TEXT)"}, {}, {375, 348},
          "A DC in table ONE and B DC<NUL> in table ONE are both read as DC:", {"DC", "DC"}},
-        {"blanks before a NUL byte", G, G, G, {"'DC',CAST(X'444320004541' AS TEXT)"}, {}, {375},
+        {"blanks before a NUL byte", G, G, G, {"'DC',CAST(X'444320004541' AS TEXT)"}, {}, {375, 348},
          "A DC in table ONE and B DC <NUL>EA in table ONE are both read as DC:", {"DC", "DC"}},
         {"one id with a NUL byte everywhere", G, G, G, {"CAST(X'4443004541' AS TEXT),CAST(X'4443004541' AS TEXT)"},
-         {"CAST(X'4443004541' AS TEXT)"}, {}, "", {"DC", "DC", "DC"}},
+         {"CAST(X'4443004541' AS TEXT)"}, {348}, "", {"DC", "DC", "DC"}},
+        {"a whole id only named, then a cut one", K, K, K, {"NULL,'" + x32 + "'"}, {q + x32 + "M'"}, {365}, "",
+         {"", x32, x32}},
+        {"a whole id named after a cut one", K, K, K, {"NULL,'" + x32 + "M'"}, {q + x32 + "'"}, {365, 375},
+         "B " + x32 + "M in table ONE and C " + x32 + " in table TWO are both read as " + x32 + ":", {}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -739,6 +747,35 @@ void note_number_rows(void *context, zdl_table *handle, io_table_info *info)
 }
 
 }  // namespace
+
+// The keys of a large table are all kept as the table grows: a repeat of
+// an early key with the same values, after thousands of others, is no
+// conflict, and one with other values names the first row of its key.
+// Values far from whole and beyond 15 digits still agree by their text.
+TEST(IoAdapters, EveryKeyOfALargeTableIsKept)
+{
+    TestHost host;
+    std::string lib = make_library(
+        "io_many_keys", "CREATE TABLE IO_KEYS (D, G, A, B);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
+                        " INSERT INTO IO_KEYS SELECT i % 7, i, i * 0.1, 1234567890123456 + i % 2 FROM n;"
+                        "INSERT INTO IO_KEYS VALUES (1, 1, 0.1, 1234567890123457), (2, 2, 0.2, 1234567890123456),"
+                        "(3, 3, 0.30000000000000004, 1234567890123458), (3, 4000, 400, 1234567890123466);");
+    workflow_manager *wm = manager_of(host, lib);
+    io_table_info info = {"IO_KEYS", 4, {"D", "G", "A", "B"}, note_number_rows, {0}};
+    std::vector<int> said;
+    io_import_table(&said, wm, &info, nullptr);
+    ASSERT_EQ(said.size(), 6004u);
+    EXPECT_EQ(std::vector<int>(said.end() - 4, said.end()), (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(logged_numbers(wm), std::vector<int>{368});
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].find("Table IO_KEYS gives DELIVERY_ID 3, GEO_HIER_SK 4000 in more than one row, with other "
+                            "values (rows 4000 and 6004)"),
+              0u)
+        << texts[0];
+    workflow_manager_delete_pools(wm);
+}
 
 // A key of numbers is noted as its text would be: values that agree to 15
 // digits (48 and 0.1*3*160, 0.02 and .02) are one, a key that differs in

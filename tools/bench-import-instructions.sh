@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Counts the instructions of the import (import_request_data and all it
+# calls) of two builds on the same generated libraries, under callgrind.
+# Instructions, unlike seconds, repeat run to run whatever else the machine
+# is doing, so a check added to the import shows its cost even when it is
+# far below the noise of a timing.
+set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: tools/bench-import-instructions.sh [--stores N]... OLD_BUILD NEW_BUILD
+Generates a library of N stores x 50 styles x 8 sizes x 4 deliveries, 4 DCs
+("OPT"; default N: 300; give --stores more than once for several) with
+NEW_BUILD's zandrel-genlib, runs each build's zandrel-run on it under
+valgrind's callgrind counting only inside the import, ends the run once its
+import has ended, and prints for each library the instructions of both
+imports and NEW / OLD. OLD_BUILD and NEW_BUILD are folders holding
+zandrel-run and libzandrel.so (relative ones are from the working
+directory). A library of 300 stores takes 5 to 10 minutes per build,
+1,000 stores three times that. Needs valgrind (apt-get install valgrind).
+Libraries and callgrind files go to a temporary folder, removed at the end.
+Exit status: 0 every count was made; 2 usage or a missing program; 1 a run
+gave no count.
+USAGE
+}
+bad_usage() { echo "bench-import-instructions.sh: $*" >&2; usage >&2; exit 2; }
+
+stores=()
+builds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
+    --stores)
+      [ $# -ge 2 ] || bad_usage "--stores needs a count"
+      [[ $2 =~ ^[1-9][0-9]{0,5}$ ]] || bad_usage "--stores takes a count from 1 to 999999, not '$2'"
+      stores+=("$2"); shift 2 ;;
+    -*) bad_usage "unknown option '$1'" ;;
+    *) builds+=("$1"); shift ;;
+  esac
+done
+[ ${#builds[@]} -eq 2 ] || bad_usage "give two build folders, OLD and NEW"
+[ ${#stores[@]} -gt 0 ] || stores=(300)
+for b in "${builds[@]}"; do
+  [ -x "$b/zandrel-run" ] || { echo "bench-import-instructions.sh: no zandrel-run in '$b'" >&2; exit 2; }
+done
+[ -x "${builds[1]}/zandrel-genlib" ] || { echo "bench-import-instructions.sh: no zandrel-genlib in '${builds[1]}'" >&2; exit 2; }
+command -v valgrind >/dev/null || { echo "bench-import-instructions.sh: valgrind is not installed (apt-get install valgrind)" >&2; exit 2; }
+old=$(realpath -- "${builds[0]}")
+new=$(realpath -- "${builds[1]}")
+
+dir=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  rm -rf -- "$dir"
+}
+trap cleanup EXIT
+
+# count BUILD LIB NAME: the import's instructions, or nothing when the run
+# ended without a count.
+count() {
+  local bin=$1 lib=$2 name=$3 pid
+  valgrind --tool=callgrind --toggle-collect='import_request_data*' --callgrind-out-file="$dir/$name.cg" \
+    "$bin/zandrel-run" --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' >"$dir/$name.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+  # The trace's timing line says the import is over; what follows is not
+  # counted, and the run need not go on.
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -q 'TIME: Total time for import' "$dir/$name.log"; then
+      kill -TERM "$pid" 2>/dev/null || true
+      break
+    fi
+    sleep 1
+  done
+  wait "$pid" 2>/dev/null || true
+  grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) print s}'
+}
+
+status=0
+printf "%8s %16s %16s %8s\n" stores old_instr new_instr new/old
+for n in "${stores[@]}"; do
+  lib="$dir/lib$n.db"
+  "$new/zandrel-genlib" --out "$lib" --stores "$n" --styles 50 --sizes 8 --deliveries 4 --dcs 4 >/dev/null
+  a=$(count "$old" "$lib" "old$n")
+  b=$(count "$new" "$lib" "new$n")
+  if [ -z "$a" ] || [ -z "$b" ]; then
+    echo "bench-import-instructions.sh: no count for $n stores (old '${a:-none}', new '${b:-none}')" >&2
+    status=1
+    continue
+  fi
+  awk -v n="$n" -v a="$a" -v b="$b" 'BEGIN {printf "%8s %16s %16s %8.4f\n", n, a, b, b / a}'
+done
+exit $status
