@@ -77,6 +77,10 @@ constexpr MessageEntry kMessages[] = {
      "once more: a profile cluster counts the size again (a store that asks for all its sizes then matches it only "
      "as a near match, if at all), a pack holds the SKU again. Further keys the table repeats are taken the same "
      "way without a message."},
+    {kPlanner, 377,
+     "{1} {2} in table {3} is the id of two nodes, {4} {5} and, in a later row, {4} {6}; every table that names "
+     "{2} reaches {4} {6} only, never {4} {5} (tables that name nodes by {4} still reach both). Give each node an "
+     "id of its own."},
     {kPlanner, 369,
      "SIZE_NEED_QTY in REQ_STORE_SIZE_NEED for style {1}, source size {2} at {3} in delivery {4} is {5}, below 0; "
      "no units are planned for it, and the results count the difference as over."},

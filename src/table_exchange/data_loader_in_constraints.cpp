@@ -114,16 +114,8 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         /* Store SKU records the row reached, and whether it said why not. */
         int reached = 0;
         int reported = 0;
-        /* Of two rows at the same levels the first one's minimum stays, but
-         * the rows of a SKU that stands under a virtual SKU add up. */
-        sku *row_sku = lp == o->sku_level ? request_get_sku(r, prod) : nullptr;
-        if (!row_sku || !row_sku->virtual_sku) {
-            char key[128];
-            char values[16];
-            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", delivery_id, prod_id, geo_id);
-            xpsstr(values, sizeof values, "%d", order_min);
-            io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
-        }
+        /* Records whose minimum the row set. */
+        int set = 0;
         for (int32_t pi = 0; pi < prod->children_size; ++pi) {
             product *c = GET_ARRAY_LIST(prod->children, product *, pi);
             if (product_get_level(c) != o->sku_level) continue;
@@ -164,11 +156,29 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
                     x->order_min_prod_lvl == o->sku_level) {
                     /* The actual SKUs of one virtual SKU add up. */
                     x->order_min += order_min;
+                    set = 1;
                 } else if (lp > x->order_min_prod_lvl || (lp == x->order_min_prod_lvl && lg > x->order_min_geo_lvl)) {
                     x->order_min = order_min;
                     x->order_min_prod_lvl = lp;
                     x->order_min_geo_lvl = lg;
+                    set = 1;
                 }
+            }
+        }
+        /* Of two rows at the same levels the first one's minimum stays, but
+         * the rows of a SKU that stands under a virtual SKU add up. A row
+         * that set no minimum (deeper rows gave every record it reaches, or
+         * it reaches none) gives no value, nor does a later row of the key
+         * then; after a row that set some, a later one would have set them
+         * in its stead, and is named. */
+        sku *row_sku = lp == o->sku_level ? request_get_sku(r, prod) : nullptr;
+        if (!row_sku || !row_sku->virtual_sku) {
+            char key[128];
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", delivery_id, prod_id, geo_id);
+            if (set || io_row_key_known(info, key)) {
+                char values[16];
+                xpsstr(values, sizeof values, "%d", order_min);
+                io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
             }
         }
         /* A row reaches only what the hierarchy tables place below its
@@ -229,14 +239,7 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
         log_detailed_message(h, 445, nullptr, g, d, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", "PACK_TYPE_MIN", "PACK_TYPE_MAX"});
         return;
     }
-    {
-        /* A later row of the place, delivery and type replaces the limits. */
-        char key[80];
-        char values[32];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d, GEO_HIER_SK %d, PACK_TYPE %d", delivery_id, geo_sk, type);
-        xpsstr(values, sizeof values, "%d|%d", min, max);
-        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-    }
+    int limited = 0;
     for (int32_t i = 0; i < g->children_size; ++i) {
         geo *n = GET_ARRAY_LIST(g->children, geo *, i);
         if (geo_get_level(n) != o->store_level) continue;
@@ -249,6 +252,16 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
             pack_type_constraint_set_min_max(c, min, max);
         else
             store_deliv_add_pack_type_constr(sd, type, min, max);
+        limited = 1;
+    }
+    if (limited) {
+        /* A later row of the place, delivery and type replaces the limits;
+         * rows that reach no store delivery limit nothing. */
+        char key[80];
+        char values[32];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, GEO_HIER_SK %d, PACK_TYPE %d", delivery_id, geo_sk, type);
+        xpsstr(values, sizeof values, "%d|%d", min, max);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 }
 
@@ -625,6 +638,18 @@ static int64_t add_up_limit(int32_t stored, int32_t row)
     return stored;
 }
 
+/* A later row of a style or SKU replaces its limits; a row refused gives
+ * none. */
+static void note_order_limits(io_table_info *info, int32_t delivery_id, const char *prod_id, int32_t min,
+                              int32_t max)
+{
+    char key[80];
+    char values[32];
+    xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", delivery_id, prod_id);
+    xpsstr(values, sizeof values, "%d|%d", min, max);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+}
+
 void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -666,18 +691,6 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
         log_detailed_message(h, 445, prod, nullptr, d, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", "ORDER_MIN", "ORDER_MAX"});
         goto done;
     }
-    {
-        /* A later row of a style or SKU replaces its limits; the rows of a
-         * SKU that stands under a virtual SKU add up instead. */
-        sku *row_sku = product_get_level(prod) == o->sku_level ? request_get_sku(r, prod) : nullptr;
-        if (!row_sku || !row_sku->virtual_sku) {
-            char key[80];
-            char values[32];
-            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s", delivery_id, prod_id);
-            xpsstr(values, sizeof values, "%d|%d", min, max);
-            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-        }
-    }
 
     if (product_get_level(prod) == o->style_level) {
         style *st = request_get_style(r, prod);
@@ -690,6 +703,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
             log_message(h, 618, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id, delivery_id});
             goto done;
         }
+        note_order_limits(info, delivery_id, prod_id, min, max);
         style_delivery_set_order_min(sdl, min);
         style_delivery_set_order_max(sdl, max);
         style_delivery_set_order_min_adj_mismatch(sdl, min);
@@ -700,6 +714,8 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
             log_message(h, 507, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
             goto done;
         }
+        /* The rows of a SKU that stands under a virtual SKU add up. */
+        if (!k->virtual_sku) note_order_limits(info, delivery_id, prod_id, min, max);
         if (k->virtual_sku) k = k->virtual_sku;
         sku_delivery *sku_del = sku_get_delivery(k, d);
         if (!sku_del) sku_del = sku_add_delivery(k, d);

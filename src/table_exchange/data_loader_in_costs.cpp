@@ -100,11 +100,27 @@ static int stores_all_resolve(request *r, geo *g)
     return 1;
 }
 
-/* Defaults only: what the request gave stays. */
-static void set_default_penalty(store_sku_delivery *x, double over, double under)
+/* The request's own penalties: every record reached takes them. Returns 1. */
+static int set_penalty(store_sku_delivery *x, double over, double under)
 {
-    if (store_sku_deliv_get_max_over_penalty(x) == -1.0) store_sku_deliv_set_max_over_penalty(x, over);
-    if (store_sku_deliv_get_max_under_penalty(x) == -1.0) store_sku_deliv_set_max_under_penalty(x, under);
+    store_sku_deliv_set_penalty(x, over, under);
+    return 1;
+}
+
+/* Defaults only: what the request gave stays. Returns 1 when a penalty that
+ * was unset now has a value. */
+static int set_default_penalty(store_sku_delivery *x, double over, double under)
+{
+    int filled = 0;
+    if (store_sku_deliv_get_max_over_penalty(x) == -1.0) {
+        store_sku_deliv_set_max_over_penalty(x, over);
+        filled |= over != -1.0;
+    }
+    if (store_sku_deliv_get_max_under_penalty(x) == -1.0) {
+        store_sku_deliv_set_max_under_penalty(x, under);
+        filled |= under != -1.0;
+    }
+    return filled;
 }
 
 /*
@@ -115,11 +131,12 @@ static void set_default_penalty(store_sku_delivery *x, double over, double under
  * visited store by store, each store's records together, instead of
  * sweeping all stores once per SKU and delivery. Returns 0, having done
  * nothing, when something does not resolve: the caller's own loop then
- * reports it row for row as always.
+ * reports it row for row as always. *set becomes 1 when apply set a record
+ * (returned 1).
  */
 static int visit_store_sku_deliveries(request *r, product *prod, geo *g, delivery *only,
-                                      void (*apply)(store_sku_delivery *, double, double), double over,
-                                      double under)
+                                      int (*apply)(store_sku_delivery *, double, double), double over,
+                                      double under, int *set)
 {
     options *o = r->options;
     if (!stores_all_resolve(r, g)) return 0;
@@ -145,12 +162,12 @@ static int visit_store_sku_deliveries(request *r, product *prod, geo *g, deliver
                 if (!ss) continue;
                 if (only) {
                     store_sku_delivery *x = store_sku_get_delivery(ss, only);
-                    if (x) apply(x, over, under);
+                    if (x) *set |= apply(x, over, under);
                     continue;
                 }
                 for (int32_t di = 0; di < r->deliveries_size; ++di) {
                     store_sku_delivery *x = store_sku_get_delivery(ss, GET_ARRAY_LIST(r->deliveries, delivery *, di));
-                    if (x) apply(x, over, under);
+                    if (x) *set |= apply(x, over, under);
                 }
             }
         }
@@ -416,6 +433,29 @@ static int32_t pack_of_id(request *r, const pack_id_index *ix, const char *pack_
     return -1;
 }
 
+/* 1 when a cost row of place g (x its DC, when it is one below the top)
+ * reaches a record of pack p in delivery d: a DC's pack delivery for the
+ * opening cost, a store's pack delivery beneath the place for the handling
+ * costs. Stops at the first such record, which is mostly the first looked
+ * at; silent where the setting reports. */
+static int pack_costs_reach(request *r, geo *g, dc *x, pack *p, delivery *d)
+{
+    if (geo_get_level(g) == 1) {
+        for (int32_t ci = 0; ci < r->dcs_size; ++ci)
+            if (dc_get_pack_delivery(GET_ARRAY_LIST(r->dcs, dc *, ci), p, d)) return 1;
+    } else if (x) {
+        return dc_get_pack_delivery(x, p, d) != nullptr;
+    }
+    for (int32_t i = 0; i < g->children_size; ++i) {
+        geo *n = GET_ARRAY_LIST(g->children, geo *, i);
+        if (geo_get_level(n) != r->options->store_level) continue;
+        store *s = request_get_store(r, n);
+        store_delivery *sd = s ? store_get_delivery(s, d) : nullptr;
+        if (sd && store_deliv_get_pack_delivery(sd, p, d)) return 1;
+    }
+    return 0;
+}
+
 static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, io_table_info *info)
 {
     error_handler *h = r->error_handler;
@@ -430,6 +470,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_sk);
     delivery *d = nullptr;
     int any = 0;
+    int reached = 0;
     dc *x = nullptr;
 
     if (!g) goto done;
@@ -437,14 +478,6 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     opening = pack_cost(r, opening, "OPENING_COST", pack_id, g, d);
     inner = pack_cost(r, inner, "INNER_PACK_HANDLE_COST", pack_id, g, d);
     outer = pack_cost(r, outer, "OUTER_PACK_HANDLE_COST", pack_id, g, d);
-    {
-        /* The last row that reaches a record sets its costs. */
-        char key[128];
-        char values[96];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
-        xpsstr(values, sizeof values, "%.15g|%.15g|%.15g", inner, outer, opening);
-        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-    }
 
     if (geo_get_type(g) == GEO_TYPE_DC && geo_get_level(g) != 1) {
         x = request_get_dc(r, g);
@@ -454,6 +487,17 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
         }
     }
     /* A pack id stands for every pack of that id, whatever its type. */
+    for (int32_t i = pack_of_id(r, ix, pack_id, 0, 1); i >= 0 && !reached; i = pack_of_id(r, ix, pack_id, i, 0))
+        reached = pack_costs_reach(r, g, x, GET_ARRAY_LIST(r->packs, pack *, i), d);
+    if (reached) {
+        /* The last row that reaches a record sets its costs; rows that
+         * reach none set nothing. */
+        char key[128];
+        char values[96];
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
+        xpsstr(values, sizeof values, "%.15g|%.15g|%.15g", inner, outer, opening);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
+    }
     for (int32_t i = pack_of_id(r, ix, pack_id, 0, 1); i >= 0; i = pack_of_id(r, ix, pack_id, i, 0)) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         any = 1;
@@ -513,10 +557,12 @@ static double checked_cost(request *r, double v, const char *column, const char 
     return -1.0;
 }
 
-/* A later row of the product, place and delivery sets both values anew. */
+/* A later row of the product, place and delivery sets both values anew;
+ * a row that reaches no planned record sets none. */
 static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_t prod_sk, int32_t geo_sk,
-                                double first, double second)
+                                double first, double second, int set)
 {
+    if (!set) return;
     const int32_t key[] = {delivery_id, prod_sk, geo_sk};
     const double values[] = {first, second};
     io_note_row_numbers(info, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", key, 3, values, 2,
@@ -540,22 +586,23 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
                                "REQ_PROD_GEO_MISMATCH", prod, g, d);
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
                                 "REQ_PROD_GEO_MISMATCH", prod, g, d);
-    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, over, under);
-
-    if (visit_store_sku_deliveries(r, prod, g, d, store_sku_deliv_set_penalty, over, under)) return;
-    for (int32_t pi = 0; pi < prod->children_size; ++pi) {
-        product *c = GET_ARRAY_LIST(prod->children, product *, pi);
-        if (product_get_level(c) != o->sku_level) continue;
-        for (int32_t gi = 0; gi < g->children_size; ++gi) {
-            geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
-            if (geo_get_level(n) != o->store_level) continue;
-            store *s = store_at(r, n, "REQ_PROD_GEO_MISMATCH");
-            sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
-            if (!s || !k) continue;
-            store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-            if (x) store_sku_deliv_set_penalty(x, over, under);
+    int set = 0;
+    if (!visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under, &set)) {
+        for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+            product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+            if (product_get_level(c) != o->sku_level) continue;
+            for (int32_t gi = 0; gi < g->children_size; ++gi) {
+                geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+                if (geo_get_level(n) != o->store_level) continue;
+                store *s = store_at(r, n, "REQ_PROD_GEO_MISMATCH");
+                sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
+                if (!s || !k) continue;
+                store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+                if (x) set |= set_penalty(x, over, under);
+            }
         }
     }
+    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, over, under, set);
 }
 
 void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
@@ -570,30 +617,39 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
     if (std::isnan(over_read) && std::isnan(under_read)) return;
     double over = penalty_value(over_read);
     double under = penalty_value(under_read);
-    {
-        /* Defaults fill only what is unset: the first row to reach a record
-         * sets it. */
-        const int32_t key[] = {prod->sk, g->sk};
-        const double values[] = {over, under};
-        io_note_row_numbers(info, "PROD_HIER_SK %d, GEO_HIER_SK %d", key, 2, values, 2, IO_FIRST_ROW_COUNTS);
-    }
 
-    if (visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under)) return;
-    for (int32_t di = 0; di < r->deliveries_size; ++di) {
-        delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-        for (int32_t pi = 0; pi < prod->children_size; ++pi) {
-            product *c = GET_ARRAY_LIST(prod->children, product *, pi);
-            if (product_get_level(c) != o->sku_level) continue;
-            for (int32_t gi = 0; gi < g->children_size; ++gi) {
-                geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
-                if (geo_get_level(n) != o->store_level) continue;
-                store *s = store_at(r, n, "ZANDREL_PROD_GEO_SETTING");
-                sku *k = planning_sku(r, c, "ZANDREL_PROD_GEO_SETTING");
-                if (!s || !k) continue;
-                store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-                if (x) set_default_penalty(x, over, under);
+    int filled = 0;
+    if (!visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under, &filled)) {
+        for (int32_t di = 0; di < r->deliveries_size; ++di) {
+            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
+            for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+                product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+                if (product_get_level(c) != o->sku_level) continue;
+                for (int32_t gi = 0; gi < g->children_size; ++gi) {
+                    geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+                    if (geo_get_level(n) != o->store_level) continue;
+                    store *s = store_at(r, n, "ZANDREL_PROD_GEO_SETTING");
+                    sku *k = planning_sku(r, c, "ZANDREL_PROD_GEO_SETTING");
+                    if (!s || !k) continue;
+                    store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+                    if (x) filled |= set_default_penalty(x, over, under);
+                }
             }
         }
+    }
+    {
+        /* Defaults fill only what is unset: the first row to fill a record
+         * counts. A row that fills none (REQ_PROD_GEO_MISMATCH gave every
+         * penalty it reaches, or it reaches no planned record) gives no
+         * value, nor does a later row of the key then; after a row that
+         * filled some, a later one would have filled them in its stead, and
+         * is named. */
+        char key[64];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
+        if (!filled && !io_row_key_known(info, key)) return;
+        char values[64];
+        xpsstr(values, sizeof values, "%.15g|%.15g", over, under);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
 }
 
@@ -617,8 +673,7 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
                                    "REQ_PROD_GEO_COST", prod, g, d);
     double lost_sale = checked_cost(r, io_get_double(handle, info, GC_LOST_SALE_COST), "LOST_SALE_COST",
                                     "REQ_PROD_GEO_COST", prod, g, d);
-    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, markdown, lost_sale);
-
+    int set = 0;
     for (int32_t pi = 0; pi < prod->children_size; ++pi) {
         product *c = GET_ARRAY_LIST(prod->children, product *, pi);
         if (product_get_level(c) != o->style_level) continue;
@@ -631,9 +686,12 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
             if (!s || !st) continue;
             store_style *sst = store_get_style(s, st);
             store_style_delivery *ssd = sst ? store_style_get_delivery(sst, d) : nullptr;
-            if (ssd) store_style_delivery_set_costs(ssd, markdown, lost_sale);
+            if (!ssd) continue;
+            store_style_delivery_set_costs(ssd, markdown, lost_sale);
+            set = 1;
         }
     }
+    note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, markdown, lost_sale, set);
 }
 
 /* ---- REQ_PROD_GEO_COST_RATE and ZANDREL_PROD_GEO_COST_RATE ---- */

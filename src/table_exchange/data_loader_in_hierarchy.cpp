@@ -24,6 +24,9 @@
  * through an internal check. */
 #define MSG_REPEATED_PROD_HIER_SK 350
 #define MSG_REPEATED_GEO_HIER_SK 351
+/* One id given to two nodes: every table that names a node by its id
+ * reaches the later node only. */
+#define MSG_ID_OF_TWO_NODES 377
 
 /* Widths of the character cells, as the tables define them. */
 #define ID_WIDTH IO_ID_LENGTH
@@ -147,7 +150,17 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
          * it would make those lookups depend on row order. */
         log_message(r->error_handler, MSG_REPEATED_PROD_HIER_SK, MSG_FATAL, {sk, id, known->id});
     } else {
-        request_add_product(r, id, sk, level);
+        /* The id map keeps one node per id, the one read last: every table
+         * that names a product by its id (REQ_PACK, REQ_STORE_SIZE_NEED and
+         * the others) reaches that node and never an earlier one of the id,
+         * while the tables that name products by key reach both. The plan
+         * stays as it always was; the planner hears which node the id
+         * reaches. An empty id is no id a planner types, and is not said. */
+        product *same_id = request_get_product(r, id);
+        product *p = request_add_product(r, id, sk, level);
+        if (same_id && id[0] != 0)
+            log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, p, nullptr, nullptr, MSG_WARNING,
+                                 {"PROD_ID", p->id, "T_PRODUCT_DM", "PROD_HIER_SK", same_id->sk, sk});
     }
     free_text(r, id, ID_WIDTH);
 }
@@ -211,8 +224,14 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
     if (known) {
         log_message(r->error_handler, MSG_REPEATED_GEO_HIER_SK, MSG_FATAL, {sk, id, known->id});
     } else {
-        request_add_geo(r, id, sk, level, facility_type);
+        /* One id, two nodes: the later one is the node of the id, as for
+         * products. */
+        geo *same_id = request_get_geo(r, id);
+        geo *g = request_add_geo(r, id, sk, level, facility_type);
         if (level == 1) r->options->top_geo_sk = sk;
+        if (same_id && id[0] != 0)
+            log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, nullptr, g, nullptr, MSG_WARNING,
+                                 {"GEO_ID", g->id, "T_GEOGRAPHY_DM", "GEO_HIER_SK", same_id->sk, sk});
     }
     free_text(r, id, ID_WIDTH);
 }

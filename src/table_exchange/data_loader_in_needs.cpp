@@ -253,18 +253,7 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
             return;
         }
     }
-    {
-        /* A later row of the style, store and delivery sets its need and
-         * limits anew; they differ only where the request uses them (the
-         * need where profiles are applied, the limits where it plans). */
-        const int32_t key[] = {delivery_id, prod_sk, geo_sk};
-        const int limits = o->run_opt || o->run_rec;
-        const double values[] = {o->run_lkd ? need : 0.0, limits ? static_cast<double>(order_min) : 0.0,
-                                 limits ? static_cast<double>(order_max) : 0.0};
-        io_note_row_numbers(info, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", key, 3, values, 3,
-                            IO_LAST_ROW_COUNTS);
-    }
-
+    int reached = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
@@ -291,7 +280,20 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
             store_delivery *sd = store_add_delivery(s, d);
             store_deliv_add_style(sd, ssd);
             if (!style_get_delivery(st, d)) style_add_delivery(st, d);
+            reached = 1;
         }
+    }
+    if (reached) {
+        /* A later row of the style, store and delivery sets its need and
+         * limits anew; they differ only where the request uses them (the
+         * need where profiles are applied, the limits where it plans). A
+         * row that reaches no style at a store sets nothing. */
+        const int32_t key[] = {delivery_id, prod_sk, geo_sk};
+        const int limits = o->run_opt || o->run_rec;
+        const double values[] = {o->run_lkd ? need : 0.0, limits ? static_cast<double>(order_min) : 0.0,
+                                 limits ? static_cast<double>(order_max) : 0.0};
+        io_note_row_numbers(info, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", key, 3, values, 3,
+                            IO_LAST_ROW_COUNTS);
     }
 }
 

@@ -218,15 +218,8 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 610, MSG_FATAL, {"PROD_DC_STORE", geo_sk});
         return;
     }
-    {
-        /* A store delivery keeps the DC the first row of its store gave. */
-        char key[32];
-        char values[16];
-        xpsstr(key, sizeof key, "GEO_HIER_SK %d", geo_sk);
-        xpsstr(values, sizeof values, "%d", dc_sk);
-        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
-    }
     /* REQ_DC_STORE is read first: a store delivery it placed keeps its DC. */
+    int placed = 0;
     for (int32_t i = 0; i < s->store_deliveries_size; ++i) {
         store_delivery *sd = GET_ARRAY_LIST(s->store_deliveries, store_delivery *, i);
         if (store_deliv_get_dc(sd)) continue;
@@ -234,6 +227,20 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
         store_deliv_set_dc(sd, x);
         store_deliv_set_dc_delivery(sd, dcd);
         dc_delivery_add_store_delivery(dcd, sd);
+        placed = 1;
+    }
+    {
+        /* A store delivery keeps the DC the first row of its store gave. A
+         * row that placed none (REQ_DC_STORE placed every delivery of the
+         * store, or the store has none) gives no DC, and neither does a
+         * later row of the store then; after a row that placed some, a
+         * later one would have placed them in its stead, and is named. */
+        char key[32];
+        char values[16];
+        xpsstr(key, sizeof key, "GEO_HIER_SK %d", geo_sk);
+        if (!placed && !io_row_key_known(info, key)) return;
+        xpsstr(values, sizeof values, "%d", dc_sk);
+        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
 }
 
@@ -255,6 +262,17 @@ static sku *virtual_sku_of(sku *k)
 static void pack_sku_take_count(pack_sku *e, int count)
 {
     if (count != -1) pack_sku_set_count(e, count);
+}
+
+/* A later row of a pack and SKU gives the units anew; a row refused for
+ * its units gives none. */
+static void note_pack_units(io_table_info *info, const char *pack_id, const char *prod_id, int32_t units)
+{
+    char key[96];
+    char values[16];
+    xpsstr(key, sizeof key, "PACK_ID %s, PROD_ID %s", pack_id, prod_id);
+    xpsstr(values, sizeof values, "%d", units);
+    io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
 }
 
 void imp_pack(void *context, zdl_table *handle, io_table_info *info)
@@ -295,13 +313,6 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
         log_detailed_message(h, 444, prod, nullptr, nullptr, MSG_WARNING, {"NUM_OF_UNITS", "REQ_PACK", pack_id});
         units = -1;
     }
-    {
-        char key[96];
-        char values[16];
-        xpsstr(key, sizeof key, "PACK_ID %s, PROD_ID %s", pack_id, prod_id);
-        xpsstr(values, sizeof values, "%d", units);
-        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-    }
     if (pack_get_sku(p, k)) {
         /* An inner holds each SKU once. A later row of the SKU gives its
          * count anew, as the plan's quantities by SKU always read it; a
@@ -313,11 +324,13 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
         pack_sku *ve = v ? pack_get_sku(p, v) : nullptr;
         if (ve) pack_sku_unset_count(ve);
         if (!inner_units_fit(r, p, "NUM_OF_UNITS", "REQ_PACK", prod_id, units)) goto done;
+        note_pack_units(info, pack_id, prod_id, units);
         pack_sku_take_count(e, units);
         if (ve) pack_sku_take_count(ve, units);
         goto done;
     }
     if (!inner_units_fit(r, p, "NUM_OF_UNITS", "REQ_PACK", prod_id, units)) goto done;
+    note_pack_units(info, pack_id, prod_id, units);
     {
         pack_sku *e = pack_add_sku(p, k);
         ZDL_ASSERT(e != 0);
@@ -961,6 +974,23 @@ static double cost_value(zdl_table *handle, io_table_info *info, int index)
     return std::isnan(v) ? -1.0 : v;
 }
 
+/* Group settings fill only costs still unset: of the rows of a group and
+ * place that give its cost (the opening cost at a DC, the handling cost
+ * elsewhere), the first one that fills a cost counts. A row that fills none
+ * (REQ_PACK_GEO_COST gave every cost it reaches) gives no value, nor does a
+ * later row of the key then; after a row that filled some, a later one
+ * would have filled them in its stead, and is named. */
+static void note_group_setting(io_table_info *info, int32_t group, int32_t geo_sk, double cost, int filled)
+{
+    if (cost == -1.0) return;
+    char key[64];
+    xpsstr(key, sizeof key, "PACK_GROUP_ID %d, GEO_HIER_SK %d", group, geo_sk);
+    if (!filled && !io_row_key_known(info, key)) return;
+    char values[32];
+    xpsstr(values, sizeof values, "%.15g", cost);
+    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+}
+
 void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
@@ -970,19 +1000,7 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
     double handling = cost_value(handle, info, GS_HANDLING_COST);
     geo *g = request_get_geo_by_sk(r, geo_sk);
     if (!g) return;
-    {
-        /* Group settings fill only costs still unset: of the rows of a group
-         * and place that give its cost (the opening cost at a DC, the
-         * handling cost elsewhere), the first one fills them. */
-        double cost = geo_get_type(g) == GEO_TYPE_DC ? opening : handling;
-        if (cost != -1.0) {
-            char key[64];
-            char values[32];
-            xpsstr(key, sizeof key, "PACK_GROUP_ID %d, GEO_HIER_SK %d", group, geo_sk);
-            xpsstr(values, sizeof values, "%.15g", cost);
-            io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
-        }
-    }
+    int filled = 0;
 
     if (geo_get_type(g) == GEO_TYPE_DC) {
         dc *x = request_get_dc(r, g);
@@ -993,10 +1011,13 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
                 pack *p = GET_ARRAY_LIST(r->packs, pack *, pi);
                 if (p->outer_group_id != group) continue;
                 dc_pack_delivery *dpd = dc_get_pack_delivery(x, p, d);
-                if (dpd && dc_pack_delivery_get_opening_cost(dpd) == -1.0)
+                if (dpd && dc_pack_delivery_get_opening_cost(dpd) == -1.0) {
                     dc_pack_delivery_set_opening_cost(dpd, opening);
+                    filled = 1;
+                }
             }
         }
+        note_group_setting(info, group, geo_sk, opening, filled);
         return;
     }
 
@@ -1019,13 +1040,20 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
                 double outer = store_pack_delivery_get_outer_cost(spd);
                 double inner = store_pack_delivery_get_inner_cost(spd);
                 if (p->outer_group_id != -1 && p->outer_group_id == group) {
-                    if (outer == -1.0) store_pack_delivery_set_costs(spd, handling, inner);
+                    if (outer == -1.0) {
+                        store_pack_delivery_set_costs(spd, handling, inner);
+                        filled = 1;
+                    }
                 } else if (p->inner_group_id != -1 && p->inner_group_id == group) {
-                    if (inner == -1.0) store_pack_delivery_set_costs(spd, outer, handling);
+                    if (inner == -1.0) {
+                        store_pack_delivery_set_costs(spd, outer, handling);
+                        filled = 1;
+                    }
                 }
             }
         }
     }
+    note_group_setting(info, group, geo_sk, handling, filled);
 }
 
 /* The packs already reported for a missing group, one list per kind. */

@@ -70,7 +70,8 @@ static apply_settings read_settings(zdl_table *handle, io_table_info *info, int 
     return a;
 }
 
-/* A later request row of a product sets all six anew. */
+/* A later request row of a product sets all six anew; a row that reaches
+ * no style sets nothing. */
 static void note_settings(io_table_info *info, int prod_sk, const apply_settings &a)
 {
     char key[32];
@@ -81,15 +82,21 @@ static void note_settings(io_table_info *info, int prod_sk, const apply_settings
 }
 
 /* Defaults fill only what is still unset, each setting on its own: of the
- * rows of a product that give a setting, the first one fills it. */
-static void note_defaults(io_table_info *info, int prod_sk, const apply_settings &a)
+ * rows of a product that give a setting, the first one that fills it at a
+ * style counts. A row that fills a setting nowhere (the request's own
+ * settings gave it at every style the row reaches) gives no value of it,
+ * nor does a later row of the product then; after a row that filled it, a
+ * later one would have filled it in its stead, and is named. filled holds
+ * one bit per setting, in column order. */
+static void note_defaults(io_table_info *info, int prod_sk, const apply_settings &a, unsigned filled)
 {
     for (int c = AS_ON_HAND; c <= AS_ROUND_TYPE; ++c) {
         int v = a.v[c - AS_ON_HAND];
         if (v == -1) continue;
         char key[64];
-        char value[16];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, %s", prod_sk, info->column_names[c]);
+        if (!(filled & (1u << (c - AS_ON_HAND))) && !io_row_key_known(info, key)) continue;
+        char value[16];
         xpsstr(value, sizeof value, "%d", v);
         io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
     }
@@ -109,7 +116,7 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     apply_settings a = read_settings(handle, info, -1, [&](const char *column) {
         log_detailed_message(log, 163, p, nullptr, nullptr, MSG_WARNING, {column, "REQ_PROFILE_APPLY_SETTING", p->id});
     });
-    note_settings(info, prod_sk, a);
+    int reached = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
@@ -124,7 +131,9 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
             continue;
         }
         style_set_options(st, a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]);
+        reached = 1;
     }
+    if (reached) note_settings(info, prod_sk, a);
 }
 
 void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info *info)
@@ -140,19 +149,24 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     int prod_sk = io_get_whole(handle, info, AS_PROD_HIER_SK);
     product *p = request_get_product_by_sk(r, prod_sk);
     if (!p) return;
-    note_defaults(info, prod_sk, a);
+    unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
         style *st = o->sku_level == o->style_level ? nullptr : request_get_style(r, pc);
-        if (!st) return;
+        if (!st) break;
         /* Only what is still unset: the request's own values and earlier
          * default rows stand. */
-        if (style_get_on_hand_flg(st) == -1) style_set_on_hand_flg(st, a.v[0]);
-        if (style_get_on_order_flg(st) == -1) style_set_on_order_flg(st, a.v[1]);
-        if (style_get_stored_flg(st) == -1) style_set_stored_flg(st, a.v[2]);
-        if (style_get_enforce_total(st) == -1) style_set_enforce_total(st, a.v[3]);
-        if (style_get_enforce_geo(st) == -1) style_set_enforce_geo(st, a.v[4]);
-        if (style_get_round_type(st) == -1) style_set_round_type(st, a.v[5]);
+        unsigned unset = (style_get_on_hand_flg(st) == -1 ? 1u : 0u) | (style_get_on_order_flg(st) == -1 ? 2u : 0u) |
+                         (style_get_stored_flg(st) == -1 ? 4u : 0u) | (style_get_enforce_total(st) == -1 ? 8u : 0u) |
+                         (style_get_enforce_geo(st) == -1 ? 16u : 0u) | (style_get_round_type(st) == -1 ? 32u : 0u);
+        if (unset & 1u) style_set_on_hand_flg(st, a.v[0]);
+        if (unset & 2u) style_set_on_order_flg(st, a.v[1]);
+        if (unset & 4u) style_set_stored_flg(st, a.v[2]);
+        if (unset & 8u) style_set_enforce_total(st, a.v[3]);
+        if (unset & 16u) style_set_enforce_geo(st, a.v[4]);
+        if (unset & 32u) style_set_round_type(st, a.v[5]);
+        filled |= unset;
     }
+    note_defaults(info, prod_sk, a, filled);
 }

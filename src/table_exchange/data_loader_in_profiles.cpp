@@ -206,16 +206,8 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
         }
     }
     int min_score = io_get_whole(handle, info, PS_MIN_SCORE);
-    {
-        /* A later row of the product and place sets the weights anew. */
-        char key[64];
-        char values[96];
-        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod_sk, geo_sk);
-        xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d", weights[0].value, weights[1].value, weights[2].value,
-               weights[3].value, weights[4].value, min_score);
-        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-    }
 
+    int reached = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
@@ -228,10 +220,21 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
             if (!s) return;
             /* Weights belong to the pairs REQ_PROD_GEO planned; others get none. */
             store_style *ss = store_get_style(s, st);
-            if (ss)
-                store_style_set_scores(ss, weights[0].value, weights[1].value, weights[2].value, weights[3].value,
-                                       weights[4].value, min_score);
+            if (!ss) continue;
+            store_style_set_scores(ss, weights[0].value, weights[1].value, weights[2].value, weights[3].value,
+                                   weights[4].value, min_score);
+            reached = 1;
         }
+    }
+    if (reached) {
+        /* A later row of the product and place sets the weights anew; rows
+         * that reach no planned pair set none. */
+        char key[64];
+        char values[96];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod_sk, geo_sk);
+        xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d", weights[0].value, weights[1].value, weights[2].value,
+               weights[3].value, weights[4].value, min_score);
+        io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 }
 
@@ -259,19 +262,8 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
      * not know is none of its business. */
     geo *g = request_get_geo_by_sk(r, geo_sk);
     if (!g) return;
-    /* Defaults fill only what is unset, each weight on its own: of the rows
-     * of a product and place that give a weight, the first one fills it. A
-     * weight of -1 fills nothing, nor does a minimum score of -9999 (a
-     * minimum score of -1 is one). */
-    for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
-        if (c == PS_MIN_SCORE ? v[c] == STORE_STYLE_NO_MIN_SCORE : v[c] == -1) continue;
-        char key[96];
-        char value[16];
-        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d, %s", prod_sk, geo_sk, info->column_names[c]);
-        xpsstr(value, sizeof value, "%d", v[c]);
-        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
-    }
-
+    /* The weights the row filled somewhere, one bit per column. */
+    unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
         product *pc = GET_ARRAY_LIST(p->children, product *, i);
         if (product_get_level(pc) != o->style_level) continue;
@@ -291,14 +283,37 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
             store_style *ss = store_get_style(s, st);
             if (!ss) continue;
             /* Only what the request left open: its own weights stand. */
-            if (store_style_get_sizeset_score(ss) == -1) store_style_set_sizeset_score(ss, v[PS_SIZE_SET]);
-            if (store_style_get_date_score(ss) == -1) store_style_set_date_score(ss, v[PS_DATE]);
-            if (store_style_get_attr_score(ss) == -1) store_style_set_attr_score(ss, v[PS_ATTR]);
-            if (store_style_get_hier_penalty(ss) == -1) store_style_set_hier_penalty(ss, v[PS_HIER]);
-            if (store_style_get_classified_penalty(ss) == -1) store_style_set_classified_penalty(ss, v[PS_CLASSIFIED]);
-            if (store_style_get_min_score(ss) == STORE_STYLE_NO_MIN_SCORE)
-                store_style_set_min_score(ss, v[PS_MIN_SCORE]);
+            unsigned unset = (store_style_get_sizeset_score(ss) == -1 ? 1u << PS_SIZE_SET : 0u) |
+                             (store_style_get_date_score(ss) == -1 ? 1u << PS_DATE : 0u) |
+                             (store_style_get_attr_score(ss) == -1 ? 1u << PS_ATTR : 0u) |
+                             (store_style_get_hier_penalty(ss) == -1 ? 1u << PS_HIER : 0u) |
+                             (store_style_get_classified_penalty(ss) == -1 ? 1u << PS_CLASSIFIED : 0u) |
+                             (store_style_get_min_score(ss) == STORE_STYLE_NO_MIN_SCORE ? 1u << PS_MIN_SCORE : 0u);
+            if (unset & (1u << PS_SIZE_SET)) store_style_set_sizeset_score(ss, v[PS_SIZE_SET]);
+            if (unset & (1u << PS_DATE)) store_style_set_date_score(ss, v[PS_DATE]);
+            if (unset & (1u << PS_ATTR)) store_style_set_attr_score(ss, v[PS_ATTR]);
+            if (unset & (1u << PS_HIER)) store_style_set_hier_penalty(ss, v[PS_HIER]);
+            if (unset & (1u << PS_CLASSIFIED)) store_style_set_classified_penalty(ss, v[PS_CLASSIFIED]);
+            if (unset & (1u << PS_MIN_SCORE)) store_style_set_min_score(ss, v[PS_MIN_SCORE]);
+            filled |= unset;
         }
+    }
+    /* Defaults fill only what is unset, each weight on its own: of the rows
+     * of a product and place that give a weight, the first one that fills
+     * it at a pair counts. A weight of -1 fills nothing, nor does a minimum
+     * score of -9999 (a minimum score of -1 is one). A row that fills a
+     * weight nowhere (REQ_PROFILE_SCORE gave it at every pair the row
+     * reaches) gives no value of it, nor does a later row of the key then;
+     * after a row that filled it, a later one would have filled it in its
+     * stead, and is named. */
+    for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
+        if (c == PS_MIN_SCORE ? v[c] == STORE_STYLE_NO_MIN_SCORE : v[c] == -1) continue;
+        char key[96];
+        xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d, %s", prod_sk, geo_sk, info->column_names[c]);
+        if (!(filled & (1u << c)) && !io_row_key_known(info, key)) continue;
+        char value[16];
+        xpsstr(value, sizeof value, "%d", v[c]);
+        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
     }
 }
 
@@ -609,16 +624,8 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
         if (row.start_dt == -1) row.start_dt = row.d->date;
         if (row.end_dt == -1) row.end_dt = row.d->date;
         if (row.total_score == -1) row.total_score = 0;
-        {
-            /* A later row of the style, store and delivery replaces the
-             * choice. */
-            char key[80];
-            char values[128];
-            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
-            xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d|%d", row.profile_id, row.cluster_id, row.total_score,
-                   row.store_cat_id, row.near_match, row.start_dt, row.end_dt);
-            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
-        }
+        /* Pairs that took the row's choice. */
+        int chosen = 0;
 
         if (product_get_level(row.p) == o->style_level && geo_get_level(row.g) == o->store_level) {
             style *st = request_get_style(r, row.p);
@@ -628,7 +635,7 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
                 log_detailed_message(log, 446, row.p, row.g, row.d, MSG_WARNING,
                                      {"REQ_PROD_GEO_PROFILE", row.prod_id, row.geo_id, delivery_id});
             } else {
-                apply_prod_geo_profile(r, &row, st, s, ssd);
+                chosen = apply_prod_geo_profile(r, &row, st, s, ssd);
             }
         } else {
             row.spread = 1;
@@ -649,8 +656,19 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
                     store_style_delivery *ssd = pair_delivery(s, st, row.d);
                     if (!ssd) continue;
                     go_on = apply_prod_geo_profile(r, &row, st, s, ssd);
+                    if (go_on) chosen = 1;
                 }
             }
+        }
+        if (chosen) {
+            /* A later row of the style, store and delivery replaces the
+             * choice; a row that reaches no planned pair chooses nothing. */
+            char key[80];
+            char values[128];
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
+            xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d|%d", row.profile_id, row.cluster_id, row.total_score,
+                   row.store_cat_id, row.near_match, row.start_dt, row.end_dt);
+            io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
         }
     }
     free_text(r, row.prod_id, ID_WIDTH);
