@@ -361,6 +361,11 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 359,
      "{2} in table {1} holds {3} in row {4}, which is not a whole number; it is read as {5}, its whole part, and "
      "any later such number in the column as its own whole part, without a further message."},
+    {kPlanner, 347,
+     "{2} in table {1} holds {3} in row {4}, which is not a whole number; a key or code names a product, place, "
+     "delivery, size, pack type, profile or other record only as a whole number and is never read as its whole "
+     "part, so the row is treated as one whose {2} names nothing (as one without {2} where the column may be left "
+     "empty), and so is any later such number in the column, without a further message."},
     {kPlanner, 363,
      "REQUEST_ID in table REQUEST is {2}; a request id is a whole number from -2147483648 to 2147483647, so the "
      "run goes on with request id {1}, which every result row carries and recommended packs are named after."},

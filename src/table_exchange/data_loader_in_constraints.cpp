@@ -85,7 +85,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, SM_DELIVERY_ID);
+    int32_t delivery_id = io_get_key(handle, info, SM_DELIVERY_ID);
     /* A minimum typed wrong, or beyond what a count holds, is refused as a
      * negative one is: taken as none, the store would plan without it. */
     int32_t order_min = io_get_count_or(handle, info, SM_ORDER_MIN, -2);
@@ -201,9 +201,10 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, TC_DELIVERY_ID);
-    int32_t geo_sk = io_get_whole(handle, info, TC_GEO_HIER_SK);
-    int32_t type = io_get_whole(handle, info, TC_PACK_TYPE);
+    int32_t delivery_id = io_get_key(handle, info, TC_DELIVERY_ID);
+    int32_t geo_sk = io_get_key(handle, info, TC_GEO_HIER_SK);
+    /* A type that names none is refused as one not above 0 is (596). */
+    int32_t type = io_get_key(handle, info, TC_PACK_TYPE);
     /* Limits typed wrong, or beyond what a count holds, are refused as
      * negative ones are. */
     int32_t min = io_get_count_or(handle, info, TC_PACK_TYPE_MIN, -2);
@@ -289,12 +290,13 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, GC_DELIVERY_ID);
+    int32_t delivery_id = io_get_key(handle, info, GC_DELIVERY_ID);
     /* Limits typed wrong, or beyond what a count of outers holds, are
      * refused as negative ones are. */
     int32_t min = io_get_count_or(handle, info, GC_NUM_PACK_MIN, -2);
     int32_t max = io_get_count_or(handle, info, GC_NUM_PACK_MAX, -2);
-    int32_t type = io_get_whole(handle, info, GC_PACK_TYPE);
+    /* A type that names none is not given: the pack in its master type. */
+    int32_t type = io_get_key(handle, info, GC_PACK_TYPE);
     int32_t scenario = o->scenario_cd;
     char *pack_id = read_id(handle, info, GC_PACK_ID, IO_ID_PACK, r);
     char *geo_id = read_id(handle, info, GC_GEO_ID, IO_ID_PLACE, r);
@@ -655,7 +657,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, OQ_DELIVERY_ID);
+    int32_t delivery_id = io_get_key(handle, info, OQ_DELIVERY_ID);
     /* A limit typed wrong, or beyond what a count of units holds, is
      * refused as a negative one is. */
     int32_t min = io_get_count_or(handle, info, OQ_ORDER_MIN, -2);

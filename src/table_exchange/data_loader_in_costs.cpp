@@ -459,8 +459,8 @@ static int pack_costs_reach(request *r, geo *g, dc *x, pack *p, delivery *d)
 static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, io_table_info *info)
 {
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, PC_DELIVERY_ID);
-    int32_t geo_sk = io_get_whole(handle, info, PC_GEO_HIER_SK);
+    int32_t delivery_id = io_get_key(handle, info, PC_DELIVERY_ID);
+    int32_t geo_sk = io_get_key(handle, info, PC_GEO_HIER_SK);
     /* A cost typed wrong is refused as a negative one is, not passed over
      * as one not given. */
     double inner = io_get_double_or(handle, info, PC_INNER_COST, -2.0);
@@ -573,9 +573,9 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int32_t delivery_id = io_get_whole(handle, info, MM_DELIVERY_ID);
-    int32_t prod_sk = io_get_whole(handle, info, MM_PROD_HIER_SK);
-    int32_t geo_sk = io_get_whole(handle, info, MM_GEO_HIER_SK);
+    int32_t delivery_id = io_get_key(handle, info, MM_DELIVERY_ID);
+    int32_t prod_sk = io_get_key(handle, info, MM_PROD_HIER_SK);
+    int32_t geo_sk = io_get_key(handle, info, MM_GEO_HIER_SK);
     geo *g = row_geo(r, "REQ_PROD_GEO_MISMATCH", geo_sk);
     if (!g) return;
     product *prod = row_product(r, "REQ_PROD_GEO_MISMATCH", prod_sk);
@@ -609,8 +609,8 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    product *prod = request_get_product_by_sk(r, io_get_whole(handle, info, ZS_PROD_HIER_SK));
-    geo *g = request_get_geo_by_sk(r, io_get_whole(handle, info, ZS_GEO_HIER_SK));
+    product *prod = request_get_product_by_sk(r, io_get_key(handle, info, ZS_PROD_HIER_SK));
+    geo *g = request_get_geo_by_sk(r, io_get_key(handle, info, ZS_GEO_HIER_SK));
     if (!prod || !g) return;
     double over_read = io_get_double(handle, info, ZS_OVER_PENALTY);
     double under_read = io_get_double(handle, info, ZS_UNDER_PENALTY);
@@ -660,9 +660,9 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, GC_DELIVERY_ID);
-    int32_t prod_sk = io_get_whole(handle, info, GC_PROD_HIER_SK);
-    int32_t geo_sk = io_get_whole(handle, info, GC_GEO_HIER_SK);
+    int32_t delivery_id = io_get_key(handle, info, GC_DELIVERY_ID);
+    int32_t prod_sk = io_get_key(handle, info, GC_PROD_HIER_SK);
+    int32_t geo_sk = io_get_key(handle, info, GC_GEO_HIER_SK);
     product *prod = row_product(r, "REQ_PROD_GEO_COST", prod_sk);
     if (!prod) return;
     geo *g = row_geo(r, "REQ_PROD_GEO_COST", geo_sk);
@@ -705,9 +705,9 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
 {
     error_handler *h = r->error_handler;
     const char *table = info->table_name;
-    int32_t delivery_id = io_get_whole(handle, info, CR_DELIVERY_ID);
-    int32_t prod_sk = io_get_whole(handle, info, CR_PROD_HIER_SK);
-    int32_t geo_sk = io_get_whole(handle, info, CR_GEO_HIER_SK);
+    int32_t delivery_id = io_get_key(handle, info, CR_DELIVERY_ID);
+    int32_t prod_sk = io_get_key(handle, info, CR_PROD_HIER_SK);
+    int32_t geo_sk = io_get_key(handle, info, CR_GEO_HIER_SK);
     /* Values typed wrong are refused as values out of range are: a
      * breakpoint is never passed over as missing. */
     double from = io_get_double_or(handle, info, CR_FROM_MISMATCH_PCT, -2.0);

@@ -91,17 +91,20 @@ IO_TABLE_INFO_INIT(init_imp_store_cat, imp_store_cat_template)
 
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
 {
-    /* A size code is a whole number, a fraction read as its whole part; a
-     * missing cell, text or a value beyond 64 bits names no size. */
+    /* A size code names a size only as a whole number: a missing cell, a
+     * fraction, text or a value beyond 64 bits names none. */
     int64_t v;
-    io_read_int64(handle, info, index, &v);
+    io_read_key64(handle, info, index, &v);
     return v;
 }
 
 void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int id = io_get_whole(handle, info, 0);
+    int32_t id;
+    /* A delivery id that names nothing makes no delivery: the rows of the
+     * tables that name it meet "not in REQ_DELIVERY". */
+    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
     int date = io_get_whole(handle, info, 1);
     int32_t flag;
     if (io_read_int(handle, info, 2, &flag) == IO_CELL_NOT_VALID) {
@@ -120,14 +123,19 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
-    int64_t src = imp_get_size_cd(handle, info, 1);
-    int64_t std_size = imp_get_size_cd(handle, info, 2);
+    int sk = io_get_key(handle, info, 0);
+    int64_t src, std_size;
+    int codes_valid = io_read_key64(handle, info, 1, &src) != IO_CELL_NOT_VALID;
+    codes_valid &= io_read_key64(handle, info, 2, &std_size) != IO_CELL_NOT_VALID;
     product *p = request_get_product_by_sk(r, sk);
     if (!p) {
         log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
         return;
     }
+    /* A size that names nothing translates nothing. Kept as -1, "none",
+     * it would give a size to every SKU whose size is none, or take the
+     * size of every SKU of that source size away. */
+    if (!codes_valid) return;
     /* The first translation of a source size stays (the SKUs translated so
      * far used it); another standard size for it is dropped, and said. */
     char key[96];
@@ -141,9 +149,13 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
+    int32_t sk;
+    /* A key that names nothing makes no product; the rows that name it
+     * meet the unknown product's message. */
+    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
-    int level = io_get_whole(handle, info, 2);
+    /* A level that names none leaves the product at none, as a missing one. */
+    int level = io_get_key(handle, info, 2);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
         /* Every later table finds products by this key; a second node under
@@ -169,11 +181,11 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int sk = io_get_whole(handle, info, 0);
-    int parent_sk = io_get_whole(handle, info, 1);
+    int sk = io_get_key(handle, info, 0);
+    int parent_sk = io_get_key(handle, info, 1);
     int32_t level, parent_level;
-    int levels_valid = io_read_int(handle, info, 2, &level) != IO_CELL_NOT_VALID;
-    levels_valid &= io_read_int(handle, info, 3, &parent_level) != IO_CELL_NOT_VALID;
+    int levels_valid = io_read_key(handle, info, 2, &level) != IO_CELL_NOT_VALID;
+    levels_valid &= io_read_key(handle, info, 3, &parent_level) != IO_CELL_NOT_VALID;
 
     product *child = request_get_product_by_sk(r, sk);
     if (!child) {
@@ -216,10 +228,12 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
+    int32_t sk;
+    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PLACE, r->pool);
-    int level = io_get_whole(handle, info, 2);
-    int facility_type = io_get_whole(handle, info, 3);
+    /* A level or facility type that names none is none, as a missing one. */
+    int level = io_get_key(handle, info, 2);
+    int facility_type = io_get_key(handle, info, 3);
     geo *known = request_get_geo_by_sk(r, sk);
     if (known) {
         log_message(r->error_handler, MSG_REPEATED_GEO_HIER_SK, MSG_FATAL, {sk, id, known->id});
@@ -239,8 +253,8 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
-    int parent_sk = io_get_whole(handle, info, 1);
+    int sk = io_get_key(handle, info, 0);
+    int parent_sk = io_get_key(handle, info, 1);
     geo *node = request_get_geo_by_sk(r, sk);
     /* 613 names its table first wherever else it is logged; the key alone
      * would land in the table's place of the one text the catalogue has. */
@@ -269,8 +283,11 @@ static void note_product_attr(io_table_info *info, int sk, int attr_sk, const ch
 void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
-    int attr_sk = io_get_whole(handle, info, 1);
+    int sk = io_get_key(handle, info, 0);
+    int32_t attr_sk;
+    /* A row whose attribute key names nothing gives no attribute, as a row
+     * of a product this request does not know gives none. */
+    if (io_read_key(handle, info, 1, &attr_sk) == IO_CELL_NOT_VALID) return;
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int is_std_size = io_get_whole(handle, info, 3);
 
@@ -371,8 +388,9 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
-    int attr_sk = io_get_whole(handle, info, 1);
+    int sk = io_get_key(handle, info, 0);
+    /* An attribute key that names nothing is a missing one (0). */
+    int attr_sk = io_get_key_or(handle, info, 1, 0);
     int priority = io_get_whole(handle, info, 2);
 
     product *p = request_get_product_by_sk(r, sk);
@@ -411,8 +429,10 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_whole(handle, info, 0);
-    int category = io_get_whole(handle, info, 1);
+    int sk = io_get_key(handle, info, 0);
+    int32_t category;
+    /* A category that names none puts the store in none. */
+    if (io_read_key(handle, info, 1, &category) == IO_CELL_NOT_VALID) return;
     geo *g = request_get_geo_by_sk(r, sk);
     if (!g) return;
     store *s = request_get_store(r, g);

@@ -180,9 +180,9 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_whole(handle, info, 0);
-    int prod_sk = io_get_whole(handle, info, 1);
-    int geo_sk = io_get_whole(handle, info, 2);
+    int delivery_id = io_get_key(handle, info, 0);
+    int prod_sk = io_get_key(handle, info, 1);
+    int geo_sk = io_get_key(handle, info, 2);
     double need;
     int need_valid = io_read_double(handle, info, 3, &need) != IO_CELL_NOT_VALID;
     int32_t order_min, order_max;
@@ -304,7 +304,7 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_whole(handle, info, 0);
+    int delivery_id = io_get_key(handle, info, 0);
     char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
@@ -474,7 +474,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_whole(handle, info, 0);
+    int delivery_id = io_get_key(handle, info, 0);
     /* The texts live no longer than the row. */
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
@@ -777,8 +777,8 @@ static store_sku *stock_fact_store_sku(request *r, int prod_sk, int geo_sk, cons
 void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_whole(handle, info, 0);
-    int geo_sk = io_get_whole(handle, info, 1);
+    int prod_sk = io_get_key(handle, info, 0);
+    int geo_sk = io_get_key(handle, info, 1);
     double units_value = io_get_double(handle, info, 2);
     product *p = nullptr;
     geo *g = nullptr;
@@ -794,8 +794,8 @@ void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 void imp_future_receipts(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_whole(handle, info, 0);
-    int geo_sk = io_get_whole(handle, info, 1);
+    int prod_sk = io_get_key(handle, info, 0);
+    int geo_sk = io_get_key(handle, info, 1);
     int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = nullptr;

@@ -190,9 +190,13 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int id = io_get_whole(handle, info, 0);
-    int prod_lvl = io_get_whole(handle, info, 1);
-    int geo_lvl = io_get_whole(handle, info, 2);
+    int32_t id;
+    /* A row whose id names no data level sets none. */
+    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
+    /* A level that names none is none, as a missing one, which the checks
+     * of the options refuse. */
+    int prod_lvl = io_get_key(handle, info, 1);
+    int geo_lvl = io_get_key(handle, info, 2);
     if (id == o->low_data_lvl_id) {
         o->sku_level = prod_lvl;
         o->store_level = geo_lvl;
@@ -208,7 +212,10 @@ void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int sk = io_get_whole(handle, info, 0);
+    int32_t sk;
+    /* A key that names nothing lists no attribute: the tables that name the
+     * attribute then meet an unknown attribute name. */
+    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
@@ -223,7 +230,10 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int id = io_get_whole(handle, info, 0);
+    int32_t id;
+    /* An id that names nothing lists no category: its name is then an
+     * unknown one. */
+    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
     /* An id given again takes the later name. */

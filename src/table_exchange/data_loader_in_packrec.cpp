@@ -122,13 +122,23 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int32_t delivery_id = io_get_whole(handle, info, DT_DELIVERY_ID);
-    int32_t type_id = io_get_whole(handle, info, DT_DELIVERY_TYPE_ID);
+    int32_t delivery_id = io_get_key(handle, info, DT_DELIVERY_ID);
+    int32_t type_id;
+    int type_valid = io_read_key(handle, info, DT_DELIVERY_TYPE_ID, &type_id) != IO_CELL_NOT_VALID;
     delivery *d = request_get_delivery(r, delivery_id);
     if (!d) {
         log_message(r->error_handler, 419, MSG_FATAL, {"REQ_PACKREC_DELIVERY_TYPE", delivery_id});
         return;
     }
+    /* With a row here the pack recommendation tables name types; a type
+     * shares its packs between deliveries, which the whole-delivery MILP
+     * passes cannot express. */
+    o->has_packrec_delivery_types = 1;
+    if (o->opt_algorithm_cd == 1 || o->opt_algorithm_cd == 2) o->opt_algorithm_cd = 4;
+    /* A type that names none takes the delivery into no type. The row
+     * still counts for the above: read as delivery ids, the type ids of
+     * the other tables would name other deliveries. */
+    if (!type_valid) return;
     {
         /* A delivery named again for another type belongs to the later one
          * (the earlier type still lists it). */
@@ -144,11 +154,7 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
         request_add_delivery_type(r, t);
     }
     delivery_type_add_delivery(t, d);
-    o->has_packrec_delivery_types = 1;
     if (type_id > o->max_delivery_type_id) o->max_delivery_type_id = type_id;
-    /* A type shares its packs between deliveries, which the whole-delivery
-     * MILP passes cannot express. */
-    if (o->opt_algorithm_cd == 1 || o->opt_algorithm_cd == 2) o->opt_algorithm_cd = 4;
 }
 
 /* ---- REQ_PACKREC_SETTING ---- */
@@ -180,7 +186,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_SETTING";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_whole(handle, info, PS_DELIVERY_ID);
+    int32_t id = io_get_key(handle, info, PS_DELIVERY_ID);
     int32_t rec_max = setting_int(handle, info, PS_NUM_PACK_REC_MAX);
     int32_t vendor_max = setting_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
     int32_t total_max = setting_int(handle, info, PS_NUM_TOTAL_PACK_MAX);
@@ -416,7 +422,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
-    int32_t id = io_get_whole(handle, info, PI_DELIVERY_ID);
+    int32_t id = io_get_key(handle, info, PI_DELIVERY_ID);
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = io_get_id(handle, info, PI_PROD_ID, IO_ID_PRODUCT, r->pool);
     delivery *d = nullptr;
@@ -479,7 +485,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_GEO_COST";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_whole(handle, info, PG_DELIVERY_ID);
+    int32_t id = io_get_key(handle, info, PG_DELIVERY_ID);
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
     /* A cost typed wrong is refused as a negative one is. */
     double cost = io_get_double_or(handle, info, PG_INNER_HANDLE_COST, -2.0);

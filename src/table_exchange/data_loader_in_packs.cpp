@@ -162,7 +162,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_whole(handle, info, DS_DELIVERY_ID);
+    int32_t delivery_id = io_get_key(handle, info, DS_DELIVERY_ID);
     char *geo_id = read_id(handle, info, DS_GEO_ID, IO_ID_PLACE, r);
     char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, IO_ID_PLACE, r);
 
@@ -199,9 +199,9 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t prod_sk = io_get_whole(handle, info, PDS_PROD_HIER_SK);
-    int32_t geo_sk = io_get_whole(handle, info, PDS_GEO_HIER_SK);
-    int32_t dc_sk = io_get_whole(handle, info, PDS_DC_GEO_HIER_SK);
+    int32_t prod_sk = io_get_key(handle, info, PDS_PROD_HIER_SK);
+    int32_t geo_sk = io_get_key(handle, info, PDS_GEO_HIER_SK);
+    int32_t dc_sk = io_get_key(handle, info, PDS_DC_GEO_HIER_SK);
     /* Only the default for all products applies. */
     if (prod_sk != 1) return;
     geo *store_node = request_get_geo_by_sk(r, geo_sk);
@@ -356,7 +356,8 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     char *pack_id = read_pack_id(handle, info, PH_PACK_ID, r);
     int32_t inners = io_get_whole_or(handle, info, PH_NUM_OF_INNERS, 0);
-    int32_t type = io_get_whole(handle, info, PH_PACK_TYPE);
+    /* A type that names none is not given, as a negative one is. */
+    int32_t type = io_get_key(handle, info, PH_PACK_TYPE);
 
     if (inners != -1 && inners < 1) {
         log_message(r->error_handler, 444, MSG_WARNING, {"NUM_OF_INNERS", "REQ_PACK_HIER", pack_id});
@@ -717,10 +718,11 @@ static void note_pack_dm(io_table_info *info, const char *pack_id, int32_t type,
 void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_whole(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
+    /* Keys and a type that name nothing are not given: the pack has none. */
+    int32_t pack_sk = io_get_key(handle, info, DM_PACK_SK);
+    int32_t child_sk = io_get_key(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
+    int32_t type = io_get_key(handle, info, DM_PACK_TYPE);
     int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
     char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
@@ -743,10 +745,10 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_whole(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_whole(handle, info, DM_CHILD_PACK_SK);
+    int32_t pack_sk = io_get_key(handle, info, DM_PACK_SK);
+    int32_t child_sk = io_get_key(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_whole(handle, info, DM_PACK_TYPE);
+    int32_t type = io_get_key(handle, info, DM_PACK_TYPE);
     char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
     int matched = 0;
     int fills = 0;
@@ -796,7 +798,8 @@ static int pack_prod_units(request *r, pack *p, int32_t units)
 }
 
 /* A PACK_PROD row's pack, product and units; 0 after the fatal message for
- * negative units, which no pack can hold. */
+ * negative units, which no pack can hold, and for a pack key that names
+ * nothing. */
 struct pack_prod_row {
     int32_t pack_sk;
     int32_t prod_sk;
@@ -805,8 +808,10 @@ struct pack_prod_row {
 
 static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info, pack_prod_row *row)
 {
-    row->pack_sk = io_get_whole(handle, info, PP_PACK_SK);
-    row->prod_sk = io_get_whole(handle, info, PP_PROD_HIER_SK);
+    /* A pack key that names nothing names no inner: read as -1 it would
+     * name every pack that has no inner key. */
+    if (io_read_key(handle, info, PP_PACK_SK, &row->pack_sk) == IO_CELL_NOT_VALID) return 0;
+    row->prod_sk = io_get_key(handle, info, PP_PROD_HIER_SK);
     /* A count typed wrong is refused as a negative one is. */
     row->units = io_get_whole_or(handle, info, PP_NUMBER_OF_UNITS, -2);
     if (row->units >= 0) return 1;
@@ -949,8 +954,11 @@ void populate_pack_sku_array_lists(request *r)
 void imp_pack_pack_group(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_whole(handle, info, PG_PACK_SK);
-    int32_t group = io_get_whole(handle, info, PG_PACK_GROUP_ID);
+    int32_t pack_sk, group;
+    /* A pack key or group that names nothing sets no group: as -1 the key
+     * would name every pack without a key, the group no group at all. */
+    if (io_read_key(handle, info, PG_PACK_SK, &pack_sk) == IO_CELL_NOT_VALID) return;
+    if (io_read_key(handle, info, PG_PACK_GROUP_ID, &group) == IO_CELL_NOT_VALID) return;
     pack *p = request_get_pack_by_sk(r, pack_sk);
     if (p || request_get_pack_by_child_sk(r, pack_sk)) {
         /* A later row of a pack key sets its group anew. */
@@ -994,8 +1002,11 @@ static void note_group_setting(io_table_info *info, int32_t group, int32_t geo_s
 void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t group = io_get_whole(handle, info, GS_PACK_GROUP_ID);
-    int32_t geo_sk = io_get_whole(handle, info, GS_GEO_HIER_SK);
+    int32_t group;
+    /* A group that names nothing gives no costs: as -1 it would name the
+     * packs without a group. */
+    if (io_read_key(handle, info, GS_PACK_GROUP_ID, &group) == IO_CELL_NOT_VALID) return;
+    int32_t geo_sk = io_get_key(handle, info, GS_GEO_HIER_SK);
     double opening = cost_value(handle, info, GS_OPENING_COST);
     double handling = cost_value(handle, info, GS_HANDLING_COST);
     geo *g = request_get_geo_by_sk(r, geo_sk);

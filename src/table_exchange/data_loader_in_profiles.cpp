@@ -53,6 +53,12 @@
 /* The product that takes the profiles of unknown products. */
 #define TOP_PRODUCT_SK 1
 
+/* A profile or cluster id that names nothing. Any other id may name one
+ * (the profile -s puts all need into the single size s, profile -1 collects
+ * the SKUs nobody requested, cluster -1 is one a row left without an id),
+ * so an id that is not valid reads as this one. */
+#define NO_PROFILE_ID INT32_MIN
+
 static void free_text(request *r, char *text, int width)
 {
     BASE_FREE(r->pool, text, static_cast<uint64_t>(width) + 1);
@@ -172,8 +178,8 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_whole(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_whole(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = io_get_key(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_key(handle, info, PS_GEO_HIER_SK);
 
     product *p = request_get_product_by_sk(r, prod_sk);
     if (!p) {
@@ -245,8 +251,8 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_whole(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_whole(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = io_get_key(handle, info, PS_PROD_HIER_SK);
+    int geo_sk = io_get_key(handle, info, PS_GEO_HIER_SK);
     int v[PS_MIN_SCORE + 1];
     for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
         v[c] = io_get_whole(handle, info, c);
@@ -322,12 +328,16 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
 void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_whole(handle, info, PR_PROFILE_ID);
-    int prod_sk = io_get_whole(handle, info, PR_PROD_HIER_SK);
+    int32_t profile_id;
+    /* An id that names nothing makes no profile: the rows of the other
+     * profile tables that name it meet an unknown profile. */
+    if (io_read_key(handle, info, PR_PROFILE_ID, &profile_id) == IO_CELL_NOT_VALID) return;
+    int prod_sk = io_get_key(handle, info, PR_PROD_HIER_SK);
     int start_dt = io_get_whole(handle, info, PR_START_DT);
     int end_dt = io_get_whole(handle, info, PR_END_DT);
     int published_dt = io_get_whole(handle, info, PR_PUBLISHED_DT);
-    int store_cat_id = io_get_whole(handle, info, PR_STORE_CATEGORY_ID);
+    /* A category that names none is not given. */
+    int store_cat_id = io_get_key(handle, info, PR_STORE_CATEGORY_ID);
 
     int eligible = 1;
     product *p = request_get_product_by_sk(r, prod_sk);
@@ -361,10 +371,12 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_whole(handle, info, 0);
-    int attr_sk = io_get_whole(handle, info, 1);
+    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
+    /* An attribute that names none is required as an unknown one is; a
+     * group that names none is not given. */
+    int attr_sk = io_get_key(handle, info, 1);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
-    int group_id = io_get_whole(handle, info, 3);
+    int group_id = io_get_key(handle, info, 3);
 
     profile *p = library_profile(r, "PROFILE_ATTR", profile_id);
     if (!p) {
@@ -382,9 +394,12 @@ void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_whole(handle, info, 0);
-    int cluster_id = io_get_whole(handle, info, 1);
-    int geo_sk = io_get_whole(handle, info, 2);
+    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
+    int32_t cluster_id;
+    /* A cluster that names none takes no store: made under its id it
+     * would be a cluster nobody named. */
+    if (io_read_key(handle, info, 1, &cluster_id) == IO_CELL_NOT_VALID) return;
+    int geo_sk = io_get_key(handle, info, 2);
     /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
     int32_t classified = io_get_whole_or(handle, info, 3, -2);
 
@@ -419,9 +434,14 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_whole(handle, info, 0);
-    int cluster_id = io_get_whole(handle, info, 1);
-    int64_t size_cd = imp_get_size_cd(handle, info, 2);
+    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
+    int32_t cluster_id;
+    int64_t size_cd;
+    /* A share of a cluster or size that names none goes nowhere: not onto
+     * the size its whole part names, nor onto a size "none" that the
+     * cluster would count among its sizes. */
+    if (io_read_key(handle, info, 1, &cluster_id) == IO_CELL_NOT_VALID) return;
+    if (io_read_key64(handle, info, 2, &size_cd) == IO_CELL_NOT_VALID) return;
     double share = io_get_double(handle, info, 3);
 
     /* A share that is missing, below 0, typed as text or not finite is kept
@@ -598,13 +618,14 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     prod_geo_profile_row row{};
-    int delivery_id = io_get_whole(handle, info, PG_DELIVERY_ID);
-    int prod_sk = io_get_whole(handle, info, PG_PROD_HIER_SK);
+    int delivery_id = io_get_key(handle, info, PG_DELIVERY_ID);
+    int prod_sk = io_get_key(handle, info, PG_PROD_HIER_SK);
     row.prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
-    int geo_sk = io_get_whole(handle, info, PG_GEO_HIER_SK);
+    int geo_sk = io_get_key(handle, info, PG_GEO_HIER_SK);
     row.geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
-    row.profile_id = io_get_whole(handle, info, PG_PROFILE_ID);
-    row.cluster_id = io_get_whole(handle, info, PG_CLUSTER_ID);
+    int profile_valid = io_read_key(handle, info, PG_PROFILE_ID, &row.profile_id) != IO_CELL_NOT_VALID;
+    /* A cluster that names none is not given: the store's own cluster. */
+    row.cluster_id = io_get_key(handle, info, PG_CLUSTER_ID);
     row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);
     char *store_cat = io_get_string(handle, info, PG_STORE_CATEGORY, r->pool, ATTR_WIDTH);
     row.near_match = io_get_whole(handle, info, PG_NEAR_MATCH_FLG);
@@ -618,6 +639,9 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
         log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", geo_sk});
     } else if (!(row.p = request_get_product_by_sk(r, prod_sk))) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", prod_sk});
+    } else if (!profile_valid) {
+        /* A profile id that names nothing chooses no profile: made as a
+         * user profile under some id, it would be one nobody named. */
     } else {
         row.store_cat_id = request_get_store_cat_by_name(r, store_cat);
         /* A profile chosen for a delivery holds at least for that delivery. */
@@ -682,12 +706,14 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_whole(handle, info, RC_DELIVERY_ID);
-    int prod_sk = io_get_whole(handle, info, RC_PROD_HIER_SK);
-    int profile_id = io_get_whole(handle, info, RC_PROFILE_ID);
-    int cluster_id = io_get_whole(handle, info, RC_CLUSTER_ID);
+    int delivery_id = io_get_key(handle, info, RC_DELIVERY_ID);
+    int prod_sk = io_get_key(handle, info, RC_PROD_HIER_SK);
+    /* Ids that name nothing name no cluster (464). */
+    int profile_id = io_get_key_or(handle, info, RC_PROFILE_ID, NO_PROFILE_ID);
+    int cluster_id = io_get_key_or(handle, info, RC_CLUSTER_ID, NO_PROFILE_ID);
     int64_t src_size_cd = imp_get_size_cd(handle, info, RC_SRC_SIZE_CD);
-    int64_t std_size_cd = imp_get_size_cd(handle, info, RC_STD_SIZE_CD);
+    int64_t std_size_cd;
+    int std_valid = io_read_key64(handle, info, RC_STD_SIZE_CD, &std_size_cd) != IO_CELL_NOT_VALID;
     double share = io_get_double(handle, info, RC_CONTRIB_PCT);
 
     delivery *d = request_get_delivery(r, delivery_id);
@@ -700,6 +726,9 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", prod_sk});
         return;
     }
+    /* A standard size that names none is no cue to translate the source
+     * size, which may name another: the share goes nowhere. */
+    if (!std_valid) return;
     int64_t size_cd = std_size_cd;
     if (size_cd == -1) {
         size_cd = request_get_size_translation(r, p, src_size_cd);

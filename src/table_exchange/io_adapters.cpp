@@ -20,6 +20,8 @@
 #define MSG_CELL_NOT_A_NUMBER 358
 /* An input cell with a true fraction where a whole number belongs, read as its whole part. */
 #define MSG_CELL_NOT_WHOLE 359
+/* An input cell with a true fraction where a key or code belongs, which names nothing. */
+#define MSG_KEY_NOT_WHOLE 347
 
 /* The longest key text a message of rows that repeat a key shows. */
 #define IO_KEY_TEXT 256
@@ -588,6 +590,61 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
     int32_t value;
     io_read_int(handle, info, index, &value);
     return value;
+}
+
+/* A number read where a key or code belongs. A quantity is cut to its
+ * whole part, but a key so cut names a node nobody named: attribute 1.999
+ * read as 1 moves the row onto attribute 1, size 2.5 puts size 3's need on
+ * size 2. A true fraction is therefore not valid, and the first of a column
+ * is named (347); the reader then treats the row as one whose key names
+ * nothing. A key a hair from whole is that key, as any whole number is. A
+ * key beyond lo..hi names nothing either: held at the end of the range, it
+ * would name the node keyed there. */
+static int io_key_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
+{
+    if (kind != IO_CELL_NUMBER) return kind;
+    double whole;
+    if (!io_whole_number(*v, &whole)) {
+        if (io_first_report_in(info, &info->reported_whole, index))
+            log_message(info->log, MSG_KEY_NOT_WHOLE, MSG_WARNING,
+                        {info->table_name, info->column_names[index], *v, info->row});
+        return IO_CELL_NOT_VALID;
+    }
+    if (whole < lo || whole > hi) return IO_CELL_NOT_VALID;
+    *v = whole;
+    return IO_CELL_NUMBER;
+}
+
+int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+{
+    double v;
+    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0);
+    *value = kind == IO_CELL_NUMBER ? static_cast<int32_t>(v) : -1;
+    return kind;
+}
+
+int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value)
+{
+    double v;
+    /* The same bounds as io_read_int64: 2^63 is the first double a cast
+     * cannot take. */
+    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
+                           9223372036854774784.0);
+    *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
+    return kind;
+}
+
+int32_t io_get_key(zdl_table *handle, io_table_info *info, int index)
+{
+    int32_t value;
+    io_read_key(handle, info, index, &value);
+    return value;
+}
+
+int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid)
+{
+    int32_t value;
+    return io_read_key(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
 }
 
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)

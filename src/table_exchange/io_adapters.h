@@ -83,13 +83,14 @@ void io_abandon_table_group(workflow_manager *wm);
  *   limit" by such a number, that is what it reads as; a need or an order
  *   limit, which a plan must count, refuses it as a value that is not valid.
  * Where a whole number belongs, a number a hair from whole is that whole
- * number (io_whole_number), and a true fraction is read as its whole part
- * toward zero: 24.5 is 24, -2.7 is -2. Either way it is a number: a limit
- * of 24.5 still limits.
+ * number (io_whole_number). In a quantity, count or limit a true fraction
+ * is read as its whole part toward zero: 24.5 is 24, -2.7 is -2, a number
+ * either way: a limit of 24.5 still limits. In a key or code (io_read_key)
+ * a true fraction names nothing and is not valid.
  * The first cell of a column that is not finite (354), holds text (358) or
  * is a true fraction where a whole number belongs (359, with the whole
- * number read) is reported once per import, naming table, column, row and
- * the value, so the planner learns why.
+ * number read; 347 for a key or code) is reported once per import, naming
+ * table, column, row and the value, so the planner learns why.
  */
 enum io_cell { IO_CELL_NUMBER = 0, IO_CELL_MISSING = 1, IO_CELL_NOT_VALID = 2, IO_CELL_BEYOND_RANGE = 3 };
 
@@ -126,6 +127,23 @@ int32_t io_get_count_or(zdl_table *handle, io_table_info *info, int index, int32
 /* io_read_int's value. The readers take their whole-number columns this way
  * where a value beyond the range needs no judgement of its own. */
 int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
+/* A key or code: a number that names a node or record (a product or
+ * geography key, a delivery, size code, pack type, profile, cluster,
+ * attribute, store category, pack group or level). A whole number, or one
+ * a hair from whole, is that key; -1 when missing. A true fraction, text or
+ * a number beyond the 32 bits is not valid, and -1: such a key names
+ * nothing, and is never read as the key its whole part names. */
+int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value);
+/* The same in 64 bits (size codes). */
+int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
+/* io_read_key's value: -1 when missing or not valid. For a column where -1
+ * names nothing by the reader's own rules (a key no node has, or a value
+ * the column reads as not given). */
+int32_t io_get_key(zdl_table *handle, io_table_info *info, int index);
+/* The same, but `not_valid` when the cell is not valid: for a column where
+ * -1 names something (profile -1 collects the SKUs nobody requested), the
+ * reader passes a value that names nothing there. */
+int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid);
 /* The table layer's plain integer: -1 when missing or not a number,
  * otherwise made whole as io_whole_number makes it, without a message, and
  * held within the 32-bit range. */

@@ -1,7 +1,8 @@
 // Numbers as the readers take them, end to end on the example libraries:
 // text typed where a number belongs, numbers a hair from whole and true
-// fractions in whole-number columns, and needs and order limits that no
-// count of a plan can hold. Each is named in RES_MESSAGE with its column
+// fractions in whole-number columns (a quantity's whole part, a key or code
+// naming nothing), and needs and order limits that no count of a plan can
+// hold. Each is named in RES_MESSAGE with its column
 // and gets that column's handling; a run that goes on publishes a plan that
 // adds up.
 #include <gtest/gtest.h>
@@ -180,9 +181,10 @@ Rows plan_of(const std::string &lib)
 
 // A number a spreadsheet or SQL computes is often a hair from whole
 // (0.1 * 3 * 100 is 30.000000000000004): where a whole number belongs it is
-// that whole number, without a word. A true fraction is read as its whole
-// part, with 359. Neither drops a limit, stops a run or moves a row to
-// another node: each case plans exactly as the library typed whole does.
+// that whole number, without a word. A true fraction of a quantity, limit
+// or setting is read as its whole part, with 359. Neither drops a limit,
+// stops a run or moves a row to another node: each case plans exactly as
+// the library typed whole does.
 TEST(NumbersRun, AHairFromWholeIsWholeAndAFractionItsWholePart)
 {
     const std::string store_001 = " WHERE DELIVERY_ID = 1 AND PROD_HIER_SK = 100 AND GEO_HIER_SK = 200;";
@@ -222,7 +224,6 @@ TEST(NumbersRun, AHairFromWholeIsWholeAndAFractionItsWholePart)
          "UPDATE REQ_PROD_GEO SET STORE_ORDER_MIN = 0" + store_001, 4, {359}},
         {"style_max_300.5", "INSERT INTO REQ_ORDER_QTY_CONSTR VALUES (1, 'TEE_CREW', NULL, 300.5);", whole_style_max,
          4, {359}},
-        {"delivery_id_1.5", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 1.5 WHERE rowid = 1;", "", 4, {359}},
         {"inners_2.5", "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2.5 WHERE rowid = 1;",
          "UPDATE REQ_PACK_HIER SET NUM_OF_INNERS = 2 WHERE rowid = 1;", 4, {359}},
         {"algorithm_1.5", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1.5;", "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;", 4,
@@ -250,6 +251,98 @@ TEST(NumbersRun, AHairFromWholeIsWholeAndAFractionItsWholePart)
                                  "AND PROD_ID = 'TEE_CREW' AND GEO_ID ";
     EXPECT_EQ(number_of(typed_libs["store_max"], tee_crew + "= 'STORE_001'"), 30);
     EXPECT_EQ(number_of(typed_libs["style_max"], tee_crew + "LIKE 'DC%'"), 300);
+}
+
+namespace {
+
+// Every result table but RES_MESSAGE, row by row: the plan and what the
+// profile steps publish.
+Rows results_of(const std::string &lib)
+{
+    Rows out;
+    for (const std::string &table :
+         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
+                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
+        out.push_back(table);
+        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY rowid")) out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A key or code holding a true fraction names nothing: cut to its whole
+// part it would move the row onto another node (attribute 1.999 onto
+// attribute 1, size 2.5's need onto size 2). 347 names it, and the row is
+// then what the table makes of a key that names nothing: not used, not
+// given where the column may be left empty, or the table's own message for
+// an unknown key. A key a hair from whole is that key, without a word.
+TEST(NumbersRun, AKeyOrCodeThatIsNotWholeNamesNothing)
+{
+    struct Case {
+        const char *name;
+        const char *extras;  // 'p' profiles example, 'r' recommendation example
+        std::string typed;   // after the examples
+        const char *as;      // the library it publishes the results of (after the examples); null: it stops
+        int rc;
+        std::vector<int> messages;
+    };
+    const std::string vneck_store_001 =
+        "INSERT INTO REQ_PROD_GEO_PROFILE VALUES (1, 101, 'TEE_VNECK', 200, 'STORE_001', %s, 0, 0, NULL, 0, "
+        "NULL, NULL);";
+    auto vneck_profile = [&](const char *id) {
+        std::string sql = vneck_store_001;
+        return sql.replace(sql.find("%s"), 2, id);
+    };
+    const std::string no_costs_2 = "DELETE FROM REQ_PACK_GEO_COST WHERE DELIVERY_ID = 2;";
+    const Case cases[] = {
+        // The report's four: a row refused, a category not given, a size
+        // that names none, a share that goes onto no size.
+        {"attr_1.999", "", "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_SK = 1.999 WHERE PROD_HIER_SK = 1011 "
+                           "AND PROD_ATTR_SK = 2;",
+         "", 4, {347}},
+        {"category_-0.5", "p", "UPDATE PROFILE SET STORE_CATEGORY_ID = -0.5 WHERE PROFILE_ID = 12;", "", 4, {347}},
+        {"size_2.5", "", "UPDATE REQ_STORE_SIZE_NEED SET SRC_SIZE_CD = 2.5, SKU_PROD_ID = '' WHERE GEO_ID = "
+                         "'STORE_001' AND DELIVERY_ID = 1 AND SRC_SIZE_CD = 3 AND PROD_ID = 'TEE_CREW';",
+         nullptr, 1012, {347, 687, 432}},
+        {"contrib_4.9999999", "p", "INSERT INTO PROFILE_CLUSTER_CONTRIB VALUES (12, 0, 4.9999999, 0.5);", "", 4,
+         {347}},
+        // A hair from whole is the key.
+        {"attr_near_whole", "", "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_SK = 0.1*3/0.3*2 WHERE PROD_HIER_SK = 1011 "
+                                "AND PROD_ATTR_SK = 2;",
+         "", 0, {}},
+        {"size_near_whole", "", "UPDATE REQ_STORE_SIZE_NEED SET SRC_SIZE_CD = 0.1*3/0.3*2 WHERE SRC_SIZE_CD = 2;", "",
+         0, {}},
+        // A key the table looks up: its message for a key that names nothing.
+        {"delivery_id_1.5", "", "UPDATE REQ_PROD_GEO SET DELIVERY_ID = 1.5 WHERE rowid = 1;", nullptr, 1012,
+         {347, 419}},
+        {"profile_id_12.5", "p", "UPDATE PROFILE SET PROFILE_ID = 12.5 WHERE PROFILE_ID = 12;", nullptr, 1012,
+         {347, 372}},
+        {"translation_2.5", "", "UPDATE T_SIZE_TRANSLATION SET STD_SIZE_CD = 2.5 WHERE SRC_SIZE_CD = 2;", nullptr,
+         1012, {347, 687, 432}},
+        // Where -1 names something, a fraction toward it does not: profile
+        // -1.5 is not profile -1, and the lookup chooses as without the row.
+        {"chosen_profile_-1.5", "p", vneck_profile("-1.5"), "", 4, {347}},
+        // Group -1.5 is not the packs without a group: DC_EAST's opening
+        // costs stay the defaults.
+        {"pack_group_-1.5", "", no_costs_2 + "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (-1.5, 50, 100, 5);",
+         no_costs_2.c_str(), 4, {347}},
+        // A pack type that names none is refused as one not above 0 is.
+        {"pack_type_1.5", "", "INSERT INTO REQ_PACK_TYPE_CONSTR VALUES (1, 200, 1.5, -1, 30);", "", 4, {347, 596}},
+    };
+    const std::vector<int> watched = {347, 359, 366, 368, 372, 376, 419, 432, 453, 458, 596, 612, 686, 687};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("key_") + c.name, example_with(c.extras) + c.typed);
+        EXPECT_EQ(typed.result.rc, c.rc) << typed.result.joined();
+        EXPECT_EQ(first_messages(typed.lib, watched), c.messages) << typed.result.joined();
+        EXPECT_EQ(typed.result.live_pools, 0u);
+        if (!c.as) continue;
+        LibraryRun as = run_case(std::string("key_as_") + c.name, example_with(c.extras) + c.as);
+        ASSERT_LT(as.result.rc, 1000) << as.result.joined();
+        EXPECT_EQ(results_of(typed.lib), results_of(as.lib));
+        EXPECT_GT(results_of(typed.lib).size(), 12u);
+    }
 }
 
 // Text typed into a number column is named with its table, column and row

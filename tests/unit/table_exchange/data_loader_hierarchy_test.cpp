@@ -248,9 +248,9 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
         {"parent_low", "(100,10,4,-2147483648)", {305}, 1},
         {"parent_huge", "(100,10,4,10000)", {305}, 1},
         {"level_text", "(100,10,'four',3)", {358, 305}, 1},
-        // A fraction is read as its whole part (359) and linked as such;
-        // a level a hair from whole is that level, without a word.
-        {"level_fraction", "(100,10,4.5,3)", {359}, 0},
+        // A level that is not whole names none (347) and is refused as
+        // text is; a level a hair from whole is that level, without a word.
+        {"level_fraction", "(100,10,4.5,3)", {347, 305}, 1},
         {"level_near_whole", "(100,10,4.000000000000001,3)", {}, 0},
     };
     for (const Case &c : cases) {

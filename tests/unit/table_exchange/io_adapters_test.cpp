@@ -210,6 +210,10 @@ struct Reading {
     int32_t plain;
     int int64_kind;
     int64_t int64_value;
+    int key_kind;
+    int32_t key_value;
+    int key64_kind;
+    int64_t key64_value;
 };
 
 std::vector<Reading> readings;
@@ -223,6 +227,8 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
     r.whole = io_get_whole(handle, info, 0);
     r.plain = io_get_int(handle, info, 0);
     r.int64_kind = io_read_int64(handle, info, 0, &r.int64_value);
+    r.key_kind = io_read_key(handle, info, 0, &r.key_value);
+    r.key64_kind = io_read_key64(handle, info, 0, &r.key64_value);
     readings.push_back(r);
 }
 
@@ -233,7 +239,9 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
 // hair from whole is that whole number and a true fraction its whole part,
 // a number either way; and a number beyond the 32-bit range is held at its
 // end for the readers that mean "no limit" by it and not valid for a count
-// that must be held as given.
+// that must be held as given. A key or code is never a fraction's whole
+// part: a true fraction, however near a key or -1, is not valid and -1, as
+// is a key beyond its bits; a key a hair from whole is that key.
 TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -242,36 +250,45 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         const char *sql;
         Reading want;
     } cases[] = {
-        {"24", {N, 24, N, 24, N, 24, 24, 24, N, 24}},
-        {"'24'", {N, 24, N, 24, N, 24, 24, 24, N, 24}},
-        {"-1", {N, -1, N, -1, N, -1, -1, -1, N, -1}},
-        {"NULL", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
-        {"'   '", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
-        {"9e999", {M, nan, M, -1, M, -1, -1, -1, M, -1}},
-        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1, X, -1}},
-        {"'$25'", {X, nan, X, -1, X, -1, -1, -1, X, -1}},
-        {"1.5", {N, 1.5, N, 1, N, 1, 1, 1, N, 1}},
-        {"-2.7", {N, -2.7, N, -2, N, -2, -2, -2, N, -2}},
-        {"-0.5", {N, -0.5, N, 0, N, 0, 0, 0, N, 0}},
-        {"24.5", {N, 24.5, N, 24, N, 24, 24, 24, N, 24}},
-        {"0.1*3*100", {N, 0.1 * 3 * 100, N, 30, N, 30, 30, 30, N, 30}},
-        {"0.1*3*1000", {N, 0.1 * 3 * 1000, N, 300, N, 300, 300, 300, N, 300}},
-        {"0.57*100", {N, 0.57 * 100, N, 57, N, 57, 57, 57, N, 57}},
-        {"-1.0000000000000002", {N, -1.0000000000000002, N, -1, N, -1, -1, -1, N, -1}},
-        {"1e-12", {N, 1e-12, N, 0, N, 0, 0, 0, N, 0}},
-        {"2147483647", {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647, N, 2147483647}},
-        {"2147483647.0000001", {N, 2147483647.0000001, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX}},
-        {"2147483647.4", {N, 2147483647.4, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX}},
-        {"2147483647.9999995", {N, 2147483647.9999995, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 2147483648}},
-        {"-2147483648", {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN}},
+        {"24", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24, N, 24}},
+        {"'24'", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24, N, 24}},
+        {"-1", {N, -1, N, -1, N, -1, -1, -1, N, -1, N, -1, N, -1}},
+        {"NULL", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
+        {"'   '", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
+        {"9e999", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
+        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1, X, -1}},
+        {"'$25'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1, X, -1}},
+        {"1.5", {N, 1.5, N, 1, N, 1, 1, 1, N, 1, X, -1, X, -1}},
+        {"-2.7", {N, -2.7, N, -2, N, -2, -2, -2, N, -2, X, -1, X, -1}},
+        {"-0.5", {N, -0.5, N, 0, N, 0, 0, 0, N, 0, X, -1, X, -1}},
+        {"24.5", {N, 24.5, N, 24, N, 24, 24, 24, N, 24, X, -1, X, -1}},
+        {"0.1*3*100", {N, 0.1 * 3 * 100, N, 30, N, 30, 30, 30, N, 30, N, 30, N, 30}},
+        {"0.1*3*1000", {N, 0.1 * 3 * 1000, N, 300, N, 300, 300, 300, N, 300, N, 300, N, 300}},
+        {"0.57*100", {N, 0.57 * 100, N, 57, N, 57, 57, 57, N, 57, N, 57, N, 57}},
+        {"-1.0000000000000002", {N, -1.0000000000000002, N, -1, N, -1, -1, -1, N, -1, N, -1, N, -1}},
+        {"1e-12", {N, 1e-12, N, 0, N, 0, 0, 0, N, 0, N, 0, N, 0}},
+        {"2147483647",
+         {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647, N, 2147483647, N, INT32_MAX, N,
+          INT32_MAX}},
+        {"2147483647.0000001",
+         {N, 2147483647.0000001, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX, N, INT32_MAX, N,
+          INT32_MAX}},
+        {"2147483647.4",
+         {N, 2147483647.4, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX, X, -1, X, -1}},
+        {"2147483647.9999995",
+         {N, 2147483647.9999995, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 2147483648, X, -1, N, 2147483648}},
+        {"-2147483648",
+         {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN, N, INT32_MIN, N,
+          INT32_MIN}},
         {"-2147483647.0000001", {N, -2147483647.0000001, N, -INT32_MAX, N, -INT32_MAX, -INT32_MAX, -INT32_MAX, N,
-                                 -INT32_MAX}},
-        {"-2147483648.5", {N, -2147483648.5, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN}},
-        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000}},
-        {"3e9 + 0.5", {N, 3e9 + 0.5, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000}},
-        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN, X, -1}},
-        {"1e15", {N, 1e15, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 1000000000000000}},
-        {"9.3e18", {N, 9.3e18, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1}},
+                                 -INT32_MAX, N, -INT32_MAX, N, -INT32_MAX}},
+        {"-2147483648.5",
+         {N, -2147483648.5, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN, X, -1, X, -1}},
+        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000, X, -1, N, 3000000000}},
+        {"3e9 + 0.5", {N, 3e9 + 0.5, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000, X, -1, X, -1}},
+        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN, X, -1, X, -1, X, -1}},
+        {"1e15", {N, 1e15, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 1000000000000000, X, -1, N, 1000000000000000}},
+        {"9.3e18", {N, 9.3e18, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, X, -1, X, -1}},
     };
     std::string sql = "CREATE TABLE IO_KIND (V);";
     for (const Case &c : cases) sql += std::string("INSERT INTO IO_KIND VALUES (") + c.sql + ");";
@@ -297,6 +314,10 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         EXPECT_EQ(got.plain, want.plain);
         EXPECT_EQ(got.int64_kind, want.int64_kind);
         EXPECT_EQ(got.int64_value, want.int64_value);
+        EXPECT_EQ(got.key_kind, want.key_kind);
+        EXPECT_EQ(got.key_value, want.key_value);
+        EXPECT_EQ(got.key64_kind, want.key64_kind);
+        EXPECT_EQ(got.key64_value, want.key64_value);
     }
     // The first infinity, text and true fraction of the column are named
     // once each, with the row, what the cell holds and what it is read as,
@@ -338,6 +359,40 @@ TEST(IoAdapters, TheFirstTrueFractionOfAColumnIsNamedWithTheNumberItHolds)
                         "further message.");
     EXPECT_EQ(texts[1].substr(0, 66), "B in table IO_FRAC holds 0.30000000000000004 in row 3, which is no");
     EXPECT_NE(texts[1].find("read as 0, its whole part"), std::string::npos) << texts[1];
+    workflow_manager_delete_pools(wm);
+}
+
+namespace {
+
+std::vector<int32_t> keys_read;
+
+void read_key(void *, zdl_table *handle, io_table_info *info)
+{
+    keys_read.push_back(io_get_key_or(handle, info, 0, -99));
+}
+
+}  // namespace
+
+// A key that is not whole is named once per column (347) with what it
+// holds, and read as the value the reader gives a key that names nothing,
+// never as the key its whole part names; later ones are read so silently.
+TEST(IoAdapters, AKeyThatIsNotWholeIsNamedAndNamesNothing)
+{
+    TestHost host;
+    workflow_manager *wm = manager_of(host, make_library("io_key", "CREATE TABLE IO_KEY (K);"
+                                                                   "INSERT INTO IO_KEY VALUES (0.1*3/0.3*2),(1.999),"
+                                                                   "(NULL),(-0.5),(7);"));
+    keys_read.clear();
+    io_table_info info = {"IO_KEY", 1, {"K"}, read_key, {0}};
+    io_import_table(nullptr, wm, &info, nullptr);
+    EXPECT_EQ(keys_read, (std::vector<int32_t>{2, -99, -1, -99, 7}));
+    std::vector<std::string> texts = logged_texts(wm);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("K in table IO_KEY holds 1.999 in row 2, which is not a whole number; a key or code", 0),
+              0u)
+        << texts[0];
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{347}));
+    EXPECT_EQ(terminate_flg, 0);
     workflow_manager_delete_pools(wm);
 }
 
