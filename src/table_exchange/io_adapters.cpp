@@ -482,10 +482,15 @@ int io_read_double(zdl_table *handle, io_table_info *info, int index, double *va
     return std::isnan(v) ? IO_CELL_MISSING : IO_CELL_NUMBER;
 }
 
+/* Nearly every cell holds a whole number exactly: no rounding to do. */
+static inline int io_exactly_whole(double v)
+{
+    return std::fabs(v) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(v)) == v;
+}
+
 int io_whole_number(double v, double *whole)
 {
-    /* Nearly every cell holds a whole number exactly: no rounding to do. */
-    if (std::fabs(v) < 4503599627370496.0 && static_cast<double>(static_cast<int64_t>(v)) == v) {
+    if (io_exactly_whole(v)) {
         *whole = v + 0.0;
         return 1;
     }
@@ -513,9 +518,14 @@ int io_whole_number(double v, double *whole)
  * no limit, or stop a run that plans well with 24. A number whose whole
  * part lies beyond lo..hi is the caller's to judge; where a column means
  * "no limit" by it, it is held at the end of the range it passed. */
-static int io_whole_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
+static inline int io_whole_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
 {
     if (kind != IO_CELL_NUMBER) return kind;
+    if (io_exactly_whole(*v)) {
+        if (*v < lo || *v > hi) return IO_CELL_BEYOND_RANGE;
+        *v += 0.0;
+        return IO_CELL_NUMBER;
+    }
     double whole;
     int near_whole = io_whole_number(*v, &whole);
     if (whole < lo || whole > hi) return IO_CELL_BEYOND_RANGE;
@@ -600,9 +610,14 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
  * nothing. A key a hair from whole is that key, as any whole number is. A
  * key beyond lo..hi names nothing either: held at the end of the range, it
  * would name the node keyed there. */
-static int io_key_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
+static inline int io_key_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
 {
     if (kind != IO_CELL_NUMBER) return kind;
+    if (io_exactly_whole(*v)) {
+        if (*v < lo || *v > hi) return IO_CELL_NOT_VALID;
+        *v += 0.0;
+        return IO_CELL_NUMBER;
+    }
     double whole;
     if (!io_whole_number(*v, &whole)) {
         if (io_first_report_in(info, &info->reported_whole, index))
