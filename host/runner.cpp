@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,25 @@ bool is_regular_file(const std::string &path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string library_file_problem(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "library file '" + path + "' does not exist";
+        return "library file '" + path + "' cannot be used: " + std::strerror(errno);
+    }
+    if (S_ISREG(st.st_mode)) return "";
+    const char *what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+#if defined(S_ISSOCK)
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+#endif
+                                              : "something other than a regular file";
+    return "library '" + path + "' is " + what + ", not a library file";
 }
 
 std::string boundary_mismatch(const zdl_boundary &module)

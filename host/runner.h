@@ -28,6 +28,11 @@ bool help_asked(int argc, char **argv, std::initializer_list<const char *> value
 // Whether path names an existing regular file (through links).
 bool is_regular_file(const std::string &path);
 
+// Why path cannot be a --lib file, in words for the user: that it does not
+// exist, or what it is instead of a regular file (a folder, a FIFO, a
+// device); empty when it is a regular file (through links).
+std::string library_file_problem(const std::string &path);
+
 class Module {
 public:
     ~Module();

@@ -5,11 +5,13 @@
 // STATEMENT is the statement text, or - to read it from standard input.
 // The host log goes to standard output; with --log, standard output itself
 // goes to FILE, so nothing the run prints reaches it. FILE is never one of
-// the --lib files or the module: the log would replace what the run is
-// about to read. The last line on standard error is "return code N"; the
-// exit status is 0 for N = 0, 1 for 1-999, 2 for 1000 and above, and 3 for
-// the runner's own usage errors. -h or --help prints the usage on standard
-// output and ends with 0 before anything else is done.
+// the --lib files, the files the database engine keeps beside one (its
+// -journal, -wal and -shm) or the module: the log would replace what the
+// run is about to read, or be deleted by the engine. The last line on
+// standard error is "return code N"; the exit status is 0 for N = 0, 1 for
+// 1-999, 2 for 1000 and above, and 3 for the runner's own usage errors. -h
+// or --help prints the usage on standard output and ends with 0 before
+// anything else is done.
 // The module is the libzandrel.so beside the runner's own file, whatever
 // path or link the runner was called by, unless --module names another.
 #include <climits>
@@ -35,7 +37,7 @@ const char kUsage[] =
     "       STATEMENT is the procedure statement text, or - to read it from standard input\n"
     "  --lib NAME=PATH  maps the library name NAME (1 to 8 letters, digits or _) to an existing SQLite file\n"
     "  --log FILE       all of the run's output goes to FILE instead of standard output;\n"
-    "                   FILE may not be a --lib file or the module\n"
+    "                   FILE may not be a --lib file, its -journal, -wal or -shm file, or the module\n"
     "  --module PATH    the module to load (default: the libzandrel.so beside zandrel-run)\n"
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
     "             3 a usage error (no statement ran)\n";
@@ -125,7 +127,8 @@ int main(int argc, char **argv)
             std::string name = spec.substr(0, eq), path = spec.substr(eq + 1);
             if (!kernel.tables().map_library(name, path))
                 return usage("library name '" + name + "' must be 1 to 8 letters, digits or underscores");
-            if (!zdl::host::is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            std::string problem = zdl::host::library_file_problem(path);
+            if (!problem.empty()) return usage(problem);
             library_paths.push_back(path);
         } else if (arg == "--log") {
             const char *v = value();
@@ -147,9 +150,19 @@ int main(int argc, char **argv)
     // Opening the log empties it: a log at a library or the module would
     // replace the file the run is about to read.
     if (!log_path.empty()) {
-        for (const std::string &path : library_paths)
+        for (const std::string &path : library_paths) {
             if (same_file(log_path, path))
                 return usage("--log '" + log_path + "' is the library file '" + path + "'; name another log file");
+            // The database engine makes these beside the library while it
+            // writes (beside the file a link leads to, too) and deletes them
+            // when it is done: a log there would be written into and lost.
+            for (const char *side : {"-journal", "-wal", "-shm"})
+                for (const std::string &at : {path, resolved_path(path).string()})
+                    if (same_file(log_path, at + side))
+                        return usage("--log '" + log_path + "' is '" + at + side +
+                                     "', a file the database engine keeps beside the library file '" + path +
+                                     "'; name another log file");
+        }
         if (same_file(log_path, module_path))
             return usage("--log '" + log_path + "' is the module '" + module_path + "'; name another log file");
     }

@@ -39,13 +39,14 @@ bad_usage() { echo "compare-plans.sh: $*" >&2; usage >&2; exit 3; }
 huge=0
 only=
 list=0
+dashdash=0
 while [ $# -gt 0 ]; do
     case "$1" in
         -h|--help) usage; exit 0 ;;
         --huge) huge=1; shift ;;
         --only) [ $# -ge 2 ] || bad_usage "--only needs a REGEX"; only=$2; shift 2 ;;
         --list) list=1; shift ;;
-        --) shift; break ;;
+        --) shift; dashdash=1; break ;;
         -*) bad_usage "unknown option $1" ;;
         *) break ;;
     esac
@@ -53,6 +54,11 @@ done
 if [ $list -eq 0 ] && [ $# -ne 2 ]; then
     bad_usage "needs two build folders"
 fi
+# An option after the folders is a mistake, not a folder named "-x" (which
+# follows "--").
+for x in "$@"; do
+    [ $dashdash -eq 1 ] || [[ $x != -* ]] || bad_usage "unknown option $x"
+done
 # The caller's paths are from the caller's working directory; the default
 # genlib and the example's SQL are the checkout's.
 a=$(realpath -m -- "${1:-.}")

@@ -8,6 +8,17 @@
 // from, wherever it is called. --out names a regular file or a path not yet
 // there: a device, FIFO or folder is refused before it is opened (a FIFO
 // would block the tool; a device would be replaced by a library).
+//
+// The library is written beside --out under a temporary name and renamed
+// over it only once it is whole, so a failed schema, a kill or a full disk
+// leaves the file at --out as it was. A file already there is replaced only
+// when it is empty or this tool's own untouched output: a library that holds
+// a plan or a run's messages (rows in a RES_* table), or that anyone changed
+// since the tool wrote it, is the planner's work and is replaced only with
+// --replace. "Untouched" is read from the library itself: the tool marks it
+// (SQLite's application id) and keeps a digest of the file's bytes in its
+// user version, so any write to the file since, a run's, a planner's edit, a
+// table of their own, shows as a digest that no longer matches.
 // The library holds one request over a product hierarchy (company >
 // department > style > SKU, one SKU per size), a geography (chain > region >
 // store, plus DCs), the deliveries, store needs by style and by size, the
@@ -21,11 +32,16 @@
 // inners of 6 or 12 units, outers of at most 48 units, a minimum order of
 // 12 inners per recommended pack, and an inner handling cost per inner size
 // for the whole chain.
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +66,29 @@ struct Args {
     int sizes = 8;
     int deliveries = 4;
     int dcs = 4;
+    bool replace = false;
 };
+
+// The library being written under its temporary name, removed by every way
+// out but the rename: a failure, an interrupt, a kill by TERM or HUP.
+char g_temp[4096] = "";
+volatile std::sig_atomic_t g_temp_made = 0;
+
+void remove_temp()
+{
+    if (g_temp_made) unlink(g_temp);
+}
+
+void on_signal(int sig)
+{
+    remove_temp();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
 
 [[noreturn]] void fail(const std::string &message)
 {
+    remove_temp();
     std::cerr << "zandrel-genlib: " << message << "\n";
     std::exit(2);
 }
@@ -64,7 +99,13 @@ public:
     {
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) fail("cannot create " + path);
     }
-    ~Db() { sqlite3_close(db_); }
+    ~Db() { close(); }
+    void close()
+    {
+        if (db_ && sqlite3_close(db_) != SQLITE_OK)
+            fail(std::string("cannot close the library: ") + sqlite3_errmsg(db_));
+        db_ = nullptr;
+    }
     void exec(const std::string &sql)
     {
         char *err = nullptr;
@@ -108,7 +149,8 @@ public:
     }
     void row()
     {
-        if (sqlite3_step(st_) != SQLITE_DONE) fail("insert failed");
+        if (sqlite3_step(st_) != SQLITE_DONE)
+            fail(std::string("insert failed: ") + sqlite3_errmsg(sqlite3_db_handle(st_)));
         sqlite3_reset(st_);
         n_ = 0;
     }
@@ -119,10 +161,13 @@ private:
 };
 
 const char kUsage[] =
-    "usage: zandrel-genlib --out PATH [--schema FILE] [--type TYPE]\n"
+    "usage: zandrel-genlib --out PATH [--replace] [--schema FILE] [--type TYPE]\n"
     "                      [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]\n"
     "  --out PATH        the library to write (required): a regular file or a path not yet there;\n"
-    "                    a file there is replaced only when it is empty or a library this tool wrote\n"
+    "                    it is written beside PATH and renamed over it only when whole. A file there\n"
+    "                    is replaced only when it is empty or this tool's untouched output\n"
+    "  --replace         also replace a library this tool wrote that has since been planned (rows in\n"
+    "                    a RES_* table) or changed; a file the tool did not write is never replaced\n"
     "  --schema FILE     the schema to create it from (default " ZDL_DEFAULT_SCHEMA ")\n"
     "  --type TYPE       the request type, in capitals: OPT (default), PSS, PLK, LKD, LDO, REC, RECO,\n"
     "                    LDR or LDRO\n"
@@ -132,7 +177,8 @@ const char kUsage[] =
     "  --deliveries N    deliveries (default 4)\n"
     "  --dcs N           distribution centres (default 4)\n"
     "Every count is 1 to 1000000. The same arguments always give the same library.\n"
-    "exit status: 0 the library was written, 2 it was not (the message says why)\n";
+    "exit status: 0 the library was written, 2 it was not and the file at PATH is as it was\n"
+    "             (the message says why)\n";
 
 [[noreturn]] void fail_usage(const std::string &message)
 {
@@ -179,6 +225,10 @@ Args parse(int argc, char **argv)
     Args a;
     for (int i = 1; i < argc; ++i) {
         std::string k = argv[i];
+        if (k == "--replace") {
+            a.replace = true;
+            continue;
+        }
         if (!is_flag(k)) {
             if (!k.empty() && k[0] == '-') fail_usage("unknown flag " + k);
             fail_usage("unexpected argument " + k);
@@ -200,24 +250,120 @@ Args parse(int argc, char **argv)
     return a;
 }
 
-// Marks a library as this tool's (SQLite's application id, "ZDLG"), so that
-// a later run may replace it: any other file at --out is the user's and is
-// never deleted.
+// Marks a library as this tool's (SQLite's application id, "ZDLG"). The mark
+// alone says who made the file, not that nobody changed it since: the file's
+// digest, kept in its user version, says that.
 constexpr int kGeneratedMark = 0x5A444C47;
 
-bool written_by_us(const std::string &path)
+// The header bytes that setting the user version rewrites: the change
+// counter, the user version itself, and the counter and library version of
+// the last write. Every other byte of the file takes part in its digest.
+bool digest_skips(uint64_t offset)
 {
+    return (offset >= 24 && offset < 28) || (offset >= 60 && offset < 64) || (offset >= 92 && offset < 100);
+}
+
+// A digest of the file's bytes but those above, or false when the file
+// cannot be read. It needs only to tell a changed file from the one written:
+// a 64-bit multiply-xor over 8-byte words, folded to the 32 bits SQLite's
+// user version holds.
+bool file_digest(const std::string &path, uint32_t &digest)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    std::vector<unsigned char> buffer(1 << 20);
+    uint64_t h = 0xcbf29ce484222325ull, offset = 0;
+    for (;;) {
+        // Whole buffers but for the last, so that the words do not depend
+        // on how the system hands out the reads.
+        ssize_t n = 0;
+        while (n < static_cast<ssize_t>(buffer.size())) {
+            ssize_t got = read(fd, buffer.data() + n, buffer.size() - static_cast<size_t>(n));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                close(fd);
+                return false;
+            }
+            if (got == 0) break;
+            n += got;
+        }
+        if (n == 0) break;
+        for (uint64_t i = offset; i < 100 && i < offset + static_cast<uint64_t>(n); ++i)
+            if (digest_skips(i)) buffer[i - offset] = 0;
+        size_t whole = static_cast<size_t>(n) / 8 * 8;
+        for (size_t i = 0; i < static_cast<size_t>(n); i += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, buffer.data() + i, i < whole ? 8 : static_cast<size_t>(n) - i);
+            h = (h ^ w) * 0x100000001b3ull;
+            h ^= h >> 29;
+        }
+        offset += static_cast<uint64_t>(n);
+    }
+    close(fd);
+    h = (h ^ offset) * 0x100000001b3ull;
+    digest = static_cast<uint32_t>(h ^ (h >> 32));
+    return true;
+}
+
+// What stands in the way of replacing the library at path: empty when it is
+// this tool's untouched output (or an empty file), else the reason. A
+// library of the tool's that was planned or changed is named as such
+// (`ours` set), so that --replace may replace it; any other file is never
+// replaced.
+std::string why_not_replace(const std::string &path, bool &ours)
+{
+    ours = false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || st.st_size == 0) return "";
     sqlite3 *db = nullptr;
-    bool ours = false;
+    int mark = 0;
+    uint32_t stored = 0;
+    std::vector<std::string> planned;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            ours = sqlite3_column_int(st, 0) == kGeneratedMark;
-        sqlite3_finalize(st);
+        sqlite3_stmt *q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            mark = sqlite3_column_int(q, 0);
+        sqlite3_finalize(q);
+        q = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            stored = static_cast<uint32_t>(sqlite3_column_int(q, 0));
+        sqlite3_finalize(q);
+        q = nullptr;
+        std::vector<std::string> results;
+        const char *result_tables =
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' ORDER BY name";
+        if (mark == kGeneratedMark && sqlite3_prepare_v2(db, result_tables, -1, &q, nullptr) == SQLITE_OK)
+            while (sqlite3_step(q) == SQLITE_ROW)
+                results.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+        for (const std::string &table : results) {
+            std::string sql = "SELECT 1 FROM \"";
+            for (char c : table) sql += c == '"' ? std::string("\"\"") : std::string(1, c);
+            sql += "\" LIMIT 1";
+            q = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+                planned.push_back(table);
+            sqlite3_finalize(q);
+        }
     }
     sqlite3_close(db);
-    return ours;
+    if (mark != kGeneratedMark)
+        return path + " exists and is not a library zandrel-genlib wrote; remove it yourself or choose another path";
+    ours = true;
+    if (!planned.empty()) {
+        std::string tables;
+        for (const std::string &t : planned) tables += (tables.empty() ? "" : ", ") + t;
+        return path + " holds a plan or a run's messages (rows in " + tables +
+               "); --replace replaces it anyway, or choose another path";
+    }
+    uint32_t digest = 0;
+    if (!file_digest(path, digest)) return "cannot read " + path;
+    if (digest != stored)
+        return path + " was changed since zandrel-genlib wrote it (or an older zandrel-genlib wrote it); "
+                      "--replace replaces it anyway, or choose another path";
+    return "";
 }
 
 // --out names a regular file or a path not yet there; anything else stops
@@ -234,13 +380,82 @@ void check_out(const std::string &path)
         fail("--out " + path + " is not a regular file (a device, FIFO, folder or the like); name a library file");
 }
 
-void clear_out(const std::string &path)
+// Whether the library at --out may be replaced: checked before anything is
+// written and again just before the rename, so that a run that planned the
+// library meanwhile keeps its plan. A journal or write-ahead log beside the
+// library belongs to a run that is using it or stopped half-way; the new
+// library renamed under it would be read with that run's pages, so it is
+// refused even with --replace.
+void check_replace(const Args &a)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return;
-    if (st.st_size != 0 && !written_by_us(path))
-        fail(path + " exists and is not a library zandrel-genlib wrote; remove it yourself or choose another path");
-    if (std::remove(path.c_str()) != 0) fail("cannot replace " + path);
+    check_out(a.out);
+    for (const char *side : {"-journal", "-wal"}) {
+        struct stat st {};
+        if (stat((a.out + side).c_str(), &st) == 0)
+            fail(a.out + side + " exists: a run is using " + a.out +
+                 " or stopped half-way; let it end, or open the library once with sqlite3, then try again");
+    }
+    bool ours = false;
+    std::string why = why_not_replace(a.out, ours);
+    if (!why.empty() && !(ours && a.replace)) fail(why);
+}
+
+// A new file beside --out, with the mode a newly made library gets.
+std::string make_temp(const std::string &out)
+{
+    std::string dir = ".", base = out;
+    size_t slash = out.find_last_of('/');
+    if (slash != std::string::npos) {
+        dir = slash == 0 ? "/" : out.substr(0, slash);
+        base = out.substr(slash + 1);
+    }
+    std::string name = (dir == "/" ? "" : dir) + "/." + base + ".genlib-XXXXXX";
+    if (name.size() >= sizeof g_temp) fail("--out " + out + " is too long a path");
+    // The signals that remove the file wait until its name is known.
+    sigset_t ending, was;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &was);
+    std::memcpy(g_temp, name.c_str(), name.size() + 1);
+    int fd = mkstemp(g_temp);
+    if (fd >= 0) g_temp_made = 1;
+    int made_errno = errno;
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    if (fd < 0) fail("cannot create a file beside " + out + ": " + std::strerror(made_errno));
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return g_temp;
+}
+
+// Stores the finished library's digest in it, makes it durable and renames
+// it over --out.
+void finish(const Args &a, const std::string &temp)
+{
+    uint32_t digest = 0;
+    if (!file_digest(temp, digest)) fail("cannot read back " + temp);
+    {
+        Db db(temp);
+        db.exec("PRAGMA journal_mode = OFF; PRAGMA user_version = " + std::to_string(static_cast<int32_t>(digest)) +
+                ";");
+        db.close();
+    }
+    uint32_t check = 0;
+    if (!file_digest(temp, check) || check != digest) fail("the digest of " + temp + " changed as it was stored");
+    int fd = open(temp.c_str(), O_RDONLY);
+    if (fd < 0 || fsync(fd) != 0) fail("cannot write " + temp + " to disk: " + std::strerror(errno));
+    close(fd);
+    check_replace(a);
+    if (std::rename(temp.c_str(), a.out.c_str()) != 0)
+        fail("cannot rename " + temp + " to " + a.out + ": " + std::strerror(errno));
+    g_temp_made = 0;
+    std::string dir = a.out.find('/') == std::string::npos ? "." : a.out.substr(0, a.out.find_last_of('/'));
+    int dfd = open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
 }
 
 std::string id(const char *prefix, int n)
@@ -250,21 +465,13 @@ std::string id(const char *prefix, int n)
     return buffer;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// Writes the whole library into db: the schema, then every table's rows in
+// one transaction.
+void write_library(Db &db, const Args &a, const std::string &schema)
 {
-    Args a = parse(argc, argv);
-    check_out(a.out);
-    std::ifstream in(a.schema);
-    if (!in) fail("cannot read the schema " + a.schema + "; pass --schema FILE (db/schema.sql of the checkout)");
-    std::stringstream schema;
-    schema << in.rdbuf();
-    clear_out(a.out);
-    Db db(a.out);
     db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA application_id = " +
             std::to_string(kGeneratedMark) + ";");
-    db.exec(schema.str());
+    db.exec(schema);
     db.exec("BEGIN");
 
     {
@@ -448,6 +655,30 @@ int main(int argc, char **argv)
     db.exec("INSERT INTO ZANDREL_PROD_GEO_SETTING (PROD_HIER_SK, GEO_HIER_SK, OVER_PENALTY, UNDER_PENALTY)"
             " VALUES (1, 1, 1.0, 1.5);");
     db.exec("COMMIT");
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Args a = parse(argc, argv);
+    check_out(a.out);
+    std::ifstream in(a.schema);
+    if (!in) fail("cannot read the schema " + a.schema + "; pass --schema FILE (db/schema.sql of the checkout)");
+    std::stringstream schema;
+    schema << in.rdbuf();
+    check_replace(a);
+    // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) std::signal(sig, on_signal);
+    }
+    const std::string temp = make_temp(a.out);
+    {
+        Db db(temp);
+        write_library(db, a, schema.str());
+    }
+    finish(a, temp);
     std::cout << "wrote " << a.out << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes
               << " sizes, " << a.deliveries << " deliveries, "
               << static_cast<long long>(a.stores) * a.styles * a.sizes * a.deliveries << " size needs\n";

@@ -17,6 +17,8 @@
 // removed when it ends, with or without --solve: a run without its solves
 // writes an empty plan, and one whose problems are loaded whole (below) need
 // not be the runner's plan, so neither may replace the plan a library holds.
+// An interrupt, TERM or HUP removes them too (each copy is as large as its
+// library) and then ends the tool by that signal.
 //
 // DIR must exist and be empty or hold only an earlier run's files, which
 // DIR/.milp-mps-files lists (each name as it is written, so that an
@@ -24,12 +26,15 @@
 // stops the tool before it changes anything: a mistyped folder is never
 // emptied, and no earlier problem is left beside the new ones as if it were
 // one of them.
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -63,7 +68,8 @@ const char kUsage[] =
     "                   DIR/.milp-mps-files), which are replaced; any other file there stops the tool\n"
     "  --solve          solve each problem too (without it every search is skipped and has no plan)\n"
     "  --lib NAME=PATH  maps the library name NAME to an existing SQLite file; the run plans on a\n"
-    "                   temporary copy of it, so the library itself is never written, --solve or not\n"
+    "                   temporary copy of it, so the library itself is never written, --solve or not;\n"
+    "                   the copy is removed when the tool ends, also by INT, TERM or HUP\n"
     "  --module PATH    the module to load (default: the libzandrel.so beside this program)\n"
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
     "             3 a usage error, a --mps folder it may not write into or a library it cannot copy\n"
@@ -127,9 +133,43 @@ std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earl
     return "";
 }
 
+// Every path the copies may leave: each copy and the files the database
+// engine makes beside it, then their folder. A signal handler may only
+// unlink names it already holds, so each is written out before the file it
+// names can exist, and counted only once it is whole.
+constexpr int kMaxCopyPaths = 4 * 64 + 1;
+char copy_paths[kMaxCopyPaths][4096];
+volatile std::sig_atomic_t copy_path_count = 0;
+volatile std::sig_atomic_t copy_dir_made = 0;  // copy_paths[0] is the folder
+
+bool note_copy_path(const std::string &path)
+{
+    if (copy_path_count >= kMaxCopyPaths || path.size() >= sizeof copy_paths[0]) return false;
+    std::memcpy(copy_paths[copy_path_count], path.c_str(), path.size() + 1);
+    copy_path_count = copy_path_count + 1;
+    return true;
+}
+
+void remove_copies_and_end(int sig)
+{
+    for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
+    if (copy_dir_made) rmdir(copy_paths[0]);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
 // The run's copies of its libraries, removed with the folder that holds them.
 class LibraryCopies {
 public:
+    LibraryCopies()
+    {
+        // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction was {};
+            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+                std::signal(sig, remove_copies_and_end);
+        }
+    }
     ~LibraryCopies()
     {
         if (dir_.empty()) return;
@@ -143,13 +183,29 @@ public:
         if (dir_.empty()) {
             std::error_code ec;
             std::string tmpl = (fs::temp_directory_path(ec) / "zandrel-milp-mps.XXXXXX").string();
-            if (ec || !mkdtemp(tmpl.data())) {
+            if (ec || !note_copy_path(tmpl)) {
                 error = "cannot make a temporary folder for the library copies";
                 return "";
             }
-            dir_ = tmpl;
+            // The signals that remove the folder wait until it is noted as made.
+            sigset_t ending, was;
+            sigemptyset(&ending);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+            sigprocmask(SIG_BLOCK, &ending, &was);
+            if (mkdtemp(copy_paths[0])) copy_dir_made = 1;
+            sigprocmask(SIG_SETMASK, &was, nullptr);
+            if (!copy_dir_made) {
+                error = "cannot make a temporary folder for the library copies";
+                return "";
+            }
+            dir_ = copy_paths[0];
         }
         std::string to = (fs::path(dir_) / ("lib-" + std::to_string(++count_) + ".db")).string();
+        for (const char *side : {"-journal", "-wal", "-shm", ""})
+            if (!note_copy_path(to + side)) {
+                error = "too many libraries to copy";
+                return "";
+            }
         // SQLite's backup reads one consistent state of the library, also
         // while another connection writes to it.
         sqlite3 *source = nullptr, *target = nullptr;
@@ -245,7 +301,8 @@ int main(int argc, char **argv)
             if (eq == std::string::npos || !kernel.tables().map_library(spec.substr(0, eq), spec.substr(eq + 1)))
                 return usage("--lib needs NAME=PATH");
             std::string path = spec.substr(eq + 1);
-            if (!zdl::host::is_regular_file(path)) return usage("library file '" + path + "' does not exist");
+            std::string problem = zdl::host::library_file_problem(path);
+            if (!problem.empty()) return usage(problem);
             libraries.emplace_back(spec.substr(0, eq), path);
         } else if (arg == "--module" && i + 1 < argc) {
             module_path = argv[++i];

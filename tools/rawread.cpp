@@ -6,13 +6,17 @@
 //
 // -h or --help prints the usage on standard output. The exit status is 0
 // after a whole read and 2 when the library cannot be read or the
-// arguments are wrong.
+// arguments are wrong. LIBRARY.db must be a regular file: a FIFO would hold
+// the read until something wrote into it, and a folder or a device is no
+// library.
 //
 // Every table whose name does not start with RES_ is read in full: each
 // numeric cell as a double, each text cell as bytes. Prints the seconds,
 // the tables and the rows.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +29,7 @@ const char kUsage[] =
     "usage: zandrel-rawread LIBRARY.db\n"
     "Reads every row of the library's tables but RES_* straight through SQLite and prints\n"
     "the seconds, the tables and the rows.\n"
+    "LIBRARY.db must be a regular file (not a folder, FIFO or device).\n"
     "exit status: 0 the library was read, 2 it could not be or the arguments are wrong\n";
 
 int usage(const char *problem)
@@ -48,6 +53,21 @@ int main(int argc, char **argv)
     if (argv[1][0] == '-') {
         std::string problem = std::string("unknown flag ") + argv[1];
         return usage(problem.c_str());
+    }
+    // Only the file's status is read first: opening a FIFO would wait for a
+    // writer.
+    struct stat status {};
+    if (stat(argv[1], &status) != 0) {
+        std::fprintf(stderr, "zandrel-rawread: cannot open %s: %s\n", argv[1], std::strerror(errno));
+        return 2;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        const char *what = S_ISDIR(status.st_mode)    ? "a folder"
+                           : S_ISFIFO(status.st_mode) ? "a FIFO"
+                           : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                                                                                 : "something other than a regular file";
+        std::fprintf(stderr, "zandrel-rawread: %s is %s, not a library file\n", argv[1], what);
+        return 2;
     }
     auto start = std::chrono::steady_clock::now();
     sqlite3 *db = nullptr;

@@ -6,10 +6,13 @@
 # OUTDIR holds only what the tool wrote: it lists its files in
 # OUTDIR/.transcript-files and, next time, replaces exactly those and
 # nothing else, so a mistyped folder (the checkout itself, say) is never
-# emptied and a doctored list never reaches outside OUTDIR. The list is
-# written last, once both runs have ended whole: a test binary that crashed
-# half-way, or no build at all, must never leave a set of files that reads
-# as a transcript (two empty ones would compare equal, "no change").
+# emptied and a doctored list never reaches outside OUTDIR. The runs write
+# into a folder of their own; only once both have ended whole does the new
+# transcript go into OUTDIR, first beside the earlier one (in
+# OUTDIR/.transcript-next), then each file renamed over its old self. A test
+# binary that crashed half-way, or no build at all, leaves the earlier
+# transcript as it was; it never leaves a set of files that reads as a new
+# transcript (two empty ones would compare equal, "no change").
 set -euo pipefail
 shopt -s globasciiranges
 
@@ -23,12 +26,14 @@ readings and addresses masked, to compare two builds with diff -r.
              is taken from the working directory, as OUTDIR is.
 OUTDIR is made when missing. An existing OUTDIR must be empty or hold an
 earlier transcript (the files its .transcript-files lists), which is
-replaced; anything else there stops the tool before it changes a file.
-.transcript-files is written last: a folder without it holds no whole
+replaced once both runs have ended whole: the new files are written beside
+it, then renamed over it. Anything else there stops the tool before it
+changes a file. A folder without .transcript-files holds no whole
 transcript. End-to-end tests that fail still give their transcripts.
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
-test ran; OUTDIR then holds no transcript); 2 usage, no runnable build, or
-an OUTDIR that is not a transcript.
+test ran; OUTDIR is as it was, an earlier transcript there is not this
+build's); 2 usage, no runnable build, or an OUTDIR that is not a
+transcript.
 EOF
 }
 if [ $# -ge 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
@@ -50,6 +55,8 @@ list=.transcript-files
 # While files are being replaced, this one lists every file that may be
 # there; a folder holding it is an unfinished transcript.
 partial=.transcript-partial
+# The new transcript, whole, beside the earlier one until it replaces it.
+next=.transcript-next
 
 for program in e2e_tests zandrel-run; do
   if [ ! -f "$build/$program" ] || [ ! -x "$build/$program" ]; then
@@ -72,11 +79,14 @@ stage=$(mktemp -d "${TMPDIR:-/tmp}/run-transcripts.XXXXXX")
 # Once OUTDIR is changed, any stop (a failed command, an interrupt) says so
 # and ends with status 1.
 changing=0
+next_made=0
 on_exit() {
   local status=$?
   rm -rf -- "$stage"
+  # A copy cut short beside the earlier transcript goes; the earlier stays.
+  if [ "$status" -ne 0 ] && [ "$next_made" = 1 ] && [ "$changing" = 0 ]; then rm -rf -- "${out:?}/$next"; fi
   if [ "$status" -ne 0 ] && [ "$changing" = 1 ]; then
-    echo "run-transcripts: stopped; $out holds no whole transcript" >&2
+    echo "run-transcripts: stopped while replacing the transcript; $out holds no whole transcript" >&2
     exit 1
   fi
 }
@@ -92,7 +102,9 @@ if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
   for l in "$list" "$partial"; do
     if [ -f "$out/$l" ] && [ ! -L "$out/$l" ]; then earlier+=("$out/$l"); fi
   done
-  [ ${#earlier[@]} -gt 0 ] ||
+  # A folder that holds only the copy of a first transcript, cut short, is
+  # the tool's too.
+  [ ${#earlier[@]} -gt 0 ] || [ "$(ls -A -- "$out")" = "$next" ] ||
     refuse "$out holds files that are not a transcript of this tool; name a new or empty folder"
   for l in "${earlier[@]}"; do
     tr -d '\000' <"$l" | cmp -s - "$l" || refuse "$l holds a NUL byte; nothing was changed"
@@ -104,30 +116,26 @@ if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
   while IFS= read -r -d '' entry; do
     rel=${entry#"$out"/}
     if [ -d "$entry" ] && [ ! -L "$entry" ]; then
-      [ "$rel" = e2e ] && continue
+      [ "$rel" = e2e ] || [ "$rel" = "$next" ] || [ "$rel" = "$next/e2e" ] && continue
     elif [ "$rel" = "$list" ] || [ "$rel" = "$partial" ]; then
       continue
     elif is_entry "$rel" && grep -qxF -- "$rel" "$stage/earlier"; then
       continue
+    elif [[ $rel == "$next"/* ]] && [ -f "$entry" ] && [ ! -L "$entry" ]; then
+      # What a stopped run had copied in beside the transcript.
+      inner=${rel#"$next"/}
+      [ "$inner" = "$list" ] || [ "$inner" = "$partial" ] || is_entry "$inner" && continue
     fi
     refuse "$out/$rel is not part of an earlier transcript; nothing was changed"
   done < <(find "$out" -mindepth 1 -print0)
 fi
 
-# From here on OUTDIR is ours. The earlier transcript goes first, so that a
-# run that does not end whole leaves no transcript rather than the last one.
-changing=1
-if [ ${#earlier[@]} -gt 0 ]; then
-  sort -u "$stage/earlier" >"$out/$partial"
-  rm -f -- "$out/$list"
-  while IFS= read -r rel; do
-    rm -f -- "${out:?}/$rel"
-  done <"$out/$partial"
-  [ ! -d "$out/e2e" ] || rmdir -- "$out/e2e"
-  rm -f -- "$out/$partial"
-fi
+# A run that did not end whole leaves OUTDIR as it was.
 failed() {
   echo "run-transcripts: $*" >&2
+  if [ ${#earlier[@]} -gt 0 ]; then
+    echo "run-transcripts: $out keeps the earlier transcript, which is not this build's" >&2
+  fi
   exit 1
 }
 
@@ -179,11 +187,31 @@ while IFS= read -r rel; do
   is_entry "$rel" || failed "the runs wrote a file named '$rel', which a transcript cannot list"
 done <"$stage/files"
 
-# The new files go in under the partial list; the whole list marks the end.
+# The new transcript goes in beside the earlier one, whole, before either
+# is touched. Then the partial list (both transcripts' files) stands in for
+# the list while each new file is renamed over its old self and every old
+# file the new transcript lacks is removed; the new list marks the end.
 mkdir -p "$out"
-cp -- "$stage/files" "$out/$partial"
-cp -R -- "$new/." "$out/"
-cp -- "$stage/files" "$out/$list"
+rm -rf -- "${out:?}/$next"
+next_made=1
+mkdir -- "$out/$next"
+cp -R -- "$new/." "$out/$next/"
+cp -- "$stage/files" "$out/$next/$list"
+changing=1
+if [ ${#earlier[@]} -gt 0 ]; then
+  sort -u "$stage/earlier" "$stage/files" >"$out/$next/$partial"
+  mv -f -- "$out/$next/$partial" "$out/$partial"
+  rm -f -- "$out/$list"
+  while IFS= read -r rel; do
+    grep -qxF -- "$rel" "$stage/files" || rm -f -- "${out:?}/$rel"
+  done <"$out/$partial"
+fi
+mkdir -p "$out/e2e"
+while IFS= read -r rel; do
+  mv -f -- "$out/$next/$rel" "$out/$rel"
+done <"$stage/files"
+mv -f -- "$out/$next/$list" "$out/$list"
 rm -f -- "$out/$partial"
+rmdir -- "$out/$next/e2e" "$out/$next"
 changing=0
 echo "transcripts in $out: $(ls "$out/e2e" | wc -l) test files"

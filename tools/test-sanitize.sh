@@ -7,18 +7,53 @@
 set -euo pipefail
 usage() {
   cat <<'USAGE'
-usage: tools/test-sanitize.sh [CTEST_ARGUMENT...]
+usage: tools/test-sanitize.sh [CTEST_OPTION...]
 Builds the module, the host layer and every test with AddressSanitizer and
 UndefinedBehaviorSanitizer into build-sanitize/ of this script's checkout
-and runs ctest there with the arguments given (e.g. -R NAME). Any report
-fails the run, but for the leaks inside the solver's libraries that
-tools/lsan-suppressions.txt names. -h or --help alone prints this; any
-other arguments go to ctest.
-Exit status: ctest's (0 when every test passed); non-zero when the build
-failed.
+and runs ctest there (--output-on-failure, as many tests at once as the
+machine has cores) with the options given. Any report fails the run, but
+for the leaks inside the solver's libraries that
+tools/lsan-suppressions.txt names. The ctest options it passes on:
+  -R REGEX, -E REGEX    only the tests whose names match, or do not match, REGEX
+  -L REGEX, -LE REGEX   only the tests whose labels (unit, host, e2e) match, or
+                        do not match, REGEX
+  -j N                  N tests at once
+  --timeout SECONDS     a time limit for each test
+  --repeat MODE:N       MODE until-fail, until-pass or after-timeout
+  -N, -V, -VV, -Q, --stop-on-failure, --rerun-failed, --schedule-random,
+  --progress            as ctest reads them
+-h or --help alone prints this. Any other argument, or an option without
+its value, prints this on standard error and ends the script with status 2
+before anything is built.
+Exit status: ctest's (0 when every test passed); 2 usage; non-zero when the
+build failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
+# ctest itself runs every test whatever else it is given, so an option
+# mistyped here would be found only after a build of several minutes, and
+# then ignored: every argument is checked first.
+bad_usage() { echo "test-sanitize.sh: $*" >&2; usage >&2; exit 2; }
+args=("$@")
+for ((i = 0; i < ${#args[@]}; ++i)); do
+  option=${args[$i]}
+  case $option in
+    -R | -E | -L | -LE | -j | --timeout | --repeat)
+      ((i + 1 < ${#args[@]})) || bad_usage "$option needs a value"
+      value=${args[$((i + 1))]}
+      case $option in
+        -j) [[ $value =~ ^[1-9][0-9]*$ ]] || bad_usage "-j needs a count of tests, not '$value'" ;;
+        --timeout) [[ $value =~ ^[0-9]+(\.[0-9]+)?$ ]] || bad_usage "--timeout needs seconds, not '$value'" ;;
+        --repeat) [[ $value =~ ^(until-fail|until-pass|after-timeout):[1-9][0-9]*$ ]] ||
+          bad_usage "--repeat needs until-fail:N, until-pass:N or after-timeout:N, not '$value'" ;;
+        *) [ -n "$value" ] || bad_usage "$option needs a non-empty REGEX" ;;
+      esac
+      i=$((i + 1))
+      ;;
+    -N | -V | -VV | -Q | --stop-on-failure | --rerun-failed | --schedule-random | --progress) ;;
+    *) bad_usage "unknown option '$option'" ;;
+  esac
+done
 cd "$(dirname "$0")/.."
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

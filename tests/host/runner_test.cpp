@@ -156,10 +156,13 @@ std::string bytes_of(const std::string &path)
 }  // namespace
 
 // A log opened at a library or the module would empty the file the run is
-// about to read. Such a log is refused as a usage error before anything is
-// opened for writing, however it is named: the same path, a link, a hard
-// link, the full path, or the module beside a runner (here a copy of both,
-// so that the build's own module is never at stake) and one not yet there.
+// about to read, and one at a library's journal, write-ahead log or shared
+// memory file would be deleted by the database engine (the run once ended
+// with 0 and no log). Such a log is refused as a usage error before
+// anything is opened for writing, however it is named: the same path, a
+// link, a hard link, the full path, or the module beside a runner (here a
+// copy of both, so that the build's own module is never at stake) and one
+// not yet there.
 TEST(Runner, ALogAtALibraryOrTheModuleIsRefusedAndBothSurvive)
 {
     namespace fs = std::filesystem;
@@ -187,10 +190,21 @@ TEST(Runner, ALogAtALibraryOrTheModuleIsRefusedAndBothSurvive)
         {"--lib d=lib.db --log libzandrel.so", "--log 'libzandrel.so' is the module"},
         {"--lib d=lib.db --module ./libzandrel.so --log link-to-module.so", "is the module './libzandrel.so'"},
         {"--lib d=lib.db --module ./not-there.so --log not-there.so", "is the module './not-there.so'"},
+        // The files the database engine keeps beside a library while it
+        // writes, which it deletes when it is done: beside the file a link
+        // leads to, too.
+        {"--lib d=lib.db --log lib.db-journal",
+         "--log 'lib.db-journal' is 'lib.db-journal', a file the database engine keeps beside the library file 'lib.db'"},
+        {"--lib d=lib.db --log lib.db-wal", "is 'lib.db-wal', a file the database engine keeps"},
+        {"--lib d=lib.db --log sub/../lib.db-shm", "is 'lib.db-shm', a file the database engine keeps"},
+        {"--lib d=link.db --log lib.db-journal",
+         "-journal', a file the database engine keeps beside the library file 'link.db'"},
+        {"--lib d=lib.db --log link-to-journal", "is 'lib.db-journal', a file the database engine keeps"},
     };
     fs::create_directories(dir / "x");
     fs::create_directories(dir / "sub");
     fs::create_symlink("libzandrel.so", dir / "link-to-module.so");
+    fs::create_symlink("lib.db-journal", dir / "link-to-journal");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
         ShellRun ran =
@@ -204,6 +218,7 @@ TEST(Runner, ALogAtALibraryOrTheModuleIsRefusedAndBothSurvive)
         EXPECT_TRUE(bytes_of((dir / "libzandrel.so").string()) == module_bytes);
         EXPECT_FALSE(fs::exists(dir / "not-there.so"));
         EXPECT_FALSE(fs::exists(dir / "other.log"));
+        for (const char *side : {"lib.db-journal", "lib.db-wal", "lib.db-shm"}) EXPECT_FALSE(fs::exists(dir / side));
     }
     // A log anywhere else runs as before.
     ShellRun ran = run_shell("cd " + sh_quoted(dir.string()) +

@@ -1,17 +1,27 @@
 // The benchmark tools as a user calls them: their usage and the invocations
-// they refuse, zandrel-genlib's --out and schema, and zandrel-milp-mps
-// writing every problem a run loads, with or without the solves, into a
-// folder of its own and without touching the library.
+// they refuse, zandrel-genlib's --out and schema and the libraries it will
+// not replace, zandrel-milp-mps writing every problem a run loads, with or
+// without the solves, into a folder of its own and without touching the
+// library, and what both leave when a signal ends them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 #include "module_runner.h"
 #include "shell_run.h"
@@ -98,6 +108,212 @@ TEST(Tools, GenlibReplacesOnlyWhatItWrote)
     std::getline(kept, line);
     EXPECT_EQ(line, "a planner's own notes");
     fs::remove_all(dir);
+}
+
+// A library that holds a plan or a run's messages, or that anyone changed
+// since the tool wrote it, is the planner's work: refused with exit 2 and
+// left byte for byte, unless --replace says to replace it. A file the tool
+// did not write is refused even then, and so is a library beside a journal
+// (a run using it, or stopped half-way). The new library is written beside
+// --out and renamed over it only when whole: a schema that fails leaves the
+// old one as it was (once it was an empty file), and no file of the tool's
+// own is left beside it.
+TEST(Tools, GenlibReplacesOnlyItsOwnUntouchedLibraryAndOnlyWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("genlib_replace");
+    const std::string schema = sh_quoted(std::string(ZDL_SOURCE_DIR) + "/db/schema.sql");
+    const std::string plan = "PLAN";  // the case runs zandrel-run on the library first
+    struct Case {
+        const char *name;
+        std::string change;  // SQL run on the library, or PLAN
+        std::string flags;
+        int exit_status;
+        const char *err;
+    };
+    const Case cases[] = {
+        {"own_output", "", "", 0, ""},
+        {"planned", plan, "", 2,
+         "gen.db holds a plan or a run's messages (rows in RES_OPT_OBJECTIVE_VALUE, RES_PACK_GEO_QTY, RES_PACK_TOTAL"},
+        {"planned_replace", plan, " --replace", 0, ""},
+        {"messages", "INSERT INTO RES_MESSAGE (MESSAGE_TEXT) VALUES ('a run''s message');", "", 2,
+         "(rows in RES_MESSAGE)"},
+        {"edited", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 7 WHERE rowid = 1;", "", 2,
+         "gen.db was changed since zandrel-genlib wrote it"},
+        {"own_table", "CREATE TABLE MY_NOTES (NOTE TEXT);", "", 2, "gen.db was changed since zandrel-genlib wrote it"},
+        {"edited_replace", "UPDATE REQ_STORE_SIZE_NEED SET SIZE_NEED_QTY = 7 WHERE rowid = 1;", " --replace", 0, ""},
+        {"bad_schema", "", " --schema bad.sql", 2, "SQL failed"},
+        {"bad_schema_replace", plan, " --replace --schema bad.sql", 2, "SQL failed"},
+        {"journal_beside", "", " --replace", 2, "gen.db-journal exists: a run is using gen.db or stopped half-way"},
+        {"not_ours", "", " --replace", 2, "gen.db exists and is not a library zandrel-genlib wrote"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name;
+        fs::create_directories(dir);
+        std::ofstream(dir / "bad.sql") << "CREATE TABLE oops (\n";
+        const std::string lib = (dir / "gen.db").string();
+        auto gen = [&](const std::string &stores, const std::string &flags) {
+            return run_shell("cd " + sh_quoted(dir.string()) + " && " + tool("zandrel-genlib") +
+                             " --out gen.db --schema " + schema + " --stores " + stores +
+                             " --styles 1 --sizes 3 --deliveries 1 --dcs 2" + flags);
+        };
+        ShellRun first = gen("2", "");
+        ASSERT_EQ(first.exit_status, 0) << first.err;
+        if (std::string(c.name) == "not_ours") {
+            // A planner's own library of the same tables, made without the tool.
+            fs::remove(lib);
+            zdl::test::exec(lib, zdl::test::source_text("db/schema.sql"));
+        }
+        if (c.change == plan) {
+            ShellRun ran = run_shell(tool("zandrel-run") + " --lib g=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=g;'");
+            ASSERT_EQ(ran.exit_status, 0) << ran.err;
+        } else if (!c.change.empty()) {
+            zdl::test::exec(lib, c.change);
+        }
+        if (std::string(c.name) == "journal_beside") std::ofstream(dir / "gen.db-journal") << "a run's journal";
+        const std::string before = bytes_of(lib);
+        std::map<std::string, bool> files_before;
+        for (const auto &entry : fs::directory_iterator(dir)) files_before[entry.path().filename().string()] = true;
+
+        ShellRun ran = gen("3", c.flags);
+        EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
+        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+        std::map<std::string, bool> files_after;
+        for (const auto &entry : fs::directory_iterator(dir)) files_after[entry.path().filename().string()] = true;
+        EXPECT_EQ(files_after, files_before);
+        if (c.exit_status == 0) {
+            EXPECT_EQ(zdl::test::query(lib, "SELECT COUNT(*) FROM T_GEOGRAPHY_DM WHERE GEO_LVL = 3"),
+                      std::vector<std::string>{"3"});
+            EXPECT_EQ(zdl::test::query(lib, "SELECT COUNT(*) FROM RES_PACK_GEO_QTY"), std::vector<std::string>{"0"});
+            // Its own untouched output again, the new library is replaced in turn.
+            ShellRun again = gen("4", "");
+            EXPECT_EQ(again.exit_status, 0) << again.err;
+        } else {
+            EXPECT_TRUE(bytes_of(lib) == before);
+        }
+    }
+    fs::remove_all(root);
+}
+
+namespace {
+
+// A tool started on its own, not through a shell (a shell's background job
+// would ignore INT), with INT, TERM and HUP at their defaults whatever the
+// test runner ignores, TMPDIR set, and its output going to a file.
+pid_t start_tool(const std::vector<std::string> &args, const std::string &tmpdir, const std::string &output)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+    env.push_back("TMPDIR=" + tmpdir);
+    std::vector<char *> envp, argv;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return pid;
+}
+
+// Waits, while the child runs, until `ready` holds. False when the child
+// ended first (it is reaped) or nothing happened in two minutes; the tool
+// is then killed, so that a failing case does not hang the suite.
+template <typename Ready>
+bool wait_until(pid_t pid, Ready ready)
+{
+    for (int i = 0; i < 12000; ++i) {
+        if (ready()) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return false;
+}
+
+}  // namespace
+
+// zandrel-milp-mps plans on copies of its libraries in $TMPDIR, each as large
+// as its library: an interrupt, TERM or HUP removes them before the tool
+// ends by that signal (they were once left behind). zandrel-genlib ended so
+// leaves the library at --out as it was and nothing beside it. Each tool is
+// signalled while it works: zandrel-milp-mps once it has written its first
+// problem and is solving it (a unit of 100 stores that a gap of 0 keeps
+// busy), zandrel-genlib once its new library exists beside the old one.
+TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("tools_signalled");
+    const std::string unit = (root / "unit.db").string(), small = (root / "small.db").string();
+    ShellRun made = run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(unit) +
+                              " --stores 100 --styles 1 --sizes 8 --deliveries 1 --dcs 1 && " + tool("zandrel-genlib") +
+                              " --out " + sh_quoted(small) + " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    zdl::test::exec(unit, "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string unit_bytes = bytes_of(unit), small_bytes = bytes_of(small);
+    struct Case {
+        const char *name;
+        bool milp;
+        int sig;
+    };
+    const Case cases[] = {
+        {"milp_mps_term", true, SIGTERM}, {"milp_mps_int", true, SIGINT}, {"milp_mps_hup", true, SIGHUP},
+        {"genlib_term", false, SIGTERM},  {"genlib_int", false, SIGINT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name;
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "mps");
+        const fs::path lib = dir / "gen.db";
+        fs::copy_file(small, lib);
+        std::vector<std::string> args;
+        if (c.milp)
+            args = {std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", (dir / "mps").string(), "--solve",
+                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"};
+        else
+            args = {std::string(ZDL_BINARY_DIR) + "/zandrel-genlib", "--out", lib.string(), "--stores", "2000"};
+        pid_t pid = start_tool(args, (dir / "tmp").string(), (dir / "output.txt").string());
+        ASSERT_GT(pid, 0);
+        bool working = wait_until(pid, [&] {
+            if (c.milp) return fs::exists(dir / "mps" / "milp-1.mps");
+            for (const auto &entry : fs::directory_iterator(dir))
+                if (entry.path().filename().string().rfind(".gen.db.genlib-", 0) == 0) return true;
+            return false;
+        });
+        ASSERT_TRUE(working) << bytes_of(dir / "output.txt");
+        kill(pid, c.sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << bytes_of(dir / "output.txt");
+        if (WIFSIGNALED(status)) EXPECT_EQ(WTERMSIG(status), c.sig);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        EXPECT_TRUE(bytes_of(unit) == unit_bytes);
+        EXPECT_TRUE(bytes_of(lib) == small_bytes);
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"gen.db", "mps", "output.txt", "tmp"}));
+    }
+    fs::remove_all(root);
 }
 
 // Every problem of a run is written, solved or not: the example's eight
@@ -224,6 +440,23 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         {"zandrel-milp-mps", "--mps folder" + statement + " --bogus", 3, "unexpected argument '--bogus'", true},
         {"zandrel-milp-mps", "--mps folder --lib d=missing.db 'PROC ZANDREL LIB=d;'", 3,
          "library file 'missing.db' does not exist", true},
+        // A --lib that exists but is no file a library can be is named for
+        // what it is, and zandrel-rawread never opens it.
+        {"zandrel-milp-mps", "--mps folder --lib d=fifo 'PROC ZANDREL LIB=d;'", 3,
+         "library 'fifo' is a FIFO, not a library file", true},
+        {"zandrel-milp-mps", "--mps folder --lib d=folder 'PROC ZANDREL LIB=d;'", 3,
+         "library 'folder' is a folder, not a library file", true},
+        {"zandrel-run", "--lib d=folder 'PROC ZANDREL LIB=d;'", 3, "library 'folder' is a folder, not a library file",
+         true},
+        {"zandrel-run", "--lib d=fifo 'PROC ZANDREL LIB=d;'", 3, "library 'fifo' is a FIFO, not a library file", true},
+        {"zandrel-run", "--lib d=device 'PROC ZANDREL LIB=d;'", 3,
+         "library 'device' is a character device, not a library file", true},
+        {"zandrel-run", "--lib d=/dev/null 'PROC ZANDREL LIB=d;'", 3,
+         "library '/dev/null' is a character device, not a library file", true},
+        {"zandrel-run", "--lib d=missing.db 'PROC ZANDREL LIB=d;'", 3, "library file 'missing.db' does not exist", true},
+        {"zandrel-rawread", "fifo", 2, "zandrel-rawread: fifo is a FIFO, not a library file\n", false},
+        {"zandrel-rawread", "folder", 2, "zandrel-rawread: folder is a folder, not a library file\n", false},
+        {"zandrel-rawread", "device", 2, "zandrel-rawread: device is a device, not a library file\n", false},
     };
     const std::string lib_bytes = bytes_of(lib);
     for (const Case &c : cases) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/run-transcripts.sh writes into a new or empty folder, replaces only
 # an earlier transcript of its own, never a file its list names outside the
-# folder, finds its default build beside its checkout, and leaves no
-# transcript when a run did not end whole (or nothing ran).
+# folder, finds its default build beside its checkout, and leaves OUTDIR as
+# it was, an earlier transcript whole, when a run did not end whole (or
+# nothing ran).
 # The build it runs is a stand-in (BUILD_DIR with two small scripts), so the
 # test takes a second, not the end-to-end suite.
 set -uo pipefail
@@ -136,20 +137,25 @@ for missing in "$work/nobuild" "$work/victim"; do
   [ "$(files_of "$out")" = "$before" ] || fail "no build $missing: earlier transcript changed"
 done
 
-# Runs that did not end whole leave no transcript, not even the earlier one
-# (which would read as the new build's): status 1. Tests that fail are runs
-# that ended: their transcript is written. Each case starts from a whole
-# transcript, and a good run after a failed one writes one again.
+# Runs that did not end whole leave OUTDIR as it was: the earlier transcript
+# whole (it once went before the runs, and a crash left nothing), or no
+# folder at all. Status 1, and the message says the transcript there is not
+# this build's. Tests that fail are runs that ended: their transcript is
+# written.
 while read -r e2e_mode run_mode expected; do
   case_name="e2e $e2e_mode, example $run_mode"
+  before=$(files_of "$out")
   E2E_MODE=$e2e_mode RUN_MODE=$run_mode RUN_MARK=5 run "$out" "$build"; status=$?
   [ "$status" -eq "$expected" ] || fail "$case_name: status $status, not $expected"
   if [ "$expected" -eq 0 ]; then
     grep -q "run 5" "$out/e2e/Suite.Case.txt" && [ -f "$out/.transcript-files" ] || fail "$case_name: no transcript"
   else
-    [ ! -e "$out/.transcript-files" ] && [ ! -e "$out/e2e/Suite.Case.txt" ] && [ ! -e "$out/example.txt" ] ||
-      fail "$case_name: a transcript was left"
-    run "$out" "$build" || fail "$case_name: the next run refused the folder: $(cat "$work/stderr")"
+    [ "$(files_of "$out")" = "$before" ] || fail "$case_name: the earlier transcript changed"
+    [ -z "$(ls -A "$out" | grep -v -e '^e2e$' -e '^example.txt$' -e '^.transcript-files$')" ] ||
+      fail "$case_name: left $(ls -A "$out")"
+    grep -q "keeps the earlier transcript, which is not this build's" "$work/stderr" || fail "$case_name: not said"
+    E2E_MODE=$e2e_mode RUN_MODE=$run_mode run "$work/never" "$build"
+    [ ! -e "$work/never" ] || fail "$case_name: a new OUTDIR was made"
   fi
 done <<'CASES'
 failed ok 0
@@ -158,6 +164,27 @@ asan ok 1
 none ok 1
 ok noload 1
 CASES
+
+# What a stop while the new transcript went in leaves is the tool's: the new
+# files beside the earlier ones (.transcript-next), in a folder of a whole
+# transcript or alone in a new one. The next run takes them and ends whole.
+for leftover in beside alone; do
+  dir=$out
+  [ "$leftover" = beside ] || { dir=$work/alone; mkdir -p "$dir"; }
+  mkdir -p "$dir/.transcript-next/e2e"
+  echo half > "$dir/.transcript-next/e2e/Suite.Case.txt"
+  echo half > "$dir/.transcript-next/.transcript-files"
+  RUN_MARK=7 run "$dir" "$build" || fail "leftover $leftover: status $? $(cat "$work/stderr")"
+  grep -q "run 7" "$dir/e2e/Suite.Case.txt" && [ -f "$dir/.transcript-files" ] && [ ! -e "$dir/.transcript-next" ] ||
+    fail "leftover $leftover: not replaced"
+done
+# Anything else in it is not.
+mkdir -p "$out/.transcript-next/sub"
+echo mine > "$out/.transcript-next/sub/notes.txt"
+before=$(files_of "$out")
+run "$out" "$build"; status=$?
+[ "$status" -eq 2 ] && [ "$(files_of "$out")" = "$before" ] || fail "a foreign file in .transcript-next: status $status"
+rm -rf -- "$out/.transcript-next"
 
 # Files under a partial list (the tool stopped while it copied them in) are
 # an unfinished transcript: read as none, and replaced by the next run.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every script under tools/ answers -h and --help with its usage on standard
-# output and status 0, and an unknown option with its usage on standard
-# error and a non-zero status, before it builds, installs or runs anything.
+# output and status 0, and an unknown option, wherever it stands, with its
+# usage on standard error and a non-zero status, before it builds, installs,
+# runs or writes anything.
 # Each runs as a copy in a folder with no checkout around it, and the
 # programs a script builds, installs or runs with are stand-ins on PATH that
 # note their call: a script that went on past its arguments calls one of
@@ -23,16 +24,29 @@ done
 tree_of() { (cd "$work" && find . | LC_ALL=C sort); }
 before=$(tree_of)
 
-# run SCRIPT ARG: the copy, from an empty folder, with the stand-ins first on
-# PATH and temporary files kept inside the copy's folder.
+# run SCRIPT ARG...: the copy, from an empty folder, with the stand-ins first
+# on PATH and temporary files kept inside the copy's folder.
 run() {
-  (cd "$work/cwd" && PATH="$work/stubs:$PATH" TMPDIR="$work/tmp" timeout 60 "$work/tools/$1" "$2" \
+  local script=$1
+  shift
+  (cd "$work/cwd" && PATH="$work/stubs:$PATH" TMPDIR="$work/tmp" timeout 60 "$work/tools/$script" "$@" \
     > "$seen/stdout" 2> "$seen/stderr")
 }
 # Nothing built, installed, run or written.
 did_nothing() {  # WHAT
   [ ! -e "$seen/called" ] || { fail "$1: called $(tr '\n' ';' < "$seen/called")"; rm -f -- "$seen/called"; }
   [ "$(tree_of)" = "$before" ] || fail "$1: left files: $(diff <(echo "$before") <(tree_of) | grep '^>' | tr '\n' ' ')"
+}
+
+# refused SCRIPT ARG...: a non-zero status and the usage on standard error,
+# nothing on standard output, nothing built, run or written.
+refused() {
+  local what="$*" status
+  run "$@"; status=$?
+  [ "$status" -ne 0 ] || fail "$what: status 0"
+  grep -qi 'usage: ' "$seen/stderr" || fail "$what: no usage on standard error"
+  [ ! -s "$seen/stdout" ] || fail "$what: wrote to standard output: $(head -3 "$seen/stdout")"
+  did_nothing "$what"
 }
 
 scripts=()
@@ -47,14 +61,31 @@ for script in "${scripts[@]}"; do
     [ ! -s "$seen/stderr" ] || fail "$script $help: wrote to standard error: $(head -3 "$seen/stderr")"
     did_nothing "$script $help"
   done
-  # tools/test-sanitize.sh gives every other argument to ctest.
-  [ "$script" != test-sanitize.sh ] || continue
-  run "$script" --no-such-option; status=$?
-  [ "$status" -ne 0 ] || fail "$script --no-such-option: status 0"
-  grep -qi 'usage: ' "$seen/stderr" || fail "$script --no-such-option: no usage on standard error"
-  [ ! -s "$seen/stdout" ] || fail "$script --no-such-option: wrote to standard output: $(head -3 "$seen/stdout")"
-  did_nothing "$script --no-such-option"
+  refused "$script" --no-such-option
 done
+
+# An unknown option anywhere, or an option without its value, is refused as
+# at once: after the words a script takes (a folder that would be made, a
+# build that would start), and among the options tools/test-sanitize.sh
+# passes on to ctest, which would run every test whatever it was given.
+while read -r script args; do
+  # shellcheck disable=SC2086
+  refused "$script" $args
+done <<'CASES'
+test-sanitize.sh -R
+test-sanitize.sh -R host --bogus
+test-sanitize.sh -j many
+test-sanitize.sh -V -LE
+check-identical.sh capture --bogus
+check-identical.sh repeat -x
+check-identical.sh compare a --bogus
+compare-plans.sh a --bogus
+compare-plans.sh --only x a -b
+run-transcripts.sh out --bogus
+bench-load.sh 250 --bogus
+bench-milp.sh 20 --bogus
+sweep-bad-input.py --count 1 --bogus
+CASES
 
 [ "$failures" -eq 0 ] && echo "usage of ${#scripts[@]} scripts: all cases pass"
 exit "$failures"

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# tools/check-identical.sh checks its build before it touches anything,
+# writes into a new or empty folder, replaces only the files it listed
+# there, and leaves the folders as they were when a run does not end.
+# The build it runs is a stand-in (ZDL_BIN with two small scripts), so the
+# test takes seconds, not the runs of two libraries at V=2.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+tool=$here/tools/check-identical.sh
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# The stand-in build. zandrel-genlib makes a library with one table;
+# zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
+# "return code 0", or with RUN_MODE=crash dies by a signal half-way.
+make_build() {  # DIR
+  mkdir -p "$1"
+  cat > "$1/zandrel-genlib" <<'STUB'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do [ "$1" != --out ] || out=$2; shift; done
+sqlite3 "$out" "CREATE TABLE REQUEST (REQUEST_ID); CREATE TABLE RES_MESSAGE (MESSAGE_TEXT);"
+STUB
+  cat > "$1/zandrel-run" <<'STUB'
+#!/usr/bin/env bash
+lib=${2#*=}
+echo "TIME: 0.25 the import"
+echo "run ${RUN_MARK:-1}"
+[ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
+sqlite3 "$lib" "CREATE TABLE IF NOT EXISTS RES_STUB (MARK); INSERT INTO RES_STUB VALUES (${RUN_MARK:-1});"
+echo "return code 0" >&2
+STUB
+  chmod +x "$1/zandrel-genlib" "$1/zandrel-run"
+}
+build=$work/build
+make_build "$build"
+
+run() { ZDL_BIN=$build "$tool" "$@" > "$work/stdout" 2> "$work/stderr"; }
+# Every file under a folder with its checksum, hidden ones too.
+files_of() { (cd "$1" && find . -mindepth 1 -exec sh -c 'if [ -f "$1" ]; then md5sum "$1"; else echo "$1"; fi' _ {} \; | sort); }
+
+# The planner's own library in the folder, and a build that is not there or
+# lacks a program: refused before anything is made, run or replaced.
+mywork=$work/mywork
+mkdir -p "$mywork"
+echo "the planner's plan" > "$mywork/example.db"
+before=$(files_of "$mywork")
+mkdir -p "$work/half"
+cp "$build/zandrel-run" "$work/half/"
+while read -r bin expected; do
+  ZDL_BIN=$bin "$tool" capture "$mywork" > "$work/stdout" 2> "$work/stderr"; status=$?
+  [ "$status" -eq 3 ] || fail "ZDL_BIN=$bin: status $status"
+  grep -q "no runnable build in .* (it lacks $expected)" "$work/stderr" || fail "ZDL_BIN=$bin: $(cat "$work/stderr")"
+  [ "$(files_of "$mywork")" = "$before" ] || fail "ZDL_BIN=$bin: the folder changed"
+  ZDL_BIN=$bin "$tool" repeat "$work/new-repeat" > "$work/stdout" 2> "$work/stderr"; status=$?
+  [ "$status" -eq 3 ] && [ ! -e "$work/new-repeat" ] || fail "repeat, ZDL_BIN=$bin: status $status or folder made"
+done <<CASES
+/nonexistent zandrel-run
+$work/half zandrel-genlib
+CASES
+# With a build, the folder is still not the tool's.
+run capture "$mywork"; status=$?
+[ "$status" -eq 3 ] && grep -q "holds files this tool did not write" "$work/stderr" || fail "foreign folder: status $status"
+[ "$(files_of "$mywork")" = "$before" ] || fail "foreign folder: changed"
+
+# A new folder: the results, their list, and no library. Captured again, the
+# earlier files are replaced, and one the new capture lacks is gone.
+out=$work/new/capture
+run capture "$out" || fail "new folder: status $? $(cat "$work/stderr")"
+for f in example.log example.err example.rc example.RES_STUB.res gen50.rc gen50.RES_STUB.res .check-identical-files; do
+  [ -f "$out/$f" ] || fail "new folder: no $f"
+done
+[ ! -e "$out/example.db" ] && [ ! -e "$out/gen50.db" ] || fail "new folder: a library was left"
+grep -q "TIME" "$out/example.log" && fail "new folder: timing lines kept"
+[ "$(cat "$out/example.rc")" = "return code 0" ] || fail "new folder: return code $(cat "$out/example.rc")"
+echo stale > "$out/old.RES_GONE.res"
+echo old.RES_GONE.res >> "$out/.check-identical-files"
+RUN_MARK=2 run capture "$out" || fail "earlier capture: status $? $(cat "$work/stderr")"
+grep -qx 2 "$out/example.RES_STUB.res" || fail "earlier capture not replaced"
+[ ! -e "$out/old.RES_GONE.res" ] || fail "a file of the earlier capture was kept"
+[ -z "$(ls -A "$out" | grep -e '-next' -e '-partial')" ] || fail "working files left: $(ls -A "$out")"
+
+# Anything else in the folder, or a list naming anything but a plain file
+# of its own, is refused and nothing is changed (not the file outside the
+# folder the list points at).
+mkdir -p "$work/victim"
+echo kept > "$work/victim/keep.txt"
+cp "$out/.check-identical-files" "$work/list"
+while IFS= read -r bad; do
+  case $bad in
+    file:*) mkdir -p "$(dirname "$out/${bad#file:}")" && echo mine > "$out/${bad#file:}" ;;
+    folder:*) mkdir -p "$out/${bad#folder:}" ;;
+    *) printf '%s\n' "$bad" >> "$out/.check-identical-files" ;;
+  esac
+  before=$(files_of "$out")
+  RUN_MARK=3 run capture "$out"; status=$?
+  [ "$status" -eq 3 ] || fail "'$bad': status $status"
+  [ "$(files_of "$out")" = "$before" ] || fail "'$bad': folder changed"
+  [ "$(cat "$work/victim/keep.txt")" = kept ] || fail "'$bad': the file outside was deleted"
+  rm -rf -- "$out/notes.txt" "$out/sub" "$out/.check-identical-next"
+  cp "$work/list" "$out/.check-identical-files"
+done <<'CASES'
+file:notes.txt
+folder:sub
+file:.check-identical-next/sub/x
+../../victim/keep.txt
+/tmp
+.hidden
+-rf
+CASES
+
+# A run that does not end leaves the earlier capture as it was.
+before=$(files_of "$out")
+RUN_MODE=crash RUN_MARK=4 run capture "$out"; status=$?
+[ "$status" -eq 4 ] && grep -q "the run of example did not end" "$work/stderr" || fail "crashed run: status $status"
+[ "$(files_of "$out")" = "$before" ] || fail "crashed run: the earlier capture changed"
+
+# What a stopped replacement leaves (the new files beside, the partial
+# list) is the tool's: the next capture takes it and ends whole.
+mkdir -p "$out/.check-identical-next"
+echo half > "$out/.check-identical-next/example.log"
+mv "$out/.check-identical-files" "$out/.check-identical-partial"
+RUN_MARK=5 run capture "$out" || fail "stopped replacement: status $? $(cat "$work/stderr")"
+grep -qx 5 "$out/example.RES_STUB.res" && [ -f "$out/.check-identical-files" ] || fail "stopped replacement: not replaced"
+[ ! -e "$out/.check-identical-next" ] && [ ! -e "$out/.check-identical-partial" ] || fail "stopped replacement: left"
+
+# compare writes its set differences into B, a capture, and lists them;
+# B that is not a capture is refused before anything is written.
+b=$work/b
+RUN_MARK=6 run capture "$b" || fail "capture b: status $?"
+a_before=$(files_of "$out")
+run compare "$out" "$b"; status=$?
+[ "$status" -eq 1 ] && grep -q "DIFFERS: example.RES_STUB.res" "$work/stdout" || fail "compare: status $status"
+[ "$(files_of "$out")" = "$a_before" ] || fail "compare: A changed"
+grep -qx example.setdiff "$b/.check-identical-files" && [ -f "$b/example.setdiff" ] || fail "compare: setdiff not listed"
+RUN_MARK=6 run capture "$b" || fail "capture b again: status $?"
+[ ! -e "$b/example.setdiff" ] || fail "capture b again: the earlier setdiff was kept"
+mkdir -p "$work/plain"
+echo "mine" > "$work/plain/example.log"
+before=$(files_of "$work/plain")
+run compare "$out" "$work/plain"; status=$?
+[ "$status" -eq 3 ] && [ "$(files_of "$work/plain")" = "$before" ] || fail "compare into a foreign B: status $status"
+
+# repeat: three captures under a folder of its own, byte-identical.
+run repeat "$work/rep" || fail "repeat: status $? $(cat "$work/stderr")"
+grep -q "byte-identical across three runs" "$work/stdout" || fail "repeat: $(cat "$work/stdout")"
+[ "$(cat "$work/rep/.check-identical-files")" = $'run1\nrun2\nrun3' ] || fail "repeat: list"
+run repeat "$work/rep" || fail "repeat again: status $?"
+echo mine > "$work/rep/run2/notes.txt"
+before=$(files_of "$work/rep")
+run repeat "$work/rep"; status=$?
+[ "$status" -eq 3 ] && [ "$(files_of "$work/rep")" = "$before" ] || fail "repeat with a foreign file: status $status"
+
+[ "$failures" -eq 0 ] && echo "check-identical: all cases pass"
+exit "$failures"
