@@ -106,12 +106,6 @@ bool help_asked(int argc, char **argv, std::initializer_list<const char *> value
     return false;
 }
 
-bool is_regular_file(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string library_file_problem(const std::string &path)
 {
     struct stat st {};

@@ -25,9 +25,6 @@ std::string default_module_path(const char *argv0);
 // log file), not a flag.
 bool help_asked(int argc, char **argv, std::initializer_list<const char *> value_flags);
 
-// Whether path names an existing regular file (through links).
-bool is_regular_file(const std::string &path);
-
 // Why path cannot be a --lib file, in words for the user: that it does not
 // exist, or what it is instead of a regular file (a folder, a FIFO, a
 // device); empty when it is a regular file (through links).
