@@ -176,6 +176,31 @@ static int visit_store_sku_deliveries(request *r, product *prod, geo *g, deliver
     return resolved;
 }
 
+/* The row-for-row walk of a penalty row, where visit_store_sku_deliveries
+ * did nothing: every SKU below prod at every store below g in delivery d,
+ * each store and SKU that does not resolve reported (361) as always.
+ * Returns 1 when apply set a record. */
+static int visit_row_by_row(request *r, product *prod, geo *g, delivery *d, const char *table,
+                            int (*apply)(store_sku_delivery *, double, double), double over, double under)
+{
+    options *o = r->options;
+    int set = 0;
+    for (int32_t pi = 0; pi < prod->children_size; ++pi) {
+        product *c = GET_ARRAY_LIST(prod->children, product *, pi);
+        if (product_get_level(c) != o->sku_level) continue;
+        for (int32_t gi = 0; gi < g->children_size; ++gi) {
+            geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
+            if (geo_get_level(n) != o->store_level) continue;
+            store *s = store_at(r, n, table);
+            sku *k = planning_sku(r, c, table);
+            if (!s || !k) continue;
+            store_sku_delivery *x = store_sku_delivery_of(s, k, d);
+            if (x) set |= apply(x, over, under);
+        }
+    }
+    return set;
+}
+
 /* ---- REQ_PACK_GEO_COST ---- */
 
 /* A cost must be 0 or more; -1 and a missing cell leave it unset. */
@@ -572,7 +597,6 @@ static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_
 void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    options *o = r->options;
     int32_t delivery_id = io_get_key(handle, info, MM_DELIVERY_ID);
     int32_t prod_sk = io_get_key(handle, info, MM_PROD_HIER_SK);
     int32_t geo_sk = io_get_key(handle, info, MM_GEO_HIER_SK);
@@ -587,28 +611,14 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
     double under = checked_cost(r, io_get_double(handle, info, MM_UNDER_PENALTY), "UNDER_PENALTY",
                                 "REQ_PROD_GEO_MISMATCH", prod, g, d);
     int set = 0;
-    if (!visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under, &set)) {
-        for (int32_t pi = 0; pi < prod->children_size; ++pi) {
-            product *c = GET_ARRAY_LIST(prod->children, product *, pi);
-            if (product_get_level(c) != o->sku_level) continue;
-            for (int32_t gi = 0; gi < g->children_size; ++gi) {
-                geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
-                if (geo_get_level(n) != o->store_level) continue;
-                store *s = store_at(r, n, "REQ_PROD_GEO_MISMATCH");
-                sku *k = planning_sku(r, c, "REQ_PROD_GEO_MISMATCH");
-                if (!s || !k) continue;
-                store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-                if (x) set |= set_penalty(x, over, under);
-            }
-        }
-    }
+    if (!visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under, &set))
+        set = visit_row_by_row(r, prod, g, d, "REQ_PROD_GEO_MISMATCH", set_penalty, over, under);
     note_prod_geo_costs(info, delivery_id, prod_sk, geo_sk, over, under, set);
 }
 
 void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    options *o = r->options;
     product *prod = request_get_product_by_sk(r, io_get_key(handle, info, ZS_PROD_HIER_SK));
     geo *g = request_get_geo_by_sk(r, io_get_key(handle, info, ZS_GEO_HIER_SK));
     if (!prod || !g) return;
@@ -620,22 +630,9 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
 
     int filled = 0;
     if (!visit_store_sku_deliveries(r, prod, g, nullptr, set_default_penalty, over, under, &filled)) {
-        for (int32_t di = 0; di < r->deliveries_size; ++di) {
-            delivery *d = GET_ARRAY_LIST(r->deliveries, delivery *, di);
-            for (int32_t pi = 0; pi < prod->children_size; ++pi) {
-                product *c = GET_ARRAY_LIST(prod->children, product *, pi);
-                if (product_get_level(c) != o->sku_level) continue;
-                for (int32_t gi = 0; gi < g->children_size; ++gi) {
-                    geo *n = GET_ARRAY_LIST(g->children, geo *, gi);
-                    if (geo_get_level(n) != o->store_level) continue;
-                    store *s = store_at(r, n, "ZANDREL_PROD_GEO_SETTING");
-                    sku *k = planning_sku(r, c, "ZANDREL_PROD_GEO_SETTING");
-                    if (!s || !k) continue;
-                    store_sku_delivery *x = store_sku_delivery_of(s, k, d);
-                    if (x) filled |= set_default_penalty(x, over, under);
-                }
-            }
-        }
+        for (int32_t di = 0; di < r->deliveries_size; ++di)
+            filled |= visit_row_by_row(r, prod, g, GET_ARRAY_LIST(r->deliveries, delivery *, di),
+                                       "ZANDREL_PROD_GEO_SETTING", set_default_penalty, over, under);
     }
     {
         /* Defaults fill only what is unset: the first row to fill a record

@@ -13,23 +13,11 @@
 
 using namespace zdl::test;
 using zdl::test::import::messages_among;
+using zdl::test::import::plan_of;
 
 namespace {
 
 using Rows = std::vector<std::string>;
-
-// Every row of every result table but RES_MESSAGE, table by table.
-Rows plan_of(const std::string &lib)
-{
-    Rows all;
-    for (const std::string &table :
-         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND SUBSTR(name, 1, 4) = 'RES_' "
-                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
-        all.push_back("-- " + table);
-        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY ROWID")) all.push_back(row);
-    }
-    return all;
-}
 
 std::string bytes_of_hex(const std::string &hex)
 {
