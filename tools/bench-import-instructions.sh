@@ -73,7 +73,7 @@ count() {
     sleep 1
   done
   wait "$pid" 2>/dev/null || true
-  grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) print s}'
+  grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) printf "%.0f\n", s}'
 }
 
 status=0
@@ -88,6 +88,6 @@ for n in "${stores[@]}"; do
     status=1
     continue
   fi
-  awk -v n="$n" -v a="$a" -v b="$b" 'BEGIN {printf "%8s %16s %16s %8.4f\n", n, a, b, b / a}'
+  awk -v n="$n" -v a="$a" -v b="$b" 'BEGIN {printf "%8s %16.0f %16.0f %8.4f\n", n, a, b, b / a}'
 done
 exit $status
