@@ -1,5 +1,7 @@
 #include "io_adapters.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -190,6 +192,36 @@ struct io_row_keys {
     uint32_t slot_count; /* a power of two, at least twice the keys */
     uint32_t count;
     int reported; /* one conflict per table is said; later rows are not kept */
+    struct io_key_log *log; /* keys of whole numbers while they rise (io_key_log) */
+    int logged;             /* 1 once a log was begun: a table's rows are logged from its first row only */
+};
+
+/* Rows nearly always come sorted on their key, in some order of its
+ * columns (REQ_PROD_GEO by delivery, store and style, say). While every key
+ * so far rises in one such order, no key can have come before, so there is
+ * nothing to look up: the keys of whole numbers are only written down, in
+ * row order, one after the other. The array above takes a probe into
+ * memory the size of the table for every row, which a table of a million
+ * rows pays in cache misses and fresh pages; the log is written straight
+ * on. The first row that rises in no order (a repeat among them) puts every
+ * logged key into the array in row order, as if each had been noted there
+ * as it came, so what the notes find and say is the same either way. */
+#define IO_KEY_LOG_WORDS 16384u
+struct io_key_log_chunk {
+    io_key_log_chunk *next;
+    uint32_t used; /* words; a key takes its numbers, its values' hash and its row */
+    int32_t words[IO_KEY_LOG_WORDS];
+};
+
+#define IO_KEY_ORDERS 24 /* the orders of IO_KEY_NUMBERS columns */
+struct io_key_log {
+    io_key_log_chunk *first, *last;
+    const char *format; /* the key's, for a message made when the keys go into the array */
+    int parts;          /* numbers in the key */
+    int counts;
+    uint32_t orders; /* the column orders every key so far rose in, a bit for each */
+    uint8_t order[IO_KEY_ORDERS][IO_KEY_NUMBERS];
+    int32_t previous[IO_KEY_NUMBERS];
 };
 
 #define IO_ROW_KEYS_FIRST_SLOTS 64u
@@ -223,14 +255,30 @@ static void io_row_keys_free_slots(pool_handle pool, io_row_keys *k)
     k->count = 0;
 }
 
+static void io_key_log_free(pool_handle pool, io_row_keys *k)
+{
+    io_key_log *log = k->log;
+    if (!log) return;
+    k->log = nullptr;
+    for (io_key_log_chunk *c = log->first; c;) {
+        io_key_log_chunk *next = c->next;
+        BASE_FREE(pool, c, sizeof(io_key_log_chunk));
+        c = next;
+    }
+    BASE_FREE(pool, log, sizeof(io_key_log));
+}
+
 static void io_row_keys_free(io_table_info *info)
 {
     io_row_keys *k = info->row_keys;
     if (!k) return;
     info->row_keys = nullptr;
+    io_key_log_free(info->request->pool, k);
     io_row_keys_free_slots(info->request->pool, k);
     BASE_FREE(info->request->pool, k, sizeof(io_row_keys));
 }
+
+static void io_key_log_to_array(io_table_info *info, io_row_keys *k);
 
 /* The slot of a key hash in an array of slot_count slots: the key's own
  * slot, or the free slot where it belongs. */
@@ -263,6 +311,7 @@ static void io_row_keys_grow(pool_handle pool, io_row_keys *k)
 static io_row_key *io_row_key_find(io_table_info *info, const char *key)
 {
     io_row_keys *k = info->row_keys;
+    if (k && k->log) io_key_log_to_array(info, k);
     if (!k || !k->slots) return nullptr;
     io_row_key *e = io_row_key_slot(k->slots, k->slot_count, io_text_hash(key));
     return e->row != 0 && e->check == io_text_check(key) ? e : nullptr;
@@ -280,6 +329,7 @@ static int io_note_key(io_table_info *info, uint64_t key_hash, uint32_t check, u
     io_row_keys *k = info->row_keys;
     if (!k) k = info->row_keys = BASE_NEW(pool, io_row_keys);
     if (k->reported) return 0;
+    if (k->log) io_key_log_to_array(info, k);
     /* At most half the slots hold a key, so a probe ends within a slot or two. */
     if (2 * (static_cast<uint64_t>(k->count) + 1) > k->slot_count) io_row_keys_grow(pool, k);
     io_row_key *seen = io_row_key_slot(k->slots, k->slot_count, key_hash);
@@ -369,24 +419,125 @@ static uint64_t io_number_word(double v)
     return bits ^ 0x8000000000000000ull ^ 0x5bd1e9955bd1e995ull;
 }
 
+/* The two hashes of a key of whole numbers. */
+static void io_number_key_hashes(const int32_t *key, int key_count, uint64_t *hash, uint32_t *check)
+{
+    uint64_t h = 14695981039346656037ull;
+    uint32_t c = 0;
+    for (int i = 0; i < key_count; ++i) {
+        uint32_t part = static_cast<uint32_t>(key[i]);
+        h = io_mix(h, part);
+        c = c * 31u + part;
+    }
+    *hash = h;
+    *check = c;
+}
+
+static int io_note_number_key(io_table_info *info, const char *key_format, const int32_t *key, int key_count,
+                              uint32_t value_hash, int counts)
+{
+    uint64_t hash;
+    uint32_t check;
+    io_number_key_hashes(key, key_count, &hash, &check);
+    int32_t parts[IO_KEY_NUMBERS] = {};
+    for (int i = 0; i < key_count; ++i) parts[i] = key[i];
+    io_number_key named = {key_format, parts};
+    return io_note_key(info, hash, check, value_hash, counts, io_key_of_numbers, &named);
+}
+
+/* Every logged key into the array, each as its own row, in row order. */
+static void io_key_log_to_array(io_table_info *info, io_row_keys *k)
+{
+    io_key_log *log = k->log;
+    k->log = nullptr;
+    const int32_t row = info->row;
+    const int stride = log->parts + 2;
+    for (const io_key_log_chunk *c = log->first; c && !k->reported; c = c->next) {
+        for (uint32_t at = 0; at + static_cast<uint32_t>(stride) <= c->used && !k->reported;
+             at += static_cast<uint32_t>(stride)) {
+            const int32_t *entry = c->words + at;
+            info->row = entry[log->parts + 1];
+            io_note_number_key(info, log->format, entry, log->parts, static_cast<uint32_t>(entry[log->parts]),
+                               log->counts);
+        }
+    }
+    info->row = row;
+    k->log = log;
+    io_key_log_free(info->request->pool, k);
+}
+
+/* 1 when key comes after previous in the column order given. */
+static int io_key_rises(const int32_t *previous, const int32_t *key, const uint8_t *order, int parts)
+{
+    for (int i = 0; i < parts; ++i) {
+        int32_t a = key[order[i]], b = previous[order[i]];
+        if (a != b) return a > b;
+    }
+    return 0;
+}
+
+/* Logs the key while the keys rise; 0 when they no longer do. */
+static int io_key_log_add(io_table_info *info, io_row_keys *k, const char *key_format, const int32_t *key,
+                          int key_count, uint32_t value_hash, int counts)
+{
+    pool_handle pool = info->request->pool;
+    io_key_log *log = k->log;
+    if (!log) {
+        /* Only a table's first row begins a log: keys noted in the array
+         * before it would not be in it. */
+        if (k->logged || k->count != 0) return 0;
+        k->logged = 1;
+        log = k->log = BASE_NEW(pool, io_key_log);
+        log->format = key_format;
+        log->parts = key_count;
+        log->counts = counts;
+        uint8_t order[IO_KEY_NUMBERS];
+        for (int i = 0; i < key_count; ++i) order[i] = static_cast<uint8_t>(i);
+        int orders = 0;
+        do std::memcpy(log->order[orders++], order, sizeof order);
+        while (std::next_permutation(order, order + key_count));
+        log->orders = (1u << orders) - 1u;
+    } else {
+        if (log->parts != key_count || log->format != key_format || log->counts != counts) return 0;
+        uint32_t rising = 0;
+        for (uint32_t left = log->orders; left != 0; left &= left - 1) {
+            int o = std::countr_zero(left);
+            if (io_key_rises(log->previous, key, log->order[o], key_count)) rising |= 1u << o;
+        }
+        if (rising == 0) return 0;
+        log->orders = rising;
+    }
+    const uint32_t stride = static_cast<uint32_t>(key_count) + 2u;
+    if (!log->last || log->last->used + stride > IO_KEY_LOG_WORDS) {
+        io_key_log_chunk *c = BASE_NEW(pool, io_key_log_chunk);
+        if (log->last)
+            log->last->next = c;
+        else
+            log->first = c;
+        log->last = c;
+    }
+    int32_t *entry = log->last->words + log->last->used;
+    for (int i = 0; i < key_count; ++i) entry[i] = log->previous[i] = key[i];
+    entry[key_count] = static_cast<int32_t>(value_hash);
+    entry[key_count + 1] = info->row;
+    log->last->used += stride;
+    return 1;
+}
+
 int io_note_row_numbers(io_table_info *info, const char *key_format, const int32_t *key, int key_count,
                         const double *values, int value_count, int counts)
 {
     ZDL_ASSERT(key_count >= 1 && key_count <= IO_KEY_NUMBERS);
-    uint64_t hash = 14695981039346656037ull;
-    uint32_t check = 0;
-    for (int i = 0; i < key_count; ++i) {
-        uint32_t part = static_cast<uint32_t>(key[i]);
-        hash = io_mix(hash, part);
-        check = check * 31u + part;
-    }
     uint64_t value_hash = 0x9e3779b97f4a7c15ull;
     for (int i = 0; i < value_count; ++i) value_hash = io_mix(value_hash, io_number_word(values[i]));
-    int32_t parts[IO_KEY_NUMBERS] = {};
-    for (int i = 0; i < key_count; ++i) parts[i] = key[i];
-    io_number_key named = {key_format, parts};
-    return io_note_key(info, hash, check, static_cast<uint32_t>(value_hash ^ (value_hash >> 32)), counts,
-                       io_key_of_numbers, &named);
+    const uint32_t values_word = static_cast<uint32_t>(value_hash ^ (value_hash >> 32));
+    if (info->request) {
+        io_row_keys *k = info->row_keys;
+        if (!k) k = info->row_keys = BASE_NEW(info->request->pool, io_row_keys);
+        if (k->reported) return 0;
+        if (io_key_log_add(info, k, key_format, key, key_count, values_word, counts)) return 0;
+    }
+    return io_note_number_key(info, key_format, key, key_count, values_word, counts);
 }
 
 void io_import_table(void *context, workflow_manager *wm, io_table_info *info, int32_t *rows)

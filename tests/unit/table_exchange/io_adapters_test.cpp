@@ -832,6 +832,55 @@ TEST(IoAdapters, EveryKeyOfALargeTableIsKept)
     workflow_manager_delete_pools(wm);
 }
 
+// Rows sorted on their key, in either order of its columns, are noted as
+// any others: a repeat after them, at once or after rows in no order, names
+// the first row of its key, and a repeat with the same values names none.
+TEST(IoAdapters, AKeyOfSortedRowsIsFoundAgainInAnyOrder)
+{
+    struct Case {
+        const char *name;
+        const char *rows;
+        std::vector<int> said;
+        const char *text; /* the start of the one message, or null for none */
+    };
+    const Case cases[] = {
+        {"rising by the first column, then the first key again", "(1,1,5,5),(1,2,5,5),(2,1,5,5),(2,2,5,5),(1,1,6,5)",
+         {0, 0, 0, 0, 1}, "Table IO_KEYS gives DELIVERY_ID 1, GEO_HIER_SK 1 in more than one row, with other values (rows 1 and 5)"},
+        {"rising by the second column", "(1,1,5,5),(2,1,5,5),(1,2,5,5),(2,2,5,5),(2,1,5,6)", {0, 0, 0, 0, 1},
+         "Table IO_KEYS gives DELIVERY_ID 2, GEO_HIER_SK 1 in more than one row, with other values (rows 2 and 5)"},
+        {"a row given again at once", "(4,4,1,1),(4,4,2,1)", {0, 1},
+         "Table IO_KEYS gives DELIVERY_ID 4, GEO_HIER_SK 4 in more than one row, with other values (rows 1 and 2)"},
+        {"falling", "(3,3,1,1),(2,2,1,1),(1,1,1,1),(2,2,1,2)", {0, 0, 0, 1},
+         "Table IO_KEYS gives DELIVERY_ID 2, GEO_HIER_SK 2 in more than one row, with other values (rows 2 and 4)"},
+        {"out of order, then a key of the sorted rows", "(1,1,1,1),(1,2,1,1),(1,3,1,1),(1,0,1,1),(1,2,1,2)",
+         {0, 0, 0, 0, 1},
+         "Table IO_KEYS gives DELIVERY_ID 1, GEO_HIER_SK 2 in more than one row, with other values (rows 2 and 5)"},
+        {"the same values again, then other values", "(1,1,5,5),(1,2,5,5),(1,1,5,5),(1,2,7,5)", {0, 0, 0, 1},
+         "Table IO_KEYS gives DELIVERY_ID 1, GEO_HIER_SK 2 in more than one row, with other values (rows 2 and 4)"},
+        {"sorted, no repeat", "(1,1,1,1),(1,2,1,1),(2,-5,1,1)", {0, 0, 0}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host;
+        std::string lib = make_library("io_sorted_keys",
+                                       std::string("CREATE TABLE IO_KEYS (D, G, A, B); INSERT INTO IO_KEYS VALUES ") +
+                                           c.rows + ";");
+        workflow_manager *wm = manager_of(host, lib);
+        io_table_info info = {"IO_KEYS", 4, {"D", "G", "A", "B"}, note_number_rows, {0}};
+        std::vector<int> said;
+        io_import_table(&said, wm, &info, nullptr);
+        EXPECT_EQ(said, c.said);
+        std::vector<std::string> texts = logged_texts(wm);
+        if (!c.text) {
+            EXPECT_TRUE(texts.empty());
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].find(c.text), 0u) << texts[0];
+        }
+        workflow_manager_delete_pools(wm);
+    }
+}
+
 // A key of numbers is noted as its text would be: values that agree to 15
 // digits (48 and 0.1*3*160, 0.02 and .02) are one, a key that differs in
 // any part is another (1,23 is not 12,3), and the conflict names the key as
