@@ -175,11 +175,9 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         if (!row_sku || !row_sku->virtual_sku) {
             char key[128];
             xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", delivery_id, prod_id, geo_id);
-            if (set || io_row_key_known(info, key)) {
-                char values[16];
-                xpsstr(values, sizeof values, "%d", order_min);
-                io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
-            }
+            char values[16];
+            xpsstr(values, sizeof values, "%d", order_min);
+            io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, set);
         }
         /* A row reaches only what the hierarchy tables place below its
          * product and node (a SKU or store itself only through a row that

@@ -643,10 +643,9 @@ void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_inf
          * is named. */
         char key[64];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d", prod->sk, g->sk);
-        if (!filled && !io_row_key_known(info, key)) return;
         char values[64];
         xpsstr(values, sizeof values, "%.15g|%.15g", over, under);
-        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, filled);
     }
 }
 

@@ -124,8 +124,7 @@ static void note_setting(io_table_info *info, const char *key, const char *value
 {
     char name[64];
     xpsstr(name, sizeof name, "SPEC_NM %s", key);
-    if (only_if_known && !io_row_key_known(info, name)) return;
-    io_note_row(info, name, value, counts);
+    io_note_row_if_set(info, name, value, counts, !only_if_known);
 }
 
 static void note_number(io_table_info *info, const char *key, double number, int counts, int only_if_known)

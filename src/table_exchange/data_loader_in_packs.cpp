@@ -238,9 +238,8 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
         char key[32];
         char values[16];
         xpsstr(key, sizeof key, "GEO_HIER_SK %d", geo_sk);
-        if (!placed && !io_row_key_known(info, key)) return;
         xpsstr(values, sizeof values, "%d", dc_sk);
-        io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, placed);
     }
 }
 
@@ -710,9 +709,8 @@ static void note_pack_dm(io_table_info *info, const char *pack_id, int32_t type,
     io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     if (inners <= 0) return;
     xpsstr(key, sizeof key, "NUMBER_OF_UNITS of PACK_ID %s, PACK_TYPE %d", pack_id, type);
-    if (!fills && !io_row_key_known(info, key)) return;
     xpsstr(values, sizeof values, "%d", inners);
-    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, fills);
 }
 
 void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
@@ -840,10 +838,9 @@ static void note_pack_prod(io_table_info *info, const pack_prod_row *row, int32_
     char key[64];
     char values[16];
     xpsstr(key, sizeof key, "PACK_SK %d, PROD_HIER_SK %d", row->pack_sk, row->prod_sk);
-    /* Units the request already gave are not filled: no value of the key. */
-    if (!fills && !io_row_key_known(info, key)) return;
     xpsstr(values, sizeof values, "%d", units);
-    io_note_row(info, key, values, counts);
+    /* Units the request already gave are not filled: no value of the key. */
+    io_note_row_if_set(info, key, values, counts, fills);
 }
 
 void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
@@ -993,10 +990,9 @@ static void note_group_setting(io_table_info *info, int32_t group, int32_t geo_s
     if (cost == -1.0) return;
     char key[64];
     xpsstr(key, sizeof key, "PACK_GROUP_ID %d, GEO_HIER_SK %d", group, geo_sk);
-    if (!filled && !io_row_key_known(info, key)) return;
     char values[32];
     xpsstr(values, sizeof values, "%.15g", cost);
-    io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+    io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, filled);
 }
 
 void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *info)

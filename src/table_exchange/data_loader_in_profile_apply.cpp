@@ -95,10 +95,9 @@ static void note_defaults(io_table_info *info, int prod_sk, const apply_settings
         if (v == -1) continue;
         char key[64];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, %s", prod_sk, info->column_names[c]);
-        if (!(filled & (1u << (c - AS_ON_HAND))) && !io_row_key_known(info, key)) continue;
         char value[16];
         xpsstr(value, sizeof value, "%d", v);
-        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
+        io_note_row_if_set(info, key, value, IO_FIRST_ROW_COUNTS, (filled >> (c - AS_ON_HAND)) & 1u);
     }
 }
 

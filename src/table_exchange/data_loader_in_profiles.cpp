@@ -316,10 +316,9 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
         if (c == PS_MIN_SCORE ? v[c] == STORE_STYLE_NO_MIN_SCORE : v[c] == -1) continue;
         char key[96];
         xpsstr(key, sizeof key, "PROD_HIER_SK %d, GEO_HIER_SK %d, %s", prod_sk, geo_sk, info->column_names[c]);
-        if (!(filled & (1u << c)) && !io_row_key_known(info, key)) continue;
         char value[16];
         xpsstr(value, sizeof value, "%d", v[c]);
-        io_note_row(info, key, value, IO_FIRST_ROW_COUNTS);
+        io_note_row_if_set(info, key, value, IO_FIRST_ROW_COUNTS, (filled >> c) & 1u);
     }
 }
 
@@ -758,7 +757,7 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     /* The library's share of a size stands; the request only fills gaps,
      * and of its own rows for one size the first fills it. */
     if (profile_cluster_get_size(pc, size_cd)) {
-        if (io_row_key_known(info, key)) io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
+        io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, 0);
         return;
     }
     /* A missing share would be added as no number at all and spoil every

@@ -319,6 +319,12 @@ static io_row_key *io_row_key_find(io_table_info *info, const char *key)
 
 int io_row_key_known(io_table_info *info, const char *key) { return io_row_key_find(info, key) != nullptr; }
 
+int io_note_row_if_set(io_table_info *info, const char *key, const char *values, int counts, int set)
+{
+    if (!set && !io_row_key_known(info, key)) return 0;
+    return io_note_row(info, key, values, counts);
+}
+
 /* The key of one row, noted by its hashes; key_text makes the key's text
  * for the message, only when there is one to give. */
 static int io_note_key(io_table_info *info, uint64_t key_hash, uint32_t check, uint32_t value_hash, int counts,

@@ -200,6 +200,12 @@ int io_note_row_numbers(io_table_info *info, const char *key_format, const int32
                         const double *values, int value_count, int counts);
 /* 1 when an earlier row of this import noted the key. */
 int io_row_key_known(io_table_info *info, const char *key);
+/* io_note_row for a row whose value may have counted nowhere (`set` 0: the
+ * request's own rows gave it everywhere the row reaches, or the row
+ * reaches nothing). Such a row gives its key no value and is not noted,
+ * unless an earlier row of the key was: a later row would then have set in
+ * its stead, and is named. */
+int io_note_row_if_set(io_table_info *info, const char *key, const char *values, int counts, int set);
 void io_set_int(zdl_table *handle, io_table_info *info, int index, int32_t value);
 /* A value that is not a finite number is never put: the row that holds it is
  * not written, and the first such value of a column in one export logs the
