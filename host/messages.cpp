@@ -366,6 +366,12 @@ constexpr MessageEntry kMessages[] = {
      "delivery, size, pack type, profile or other record only as a whole number and is never read as its whole "
      "part, so the row is treated as one whose {2} names nothing (as one without {2} where the column may be left "
      "empty), and so is any later such number in the column, without a further message."},
+    {kPlanner, 349,
+     "{2} in table {1} holds {3} in row {4}, which is beyond the keys and codes the column can hold ({5} to {6}); "
+     "such a number names no product, place, delivery, size, pack type, profile or other record and is never read "
+     "as the key at the end of that range, so the row is treated as one whose {2} names nothing (as one without {2} "
+     "where the column may be left empty), and so is any later such number in the column, without a further "
+     "message."},
     {kPlanner, 363,
      "REQUEST_ID in table REQUEST is {2}; a request id is a whole number from -2147483648 to 2147483647, so the "
      "run goes on with request id {1}, which every result row carries and recommended packs are named after."},

@@ -7,6 +7,7 @@
 #define ZDL_DATA_LOADER_IN_H
 
 #include "io_adapters.h"
+#include "request.h"
 
 struct options;
 struct request;
@@ -61,6 +62,29 @@ void imp_store_cat(void *context, zdl_table *handle, io_table_info *info);
 /* A size code cell, as io_read_int64 reads it: -1 when it is missing, text
  * or beyond 64 bits. */
 int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index);
+/* The record a key cell names (io_get_record_key), or null: a cell that
+ * names nothing reaches no record, whatever keys the records have. Inline:
+ * a need row looks up three. */
+inline struct product *imp_product_named(request *r, io_key key)
+{
+    return key.names ? request_get_product_by_sk(r, key.sk) : nullptr;
+}
+inline struct geo *imp_geo_named(request *r, io_key key)
+{
+    return key.names ? request_get_geo_by_sk(r, key.sk) : nullptr;
+}
+inline struct sku *imp_sku_named(request *r, io_key key)
+{
+    return key.names ? request_get_sku_by_sk(r, key.sk) : nullptr;
+}
+inline struct delivery *imp_delivery_named(request *r, io_key key)
+{
+    return key.names ? request_get_delivery(r, key.sk) : nullptr;
+}
+inline struct delivery_type *imp_delivery_type_named(request *r, io_key key)
+{
+    return key.names ? request_get_delivery_type_by_id(r, key.sk) : nullptr;
+}
 
 /* Need, size and inventory tables; the context is the request. */
 io_table_info *init_imp_prod_geo(io_table_info *info);

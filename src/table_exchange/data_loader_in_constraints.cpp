@@ -85,7 +85,8 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_key(handle, info, SM_DELIVERY_ID);
+    io_key delivery_key = io_get_record_key(handle, info, SM_DELIVERY_ID);
+    int32_t delivery_id = delivery_key.sk;
     /* A minimum typed wrong, or beyond what a count holds, is refused as a
      * negative one is: taken as none, the store would plan without it. */
     int32_t order_min = io_get_count_or(handle, info, SM_ORDER_MIN, -2);
@@ -100,7 +101,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 405, MSG_FATAL, {"REQ_SKU_STORE_MIN", prod_id});
     } else if (!(g = request_get_geo(r, geo_id))) {
         log_message(h, 412, MSG_FATAL, {"REQ_SKU_STORE_MIN", geo_id});
-    } else if (!(d = request_get_delivery(r, delivery_id))) {
+    } else if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", delivery_id});
     } else if (order_min < 0) {
         log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
@@ -199,8 +200,10 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_key(handle, info, TC_DELIVERY_ID);
-    int32_t geo_sk = io_get_key(handle, info, TC_GEO_HIER_SK);
+    io_key delivery_key = io_get_record_key(handle, info, TC_DELIVERY_ID);
+    io_key geo_key = io_get_record_key(handle, info, TC_GEO_HIER_SK);
+    int32_t delivery_id = delivery_key.sk;
+    int32_t geo_sk = geo_key.sk;
     /* A type that names none is refused as one not above 0 is (596). */
     int32_t type = io_get_key(handle, info, TC_PACK_TYPE);
     /* Limits typed wrong, or beyond what a count holds, are refused as
@@ -208,12 +211,12 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     int32_t min = io_get_count_or(handle, info, TC_PACK_TYPE_MIN, -2);
     int32_t max = io_get_count_or(handle, info, TC_PACK_TYPE_MAX, -2);
 
-    delivery *d = request_get_delivery(r, delivery_id);
+    delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
         log_message(h, 419, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", delivery_id});
         return;
     }
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) {
         log_message(h, 613, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", geo_sk});
         return;
@@ -288,7 +291,8 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_key(handle, info, GC_DELIVERY_ID);
+    io_key delivery_key = io_get_record_key(handle, info, GC_DELIVERY_ID);
+    int32_t delivery_id = delivery_key.sk;
     /* Limits typed wrong, or beyond what a count of outers holds, are
      * refused as negative ones are. */
     int32_t min = io_get_count_or(handle, info, GC_NUM_PACK_MIN, -2);
@@ -302,7 +306,7 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     geo *g = nullptr;
     pack *p = nullptr;
 
-    if (!(d = request_get_delivery(r, delivery_id))) {
+    if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", delivery_id});
         goto done;
     }
@@ -655,7 +659,8 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_key(handle, info, OQ_DELIVERY_ID);
+    io_key delivery_key = io_get_record_key(handle, info, OQ_DELIVERY_ID);
+    int32_t delivery_id = delivery_key.sk;
     /* A limit typed wrong, or beyond what a count of units holds, is
      * refused as a negative one is. */
     int32_t min = io_get_count_or(handle, info, OQ_ORDER_MIN, -2);
@@ -671,7 +676,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 405, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
         goto done;
     }
-    if (!(d = request_get_delivery(r, delivery_id))) {
+    if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", delivery_id});
         goto done;
     }

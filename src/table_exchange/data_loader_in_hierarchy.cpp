@@ -102,8 +102,10 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int32_t id;
-    /* A delivery id that names nothing makes no delivery: the rows of the
-     * tables that name it meet "not in REQ_DELIVERY". */
+    /* A delivery id typed wrong (text, a fraction, beyond the range) makes
+     * no delivery: the rows of the tables that name it meet "not in
+     * REQ_DELIVERY". An empty one makes delivery -1, which only a cell
+     * that holds -1 names (io_get_record_key). */
     if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
     int date = io_get_whole(handle, info, 1);
     int32_t flag;
@@ -123,11 +125,12 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_key(handle, info, 0);
+    io_key prod_key = io_get_record_key(handle, info, 0);
+    int sk = prod_key.sk;
     int64_t src, std_size;
     int codes_valid = io_read_key64(handle, info, 1, &src) != IO_CELL_NOT_VALID;
     codes_valid &= io_read_key64(handle, info, 2, &std_size) != IO_CELL_NOT_VALID;
-    product *p = request_get_product_by_sk(r, sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
         return;
@@ -150,8 +153,9 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int32_t sk;
-    /* A key that names nothing makes no product; the rows that name it
-     * meet the unknown product's message. */
+    /* A key typed wrong makes no product; the rows that name it meet the
+     * unknown product's message. An empty key makes the product keyed -1,
+     * which only a cell that holds -1 names (io_get_record_key). */
     if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     /* A level that names none leaves the product at none, as a missing one. */
@@ -181,18 +185,20 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int sk = io_get_key(handle, info, 0);
-    int parent_sk = io_get_key(handle, info, 1);
+    io_key child_key = io_get_record_key(handle, info, 0);
+    io_key parent_key = io_get_record_key(handle, info, 1);
+    int sk = child_key.sk;
+    int parent_sk = parent_key.sk;
     int32_t level, parent_level;
     int levels_valid = io_read_key(handle, info, 2, &level) != IO_CELL_NOT_VALID;
     levels_valid &= io_read_key(handle, info, 3, &parent_level) != IO_CELL_NOT_VALID;
 
-    product *child = request_get_product_by_sk(r, sk);
+    product *child = imp_product_named(r, child_key);
     if (!child) {
         log_message(r->error_handler, 411, MSG_FATAL, {sk});
         return;
     }
-    product *ancestor = request_get_product_by_sk(r, parent_sk);
+    product *ancestor = imp_product_named(r, parent_key);
     if (!ancestor) {
         log_message(r->error_handler, 411, MSG_FATAL, {parent_sk});
         return;
@@ -229,6 +235,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int32_t sk;
+    /* As for products: a key typed wrong makes no node, an empty one node -1. */
     if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PLACE, r->pool);
     /* A level or facility type that names none is none, as a missing one. */
@@ -253,16 +260,18 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_key(handle, info, 0);
-    int parent_sk = io_get_key(handle, info, 1);
-    geo *node = request_get_geo_by_sk(r, sk);
+    io_key node_key = io_get_record_key(handle, info, 0);
+    io_key parent_key = io_get_record_key(handle, info, 1);
+    int sk = node_key.sk;
+    int parent_sk = parent_key.sk;
+    geo *node = imp_geo_named(r, node_key);
     /* 613 names its table first wherever else it is logged; the key alone
      * would land in the table's place of the one text the catalogue has. */
     if (!node) {
         log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", sk});
         return;
     }
-    geo *ancestor = request_get_geo_by_sk(r, parent_sk);
+    geo *ancestor = imp_geo_named(r, parent_key);
     if (!ancestor) {
         log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", parent_sk});
         return;
@@ -283,7 +292,8 @@ static void note_product_attr(io_table_info *info, int sk, int attr_sk, const ch
 void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_key(handle, info, 0);
+    io_key prod_key = io_get_record_key(handle, info, 0);
+    int sk = prod_key.sk;
     int32_t attr_sk;
     /* A row whose attribute key names nothing gives no attribute, as a row
      * of a product this request does not know gives none. */
@@ -292,7 +302,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     int is_std_size = io_get_whole(handle, info, 3);
 
     if (attr_sk == request_get_size_attribute(r)) {
-        sku *k = request_get_sku_by_sk(r, sk);
+        sku *k = imp_sku_named(r, prod_key);
         if (k) {
             /* A text that is not a whole number leaves the SKU without a
              * source size rather than with an invented one. */
@@ -316,14 +326,14 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     }
     wzstrup(value, wzstlen(value));
     if (attr_sk == request_get_vendor_attribute(r)) {
-        sku *k = request_get_sku_by_sk(r, sk);
+        sku *k = imp_sku_named(r, prod_key);
         if (k) {
             note_product_attr(info, sk, attr_sk, value);
             sku_set_vendor(k, value);
             return;
         }
     } else {
-        product *p = request_get_product_by_sk(r, sk);
+        product *p = imp_product_named(r, prod_key);
         if (p) {
             note_product_attr(info, sk, attr_sk, value);
             product_add_attribute(p, attr_sk, value);
@@ -388,12 +398,13 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_key(handle, info, 0);
+    io_key prod_key = io_get_record_key(handle, info, 0);
+    int sk = prod_key.sk;
     /* An attribute key that names nothing is a missing one (0). */
     int attr_sk = io_get_key_or(handle, info, 1, 0);
     int priority = io_get_whole(handle, info, 2);
 
-    product *p = request_get_product_by_sk(r, sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) return;
     if (attr_sk == 0) {
         xpslog("ERROR: Error in table PROFILE_RELEVANT_ATTR.  ATTR_SK is missing.");
@@ -429,11 +440,12 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int sk = io_get_key(handle, info, 0);
+    io_key geo_key = io_get_record_key(handle, info, 0);
+    int sk = geo_key.sk;
     int32_t category;
     /* A category that names none puts the store in none. */
     if (io_read_key(handle, info, 1, &category) == IO_CELL_NOT_VALID) return;
-    geo *g = request_get_geo_by_sk(r, sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
     store *s = request_get_store(r, g);
     if (!s) {

@@ -180,9 +180,12 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_key(handle, info, 0);
-    int prod_sk = io_get_key(handle, info, 1);
-    int geo_sk = io_get_key(handle, info, 2);
+    io_key delivery_key = io_get_record_key(handle, info, 0);
+    io_key prod_key = io_get_record_key(handle, info, 1);
+    io_key geo_key = io_get_record_key(handle, info, 2);
+    int delivery_id = delivery_key.sk;
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
     double need;
     int need_valid = io_read_double(handle, info, 3, &need) != IO_CELL_NOT_VALID;
     int32_t order_min, order_max;
@@ -190,17 +193,17 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     int max_valid = io_read_count(handle, info, 5, &order_max) != IO_CELL_NOT_VALID;
     if (std::isnan(need)) need = -1.0;
 
-    delivery *d = request_get_delivery(r, delivery_id);
+    delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
         log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO", delivery_id});
         return;
     }
-    product *p = request_get_product_by_sk(r, prod_sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO", prod_sk});
         return;
     }
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) {
         log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO", geo_sk});
         return;
@@ -304,12 +307,13 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_key(handle, info, 0);
+    io_key delivery_key = io_get_record_key(handle, info, 0);
+    int delivery_id = delivery_key.sk;
     char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
     int64_t size_cd = imp_get_size_cd(handle, info, 3);
 
-    delivery *d = request_get_delivery(r, delivery_id);
+    delivery *d = imp_delivery_named(r, delivery_key);
     product *p = nullptr;
     geo *g = nullptr;
     if (!d) {
@@ -474,7 +478,8 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_key(handle, info, 0);
+    io_key delivery_key = io_get_record_key(handle, info, 0);
+    int delivery_id = delivery_key.sk;
     /* The texts live no longer than the row. */
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
@@ -495,7 +500,10 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
 
     need_rows_memo *memo = need_rows_memo_of(r, info);
     need_row_ids *last = &memo->last;
-    int known = last->valid && last->delivery_id == delivery_id && std::strcmp(last->prod_id, prod_id) == 0 &&
+    /* A delivery id that names nothing never matches the last row's, even
+     * when that row's delivery is keyed -1. */
+    int known = last->valid && delivery_key.names && last->delivery_id == delivery_id &&
+                std::strcmp(last->prod_id, prod_id) == 0 &&
                 std::strcmp(last->geo_id, geo_id) == 0;
     delivery *d;
     product *p;
@@ -532,9 +540,9 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     } else {
         /* Ids the last applied row shared with this one resolve as they
          * did then; the checks below still run on what they give. */
-        int same_delivery = last->valid && last->delivery_id == delivery_id;
+        int same_delivery = last->valid && delivery_key.names && last->delivery_id == delivery_id;
         sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
-        d = same_delivery ? last->d : request_get_delivery(r, delivery_id);
+        d = same_delivery ? last->d : imp_delivery_named(r, delivery_key);
         if (!d) {
             log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
             return;
@@ -744,12 +752,12 @@ void imp_inventory(void *context, zdl_table *handle, io_table_info *info)
 
 /* The store SKU of an INVENTORY_FACT or FUTURE_RECEIPTS row, or null when
  * the row adds nothing (after its message, when it has one). */
-static store_sku *stock_fact_store_sku(request *r, int prod_sk, int geo_sk, const char *table, int check,
+static store_sku *stock_fact_store_sku(request *r, io_key prod_key, io_key geo_key, const char *table, int check,
                                        int on_order, product **p_out, geo **g_out)
 {
     error_handler *log = r->error_handler;
-    product *p = request_get_product_by_sk(r, prod_sk);
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    product *p = imp_product_named(r, prod_key);
+    geo *g = imp_geo_named(r, geo_key);
     if (!p || !g) return nullptr;
     sku *row_sku = request_get_sku(r, p);
     if (!row_sku) {
@@ -777,13 +785,13 @@ static store_sku *stock_fact_store_sku(request *r, int prod_sk, int geo_sk, cons
 void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_key(handle, info, 0);
-    int geo_sk = io_get_key(handle, info, 1);
+    io_key prod_key = io_get_record_key(handle, info, 0);
+    io_key geo_key = io_get_record_key(handle, info, 1);
     double units_value = io_get_double(handle, info, 2);
     product *p = nullptr;
     geo *g = nullptr;
     store_sku *ssku =
-        stock_fact_store_sku(r, prod_sk, geo_sk, "PACK_INVENTORY_FACT", CHECK_INVENTORY_FACT, 0, &p, &g);
+        stock_fact_store_sku(r, prod_key, geo_key, "PACK_INVENTORY_FACT", CHECK_INVENTORY_FACT, 0, &p, &g);
     if (!ssku) return;
     int32_t units = 0;
     if (!stock_units(r, units_value, "INVENTORY_FACT", "CLOSE_INV_UNITS", p, g, &units)) return;
@@ -794,14 +802,14 @@ void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 void imp_future_receipts(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int prod_sk = io_get_key(handle, info, 0);
-    int geo_sk = io_get_key(handle, info, 1);
+    io_key prod_key = io_get_record_key(handle, info, 0);
+    io_key geo_key = io_get_record_key(handle, info, 1);
     int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = nullptr;
     geo *g = nullptr;
     store_sku *ssku =
-        stock_fact_store_sku(r, prod_sk, geo_sk, "PACK_FUTURE_RECEIPT", CHECK_FUTURE_RECEIPTS, 1, &p, &g);
+        stock_fact_store_sku(r, prod_key, geo_key, "PACK_FUTURE_RECEIPT", CHECK_FUTURE_RECEIPTS, 1, &p, &g);
     if (!ssku) return;
     int32_t units = 0;
     if (!stock_units(r, units_value, "FUTURE_RECEIPTS", "RECEIPT_UNITS", p, g, &units)) return;

@@ -86,16 +86,17 @@ static void free_text(request *r, char *text, int width)
  * delivery-type mode, else the type of its delivery, which a setting row must
  * have made. Null after logging why. `d` receives the delivery outside
  * delivery-type mode. */
-static delivery_type *row_delivery_type(request *r, const char *table, int id, delivery **d)
+static delivery_type *row_delivery_type(request *r, const char *table, io_key key, delivery **d)
 {
     error_handler *h = r->error_handler;
+    const int32_t id = key.sk;
     *d = nullptr;
     if (r->options->has_packrec_delivery_types == 1) {
-        delivery_type *t = request_get_delivery_type_by_id(r, id);
+        delivery_type *t = imp_delivery_type_named(r, key);
         if (!t) log_message(h, 621, MSG_FATAL, {table, id});
         return t;
     }
-    *d = request_get_delivery(r, id);
+    *d = imp_delivery_named(r, key);
     if (!*d) {
         log_message(h, 419, MSG_FATAL, {table, id});
         return nullptr;
@@ -122,10 +123,11 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    int32_t delivery_id = io_get_key(handle, info, DT_DELIVERY_ID);
+    io_key delivery_key = io_get_record_key(handle, info, DT_DELIVERY_ID);
+    int32_t delivery_id = delivery_key.sk;
     int32_t type_id;
     int type_valid = io_read_key(handle, info, DT_DELIVERY_TYPE_ID, &type_id) != IO_CELL_NOT_VALID;
-    delivery *d = request_get_delivery(r, delivery_id);
+    delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
         log_message(r->error_handler, 419, MSG_FATAL, {"REQ_PACKREC_DELIVERY_TYPE", delivery_id});
         return;
@@ -186,7 +188,8 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_SETTING";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_key(handle, info, PS_DELIVERY_ID);
+    io_key id_key = io_get_record_key(handle, info, PS_DELIVERY_ID);
+    int32_t id = id_key.sk;
     int32_t rec_max = setting_int(handle, info, PS_NUM_PACK_REC_MAX);
     int32_t vendor_max = setting_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
     int32_t total_max = setting_int(handle, info, PS_NUM_TOTAL_PACK_MAX);
@@ -209,13 +212,13 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     double threshold;
 
     if (typed) {
-        t = request_get_delivery_type_by_id(r, id);
+        t = imp_delivery_type_named(r, id_key);
         if (!t) {
             log_message(h, 621, MSG_FATAL, {table, id});
             goto done;
         }
     } else {
-        d = request_get_delivery(r, id);
+        d = imp_delivery_named(r, id_key);
         if (!d) {
             log_message(h, 419, MSG_FATAL, {table, id});
             goto done;
@@ -422,13 +425,14 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
-    int32_t id = io_get_key(handle, info, PI_DELIVERY_ID);
+    io_key id_key = io_get_record_key(handle, info, PI_DELIVERY_ID);
+    int32_t id = id_key.sk;
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = io_get_id(handle, info, PI_PROD_ID, IO_ID_PRODUCT, r->pool);
     delivery *d = nullptr;
     product *prod = nullptr;
     int level, taken = 0;
-    delivery_type *t = row_delivery_type(r, table, id, &d);
+    delivery_type *t = row_delivery_type(r, table, id_key, &d);
     if (!t) goto done;
     prod = request_get_product(r, prod_id);
     if (!prod) {
@@ -485,7 +489,8 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_GEO_COST";
     int typed = o->has_packrec_delivery_types == 1;
-    int32_t id = io_get_key(handle, info, PG_DELIVERY_ID);
+    io_key id_key = io_get_record_key(handle, info, PG_DELIVERY_ID);
+    int32_t id = id_key.sk;
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
     /* A cost typed wrong is refused as a negative one is. */
     double cost = io_get_double_or(handle, info, PG_INNER_HANDLE_COST, -2.0);
@@ -505,7 +510,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 412, MSG_FATAL, {table, geo_id});
         goto done;
     }
-    t = row_delivery_type(r, table, id, &d);
+    t = row_delivery_type(r, table, id_key, &d);
     if (!t) goto done;
 
     if (std::isnan(cost)) {

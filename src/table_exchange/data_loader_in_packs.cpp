@@ -162,7 +162,8 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    int32_t delivery_id = io_get_key(handle, info, DS_DELIVERY_ID);
+    io_key delivery_key = io_get_record_key(handle, info, DS_DELIVERY_ID);
+    int32_t delivery_id = delivery_key.sk;
     char *geo_id = read_id(handle, info, DS_GEO_ID, IO_ID_PLACE, r);
     char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, IO_ID_PLACE, r);
 
@@ -175,7 +176,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 412, MSG_FATAL, {"REQ_DC_STORE", geo_id, "REQ_PROD_GEO"});
     } else if (!dc_node) {
         log_message(h, 417, MSG_FATAL, {"REQ_DC_STORE", dc_geo_id});
-    } else if (!(d = request_get_delivery(r, delivery_id))) {
+    } else if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_DC_STORE", delivery_id});
     } else if (!(s = request_get_store(r, store_node))) {
         log_detailed_message(h, 520, nullptr, store_node, d, MSG_FATAL, {"REQ_DC_STORE", geo_id});
@@ -200,12 +201,14 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     int32_t prod_sk = io_get_key(handle, info, PDS_PROD_HIER_SK);
-    int32_t geo_sk = io_get_key(handle, info, PDS_GEO_HIER_SK);
-    int32_t dc_sk = io_get_key(handle, info, PDS_DC_GEO_HIER_SK);
+    io_key store_key = io_get_record_key(handle, info, PDS_GEO_HIER_SK);
+    io_key dc_key = io_get_record_key(handle, info, PDS_DC_GEO_HIER_SK);
+    int32_t geo_sk = store_key.sk;
+    int32_t dc_sk = dc_key.sk;
     /* Only the default for all products applies. */
     if (prod_sk != 1) return;
-    geo *store_node = request_get_geo_by_sk(r, geo_sk);
-    geo *dc_node = request_get_geo_by_sk(r, dc_sk);
+    geo *store_node = imp_geo_named(r, store_key);
+    geo *dc_node = imp_geo_named(r, dc_key);
     if (!store_node || geo_get_type(store_node) != GEO_TYPE_STORE) return;
     if (!dc_node || geo_get_type(dc_node) != GEO_TYPE_DC) return;
     dc *x = request_get_dc(r, dc_node);
@@ -801,6 +804,7 @@ static int pack_prod_units(request *r, pack *p, int32_t units)
 struct pack_prod_row {
     int32_t pack_sk;
     int32_t prod_sk;
+    io_key prod_key;
     int32_t units;
 };
 
@@ -809,7 +813,8 @@ static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info
     /* A pack key that names nothing names no inner: read as -1 it would
      * name every pack that has no inner key. */
     if (io_read_key(handle, info, PP_PACK_SK, &row->pack_sk) == IO_CELL_NOT_VALID) return 0;
-    row->prod_sk = io_get_key(handle, info, PP_PROD_HIER_SK);
+    row->prod_key = io_get_record_key(handle, info, PP_PROD_HIER_SK);
+    row->prod_sk = row->prod_key.sk;
     /* A count typed wrong is refused as a negative one is. */
     row->units = io_get_whole_or(handle, info, PP_NUMBER_OF_UNITS, -2);
     if (row->units >= 0) return 1;
@@ -850,7 +855,7 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
     pack_prod_row row;
     if (!read_pack_prod_row(r, handle, info, &row)) return;
     int32_t units = row.units;
-    product *prod = request_get_product_by_sk(r, row.prod_sk);
+    product *prod = imp_product_named(r, row.prod_key);
     pack *p = request_get_pack_by_child_sk(r, row.pack_sk);
     if (!p) return;
     if (!prod) {
@@ -883,7 +888,7 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     pack_prod_row row;
     if (!read_pack_prod_row(r, handle, info, &row)) return;
-    product *prod = request_get_product_by_sk(r, row.prod_sk);
+    product *prod = imp_product_named(r, row.prod_key);
     int noted = 0;
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
@@ -1002,10 +1007,11 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
     /* A group that names nothing gives no costs: as -1 it would name the
      * packs without a group. */
     if (io_read_key(handle, info, GS_PACK_GROUP_ID, &group) == IO_CELL_NOT_VALID) return;
-    int32_t geo_sk = io_get_key(handle, info, GS_GEO_HIER_SK);
+    io_key geo_key = io_get_record_key(handle, info, GS_GEO_HIER_SK);
+    int32_t geo_sk = geo_key.sk;
     double opening = cost_value(handle, info, GS_OPENING_COST);
     double handling = cost_value(handle, info, GS_HANDLING_COST);
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
     int filled = 0;
 

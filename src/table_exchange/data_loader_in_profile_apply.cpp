@@ -106,8 +106,9 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_key(handle, info, AS_PROD_HIER_SK);
-    product *p = request_get_product_by_sk(r, prod_sk);
+    io_key prod_key = io_get_record_key(handle, info, AS_PROD_HIER_SK);
+    int prod_sk = prod_key.sk;
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_APPLY_SETTING", prod_sk});
         return;
@@ -145,8 +146,9 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     });
     /* The defaults are shared across requests: a product this request does
      * not know is none of its business. */
-    int prod_sk = io_get_key(handle, info, AS_PROD_HIER_SK);
-    product *p = request_get_product_by_sk(r, prod_sk);
+    io_key prod_key = io_get_record_key(handle, info, AS_PROD_HIER_SK);
+    int prod_sk = prod_key.sk;
+    product *p = imp_product_named(r, prod_key);
     if (!p) return;
     unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {

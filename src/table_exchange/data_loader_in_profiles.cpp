@@ -178,15 +178,17 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_key(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_key(handle, info, PS_GEO_HIER_SK);
+    io_key prod_key = io_get_record_key(handle, info, PS_PROD_HIER_SK);
+    io_key geo_key = io_get_record_key(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
 
-    product *p = request_get_product_by_sk(r, prod_sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_SCORE", prod_sk});
         return;
     }
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) {
         log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", geo_sk});
         return;
@@ -251,22 +253,24 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int prod_sk = io_get_key(handle, info, PS_PROD_HIER_SK);
-    int geo_sk = io_get_key(handle, info, PS_GEO_HIER_SK);
+    io_key prod_key = io_get_record_key(handle, info, PS_PROD_HIER_SK);
+    io_key geo_key = io_get_record_key(handle, info, PS_GEO_HIER_SK);
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
     int v[PS_MIN_SCORE + 1];
     for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
         v[c] = io_get_whole(handle, info, c);
         if (c != PS_MIN_SCORE && v[c] < 0) v[c] = -1;
     }
 
-    product *p = request_get_product_by_sk(r, prod_sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"PROFILE_SCORE_SETTING", prod_sk});
         return;
     }
     /* The settings are shared across requests; a place this request does
      * not know is none of its business. */
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
     /* The weights the row filled somewhere, one bit per column. */
     unsigned filled = 0;
@@ -331,7 +335,8 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
     /* An id that names nothing makes no profile: the rows of the other
      * profile tables that name it meet an unknown profile. */
     if (io_read_key(handle, info, PR_PROFILE_ID, &profile_id) == IO_CELL_NOT_VALID) return;
-    int prod_sk = io_get_key(handle, info, PR_PROD_HIER_SK);
+    io_key prod_key = io_get_record_key(handle, info, PR_PROD_HIER_SK);
+    int prod_sk = prod_key.sk;
     int start_dt = io_get_whole(handle, info, PR_START_DT);
     int end_dt = io_get_whole(handle, info, PR_END_DT);
     int published_dt = io_get_whole(handle, info, PR_PUBLISHED_DT);
@@ -339,7 +344,7 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
     int store_cat_id = io_get_key(handle, info, PR_STORE_CATEGORY_ID);
 
     int eligible = 1;
-    product *p = request_get_product_by_sk(r, prod_sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         /* The library holds profiles of products this request does not
          * plan. They are kept (a REQ_PROD_GEO_PROFILE row may still name
@@ -398,7 +403,8 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
     /* A cluster that names none takes no store: made under its id it
      * would be a cluster nobody named. */
     if (io_read_key(handle, info, 1, &cluster_id) == IO_CELL_NOT_VALID) return;
-    int geo_sk = io_get_key(handle, info, 2);
+    io_key geo_key = io_get_record_key(handle, info, 2);
+    int geo_sk = geo_key.sk;
     /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
     int32_t classified = io_get_whole_or(handle, info, 3, -2);
 
@@ -407,7 +413,7 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
     profile_cluster *pc = take_cluster(p, cluster_id);
 
     /* The library lists every store of the chain; this request plans some. */
-    geo *g = request_get_geo_by_sk(r, geo_sk);
+    geo *g = imp_geo_named(r, geo_key);
     store *s = g ? request_get_store(r, g) : nullptr;
     if (!s) return;
 
@@ -617,10 +623,13 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     prod_geo_profile_row row{};
-    int delivery_id = io_get_key(handle, info, PG_DELIVERY_ID);
-    int prod_sk = io_get_key(handle, info, PG_PROD_HIER_SK);
+    io_key delivery_key = io_get_record_key(handle, info, PG_DELIVERY_ID);
+    io_key prod_key = io_get_record_key(handle, info, PG_PROD_HIER_SK);
     row.prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
-    int geo_sk = io_get_key(handle, info, PG_GEO_HIER_SK);
+    io_key geo_key = io_get_record_key(handle, info, PG_GEO_HIER_SK);
+    int delivery_id = delivery_key.sk;
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
     row.geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
     int profile_valid = io_read_key(handle, info, PG_PROFILE_ID, &row.profile_id) != IO_CELL_NOT_VALID;
     /* A cluster that names none is not given: the store's own cluster. */
@@ -631,12 +640,12 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     row.start_dt = io_get_whole(handle, info, PG_START_DT);
     row.end_dt = io_get_whole(handle, info, PG_END_DT);
 
-    row.d = request_get_delivery(r, delivery_id);
+    row.d = imp_delivery_named(r, delivery_key);
     if (!row.d) {
         log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", delivery_id});
-    } else if (!(row.g = request_get_geo_by_sk(r, geo_sk))) {
+    } else if (!(row.g = imp_geo_named(r, geo_key))) {
         log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", geo_sk});
-    } else if (!(row.p = request_get_product_by_sk(r, prod_sk))) {
+    } else if (!(row.p = imp_product_named(r, prod_key))) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", prod_sk});
     } else if (!profile_valid) {
         /* A profile id that names nothing chooses no profile: made as a
@@ -705,8 +714,10 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    int delivery_id = io_get_key(handle, info, RC_DELIVERY_ID);
-    int prod_sk = io_get_key(handle, info, RC_PROD_HIER_SK);
+    io_key delivery_key = io_get_record_key(handle, info, RC_DELIVERY_ID);
+    io_key prod_key = io_get_record_key(handle, info, RC_PROD_HIER_SK);
+    int delivery_id = delivery_key.sk;
+    int prod_sk = prod_key.sk;
     /* Ids that name nothing name no cluster (464). */
     int profile_id = io_get_key_or(handle, info, RC_PROFILE_ID, NO_PROFILE_ID);
     int cluster_id = io_get_key_or(handle, info, RC_CLUSTER_ID, NO_PROFILE_ID);
@@ -715,12 +726,12 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     int std_valid = io_read_key64(handle, info, RC_STD_SIZE_CD, &std_size_cd) != IO_CELL_NOT_VALID;
     double share = io_get_double(handle, info, RC_CONTRIB_PCT);
 
-    delivery *d = request_get_delivery(r, delivery_id);
+    delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
         log_message(log, 419, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", delivery_id});
         return;
     }
-    product *p = request_get_product_by_sk(r, prod_sk);
+    product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", prod_sk});
         return;

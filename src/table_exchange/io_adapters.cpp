@@ -24,6 +24,8 @@
 #define MSG_CELL_NOT_WHOLE 359
 /* An input cell with a true fraction where a key or code belongs, which names nothing. */
 #define MSG_KEY_NOT_WHOLE 347
+/* An input cell with a number beyond the range of a key or code, which names nothing. */
+#define MSG_KEY_BEYOND_RANGE 349
 
 /* The longest key text a message of rows that repeat a key shows. */
 #define IO_KEY_TEXT 256
@@ -70,6 +72,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->reported = 0;
     info->reported_text = 0;
     info->reported_whole = 0;
+    info->reported_range = 0;
     info->row_refused = 0;
 }
 
@@ -759,19 +762,33 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
     return value;
 }
 
+/* A key or code beyond the range of its column names nothing (held at the
+ * end of the range, it would name the node keyed there), and the first of
+ * a column is named (349) with the range, as a fraction is: the row is
+ * then handled as one whose key names nothing, and without a word the
+ * planner could not tell why. Out of line: no ordinary key gets here. */
+[[gnu::noinline]] static int io_key_beyond_range(io_table_info *info, int index, double v, int64_t lo, int64_t hi)
+{
+    if (io_first_report_in(info, &info->reported_range, index))
+        log_message(info->log, MSG_KEY_BEYOND_RANGE, MSG_WARNING,
+                    {info->table_name, info->column_names[index], v, info->row, lo, hi});
+    return IO_CELL_NOT_VALID;
+}
+
 /* A number read where a key or code belongs. A quantity is cut to its
  * whole part, but a key so cut names a node nobody named: attribute 1.999
  * read as 1 moves the row onto attribute 1, size 2.5 puts size 3's need on
  * size 2. A true fraction is therefore not valid, and the first of a column
  * is named (347); the reader then treats the row as one whose key names
  * nothing. A key a hair from whole is that key, as any whole number is. A
- * key beyond lo..hi names nothing either: held at the end of the range, it
- * would name the node keyed there. */
-static inline int io_key_cell(io_table_info *info, int index, int kind, double *v, double lo, double hi)
+ * key beyond lo..hi names nothing either (io_key_beyond_range); `first`
+ * and `last` are the range as the message gives it. */
+[[gnu::always_inline]] static inline int io_key_cell(io_table_info *info, int index, int kind, double *v, double lo,
+                                                     double hi, int64_t first, int64_t last)
 {
     if (kind != IO_CELL_NUMBER) return kind;
     if (io_exactly_whole(*v)) {
-        if (*v < lo || *v > hi) return IO_CELL_NOT_VALID;
+        if (*v < lo || *v > hi) return io_key_beyond_range(info, index, *v, first, last);
         *v += 0.0;
         return IO_CELL_NUMBER;
     }
@@ -782,17 +799,25 @@ static inline int io_key_cell(io_table_info *info, int index, int kind, double *
                         {info->table_name, info->column_names[index], *v, info->row});
         return IO_CELL_NOT_VALID;
     }
-    if (whole < lo || whole > hi) return IO_CELL_NOT_VALID;
+    if (whole < lo || whole > hi) return io_key_beyond_range(info, index, *v, first, last);
     *v = whole;
     return IO_CELL_NUMBER;
 }
 
-int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+/* io_read_key's body, in each of its readers: every key of every need row
+ * passes here. */
+[[gnu::always_inline]] static inline int io_key32(zdl_table *handle, io_table_info *info, int index, int32_t *value)
 {
     double v;
-    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0);
+    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0,
+                           INT32_MIN, INT32_MAX);
     *value = kind == IO_CELL_NUMBER ? static_cast<int32_t>(v) : -1;
     return kind;
+}
+
+int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+{
+    return io_key32(handle, info, index, value);
 }
 
 int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value)
@@ -801,22 +826,29 @@ int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *va
     /* The same bounds as io_read_int64: 2^63 is the first double a cast
      * cannot take. */
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
-                           9223372036854774784.0);
+                           9223372036854774784.0, INT64_MIN, INT64_MAX);
     *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
     return kind;
+}
+
+io_key io_get_record_key(zdl_table *handle, io_table_info *info, int index)
+{
+    io_key key;
+    key.names = io_key32(handle, info, index, &key.sk) == IO_CELL_NUMBER;
+    return key;
 }
 
 int32_t io_get_key(zdl_table *handle, io_table_info *info, int index)
 {
     int32_t value;
-    io_read_key(handle, info, index, &value);
+    io_key32(handle, info, index, &value);
     return value;
 }
 
 int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid)
 {
     int32_t value;
-    return io_read_key(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
+    return io_key32(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
 }
 
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)

@@ -33,6 +33,7 @@ struct io_table_info {
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     uint32_t reported_text = 0;          /* the same for text in a number column */
     uint32_t reported_whole = 0;         /* the same for fractions where a whole number belongs */
+    uint32_t reported_range = 0;         /* the same for keys and codes beyond their range */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -87,10 +88,11 @@ void io_abandon_table_group(workflow_manager *wm);
  * is read as its whole part toward zero: 24.5 is 24, -2.7 is -2, a number
  * either way: a limit of 24.5 still limits. In a key or code (io_read_key)
  * a true fraction names nothing and is not valid.
- * The first cell of a column that is not finite (354), holds text (358) or
+ * The first cell of a column that is not finite (354), holds text (358),
  * is a true fraction where a whole number belongs (359, with the whole
- * number read; 347 for a key or code) is reported once per import, naming
- * table, column, row and the value, so the planner learns why.
+ * number read; 347 for a key or code) or is a key or code beyond its range
+ * (349) is reported once per import, naming table, column, row and the
+ * value, so the planner learns why.
  */
 enum io_cell { IO_CELL_NUMBER = 0, IO_CELL_MISSING = 1, IO_CELL_NOT_VALID = 2, IO_CELL_BEYOND_RANGE = 3 };
 
@@ -130,9 +132,10 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
 /* A key or code: a number that names a node or record (a product or
  * geography key, a delivery, size code, pack type, profile, cluster,
  * attribute, store category, pack group or level). A whole number, or one
- * a hair from whole, is that key; -1 when missing. A true fraction, text or
- * a number beyond the 32 bits is not valid, and -1: such a key names
- * nothing, and is never read as the key its whole part names. */
+ * a hair from whole, is that key; -1 when missing. A true fraction (347),
+ * text (358) or a number beyond the 32 bits (349) is not valid, and -1:
+ * such a key names nothing, and is never read as the key its whole part
+ * names or the end of the range it passed. */
 int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value);
 /* The same in 64 bits (size codes). */
 int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
@@ -144,6 +147,19 @@ int32_t io_get_key(zdl_table *handle, io_table_info *info, int index);
  * -1 names something (profile -1 collects the SKUs nobody requested), the
  * reader passes a value that names nothing there. */
 int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid);
+/* A key cell that names a record the tables share by key: a product or
+ * geography node, a delivery or delivery type. `sk` is the key, and -1 for
+ * a cell that names nothing (empty, text, a fraction, beyond the range), as
+ * messages and notes show it; `names` is 1 only for a key the cell holds.
+ * Any key may be a record's, -1 among them (a warehouse's "unknown" member
+ * often is), so the readers look a record up only when `names` is set
+ * (imp_product_named and its kin): a cell that names nothing reaches no
+ * record, not even the one keyed -1. */
+struct io_key {
+    int32_t sk;
+    int32_t names;
+};
+io_key io_get_record_key(zdl_table *handle, io_table_info *info, int index);
 /* The table layer's plain integer: -1 when missing or not a number,
  * otherwise made whole as io_whole_number makes it, without a message, and
  * held within the 32-bit range. */

@@ -240,11 +240,11 @@ TEST(DataLoaderHierarchy, LevelsNearTheIntegerRangeAreRefused)
     struct Case {
         const char *name;
         const char *row;
-        std::vector<int> messages;  // text typed as a level is named first (358)
+        std::vector<int> messages;  // what a level cell holds is named first (358, 347, 349)
         int stops;
     };
     const Case cases[] = {
-        {"level_huge", "(100,10,3e9,3)", {305}, 1},
+        {"level_huge", "(100,10,3e9,3)", {349, 305}, 1},
         {"parent_low", "(100,10,4,-2147483648)", {305}, 1},
         {"parent_huge", "(100,10,4,10000)", {305}, 1},
         {"level_text", "(100,10,'four',3)", {358, 305}, 1},

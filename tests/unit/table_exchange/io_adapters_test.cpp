@@ -321,12 +321,15 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
     }
     // The first infinity, text and true fraction of the column are named
     // once each, with the row, what the cell holds and what it is read as,
-    // however often read; a number a hair from whole is named never.
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{354, 358, 359}));
+    // however often read; a number a hair from whole is named never. So is
+    // the first key beyond the range, with the range, as the key it is not.
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{354, 358, 359, 349}));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds infinity in row 6"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds the text \"24 units\" in row 7, which is not a number"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds 1.5 in row 9, which is not a whole number; it is read as 1, "
                             "its whole part"));
+    EXPECT_TRUE(host.logged("V in table IO_KIND holds 2147483647.9999995 in row 21, which is beyond the keys and codes "
+                            "the column can hold (-2147483648 to 2147483647)"));
     EXPECT_EQ(terminate_flg, 0);
     workflow_manager_delete_pools(wm);
 }
