@@ -138,7 +138,11 @@ int main(int argc, char **argv)
             const char *v = value();
             if (!v) return usage("--module needs a path");
             module_path = v;
-        } else if (!have_statement && (arg == "-" || arg.rfind("--", 0) != 0)) {
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            // Never the statement: a mistyped option would otherwise be run
+            // as one, and the real statement reported as the stray argument.
+            return usage("unknown option '" + arg + "'");
+        } else if (!have_statement) {
             statement_from_stdin = arg == "-";
             if (!statement_from_stdin) statement = arg;
             have_statement = true;

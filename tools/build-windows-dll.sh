@@ -8,13 +8,25 @@ usage: tools/build-windows-dll.sh
 Cross-compiles the procedure module (not the host layer) with mingw-w64 as a
 Windows x86-64 DLL, build-windows/zandrel.dll of this script's checkout: a
 compile and link check, nothing is run.
-Exit status: 0 built; non-zero when configuring or building failed.
+CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once (default: ninja's
+own, a few more than the machine has cores).
+Exit status: 0 built; 2 usage or a level that is not a whole number from 1;
+non-zero when configuring or building failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "build-windows-dll.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
+jobs=()
+if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  [[ $CMAKE_BUILD_PARALLEL_LEVEL =~ ^[1-9][0-9]*$ ]] || {
+    echo "build-windows-dll.sh: CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1, not '$CMAKE_BUILD_PARALLEL_LEVEL'" >&2
+    usage >&2
+    exit 2
+  }
+  jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
+fi
 cd "$(dirname "$0")/.."
 cmake -S . -B build-windows -G Ninja -DZDL_MODULE_ONLY=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-ninja -C build-windows zandrel
+ninja -C build-windows "${jobs[@]}" zandrel
 echo "Windows DLL built: build-windows/zandrel.dll"

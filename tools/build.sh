@@ -7,11 +7,23 @@ usage: tools/build.sh
 Configures (CMake, Ninja, RelWithDebInfo) and builds the module, the runner,
 the tools, the tests and the benchmarks into build/ of this script's
 checkout; ninja prints its progress.
-Exit status: 0 built; non-zero when configuring or building failed.
+CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once (default: ninja's
+own, a few more than the machine has cores).
+Exit status: 0 built; 2 usage or a level that is not a whole number from 1;
+non-zero when configuring or building failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "build.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
+jobs=()
+if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  [[ $CMAKE_BUILD_PARALLEL_LEVEL =~ ^[1-9][0-9]*$ ]] || {
+    echo "build.sh: CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1, not '$CMAKE_BUILD_PARALLEL_LEVEL'" >&2
+    usage >&2
+    exit 2
+  }
+  jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
+fi
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build
+ninja -C build "${jobs[@]}"

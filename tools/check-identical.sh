@@ -29,19 +29,22 @@ checks that their result tables and dump logs are unchanged.
                 as N); writes B/NAME.setdiff, empty when the logs agree
   repeat DIR    captures three times into DIR/run1..3 and checks that the
                 logs and tables are byte-identical
-The libraries are made and run in a temporary folder, removed at the end.
+The libraries are made and run in a temporary folder, removed at the end;
+INT, TERM or HUP first ends the program running there (and what it started).
 DIR is made when missing; an existing one must be empty or hold only files
 this tool wrote there (listed in DIR/.check-identical-files), which are
-replaced once every run has ended; B must be a capture. Anything else stops
-the tool before it changes a file, as does a build without zandrel-run and
-zandrel-genlib, or no sqlite3.
+replaced once every run has ended; B must be a capture. Anything else, or a
+list naming any file but those above (the .rc, .err, .log, .res and .setdiff
+files of example and gen50; not example.db), stops the tool before it
+changes a file, as does a build without zandrel-run and zandrel-genlib, or
+no sqlite3.
 ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build) instead of
 build/ beside this script. Relative folders are from the working directory.
 Exit status: 0 captured, or identical; 1 something differs; 3 usage, no
 runnable build, or a folder the tool did not write (nothing was changed);
-4 a run did not end (no "return code" line); another when a program or a
-library failed (the folders are as they were, but for a repeat's earlier
-captures).
+4 a run did not end (no "return code" line); 128 + N when signal N (INT,
+TERM, HUP) stopped it; another when a program or a library failed (the
+folders are as they were, but for a repeat's earlier captures).
 USAGE
 }
 bad_usage() { echo "check-identical.sh: $*" >&2; usage >&2; exit 3; }
@@ -81,12 +84,64 @@ on_exit() {
 }
 trap on_exit EXIT
 
-# A file the tool writes: letters, digits, '_', '.' and '-', not beginning
-# with '.' or '-'.
+# The build's program running now (zandrel-run, zandrel-genlib), started in
+# a process group of its own so that a stop reaches whatever it started too.
+child=
+run_child() {  # PROGRAM ARG...
+    set -m
+    "$@" </dev/null &
+    child=$!
+    set +m
+    local status=0
+    wait "$child" || status=$?
+    child=
+    return "$status"
+}
+
+# Whether a process of group $1 still runs; one that ended and waits to be
+# reaped does not.
+group_running() {
+    local stat fields state
+    for stat in /proc/[0-9]*/stat; do
+        read -r fields 2>/dev/null <"$stat" || continue
+        fields=${fields##*) }
+        state=${fields%% *}
+        fields=${fields#* }
+        fields=${fields#* }
+        [ "${fields%% *}" != "$1" ] || [ "$state" = Z ] || return 0
+    done
+    return 1
+}
+
+# INT, TERM or HUP: the running program and everything in its group are
+# ended (TERM, then KILL for what is left after five seconds) before the
+# exit removes the folder they work in; then the script ends with 128 +
+# the signal's number. A program left running would go on, reparented, in
+# a folder that is gone.
+stop() {  # SIGNAL_NUMBER
+    trap '' INT TERM HUP
+    if [ -n "$child" ]; then
+        kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+        local tries
+        for ((tries = 0; tries < 100; ++tries)); do
+            group_running "$child" || break
+            [ "$tries" -ne 50 ] || kill -KILL -- "-$child" 2>/dev/null || true
+            sleep 0.1
+        done
+    fi
+    exit $((128 + $1))
+}
+trap 'stop 1' HUP
+trap 'stop 2' INT
+trap 'stop 15' TERM
+
+# A file the tool writes, and nothing else: a library's result table
+# (NAME.RES_TABLE.res), return code, standard error or dump log, or a
+# compare's NAME.setdiff, NAME being example or gen50. A list naming any
+# other file (the planner's example.db) would have the capture remove it.
 is_name() {
-    case $1 in
-        '' | [.-]* | *[!A-Za-z0-9_.-]*) return 1 ;;
-    esac
+    [[ $1 =~ ^(example|gen50)\.(rc|err|log|setdiff|RES_[A-Za-z0-9_]+\.res)$ ]]
 }
 
 # check_dir DIR KIND: refuses DIR unless it is missing, empty or holds only
@@ -184,7 +239,7 @@ put_files() {
 make_libs() {  # DIR
     sqlite3 "$1/example.db" <db/schema.sql
     sqlite3 "$1/example.db" <examples/example_request.sql
-    "$bin"/zandrel-genlib --out "$1/gen50.db" --stores 50 --styles 50 --sizes 8 --deliveries 4 >/dev/null
+    run_child "$bin"/zandrel-genlib --out "$1/gen50.db" --stores 50 --styles 50 --sizes 8 --deliveries 4 >/dev/null
 }
 
 capture() {  # DIR
@@ -195,8 +250,8 @@ capture() {  # DIR
     for name in example gen50; do
         local lib="$run/$name.db" files=$run/files
         local status=0
-        "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" 2>"$files/$name.err" ||
-            status=$?
+        run_child "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" \
+            2>"$files/$name.err" || status=$?
         if ! grep -q 'return code [0-9]*' "$files/$name.err"; then
             tail -n 5 "$files/$name.err" >&2
             echo "check-identical.sh: the run of $name did not end (exit status $status); $out is as it was" >&2

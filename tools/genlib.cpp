@@ -5,9 +5,10 @@
 //                  [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]
 //
 // The schema is by default db/schema.sql of the checkout the tool was built
-// from, wherever it is called. --out names a regular file or a path not yet
-// there: a device, FIFO or folder is refused before it is opened (a FIFO
-// would block the tool; a device would be replaced by a library).
+// from, wherever it is called; it must be a regular file. --out names a
+// regular file or a path not yet there: a device, FIFO or folder is refused
+// before it is opened (a FIFO would block the tool; a device would be
+// replaced by a library).
 //
 // The library is written beside --out under a temporary name and renamed
 // over it only once it is whole, so a failed schema, a kill or a full disk
@@ -45,9 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,7 +167,7 @@ const char kUsage[] =
     "                    is replaced only when it is empty or this tool's untouched output\n"
     "  --replace         also replace a library this tool wrote that has since been planned (rows in\n"
     "                    a RES_* table) or changed; a file the tool did not write is never replaced\n"
-    "  --schema FILE     the schema to create it from (default " ZDL_DEFAULT_SCHEMA ")\n"
+    "  --schema FILE     the schema to create it from, a regular file (default " ZDL_DEFAULT_SCHEMA ")\n"
     "  --type TYPE       the request type, in capitals: OPT (default), PSS, PLK, LKD, LDO, REC, RECO,\n"
     "                    LDR or LDRO\n"
     "  --stores N        stores (default 2000)\n"
@@ -366,6 +365,17 @@ std::string why_not_replace(const std::string &path, bool &ours)
     return "";
 }
 
+// What a file that is not a regular one is, for the message that refuses it.
+const char *kind_of(mode_t mode)
+{
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something other than a regular file";
+}
+
 // --out names a regular file or a path not yet there; anything else stops
 // the tool. Only its status is read: opening a FIFO would wait for a
 // writer, and a device must never become a library.
@@ -377,7 +387,29 @@ void check_out(const std::string &path)
         fail("cannot use --out " + path + ": " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode))
-        fail("--out " + path + " is not a regular file (a device, FIFO, folder or the like); name a library file");
+        fail("--out " + path + " is not a regular file (" + kind_of(st.st_mode) + "); name a library file");
+}
+
+// The schema's text. It must be a regular file, judged before it is opened:
+// a FIFO would hold the tool until something wrote into it, and a folder
+// reads as an empty schema, whose first insert then fails for want of its
+// table.
+std::string read_schema(const std::string &path)
+{
+    const std::string hint = "; pass --schema FILE (db/schema.sql of the checkout)";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) fail("cannot read the schema " + path + ": " + std::strerror(errno) + hint);
+    if (!S_ISREG(st.st_mode))
+        fail("the schema " + path + " is " + kind_of(st.st_mode) + ", not a schema file" + hint);
+    std::FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) fail("cannot read the schema " + path + ": " + std::strerror(errno) + hint);
+    std::string text;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    int read_errno = std::ferror(in) ? (errno ? errno : EIO) : 0;
+    std::fclose(in);
+    if (read_errno) fail("cannot read the schema " + path + ": " + std::strerror(read_errno));
+    return text;
 }
 
 // Whether the library at --out may be replaced: checked before anything is
@@ -663,10 +695,7 @@ int main(int argc, char **argv)
 {
     Args a = parse(argc, argv);
     check_out(a.out);
-    std::ifstream in(a.schema);
-    if (!in) fail("cannot read the schema " + a.schema + "; pass --schema FILE (db/schema.sql of the checkout)");
-    std::stringstream schema;
-    schema << in.rdbuf();
+    const std::string schema = read_schema(a.schema);
     check_replace(a);
     // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -676,7 +705,7 @@ int main(int argc, char **argv)
     const std::string temp = make_temp(a.out);
     {
         Db db(temp);
-        write_library(db, a, schema.str());
+        write_library(db, a, schema);
     }
     finish(a, temp);
     std::cout << "wrote " << a.out << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes

@@ -20,17 +20,24 @@
 // An interrupt, TERM or HUP removes them too (each copy is as large as its
 // library) and then ends the tool by that signal.
 //
+// Each problem is written beside its name, under the hidden name
+// DIR/.milp-n.mps.part, and renamed to milp-n.mps only once it is whole: a
+// full disk or a failed write removes it, so that no solver ever reads half
+// a problem as a problem. An interrupt, TERM or HUP removes it too.
+//
 // DIR must exist and be empty or hold only an earlier run's files, which
-// DIR/.milp-mps-files lists (each name as it is written, so that an
-// interrupted run is listed too); those are replaced. Anything else in DIR
-// stops the tool before it changes anything: a mistyped folder is never
-// emptied, and no earlier problem is left beside the new ones as if it were
-// one of them.
+// DIR/.milp-mps-files lists (each name once its problem is whole, just
+// before the rename); those are replaced, and so is a .milp-n.mps.part that
+// a run killed outright left beside them. Anything else in DIR stops the
+// tool before it changes anything: a mistyped folder is never emptied, and
+// no earlier problem is left beside the new ones as if it were one of them.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +60,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string mps_dir;
-std::ofstream written_list;  // DIR/.milp-mps-files, one name a line
+int written_list = -1;     // DIR/.milp-mps-files, one name a line, opened to append
+off_t written_length = 0;  // its length after the last whole line
 bool solve_too = false;
 int problems = 0;
 int unwritten = 0;
@@ -71,6 +79,8 @@ const char kUsage[] =
     "                   temporary copy of it, so the library itself is never written, --solve or not;\n"
     "                   the copy is removed when the tool ends, also by INT, TERM or HUP\n"
     "  --module PATH    the module to load (default: the libzandrel.so beside this program)\n"
+    "Each problem is written as DIR/.milp-n.mps.part and renamed to DIR/milp-n.mps only when whole;\n"
+    "one that cannot be written whole (a full disk) is removed and not listed.\n"
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
     "             3 a usage error, a --mps folder it may not write into or a library it cannot copy\n"
     "               (nothing ran and nothing was changed),\n"
@@ -114,6 +124,9 @@ std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earl
     // Only plain names of the form this tool writes: a line naming another
     // place ("../x") never makes the tool remove a file outside DIR.
     static const std::regex written_name("milp-[1-9][0-9]*\\.mps");
+    // A problem half-written when a run was killed outright (KILL, a crash)
+    // is no listed file but the tool's own all the same.
+    static const std::regex part_name("\\.milp-[1-9][0-9]*\\.mps\\.part");
     std::set<std::string> listed;
     std::ifstream list(fs::path(dir) / kListName);
     for (std::string line; std::getline(list, line);) {
@@ -125,7 +138,7 @@ std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earl
     if (!list.eof()) return "cannot read '" + (fs::path(dir) / kListName).string() + "'";
     for (const std::string &name : others) {
         fs::file_status entry = fs::symlink_status(fs::path(dir) / name, ec);
-        if (!listed.count(name) || fs::is_directory(entry))
+        if (!(listed.count(name) || std::regex_match(name, part_name)) || fs::is_directory(entry))
             return "'" + (fs::path(dir) / name).string() +
                    "' is not part of an earlier run of this tool; nothing was changed";
         earlier.push_back(name);
@@ -150,8 +163,14 @@ bool note_copy_path(const std::string &path)
     return true;
 }
 
+// The problem being written, under its hidden name: noted before the file
+// can exist, so that a signal never leaves half a problem in DIR.
+char part_path[4096];
+volatile std::sig_atomic_t part_noted = 0;
+
 void remove_copies_and_end(int sig)
 {
+    if (part_noted) unlink(part_path);
     for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
     if (copy_dir_made) rmdir(copy_paths[0]);
     std::signal(sig, SIG_DFL);
@@ -232,6 +251,55 @@ private:
     int count_ = 0;
 };
 
+// Appends one name to DIR/.milp-mps-files whole, or leaves the list as it
+// was: a line cut short by a full disk is cut off again.
+std::string list_name(const std::string &name)
+{
+    std::string line = name + "\n";
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = write(written_list, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = std::string("cannot list it in ") + kListName + ": " +
+                              (n < 0 ? std::strerror(errno) : "nothing was written");
+            if (ftruncate(written_list, written_length) != 0)
+                why += std::string("; and the list could not be cut back: ") + std::strerror(errno);
+            return why;
+        }
+        done += static_cast<size_t>(n);
+    }
+    written_length += static_cast<off_t>(line.size());
+    return "";
+}
+
+// Makes the whole problem at `part` the problem at `path`: on disk, listed,
+// then renamed. Empty when done, else why not (the list is then as it was).
+// The signals that remove the part wait until it is both listed and
+// renamed, so that a listed name never stands for a file left missing.
+std::string publish(const std::string &part, const std::string &path, const std::string &name)
+{
+    int fd = open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        std::string why = std::string("cannot write it to disk: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return why;
+    }
+    close(fd);
+    sigset_t ending, was;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &was);
+    off_t listed_before = written_length;
+    std::string why = list_name(name);
+    if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0) {
+        why = "cannot rename " + part + " to it: " + std::strerror(errno);
+        if (ftruncate(written_list, listed_before) == 0) written_length = listed_before;
+    }
+    if (why.empty()) part_noted = 0;
+    sigprocmask(SIG_SETMASK, &was, nullptr);
+    return why;
+}
+
 // The module's problem is row-major; the writer takes it column-major.
 int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char *col_type, const double *col_lower,
                   const double *col_upper, const char *row_type, const double *rhs, const double *range,
@@ -258,20 +326,38 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
             ranges[i] = range ? range[i] : 0.0;
         }
     std::string name = "milp-" + std::to_string(++problems) + ".mps";
-    std::string path = mps_dir + "/" + name;
-    written_list << name << "\n" << std::flush;
-    // A problem loaded without names (the candidate-pack MILPs) gets names
-    // made by the writer, which takes their memory from an environment.
-    int status = 0;
-    LVQ_env *env = LVQ_createEnvironment(&status);
-    int rc = writeMps(path.c_str(), nullptr, n_rows, ranged, n_cols, vals.data(), rows.data(), starts.data(), nullptr,
-                      obj, rhs, ranges.data(), col_lower, col_upper, row_type, col_type, row_names, col_names,
-                      row_names && col_names ? n_rows : 0, env, nullptr, 0);
-    LVQ_freeEnvironment(&env);
-    if (rc != 0) ++unwritten;
-    std::cerr << (rc == 0 ? "wrote " : "could not write ") << path << " (" << n_rows << " rows, " << n_cols
-              << " columns)\n";
-    return rc;
+    std::string path = mps_dir + "/" + name, part = mps_dir + "/." + name + ".part";
+    std::string why;
+    if (part.size() < sizeof part_path) {
+        std::memcpy(part_path, part.c_str(), part.size() + 1);
+        part_noted = 1;
+        // A problem loaded without names (the candidate-pack MILPs) gets
+        // names made by the writer, which takes their memory from an
+        // environment.
+        int status = 0;
+        LVQ_env *env = LVQ_createEnvironment(&status);
+        errno = 0;
+        int rc = writeMps(part.c_str(), nullptr, n_rows, ranged, n_cols, vals.data(), rows.data(), starts.data(),
+                          nullptr, obj, rhs, ranges.data(), col_lower, col_upper, row_type, col_type, row_names,
+                          col_names, row_names && col_names ? n_rows : 0, env, nullptr, 0);
+        // The write that failed set errno last (the writer stops writing at
+        // its first failure).
+        if (rc != 0) why = errno ? std::strerror(errno) : "the writer failed (" + std::to_string(rc) + ")";
+        LVQ_freeEnvironment(&env);
+        if (rc == 0) why = publish(part, path, name);
+        if (!why.empty()) unlink(part.c_str());
+        part_noted = 0;
+    } else {
+        why = "the path is too long";
+    }
+    if (!why.empty()) {
+        ++unwritten;
+        std::cerr << "could not write " << path << " (" << n_rows << " rows, " << n_cols << " columns): " << why
+                  << "\n";
+        return 1;
+    }
+    std::cerr << "wrote " << path << " (" << n_rows << " rows, " << n_cols << " columns)\n";
+    return 0;
 }
 
 }  // namespace
@@ -306,7 +392,13 @@ int main(int argc, char **argv)
             libraries.emplace_back(spec.substr(0, eq), path);
         } else if (arg == "--module" && i + 1 < argc) {
             module_path = argv[++i];
-        } else if (statement.empty() && arg.rfind("--", 0) != 0) {
+        } else if (arg == "--mps" || arg == "--lib" || arg == "--module") {
+            return usage(arg + " needs a value");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            // Never the statement: a mistyped option would otherwise be run
+            // as one, and the real statement reported as the stray argument.
+            return usage("unknown option '" + arg + "'");
+        } else if (statement.empty()) {
             statement = arg;
         } else {
             return usage("unexpected argument '" + arg + "'");
@@ -374,8 +466,9 @@ int main(int argc, char **argv)
         fs::remove(fs::path(mps_dir) / name, ec);
         if (ec) return refuse("cannot remove '" + (fs::path(mps_dir) / name).string() + "': " + ec.message());
     }
-    written_list.open(fs::path(mps_dir) / kListName, std::ios::trunc);
-    if (!written_list) return refuse("cannot write in the --mps folder '" + mps_dir + "'");
+    std::string list_path = (fs::path(mps_dir) / kListName).string();
+    written_list = open(list_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    if (written_list < 0) return refuse("cannot write '" + list_path + "': " + std::strerror(errno));
 
     int code = module->execute(kernel, statement);
     std::cout.flush();

@@ -5,10 +5,10 @@
 //   zandrel-rawread LIBRARY.db
 //
 // -h or --help prints the usage on standard output. The exit status is 0
-// after a whole read and 2 when the library cannot be read or the
-// arguments are wrong. LIBRARY.db must be a regular file: a FIFO would hold
-// the read until something wrote into it, and a folder or a device is no
-// library.
+// after a whole read and 2 when the library cannot be read (any error of
+// SQLite's, naming the file) or the arguments are wrong. LIBRARY.db must be
+// a regular file and not empty: a FIFO would hold the read until something
+// wrote into it, and a folder, a device or an empty file is no library.
 //
 // Every table whose name does not start with RES_ is read in full: each
 // numeric cell as a double, each text cell as bytes. Prints the seconds,
@@ -29,12 +29,27 @@ const char kUsage[] =
     "usage: zandrel-rawread LIBRARY.db\n"
     "Reads every row of the library's tables but RES_* straight through SQLite and prints\n"
     "the seconds, the tables and the rows.\n"
-    "LIBRARY.db must be a regular file (not a folder, FIFO or device).\n"
-    "exit status: 0 the library was read, 2 it could not be or the arguments are wrong\n";
+    "LIBRARY.db must be a regular file (not a folder, FIFO or device) and not empty.\n"
+    "exit status: 0 the library was read whole, 2 it could not be (SQLite's error, such as\n"
+    "             \"file is not a database\", is named) or the arguments are wrong\n";
 
 int usage(const char *problem)
 {
     std::fprintf(stderr, "zandrel-rawread: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+// Every error of SQLite's ends the read: a library read in part is no
+// floor to measure an import against.
+int cannot_read(const char *path, sqlite3 *db, sqlite3_stmt *st, const std::string &table = "")
+{
+    std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (table.empty())
+        std::fprintf(stderr, "zandrel-rawread: cannot read %s: %s\n", path, why.c_str());
+    else
+        std::fprintf(stderr, "zandrel-rawread: cannot read table %s of %s: %s\n", table.c_str(), path, why.c_str());
     return 2;
 }
 
@@ -69,27 +84,39 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zandrel-rawread: %s is %s, not a library file\n", argv[1], what);
         return 2;
     }
-    auto start = std::chrono::steady_clock::now();
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "zandrel-rawread: cannot open %s\n", argv[1]);
-        sqlite3_close(db);
+    // SQLite reads an empty file as a library without tables: no library
+    // at all, and a read of it would report nothing as success.
+    if (status.st_size == 0) {
+        std::fprintf(stderr, "zandrel-rawread: %s is an empty file, not a library\n", argv[1]);
         return 2;
     }
+    auto start = std::chrono::steady_clock::now();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return cannot_read(argv[1], db, nullptr);
     std::vector<std::string> tables;
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'RES\\_%' ESCAPE '\\'",
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    // The first read of the file: where a file that is no library (an SQL
+    // text, say) is found out.
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'RES\\_%' ESCAPE '\\'",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return cannot_read(argv[1], db, st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE) return cannot_read(argv[1], db, st);
     sqlite3_finalize(st);
 
     long long rows = 0;
     double sink = 0;
     for (const std::string &t : tables) {
-        std::string sql = "SELECT * FROM \"" + t + "\"";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+        std::string sql = "SELECT * FROM \"";
+        for (char c : t) sql += c == '"' ? std::string("\"\"") : std::string(1, c);
+        sql += "\"";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return cannot_read(argv[1], db, st, t);
         int columns = sqlite3_column_count(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             ++rows;
             for (int c = 0; c < columns; ++c) {
                 if (sqlite3_column_type(st, c) == SQLITE_TEXT)
@@ -98,6 +125,7 @@ int main(int argc, char **argv)
                     sink += sqlite3_column_double(st, c);
             }
         }
+        if (rc != SQLITE_DONE) return cannot_read(argv[1], db, st, t);
         sqlite3_finalize(st);
     }
     sqlite3_close(db);

@@ -30,10 +30,13 @@ replaced once both runs have ended whole: the new files are written beside
 it, then renamed over it. Anything else there stops the tool before it
 changes a file. A folder without .transcript-files holds no whole
 transcript. End-to-end tests that fail still give their transcripts.
+The runs write into a temporary folder, removed at the end; INT, TERM or
+HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
 test ran; OUTDIR is as it was, an earlier transcript there is not this
-build's); 2 usage, no runnable build, or an OUTDIR that is not a
-transcript.
+build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
+build, or an OUTDIR that is not a transcript; 128 + N when signal N (INT,
+TERM, HUP) stopped it before that.
 EOF
 }
 if [ $# -ge 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
@@ -92,6 +95,59 @@ on_exit() {
 }
 trap on_exit EXIT
 
+# The build's program running now (e2e_tests, zandrel-run), started in a
+# process group of its own so that a stop reaches whatever it started too
+# (e2e_tests runs zandrel-run through a shell).
+child=
+run_child() {  # PROGRAM ARG...
+  set -m
+  "$@" </dev/null &
+  child=$!
+  set +m
+  local status=0
+  wait "$child" || status=$?
+  child=
+  return "$status"
+}
+
+# Whether a process of group $1 still runs; one that ended and waits to be
+# reaped does not.
+group_running() {
+  local stat fields state
+  for stat in /proc/[0-9]*/stat; do
+    read -r fields 2>/dev/null <"$stat" || continue
+    fields=${fields##*) }
+    state=${fields%% *}
+    fields=${fields#* }
+    fields=${fields#* }
+    [ "${fields%% *}" != "$1" ] || [ "$state" = Z ] || return 0
+  done
+  return 1
+}
+
+# INT, TERM or HUP: the running program and everything in its group are
+# ended (TERM, then KILL for what is left after five seconds) before the
+# exit removes the folder they work in; then the script ends with 128 +
+# the signal's number (1 once OUTDIR is being changed, as above). A program
+# left running would go on, reparented, in a folder that is gone.
+stop() {  # SIGNAL_NUMBER
+  trap '' INT TERM HUP
+  if [ -n "$child" ]; then
+    kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+    local tries
+    for ((tries = 0; tries < 100; ++tries)); do
+      group_running "$child" || break
+      [ "$tries" -ne 50 ] || kill -KILL -- "-$child" 2>/dev/null || true
+      sleep 0.1
+    done
+  fi
+  exit $((128 + $1))
+}
+trap 'stop 1' HUP
+trap 'stop 2' INT
+trap 'stop 15' TERM
+
 # The earlier transcript: every file must be one its lists name, every list
 # line a file of a transcript; otherwise nothing is changed.
 if [ -e "$out" ] && [ ! -d "$out" ]; then
@@ -149,8 +205,8 @@ norand=(setarch "$(uname -m)" -R)
 # that no crash cut the transcripts short. Failed tests (status 1) still
 # ran whole, and their transcripts are what a comparison is for.
 status=0
-ZDL_RUN_TRANSCRIPT="$new/e2e" "${norand[@]}" "$build/e2e_tests" --gtest_output="xml:$stage/e2e_tests.xml" \
-  >"$stage/e2e_tests.log" 2>&1 || status=$?
+run_child env ZDL_RUN_TRANSCRIPT="$new/e2e" "${norand[@]}" "$build/e2e_tests" \
+  --gtest_output="xml:$stage/e2e_tests.xml" >"$stage/e2e_tests.log" 2>&1 || status=$?
 if [ "$status" -gt 1 ] || [ ! -s "$stage/e2e_tests.xml" ]; then
   tail -n 5 "$stage/e2e_tests.log" >&2
   failed "$build/e2e_tests did not run to its end (exit status $status)"
@@ -166,7 +222,8 @@ sqlite3 "$lib" <examples/example_request.sql
 # Exit status 0, 1 and 2 are runs that ended (success, warnings, a stop);
 # 3 is the runner's usage error, above it a signal: no run.
 status=0
-"${norand[@]}" "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' >"$new/example.txt" 2>&1 || status=$?
+run_child "${norand[@]}" "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' >"$new/example.txt" 2>&1 ||
+  status=$?
 if [ "$status" -gt 2 ]; then
   tail -n 5 "$new/example.txt" >&2
   failed "the example run of $build/zandrel-run did not end (exit status $status)"

@@ -10,10 +10,12 @@ usage() {
 usage: tools/test-sanitize.sh [CTEST_OPTION...]
 Builds the module, the host layer and every test with AddressSanitizer and
 UndefinedBehaviorSanitizer into build-sanitize/ of this script's checkout
-and runs ctest there (--output-on-failure, as many tests at once as the
-machine has cores) with the options given. Any report fails the run, but
-for the leaks inside the solver's libraries that
-tools/lsan-suppressions.txt names. The ctest options it passes on:
+and runs ctest there (--output-on-failure, as many tests at once as
+CTEST_PARALLEL_LEVEL says, else as the machine has cores) with the options
+given. Any report fails the run, but for the leaks inside the solver's
+libraries that tools/lsan-suppressions.txt names.
+CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once (default: ninja's
+own, a few more than the machine has cores). The ctest options it passes on:
   -R REGEX, -E REGEX    only the tests whose names match, or do not match, REGEX
   -L REGEX, -LE REGEX   only the tests whose labels (unit, host, e2e) match, or
                         do not match, REGEX
@@ -25,8 +27,8 @@ tools/lsan-suppressions.txt names. The ctest options it passes on:
 -h or --help alone prints this. Any other argument, or an option without
 its value, prints this on standard error and ends the script with status 2
 before anything is built.
-Exit status: ctest's (0 when every test passed); 2 usage; non-zero when the
-build failed.
+Exit status: ctest's (0 when every test passed); 2 usage or a level that is
+not a whole number from 1; non-zero when the build failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -54,15 +56,23 @@ for ((i = 0; i < ${#args[@]}; ++i)); do
     *) bad_usage "unknown option '$option'" ;;
   esac
 done
+# The levels in the environment, checked as the arguments are.
+jobs=()
+for level in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
+  [ -z "${!level:-}" ] || [[ ${!level} =~ ^[1-9][0-9]*$ ]] ||
+    bad_usage "$level must be a whole number from 1, not '${!level}'"
+done
+[ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
 cd "$(dirname "$0")/.."
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-ninja -C build-sanitize unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
+ninja -C build-sanitize "${jobs[@]}" unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Leaks inside the solver's libraries that the host has no pointer to free.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
-(cd build-sanitize && ctest --output-on-failure -j"$(nproc)" "$@")
+# A -j among the options given comes after this one, and wins.
+(cd build-sanitize && ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@")

@@ -10,13 +10,31 @@ Builds into build/ (tools/build.sh) and runs the whole test suite there;
 builds and runs it again with the address and undefined-behaviour sanitizers
 (tools/test-sanitize.sh, into build-sanitize/); then cross-compiles the
 module as a Windows DLL (tools/build-windows-dll.sh, into build-windows/).
-Exit status: 0 when every step passed; non-zero at the first that failed.
+Environment, for a machine it shares with other work:
+  CMAKE_BUILD_PARALLEL_LEVEL=N  N build steps at once in every build
+                                (default: as many as the machine has cores)
+  CTEST_PARALLEL_LEVEL=N        N tests at once in both runs of the suite
+                                (default: as many as the machine has cores)
+Exit status: 0 when every step passed; 2 usage or a level that is not a
+whole number from 1; non-zero at the first step that failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "test.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
+# Every core by default; the levels given are passed on to the scripts below,
+# which would otherwise take every core each.
+cores=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$cores}
+for level in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
+  [[ ${!level} =~ ^[1-9][0-9]*$ ]] || {
+    echo "test.sh: $level must be a whole number from 1, not '${!level}'" >&2
+    usage >&2
+    exit 2
+  }
+done
 cd "$(dirname "$0")/.."
 tools/build.sh
-(cd build && ctest --output-on-failure -j"$(nproc)")
+(cd build && ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL")
 tools/test-sanitize.sh
 tools/build-windows-dll.sh

@@ -312,6 +312,14 @@ TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
         for (const auto &entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"gen.db", "mps", "output.txt", "tmp"}));
+        // No problem half-written under its hidden name, none unlisted.
+        if (c.milp) {
+            const std::string list = bytes_of(dir / "mps" / ".milp-mps-files");
+            for (const auto &entry : fs::directory_iterator(dir / "mps")) {
+                const std::string name = entry.path().filename().string();
+                if (name != ".milp-mps-files") EXPECT_NE(list.find(name + "\n"), std::string::npos) << name;
+            }
+        }
     }
     fs::remove_all(root);
 }
@@ -400,12 +408,17 @@ TEST(Tools, HelpPrintsTheUsageOnStandardOutput)
 }
 
 // What the tools refuse, with their error exit and a message that names the
-// fault, before they write anything. --out must name a regular file or a
-// path not yet there: a FIFO is never opened (it would block the tool until
-// a writer came; the commands run under `timeout` so that such a fault
-// fails here instead of hanging), nor a device behind a link, which the
-// tool once replaced. A request type is one of the nine, as the module
-// spells them ("lkd" once wrote a library without its size rows).
+// fault, before they write anything. --out and --schema must name a regular
+// file (--out may name a path not yet there): a FIFO is never opened (it
+// would block the tool until a writer came; the commands run under `timeout`
+// so that such a fault fails here instead of hanging), nor a device behind a
+// link, which the tool once replaced. A request type is one of the nine, as
+// the module spells them ("lkd" once wrote a library without its size rows).
+// An option the tool does not know is named as such, wherever it stands,
+// and never taken for the statement. zandrel-rawread fails on any error of
+// SQLite's, naming the file (and the table): a text file, an empty file and a
+// library with a broken table page once read as "0 tables" or in part, with
+// exit 0.
 TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
 {
     namespace fs = std::filesystem;
@@ -414,7 +427,20 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     fs::create_symlink("/dev/null", dir / "device");
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file.txt") << "a planner's notes\n";
+    std::ofstream(dir / "empty.db").close();
     const std::string lib = zdl::test::make_library("tools_refused", zdl::test::example_sql());
+    {
+        // A library whose one table's first page was overwritten: its other
+        // tables and its catalogue still read.
+        fs::copy_file(lib, dir / "broken.db");
+        const long long page = std::stoll(
+            zdl::test::query(lib, "SELECT rootpage FROM sqlite_master WHERE name = 'REQ_STORE_SIZE_NEED'").at(0));
+        const long long page_size = std::stoll(zdl::test::query(lib, "PRAGMA page_size").at(0));
+        std::fstream broken(dir / "broken.db", std::ios::in | std::ios::out | std::ios::binary);
+        broken.seekp((page - 1) * page_size);
+        broken << std::string(static_cast<size_t>(page_size), '\xff');
+        ASSERT_TRUE(broken.good());
+    }
     const std::string small = " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1";
     const std::string statement = " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
     struct Case {
@@ -432,12 +458,21 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         {"zandrel-genlib", "--out out.db --stores", 2, "missing value after --stores", true},
         {"zandrel-genlib", "--out fifo" + small, 2, "--out fifo is not a regular file", false},
         {"zandrel-genlib", "--out device" + small, 2, "--out device is not a regular file", false},
-        {"zandrel-genlib", "--out folder" + small, 2, "--out folder is not a regular file", false},
+        {"zandrel-genlib", "--out folder" + small, 2, "--out folder is not a regular file (a folder)", false},
+        {"zandrel-genlib", "--out out.db --schema fifo" + small, 2, "the schema fifo is a FIFO, not a schema file",
+         false},
+        {"zandrel-genlib", "--out out.db --schema folder" + small, 2,
+         "the schema folder is a folder, not a schema file", false},
+        {"zandrel-genlib", "--out out.db --schema device" + small, 2,
+         "the schema device is a character device, not a schema file", false},
         {"zandrel-rawread", "--bogus", 2, "zandrel-rawread: unknown flag --bogus\n", true},
         {"zandrel-rawread", "", 2, "zandrel-rawread: no library given\n", true},
         {"zandrel-milp-mps", "--mps missing" + statement, 3, "--mps folder 'missing' does not exist", false},
         {"zandrel-milp-mps", "--mps file.txt" + statement, 3, "--mps 'file.txt' is not a folder", false},
-        {"zandrel-milp-mps", "--mps folder" + statement + " --bogus", 3, "unexpected argument '--bogus'", true},
+        {"zandrel-milp-mps", "--mps folder" + statement + " --bogus", 3, "unknown option '--bogus'", true},
+        {"zandrel-milp-mps", "-x --mps folder" + statement, 3, "zandrel-milp-mps: unknown option '-x'\n", true},
+        {"zandrel-milp-mps", "--mps folder" + statement + " extra", 3, "unexpected argument 'extra'", true},
+        {"zandrel-milp-mps", "--mps folder" + statement + " --mps", 3, "--mps needs a value", true},
         {"zandrel-milp-mps", "--mps folder --lib d=missing.db 'PROC ZANDREL LIB=d;'", 3,
          "library file 'missing.db' does not exist", true},
         // A --lib that exists but is no file a library can be is named for
@@ -454,9 +489,17 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         {"zandrel-run", "--lib d=/dev/null 'PROC ZANDREL LIB=d;'", 3,
          "library '/dev/null' is a character device, not a library file", true},
         {"zandrel-run", "--lib d=missing.db 'PROC ZANDREL LIB=d;'", 3, "library file 'missing.db' does not exist", true},
+        {"zandrel-run", "-x" + statement, 3, "zandrel-run: unknown option '-x'\n", true},
+        {"zandrel-run", statement + " -x", 3, "zandrel-run: unknown option '-x'\n", true},
+        {"zandrel-run", statement + " --bogus", 3, "zandrel-run: unknown option '--bogus'\n", true},
         {"zandrel-rawread", "fifo", 2, "zandrel-rawread: fifo is a FIFO, not a library file\n", false},
         {"zandrel-rawread", "folder", 2, "zandrel-rawread: folder is a folder, not a library file\n", false},
         {"zandrel-rawread", "device", 2, "zandrel-rawread: device is a device, not a library file\n", false},
+        {"zandrel-rawread", "file.txt", 2, "zandrel-rawread: cannot read file.txt: file is not a database\n", false},
+        {"zandrel-rawread", "empty.db", 2, "zandrel-rawread: empty.db is an empty file, not a library\n", false},
+        {"zandrel-rawread", "broken.db", 2,
+         "zandrel-rawread: cannot read table REQ_STORE_SIZE_NEED of broken.db: database disk image is malformed\n",
+         false},
     };
     const std::string lib_bytes = bytes_of(lib);
     for (const Case &c : cases) {
@@ -569,6 +612,10 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
          "lists '../victim.mps', not a file this tool writes"},
         {"listed_folder", with(earlier, "milp-13.mps", ""), earlier_list + "milp-13.mps\n", 3,
          "milp-13.mps' is not part of an earlier run"},
+        // A run killed outright while it wrote its 13th problem.
+        {"killed_while_writing", with(earlier, ".milp-13.mps.part", "half"), earlier_list, 0, ""},
+        {"half_problem_without_list", {{".milp-1.mps.part", "half"}}, "", 3,
+         "holds files that are not an earlier run of this tool"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -605,6 +652,71 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
         EXPECT_EQ(after[".milp-mps-files"], list);
         for (int n = 1; n <= 8; ++n)
             EXPECT_NE(after["milp-" + std::to_string(n) + ".mps"].find("ENDATA"), std::string::npos) << n;
+    }
+    fs::remove_all(root);
+}
+
+// A problem that does not fit on the disk is never left in DIR, whole or in
+// part, nor listed: each is written under a hidden name beside its own and
+// renamed only when whole (a full disk once left a cut-off milp-n.mps, listed
+// as written, for a solver to read as the problem). The run goes on, and
+// the tool ends with 4. DIR is a small file system of its own, made full by
+// the run itself: nothing fits, the list's first line does not, or some
+// problems do. Whatever DIR holds after is its list and the problems it
+// names, each byte for byte as a run with room writes it.
+TEST(Tools, MilpMpsLeavesNoHalfProblemOnAFullDisk)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_full_disk");
+    fs::create_directories(root / "probe");
+    // A tmpfs in a mount namespace of the test's own, which goes with it.
+    ShellRun probe = run_shell("unshare -rm sh -c 'mount -t tmpfs -o size=4k tmpfs \"$1\"' sh " +
+                               sh_quoted((root / "probe").string()));
+    if (probe.exit_status != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (unshare -rm, mount -t tmpfs): " << probe.err;
+    const std::string lib = zdl::test::make_library("mps_full_disk", zdl::test::example_sql() +
+                                                                        "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string statement = "'PROC ZANDREL LIB=d;'";
+    fs::create_directories(root / "roomy");
+    ShellRun roomy = run_shell(tool("zandrel-milp-mps") + " --mps " + sh_quoted((root / "roomy").string()) +
+                               " --lib d=" + sh_quoted(lib) + " " + statement);
+    ASSERT_LT(roomy.exit_status, 2) << roomy.err;
+    ASSERT_EQ(count_of(roomy.err, "wrote "), 8) << roomy.err;
+    for (const char *size : {"16k", "64k", "100k"}) {
+        SCOPED_TRACE(size);
+        const fs::path full = root / (std::string("full-") + size), seen = root / (std::string("seen-") + size);
+        fs::create_directories(full);
+        fs::create_directories(seen);
+        // What the small file system holds is copied out before it goes.
+        ShellRun ran = run_shell(
+            "unshare -rm sh -c 'mount -t tmpfs -o size=" + std::string(size) +
+            " tmpfs \"$1\" || exit 99; \"$2\" --mps \"$1\" --lib d=\"$3\" \"$5\"; status=$?;"
+            " cp -a \"$1/.\" \"$4/\"; exit $status' sh " +
+            sh_quoted(full.string()) + " " + sh_quoted(std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps") + " " +
+            sh_quoted(lib) + " " + sh_quoted(seen.string()) + " " + statement);
+        ASSERT_NE(ran.exit_status, 99) << ran.err;
+        EXPECT_EQ(ran.exit_status, 4) << ran.err;
+        const int written = count_of(ran.err, "wrote "), unwritten = count_of(ran.err, "could not write ");
+        EXPECT_EQ(written + unwritten, 8) << ran.err;
+        EXPECT_GT(unwritten, 0) << ran.err;
+        EXPECT_EQ(count_of(ran.err, "No space left on device"), unwritten) << ran.err;
+        EXPECT_NE(ran.err.find(std::to_string(unwritten) + " of 8 problems could not be written"), std::string::npos)
+            << ran.err;
+        std::vector<std::string> listed;
+        std::ifstream list(seen / ".milp-mps-files");
+        for (std::string line; std::getline(list, line);) listed.push_back(line);
+        EXPECT_EQ(static_cast<int>(listed.size()), written);
+        std::vector<std::string> present;
+        for (const auto &entry : fs::directory_iterator(seen))
+            if (entry.path().filename() != ".milp-mps-files") present.push_back(entry.path().filename().string());
+        std::sort(present.begin(), present.end());
+        std::vector<std::string> listed_sorted = listed;
+        std::sort(listed_sorted.begin(), listed_sorted.end());
+        EXPECT_EQ(present, listed_sorted);
+        for (const std::string &name : listed) {
+            EXPECT_NE(ran.err.find("wrote " + (full / name).string() + " ("), std::string::npos) << name;
+            EXPECT_TRUE(bytes_of(seen / name) == bytes_of(root / "roomy" / name)) << name;
+        }
     }
     fs::remove_all(root);
 }

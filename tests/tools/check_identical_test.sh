@@ -14,7 +14,9 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # The stand-in build. zandrel-genlib makes a library with one table;
 # zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
-# "return code 0", or with RUN_MODE=crash dies by a signal half-way.
+# "return code 0", or with RUN_MODE=crash dies by a signal half-way, or with
+# RUN_MODE=hang starts a program of its own, writes both their process ids
+# into RUN_PIDS and waits.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/zandrel-genlib" <<'STUB'
@@ -28,6 +30,11 @@ lib=${2#*=}
 echo "TIME: 0.25 the import"
 echo "run ${RUN_MARK:-1}"
 [ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
+if [ "${RUN_MODE:-ok}" = hang ]; then
+  sleep 120 &
+  echo "$$ $!" > "$RUN_PIDS"
+  wait
+fi
 sqlite3 "$lib" "CREATE TABLE IF NOT EXISTS RES_STUB (MARK); INSERT INTO RES_STUB VALUES (${RUN_MARK:-1});"
 echo "return code 0" >&2
 STUB
@@ -74,16 +81,17 @@ done
 [ ! -e "$out/example.db" ] && [ ! -e "$out/gen50.db" ] || fail "new folder: a library was left"
 grep -q "TIME" "$out/example.log" && fail "new folder: timing lines kept"
 [ "$(cat "$out/example.rc")" = "return code 0" ] || fail "new folder: return code $(cat "$out/example.rc")"
-echo stale > "$out/old.RES_GONE.res"
-echo old.RES_GONE.res >> "$out/.check-identical-files"
+echo stale > "$out/example.RES_GONE.res"
+echo example.RES_GONE.res >> "$out/.check-identical-files"
 RUN_MARK=2 run capture "$out" || fail "earlier capture: status $? $(cat "$work/stderr")"
 grep -qx 2 "$out/example.RES_STUB.res" || fail "earlier capture not replaced"
-[ ! -e "$out/old.RES_GONE.res" ] || fail "a file of the earlier capture was kept"
+[ ! -e "$out/example.RES_GONE.res" ] || fail "a file of the earlier capture was kept"
 [ -z "$(ls -A "$out" | grep -e '-next' -e '-partial')" ] || fail "working files left: $(ls -A "$out")"
 
-# Anything else in the folder, or a list naming anything but a plain file
-# of its own, is refused and nothing is changed (not the file outside the
-# folder the list points at).
+# Anything else in the folder, or a list naming anything but a file the
+# tool writes, is refused and nothing is changed (not the file outside the
+# folder the list points at, not a library beside the results that the list
+# names).
 mkdir -p "$work/victim"
 echo kept > "$work/victim/keep.txt"
 cp "$out/.check-identical-files" "$work/list"
@@ -108,13 +116,72 @@ file:.check-identical-next/sub/x
 /tmp
 .hidden
 -rf
+example.db
+gen50.db
+notes.txt
+example.RES_STUB.res.bak
 CASES
+# The planner's library under the name of the example's, in a folder whose
+# list names it: refused, and the library stays.
+mkdir -p "$work/p2"
+echo "the planner's plan" > "$work/p2/example.db"
+printf 'example.db\n' > "$work/p2/.check-identical-files"
+before=$(files_of "$work/p2")
+run capture "$work/p2"; status=$?
+[ "$status" -eq 3 ] && grep -q "names 'example.db', not a file this tool writes" "$work/stderr" ||
+  fail "a list naming example.db: status $status $(cat "$work/stderr")"
+[ "$(files_of "$work/p2")" = "$before" ] || fail "a list naming example.db: the folder changed"
 
 # A run that does not end leaves the earlier capture as it was.
 before=$(files_of "$out")
 RUN_MODE=crash RUN_MARK=4 run capture "$out"; status=$?
 [ "$status" -eq 4 ] && grep -q "the run of example did not end" "$work/stderr" || fail "crashed run: status $status"
 [ "$(files_of "$out")" = "$before" ] || fail "crashed run: the earlier capture changed"
+
+# Stopped by INT, TERM or HUP while zandrel-run works, the tool ends it and
+# the program it started before it removes its temporary folder (they once
+# ran on, in a folder that was gone), and ends with 128 + the signal; the
+# folder it was to capture into is not made. The tool runs as a job of its
+# own with the three signals at their defaults, so that INT reaches it as
+# from a terminal even where the test itself runs with INT ignored.
+running() {  # PID: it runs (a process that ended and waits to be reaped does not)
+  local fields
+  read -r fields 2>/dev/null < "/proc/$1/stat" || return 1
+  fields=${fields##*) }
+  [ "${fields%% *}" != Z ]
+}
+while read -r sig number; do
+  rm -f -- "$work/pids"
+  mkdir -p "$work/tmp-$sig"
+  set -m
+  RUN_MODE=hang RUN_PIDS=$work/pids TMPDIR=$work/tmp-$sig ZDL_BIN=$build \
+    env --default-signal=INT,TERM,HUP "$tool" capture "$work/stopped" \
+    > "$work/stdout" 2> "$work/stderr" &
+  script=$!
+  set +m
+  for ((i = 0; i < 600; ++i)); do [ ! -s "$work/pids" ] || break; sleep 0.1; done
+  if [ ! -s "$work/pids" ]; then
+    fail "$sig: zandrel-run never started: $(cat "$work/stderr")"
+    kill -KILL -- "-$script"
+    wait "$script"
+    continue
+  fi
+  kill -s "$sig" "$script"
+  wait "$script"; status=$?
+  [ "$status" -eq $((128 + number)) ] || fail "$sig: status $status, not $((128 + number))"
+  for pid in $(cat "$work/pids"); do
+    if running "$pid"; then
+      fail "$sig: process $pid ($(tr '\0' ' ' < "/proc/$pid/cmdline")) still runs"
+      kill -KILL "$pid"
+    fi
+  done
+  [ -z "$(ls -A "$work/tmp-$sig")" ] || fail "$sig: left $(ls -A "$work/tmp-$sig")"
+  [ ! -e "$work/stopped" ] || fail "$sig: the capture folder was made"
+done <<'CASES'
+INT 2
+TERM 15
+HUP 1
+CASES
 
 # What a stopped replacement leaves (the new files beside, the partial
 # list) is the tool's: the next capture takes it and ends whole.

@@ -17,8 +17,10 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # The stand-in build. E2E_MODE: ok (the default) writes a transcript and the
 # gtest report; failed does so and exits 1 as gtest does when a test fails;
 # crash dies by a signal half-way, asan exits 1 half-way (as a sanitizer
-# report does), neither writing the report; none runs no test. RUN_MODE
-# noload is the runner's usage error (a module it cannot load).
+# report does), neither writing the report; none runs no test; hang starts
+# a program of its own (as the tests start zandrel-run), writes both their
+# process ids into RUN_PIDS and waits. RUN_MODE noload is the runner's
+# usage error (a module it cannot load).
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/e2e_tests" <<'STUB'
@@ -29,6 +31,7 @@ for arg in "$@"; do case $arg in --gtest_output=xml:*) report=${arg#--gtest_outp
 case ${E2E_MODE:-ok} in
   crash) kill -SEGV $$ ;;
   asan) exit 1 ;;
+  hang) sleep 120 & echo "$$ $!" > "$RUN_PIDS"; wait ;;
 esac
 [ -z "$report" ] || echo '<testsuites tests="1"/>' > "$report"
 [ "${E2E_MODE:-ok}" != failed ]
@@ -163,6 +166,51 @@ crash ok 1
 asan ok 1
 none ok 1
 ok noload 1
+CASES
+
+# Stopped by INT, TERM or HUP while e2e_tests runs, the tool ends it and the
+# program it started before it removes its temporary folder (they once ran
+# on, in a folder that was gone), and ends with 128 + the signal; OUTDIR is
+# as it was. The tool runs as a job of its own with the three signals at
+# their defaults, so that INT reaches it as from a terminal even where the
+# test itself runs with INT ignored.
+running() {  # PID: it runs (a process that ended and waits to be reaped does not)
+  local fields
+  read -r fields 2>/dev/null < "/proc/$1/stat" || return 1
+  fields=${fields##*) }
+  [ "${fields%% *}" != Z ]
+}
+before=$(files_of "$out")
+while read -r sig number; do
+  rm -f -- "$work/pids"
+  mkdir -p "$work/tmp-$sig"
+  set -m
+  E2E_MODE=hang RUN_PIDS=$work/pids TMPDIR=$work/tmp-$sig env --default-signal=INT,TERM,HUP \
+    "$tool" "$out" "$build" > "$work/stdout" 2> "$work/stderr" &
+  script=$!
+  set +m
+  for ((i = 0; i < 600; ++i)); do [ ! -s "$work/pids" ] || break; sleep 0.1; done
+  if [ ! -s "$work/pids" ]; then
+    fail "$sig: e2e_tests never started: $(cat "$work/stderr")"
+    kill -KILL -- "-$script"
+    wait "$script"
+    continue
+  fi
+  kill -s "$sig" "$script"
+  wait "$script"; status=$?
+  [ "$status" -eq $((128 + number)) ] || fail "$sig: status $status, not $((128 + number))"
+  for pid in $(cat "$work/pids"); do
+    if running "$pid"; then
+      fail "$sig: process $pid ($(tr '\0' ' ' < "/proc/$pid/cmdline")) still runs"
+      kill -KILL "$pid"
+    fi
+  done
+  [ -z "$(ls -A "$work/tmp-$sig")" ] || fail "$sig: left $(ls -A "$work/tmp-$sig")"
+  [ "$(files_of "$out")" = "$before" ] || fail "$sig: the earlier transcript changed"
+done <<'CASES'
+INT 2
+TERM 15
+HUP 1
 CASES
 
 # What a stop while the new transcript went in leaves is the tool's: the new
