@@ -764,7 +764,7 @@ TEST(FirstLibraryRun, TheCodesAndSettingsDoWhatTheSectionSays)
         {"dc_at_level_1", opt, "UPDATE T_GEOGRAPHY_DM SET GEO_LVL = 1 WHERE GEO_ID = 'DC';", "", 1012, {417}, nullptr,
          {}},
         {"store_of_facility_type_2", opt, "UPDATE T_GEOGRAPHY_DM SET FACILITY_TYPE = 2 WHERE GEO_ID = 'S1';",
-         "a store given FACILITY_TYPE 2 is a DC, and REQ_DC_STORE stops with 520", 1012, {520}, nullptr, {}},
+         "a store given FACILITY_TYPE 2 is a DC, and REQ_STORE_SIZE_NEED stops with 520", 1012, {520}, nullptr, {}},
         // PROFILE_SCORE_SETTING
         {"score", lkd, "", "The first library's profile scores 20 (RES_PROD_GEO_PROFILE.TOTAL_SCORE)", 0, {}, scores,
          {"S1|20", "S2|20", "S3|20"}},
