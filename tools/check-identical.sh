@@ -16,6 +16,10 @@
 # old self. A build without its programs, or a folder holding anything
 # else, stops the tool before it changes anything.
 set -euo pipefail
+# INT, TERM or HUP ends the program running (run_child) and what it started
+# before the exit removes the folder it works in.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/check-identical.sh capture DIR | compare A B | repeat DIR
@@ -83,58 +87,6 @@ on_exit() {
     fi
 }
 trap on_exit EXIT
-
-# The build's program running now (zandrel-run, zandrel-genlib), started in
-# a process group of its own so that a stop reaches whatever it started too.
-child=
-run_child() {  # PROGRAM ARG...
-    set -m
-    "$@" </dev/null &
-    child=$!
-    set +m
-    local status=0
-    wait "$child" || status=$?
-    child=
-    return "$status"
-}
-
-# Whether a process of group $1 still runs; one that ended and waits to be
-# reaped does not.
-group_running() {
-    local stat fields state
-    for stat in /proc/[0-9]*/stat; do
-        read -r fields 2>/dev/null <"$stat" || continue
-        fields=${fields##*) }
-        state=${fields%% *}
-        fields=${fields#* }
-        fields=${fields#* }
-        [ "${fields%% *}" != "$1" ] || [ "$state" = Z ] || return 0
-    done
-    return 1
-}
-
-# INT, TERM or HUP: the running program and everything in its group are
-# ended (TERM, then KILL for what is left after five seconds) before the
-# exit removes the folder they work in; then the script ends with 128 +
-# the signal's number. A program left running would go on, reparented, in
-# a folder that is gone.
-stop() {  # SIGNAL_NUMBER
-    trap '' INT TERM HUP
-    if [ -n "$child" ]; then
-        kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
-        wait "$child" 2>/dev/null || true
-        local tries
-        for ((tries = 0; tries < 100; ++tries)); do
-            group_running "$child" || break
-            [ "$tries" -ne 50 ] || kill -KILL -- "-$child" 2>/dev/null || true
-            sleep 0.1
-        done
-    fi
-    exit $((128 + $1))
-}
-trap 'stop 1' HUP
-trap 'stop 2' INT
-trap 'stop 15' TERM
 
 # A file the tool writes, and nothing else: a library's result table
 # (NAME.RES_TABLE.res), return code, standard error or dump log, or a

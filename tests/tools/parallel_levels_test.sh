@@ -17,6 +17,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/tools" "$work/stubs"
 cp -p "$here"/tools/*.sh "$work/tools/"
+cp -pR "$here"/tools/lib "$work/tools/"
 cat > "$work/stubs/cmake" <<'STUB'
 #!/usr/bin/env bash
 while [ $# -gt 0 ]; do [ "$1" != -B ] || mkdir -p "$2"; shift; done

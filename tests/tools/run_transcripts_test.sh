@@ -119,6 +119,7 @@ cp "$work/list" "$out/.transcript-files"
 copy=$work/copy
 mkdir -p "$copy/tools" "$copy/db" "$copy/examples" "$work/elsewhere"
 cp "$tool" "$copy/tools/"
+cp -R "$here/tools/lib" "$copy/tools/"
 cp "$here/db/schema.sql" "$copy/db/"
 cp "$here/examples/example_request.sql" "$copy/examples/"
 make_build "$copy/build"

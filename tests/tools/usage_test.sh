@@ -17,6 +17,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 mkdir -p "$work/tools" "$work/stubs" "$work/cwd" "$work/tmp"
 cp -p "$here"/tools/*.sh "$here"/tools/*.py "$work/tools/"
+cp -pR "$here"/tools/lib "$work/tools/"
 for program in cmake ninja ctest sqlite3 apt-get sudo setarch cbc make c++ g++ x86_64-w64-mingw32-g++; do
   printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$program" "$seen" > "$work/stubs/$program"
   chmod +x "$work/stubs/$program"
