@@ -7,10 +7,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 tool=$here/tools/check-identical.sh
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
 
 # The stand-in build. zandrel-genlib makes a library with one table;
 # zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
@@ -141,40 +139,14 @@ RUN_MODE=crash RUN_MARK=4 run capture "$out"; status=$?
 # Stopped by INT, TERM or HUP while zandrel-run works, the tool ends it and
 # the program it started before it removes its temporary folder (they once
 # ran on, in a folder that was gone), and ends with 128 + the signal; the
-# folder it was to capture into is not made. The tool runs as a job of its
-# own with the three signals at their defaults, so that INT reaches it as
-# from a terminal even where the test itself runs with INT ignored.
-running() {  # PID: it runs (a process that ended and waits to be reaped does not)
-  local fields
-  read -r fields 2>/dev/null < "/proc/$1/stat" || return 1
-  fields=${fields##*) }
-  [ "${fields%% *}" != Z ]
-}
+# folder it was to capture into is not made.
 while read -r sig number; do
   rm -f -- "$work/pids"
   mkdir -p "$work/tmp-$sig"
-  set -m
   RUN_MODE=hang RUN_PIDS=$work/pids TMPDIR=$work/tmp-$sig ZDL_BIN=$build \
-    env --default-signal=INT,TERM,HUP "$tool" capture "$work/stopped" \
-    > "$work/stdout" 2> "$work/stderr" &
-  script=$!
-  set +m
-  for ((i = 0; i < 600; ++i)); do [ ! -s "$work/pids" ] || break; sleep 0.1; done
-  if [ ! -s "$work/pids" ]; then
-    fail "$sig: zandrel-run never started: $(cat "$work/stderr")"
-    kill -KILL -- "-$script"
-    wait "$script"
-    continue
-  fi
-  kill -s "$sig" "$script"
-  wait "$script"; status=$?
+    signal_tool "$sig" "$sig" "$work/pids" 1 "$tool" capture "$work/stopped" || continue
   [ "$status" -eq $((128 + number)) ] || fail "$sig: status $status, not $((128 + number))"
-  for pid in $(cat "$work/pids"); do
-    if running "$pid"; then
-      fail "$sig: process $pid ($(tr '\0' ' ' < "/proc/$pid/cmdline")) still runs"
-      kill -KILL "$pid"
-    fi
-  done
+  left_running "$sig" "$work/pids"
   [ -z "$(ls -A "$work/tmp-$sig")" ] || fail "$sig: left $(ls -A "$work/tmp-$sig")"
   [ ! -e "$work/stopped" ] || fail "$sig: the capture folder was made"
 done <<'CASES'

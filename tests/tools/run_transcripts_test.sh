@@ -9,10 +9,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 tool=$here/tools/run-transcripts.sh
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
 
 # The stand-in build. E2E_MODE: ok (the default) writes a transcript and the
 # gtest report; failed does so and exits 1 as gtest does when a test fails;
@@ -172,40 +170,15 @@ CASES
 # Stopped by INT, TERM or HUP while e2e_tests runs, the tool ends it and the
 # program it started before it removes its temporary folder (they once ran
 # on, in a folder that was gone), and ends with 128 + the signal; OUTDIR is
-# as it was. The tool runs as a job of its own with the three signals at
-# their defaults, so that INT reaches it as from a terminal even where the
-# test itself runs with INT ignored.
-running() {  # PID: it runs (a process that ended and waits to be reaped does not)
-  local fields
-  read -r fields 2>/dev/null < "/proc/$1/stat" || return 1
-  fields=${fields##*) }
-  [ "${fields%% *}" != Z ]
-}
+# as it was.
 before=$(files_of "$out")
 while read -r sig number; do
   rm -f -- "$work/pids"
   mkdir -p "$work/tmp-$sig"
-  set -m
-  E2E_MODE=hang RUN_PIDS=$work/pids TMPDIR=$work/tmp-$sig env --default-signal=INT,TERM,HUP \
-    "$tool" "$out" "$build" > "$work/stdout" 2> "$work/stderr" &
-  script=$!
-  set +m
-  for ((i = 0; i < 600; ++i)); do [ ! -s "$work/pids" ] || break; sleep 0.1; done
-  if [ ! -s "$work/pids" ]; then
-    fail "$sig: e2e_tests never started: $(cat "$work/stderr")"
-    kill -KILL -- "-$script"
-    wait "$script"
-    continue
-  fi
-  kill -s "$sig" "$script"
-  wait "$script"; status=$?
+  E2E_MODE=hang RUN_PIDS=$work/pids TMPDIR=$work/tmp-$sig \
+    signal_tool "$sig" "$sig" "$work/pids" 1 "$tool" "$out" "$build" || continue
   [ "$status" -eq $((128 + number)) ] || fail "$sig: status $status, not $((128 + number))"
-  for pid in $(cat "$work/pids"); do
-    if running "$pid"; then
-      fail "$sig: process $pid ($(tr '\0' ' ' < "/proc/$pid/cmdline")) still runs"
-      kill -KILL "$pid"
-    fi
-  done
+  left_running "$sig" "$work/pids"
   [ -z "$(ls -A "$work/tmp-$sig")" ] || fail "$sig: left $(ls -A "$work/tmp-$sig")"
   [ "$(files_of "$out")" = "$before" ] || fail "$sig: the earlier transcript changed"
 done <<'CASES'

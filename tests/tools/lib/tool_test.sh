@@ -1,0 +1,76 @@
+# shellcheck shell=bash
+# Sourced first by a test of a script of tools/: a scratch folder, $work,
+# removed when the test ends; fail, which reports a case and counts it in
+# $failures; and the means to stop a tool by INT, TERM or HUP while the
+# stand-ins it runs are at work.
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# A stand-in at work starts a program of its own and writes a line "its pid
+# and that program's pid" into the file the test names; once every line the
+# test waits for is there, the signal goes to the tool, and afterwards none
+# of those processes may still run: a tool that left them would have them
+# go on, reparented, often in a folder it has removed.
+
+# Whether PID runs (a process that ended and waits to be reaped does not).
+running() {
+  local fields
+  read -r fields 2>/dev/null < "/proc/$1/stat" || return 1
+  fields=${fields##*) }
+  [ "${fields%% *}" != Z ]
+}
+
+# signal_tool WHAT SIGNAL PIDS LINES COMMAND...: runs COMMAND (its output
+# into $work/stdout and $work/stderr) as a job of its own with the three
+# signals at their defaults, so that INT reaches it as from a terminal even
+# where the test itself runs with INT ignored; once PIDS holds LINES lines,
+# sends it SIGNAL and sets status to its exit status. When the lines never
+# come, or COMMAND has not ended 20 seconds after the signal (a script that
+# waits for what it started goes on with its next step), fails, ends the
+# job and returns 1.
+signal_tool() {
+  local what=$1 sig=$2 pids=$3 lines=$4 tool i
+  shift 4
+  set -m
+  env --default-signal=INT,TERM,HUP "$@" > "$work/stdout" 2> "$work/stderr" &
+  tool=$!
+  set +m
+  for ((i = 0; i < 600; ++i)); do
+    [ ! -f "$pids" ] || [ "$(wc -l < "$pids")" -lt "$lines" ] || break
+    sleep 0.1
+  done
+  if [ ! -f "$pids" ] || [ "$(wc -l < "$pids")" -lt "$lines" ]; then
+    fail "$what: the stand-ins never started: $(tail -3 "$work/stderr")"
+    kill -KILL -- "-$tool"
+    wait "$tool"
+    left_running "$what" "$pids"
+    return 1
+  fi
+  kill -s "$sig" "$tool"
+  for ((i = 0; i < 200; ++i)); do running "$tool" || break; sleep 0.1; done
+  if running "$tool"; then
+    fail "$what: still runs 20 seconds after $sig"
+    kill -KILL -- "-$tool"
+    wait "$tool"
+    left_running "$what" "$pids"
+    return 1
+  fi
+  wait "$tool"
+  # shellcheck disable=SC2034 # the caller's to read
+  status=$?
+}
+
+# left_running WHAT PIDS: fails for every process PIDS names that still
+# runs, and ends it.
+left_running() {
+  local pid
+  [ -f "$2" ] || return 0
+  for pid in $(cat "$2"); do
+    if running "$pid"; then
+      fail "$1: process $pid ($(tr '\0' ' ' < "/proc/$pid/cmdline")) still runs"
+      kill -KILL "$pid"
+    fi
+  done
+}
