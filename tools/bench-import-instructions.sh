@@ -5,6 +5,10 @@
 # is doing, so a check added to the import shows its cost even when it is
 # far below the noise of a timing.
 set -euo pipefail
+# INT, TERM or HUP ends the run under valgrind, and what it started, before
+# the exit removes the folder it works in.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/bench-import-instructions.sh [--stores N]... OLD_BUILD NEW_BUILD
@@ -17,9 +21,10 @@ imports and NEW / OLD. OLD_BUILD and NEW_BUILD are folders holding
 zandrel-run and libzandrel.so (relative ones are from the working
 directory). A library of 300 stores takes 5 to 10 minutes per build,
 1,000 stores three times that. Needs valgrind (apt-get install valgrind).
-Libraries and callgrind files go to a temporary folder, removed at the end.
+Libraries and callgrind files go to a temporary folder, removed at the end;
+INT, TERM or HUP first ends the program running there (and what it started).
 Exit status: 0 every count was made; 2 usage or a missing program; 1 a run
-gave no count.
+gave no count; 128 + N when signal N (INT, TERM, HUP) stopped it.
 USAGE
 }
 bad_usage() { echo "bench-import-instructions.sh: $*" >&2; usage >&2; exit 2; }
@@ -48,41 +53,45 @@ old=$(realpath -- "${builds[0]}")
 new=$(realpath -- "${builds[1]}")
 
 dir=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  rm -rf -- "$dir"
-}
-trap cleanup EXIT
+# A run still going when the script ends some other way (a failed command)
+# is ended too before its folder goes.
+trap 'end_children; rm -rf -- "$dir"' EXIT
 
-# count BUILD LIB NAME: the import's instructions, or nothing when the run
-# ended without a count.
+# count BUILD LIB NAME: the import's instructions into $counted, or nothing
+# when the run ended without a count. Not called in $(...): a subshell would
+# keep the run's pid where a stop cannot see it, and a stop waits for such a
+# subshell to end.
 count() {
   local bin=$1 lib=$2 name=$3 pid
-  valgrind --tool=callgrind --toggle-collect='import_request_data*' --callgrind-out-file="$dir/$name.cg" \
-    "$bin/zandrel-run" --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' >"$dir/$name.log" 2>&1 &
+  start_child valgrind --tool=callgrind --toggle-collect='import_request_data*' --callgrind-out-file="$dir/$name.cg" \
+    "$bin/zandrel-run" --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' >"$dir/$name.log" 2>&1
   pid=$!
-  pids+=("$pid")
   # The trace's timing line says the import is over; what follows is not
   # counted, and the run need not go on.
   while kill -0 "$pid" 2>/dev/null; do
     if grep -q 'TIME: Total time for import' "$dir/$name.log"; then
-      kill -TERM "$pid" 2>/dev/null || true
+      kill -TERM -- "-$pid" 2>/dev/null || true
       break
     fi
     sleep 1
   done
   wait "$pid" 2>/dev/null || true
-  grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) printf "%.0f\n", s}'
+  forget_ended_children
+  # No callgrind file, or none with totals, is no count (not a failure of
+  # the script: it goes on to the next library and ends with status 1).
+  counted=$(grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) printf "%.0f\n", s}') ||
+    counted=
 }
 
 status=0
 printf "%8s %16s %16s %8s\n" stores old_instr new_instr new/old
 for n in "${stores[@]}"; do
   lib="$dir/lib$n.db"
-  "$new/zandrel-genlib" --out "$lib" --stores "$n" --styles 50 --sizes 8 --deliveries 4 --dcs 4 >/dev/null
-  a=$(count "$old" "$lib" "old$n")
-  b=$(count "$new" "$lib" "new$n")
+  run_child "$new/zandrel-genlib" --out "$lib" --stores "$n" --styles 50 --sizes 8 --deliveries 4 --dcs 4 >/dev/null
+  count "$old" "$lib" "old$n"
+  a=$counted
+  count "$new" "$lib" "new$n"
+  b=$counted
   if [ -z "$a" ] || [ -z "$b" ]; then
     echo "bench-import-instructions.sh: no count for $n stores (old '${a:-none}', new '${b:-none}')" >&2
     status=1

@@ -5,6 +5,10 @@
 # line by line through a pipe, so that the peak RSS is read the moment the
 # import's timing line appears.
 set -euo pipefail
+# INT, TERM or HUP ends the program running (run_child) and what it started
+# before the exit removes the folder it works in.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: [ENV=VALUE...] tools/bench-load.sh [STORES[xSTYLES]...]
@@ -15,7 +19,8 @@ and prints a line for each: the raw read, the import, the import's multiple
 of the raw read, the whole run, its CPU time (user and system), the peak RSS
 when the import ends, through the first delivery and for the whole run, each
 also in bytes per store size need, and the run's return code. Libraries go
-to a temporary folder, removed at the end.
+to a temporary folder, removed at the end; INT, TERM or HUP first ends the
+program running there (and what it started).
 Environment:
   TYPE=T         the request type (default OPT); REC, RECO, LDR and LDRO get
                  one style group per delivery
@@ -27,7 +32,8 @@ Environment:
                  in turn and prints the medians (the ratio: the median of
                  each round's own)
 Exit status: 0 when every library was made and run (whatever the runs'
-return codes); 2 usage; another when the build or a program failed.
+return codes); 2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it;
+another when the build or a program failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -46,30 +52,17 @@ deliveries=${DELIVERIES:-4}
 import_only=${IMPORT_ONLY:-0}
 rounds=${ROUNDS:-1}
 [ "$import_only" = 1 ] || rounds=1
-[ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
+[ -n "${ZDL_BIN:-}" ] || run_child tools/build.sh >/dev/null
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(250 500 1000 2000 250x200)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
-  cpu_s import_MB deliv1_MB peak_MB B/need_i B/need_1 B/need_p "return code"
-for spec in "${sizes[@]}"; do
-  n=${spec%%x*}
-  styles=50
-  [ "$spec" = "$n" ] || styles=${spec#*x}
-  needs=$((n * styles * 8 * deliveries))
-  lib="$dir/lib$spec.db"
-  "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries "$deliveries" --type "$type" >/dev/null
-  # The first read warms the page cache for both; the second is the figure.
-  "$bin"/zandrel-rawread "$lib" >/dev/null
-  : >"$dir/rounds"
-  ratio=
-  # One round: a raw read, then the run (body not indented, as before).
-  for ((round = 0; round < rounds; ++round)); do
-  raw=$("$bin"/zandrel-rawread "$lib" | awk '{print $1}')
-  # The log goes line by line through a pipe so that the peak RSS can be
-  # read the moment the import's timing line appears.
-  # The runner writes its pid first (exec keeps it) for the RSS reading.
+# timed_run: one whole run of the library $lib, timed, its import's seconds
+# and peak RSS figures into $dir/import. The log goes line by line through
+# a pipe so that the peak RSS can be read the moment the import's timing
+# line appears; the runner writes its pid first (exec keeps it) for the RSS
+# reading.
+timed_run() {
   /usr/bin/time -f "%e %M %U %S" -o "$dir/time" sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" \
     stdbuf -oL "$bin"/zandrel-run --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' 2>"$dir/err" | awk -v pidfile="$dir/pid" -v only="$import_only" '
       function hwm(   l, f, k) {
@@ -81,7 +74,27 @@ for spec in "${sizes[@]}"; do
       }
       /Total time for import = / { import_s = $NF; kb = hwm(); if (only == 1) { system("kill " pid); exit } }
       /^ *Processing Delivery / { if (first == "") first = $3; else if ($3 != first && kb1 == "") kb1 = hwm() }
-      END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import" || true
+      END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import"
+}
+printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
+  cpu_s import_MB deliv1_MB peak_MB B/need_i B/need_1 B/need_p "return code"
+for spec in "${sizes[@]}"; do
+  n=${spec%%x*}
+  styles=50
+  [ "$spec" = "$n" ] || styles=${spec#*x}
+  needs=$((n * styles * 8 * deliveries))
+  lib="$dir/lib$spec.db"
+  run_child "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles "$styles" --sizes 8 --deliveries "$deliveries" \
+    --type "$type" >/dev/null
+  # The first read warms the page cache for both; the second is the figure.
+  run_child "$bin"/zandrel-rawread "$lib" >/dev/null
+  : >"$dir/rounds"
+  ratio=
+  # One round: a raw read, then the run (body not indented, as before).
+  for ((round = 0; round < rounds; ++round)); do
+  run_child "$bin"/zandrel-rawread "$lib" >"$dir/raw"
+  raw=$(awk '{print $1}' "$dir/raw")
+  run_child timed_run || true
   read -r import_s import_kb deliv1_kb <"$dir/import"
   echo "$raw $import_s" >>"$dir/rounds"
   done

@@ -8,6 +8,10 @@
 # limit and relative gap, so that both stop on the same terms. The limit
 # counts CPU time; a loaded machine makes a run take longer, not do less.
 set -euo pipefail
+# The three runs of a unit are jobs of their own; INT, TERM or HUP ends
+# them, and what they started, before the script ends.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: [ENV=VALUE...] tools/bench-milp.sh [STORES...]
@@ -20,7 +24,8 @@ problem that zandrel-milp-mps writes (-sec MAXTIME -ratioGap RELOBJGAP).
 Without cbc or zandrel-milp-mps the stock rows are left out. Prints for each
 run the objective, the best bound, the relative gap, CPU user and system
 seconds, peak RSS and the return code (cbc's exit status); the libraries and
-logs stay in the temporary folder named at the end.
+logs stay in the temporary folder named at the end. INT, TERM or HUP ends
+the runs (and what they started); the folder stays.
 Environment:
   MAXTIME=S      CPU seconds per run (default 60)
   RELOBJGAP=G    the relative gap, also given to the module's statements
@@ -29,7 +34,8 @@ Environment:
                  building build/ beside this script and taking them from it
 Needs GNU time (apt-get install time).
 Exit status: 0 when every unit was made and run (whatever the runs' return
-codes); 2 usage; another when the build or a program failed.
+codes); 2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it; another
+when the build or a program failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -45,7 +51,7 @@ bin=build
 cd "$(dirname "$0")/.."
 maxtime=${MAXTIME:-60}
 gap=${RELOBJGAP:-}
-[ -n "${ZDL_BIN:-}" ] || tools/build.sh >/dev/null
+[ -n "${ZDL_BIN:-}" ] || run_child tools/build.sh >/dev/null
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20 100 300 1000)
 dir=$(mktemp -d)
@@ -124,20 +130,22 @@ printf "%-7s %-9s %-12s %-12s %-8s %-8s %-8s %-8s %s\n" \
   stores settings objective bound gap user_s sys_s peak_MB rc
 for n in "${sizes[@]}"; do
   lib="$dir/u$n.db"
-  "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles 1 --sizes 8 --deliveries 1 --dcs 1 >/dev/null
+  run_child "$bin"/zandrel-genlib --out "$lib" --stores "$n" --styles 1 --sizes 8 --deliveries 1 --dcs 1 >/dev/null
   sqlite3 "$lib" "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;"
   cp "$lib" "$dir/u$n.plain.db"
   mps=""
   if [ -n "$cbc" ]; then
     cp "$lib" "$dir/u$n.mps.db"
     mkdir -p "$dir/mps$n"
-    "$mps_tool" --mps "$dir/mps$n" --lib gen="$dir/u$n.mps.db" "PROC ZANDREL LIB=gen;" >"$dir/mps$n.log" 2>&1 || true
+    run_child "$mps_tool" --mps "$dir/mps$n" --lib gen="$dir/u$n.mps.db" "PROC ZANDREL LIB=gen;" >"$dir/mps$n.log" 2>&1 ||
+      true
     [ -f "$dir/mps$n/milp-1.mps" ] && mps="$dir/mps$n/milp-1.mps"
   fi
-  module "$lib" "$dir/u$n.defaults.log" &
-  module "$dir/u$n.plain.db" "$dir/u$n.plain.log" DOMAIN=0 DOBENCHONE=0 &
-  [ -z "$mps" ] || stock "$mps" "$dir/u$n.cbc.log" &
+  start_child module "$lib" "$dir/u$n.defaults.log"
+  start_child module "$dir/u$n.plain.db" "$dir/u$n.plain.log" DOMAIN=0 DOBENCHONE=0
+  [ -z "$mps" ] || start_child stock "$mps" "$dir/u$n.cbc.log"
   wait
+  forget_ended_children
   module_row "$n" defaults "$dir/u$n.defaults.log"
   module_row "$n" plain "$dir/u$n.plain.log"
   [ -z "$mps" ] || stock_row "$n" "$dir/u$n.cbc.log"

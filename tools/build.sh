@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds the module, the runner, the tests and the benchmarks into build/.
 set -euo pipefail
+# INT, TERM or HUP ends cmake or ninja (run_child), and the compilers ninja
+# started, before the script ends: left to itself, ninja would build on.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/build.sh
@@ -9,8 +13,10 @@ the tools, the tests and the benchmarks into build/ of this script's
 checkout; ninja prints its progress.
 CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once (default: ninja's
 own, a few more than the machine has cores).
+INT, TERM or HUP ends the build going on (cmake or ninja, and what it started).
 Exit status: 0 built; 2 usage or a level that is not a whole number from 1;
-non-zero when configuring or building failed.
+128 + N when signal N (INT, TERM, HUP) stopped it; another non-zero when
+configuring or building failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -25,5 +31,5 @@ if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
   jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
 fi
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build "${jobs[@]}"
+run_child cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+run_child ninja -C build "${jobs[@]}"

@@ -7,6 +7,10 @@
 # ended) is not compared; --huge adds moves too long to walk, which the
 # rounding makes in leaps, and an older build may not end them.
 set -euo pipefail
+# Each case runs as a job of its own; INT, TERM or HUP ends them all, and
+# the runs they started, before the script ends.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
     cat <<'USAGE'
 usage: tools/compare-plans.sh [--huge] [--only REGEX] A_BUILD_DIR B_BUILD_DIR
@@ -30,8 +34,10 @@ and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
 before a run is cut (default 300); JOBS cases run at once (default 1).
 Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies" or
 "TIMEOUT", then the counts.
+INT, TERM or HUP ends the runs (and what they started); the folder stays.
 Exit status: 0 every compared case the same; 1 a case differs or timed
-out; 3 usage, or a missing program.
+out; 3 usage, or a missing program; 128 + N when signal N (INT, TERM, HUP)
+stopped it.
 USAGE
 }
 bad_usage() { echo "compare-plans.sh: $*" >&2; usage >&2; exit 3; }
@@ -244,14 +250,16 @@ echo "               B = $b"
 echo "               ${#selected[@]} cases, libraries and tables in $out"
 running=0
 for c in "${selected[@]}"; do
-    run_case "$c" &
+    start_child run_case "$c"
     running=$((running + 1))
     if [ $running -ge "$jobs" ]; then
         wait -n || true
+        forget_ended_children
         running=$((running - 1))
     fi
 done
 wait
+forget_ended_children
 
 same=0 differ=0 varies=0 timeouts=0
 for c in "${selected[@]}"; do

@@ -2,6 +2,10 @@
 # Builds, makes the example library and runs the example request end to end,
 # then shows the orders it planned and the messages it left.
 set -euo pipefail
+# INT, TERM or HUP ends the build or the run going on (run_child) and what
+# it started before the script ends.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/example.sh
@@ -9,16 +13,18 @@ Builds (tools/build.sh), makes the example libraries examples/example.db,
 examples/example_profiles.db and examples/example_rec.db afresh from
 db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
 "LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
-The first run's trace goes to $TMPDIR/zandrel-example.log.
+The first run's trace goes to $TMPDIR/zandrel-example.log. INT, TERM or HUP
+ends the build or the run going on (and what it started).
 Exit status: that of the first zandrel-run that did not end with 0 (1
-warnings, 2 stopped), else 0; non-zero when the build failed.
+warnings, 2 stopped), else 0; non-zero when the build failed; 128 + N when
+signal N (INT, TERM, HUP) stopped it.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "example.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
 cd "$(dirname "$0")/.."
 # The first build takes a few minutes; ninja shows its progress.
-tools/build.sh
+run_child tools/build.sh
 
 # make_lib DB FILE...: a fresh library of the schema and the given SQL files.
 make_lib() {
@@ -51,7 +57,7 @@ lib=examples/example.db
 make_lib "$lib" examples/example_request.sql
 log="${TMPDIR:-/tmp}/zandrel-example.log"
 code=0
-build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log" || code=$?
+run_child build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log" || code=$?
 echo "(the run's trace is in $log)"
 echo
 echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
@@ -91,7 +97,7 @@ echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the 
 plib=examples/example_profiles.db
 make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
 pcode=0
-build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
+run_child build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
 echo
 echo "RES_PROD_GEO_PROFILE (delivery 1):"
 sqlite3 -header -column "$plib" "
@@ -113,7 +119,7 @@ echo "zandrel-run exit status of the profile request: $pcode"
 rlib=examples/example_rec.db
 make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
 rcode=0
-build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
+run_child build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
 echo
 echo "Recommended packs (SKU: units per inner; inners per outer):"
 sqlite3 -header -column "$rlib" "

@@ -5,6 +5,11 @@
 # leaks are reported at exit (but for the few inside the solver's libraries that
 # tools/lsan-suppressions.txt names, which the host has no pointer to free).
 set -euo pipefail
+# INT, TERM or HUP ends cmake, ninja or ctest (run_child), and what they
+# started (compilers, tests), before the script ends: left to themselves,
+# they would build or test on.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/test-sanitize.sh [CTEST_OPTION...]
@@ -27,8 +32,10 @@ own, a few more than the machine has cores). The ctest options it passes on:
 -h or --help alone prints this. Any other argument, or an option without
 its value, prints this on standard error and ends the script with status 2
 before anything is built.
+INT, TERM or HUP ends the build or the tests going on (and what they started).
 Exit status: ctest's (0 when every test passed); 2 usage or a level that is
-not a whole number from 1; non-zero when the build failed.
+not a whole number from 1; 128 + N when signal N (INT, TERM, HUP) stopped
+it; non-zero when the build failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -65,14 +72,14 @@ done
 [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
 cd "$(dirname "$0")/.."
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+run_child cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-ninja -C build-sanitize "${jobs[@]}" unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
+run_child ninja -C build-sanitize "${jobs[@]}" unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Leaks inside the solver's libraries that the host has no pointer to free.
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt:print_suppressions=0"
 # A -j among the options given comes after this one, and wins.
-(cd build-sanitize && ctest --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@")
+run_child ctest --test-dir build-sanitize --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -3,6 +3,10 @@
 # the address and undefined-behaviour sanitizers; then checks that the
 # module still compiles and links as a Windows x86-64 DLL.
 set -euo pipefail
+# INT, TERM or HUP ends the build, the tests or the script going on
+# (run_child), and what they started, before the script ends.
+# shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/test.sh
@@ -15,8 +19,10 @@ Environment, for a machine it shares with other work:
                                 (default: as many as the machine has cores)
   CTEST_PARALLEL_LEVEL=N        N tests at once in both runs of the suite
                                 (default: as many as the machine has cores)
+INT, TERM or HUP ends the step going on (and what it started).
 Exit status: 0 when every step passed; 2 usage or a level that is not a
-whole number from 1; non-zero at the first step that failed.
+whole number from 1; 128 + N when signal N (INT, TERM, HUP) stopped it;
+non-zero at the first step that failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -34,7 +40,7 @@ for level in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
   }
 done
 cd "$(dirname "$0")/.."
-tools/build.sh
-(cd build && ctest --output-on-failure -j"$CTEST_PARALLEL_LEVEL")
-tools/test-sanitize.sh
-tools/build-windows-dll.sh
+run_child tools/build.sh
+run_child ctest --test-dir build --output-on-failure -j"$CTEST_PARALLEL_LEVEL"
+run_child tools/test-sanitize.sh
+run_child tools/build-windows-dll.sh
