@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# tools/bench-import-instructions.sh counts the import of each build, ends
+# each run once its import has ended, and says when a run gave no count
+# (exit status 1) rather than ending without a word.
+# valgrind is a stand-in on PATH: it writes the callgrind totals the case
+# asks for, logs the import's timing line and then runs on, as a run does,
+# until the tool ends it.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+tool=$here/tools/bench-import-instructions.sh
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+mkdir -p "$work/stubs" "$work/old" "$work/new"
+# TOTALS_old and TOTALS_new: the instructions each build's run counts; none
+# (or unset) writes no callgrind file.
+cat > "$work/stubs/valgrind" <<'STUB'
+#!/usr/bin/env bash
+for arg in "$@"; do
+  case $arg in
+    --callgrind-out-file=*) out=${arg#*=} ;;
+    */zandrel-run) build=$(basename "$(dirname "$arg")") ;;
+  esac
+done
+totals=TOTALS_$build
+[ "${!totals:-none}" = none ] || echo "totals: ${!totals}" > "$out.1"
+echo "TIME: Total time for import = 0.01"
+sleep 120 &
+echo "$$ $!" >> "$PIDS"
+wait
+STUB
+chmod +x "$work/stubs/valgrind"
+for build in old new; do
+  printf '#!/bin/sh\n' > "$work/$build/zandrel-run"
+  printf '#!/bin/sh\nwhile [ $# -gt 0 ]; do [ "$1" != --out ] || : > "$2"; shift; done\n' > "$work/$build/zandrel-genlib"
+  chmod +x "$work/$build/"*
+done
+
+# TOTALS_old | TOTALS_new | exit status | the line expected on standard
+# output (after the heading) or on standard error.
+while IFS='|' read -r old new expected line; do
+  what="old $old, new $new"
+  rm -f -- "$work/pids"
+  mkdir -p "$work/tmp"
+  TOTALS_old=$old TOTALS_new=$new PIDS=$work/pids TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
+    timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(tail -3 "$work/stderr")"
+  grep -qxFh -- "$line" "$work/stdout" "$work/stderr" || fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"
+  [ "$(wc -l < "$work/pids")" -eq 2 ] || fail "$what: $(wc -l < "$work/pids") runs, not 2"
+  left_running "$what" "$work/pids"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "$what: left $(ls -A "$work/tmp")"
+done <<'CASES'
+1000|1100|0|       1             1000             1100   1.1000
+none|1100|1|bench-import-instructions.sh: no count for 1 stores (old 'none', new '1100')
+1000|none|1|bench-import-instructions.sh: no count for 1 stores (old '1000', new 'none')
+CASES
+
+[ "$failures" -eq 0 ] && echo "bench-import-instructions: all cases pass"
+exit "$failures"
