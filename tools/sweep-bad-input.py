@@ -546,6 +546,70 @@ SANITIZER_ENV = {
                      ":print_suppressions=0"),
 }
 OUTPUT_LIMIT = 512 << 20    # bytes a run may write to its log and outputs
+
+# The programs running now, by pid, each the leader of a session (and so of
+# a process group) of its own: a stop by INT, TERM or HUP ends them and what
+# they started before the sweep ends. Left alone they would run on,
+# reparented, a run under the sanitizers for up to its timeout.
+_children = set()
+_children_lock = threading.RLock()
+_stopping = False
+
+
+def start_child(cmd, **kwargs):
+    """Popen in a session of its own, known to the stop; none once stopping."""
+    with _children_lock:
+        if _stopping:
+            raise RuntimeError("the sweep is being stopped")
+        proc = subprocess.Popen(cmd, start_new_session=True, **kwargs)
+        _children.add(proc.pid)
+    return proc
+
+
+def forget_child(proc):
+    with _children_lock:
+        _children.discard(proc.pid)
+
+
+def _group_runs(pid):
+    try:
+        os.killpg(pid, 0)
+        return True
+    except (ProcessLookupError, PermissionError):
+        return False
+
+
+def stop_children(signum, frame):
+    """INT, TERM or HUP: TERM to every running program's group, KILL to what
+    is left after five seconds, then the exit with 128 + the signal."""
+    global _stopping
+    with _children_lock:
+        _stopping = True
+        groups = list(_children)
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in groups:
+            try:
+                os.killpg(pid, sig)
+            except (ProcessLookupError, PermissionError):
+                pass
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            # A program that ended is reaped here: the worker waiting for it
+            # no longer runs.
+            for pid in groups:
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass
+            if not any(_group_runs(pid) for pid in groups):
+                break
+            time.sleep(0.05)
+        else:
+            continue
+        break
+    sys.stderr.write(f"sweep-bad-input.py: stopped by signal {signum}; the runs it started are ended\n")
+    sys.stderr.flush()
+    os._exit(128 + signum)
 KEEP_LOG = 4 << 20          # bytes of a log kept with a finding
 
 
@@ -557,8 +621,7 @@ def run_statement(build, lib, log, stdout_path, stderr_path, statement, timeout)
     cmd = [str(runner), "--module", str(module), "--lib", f"sweep={lib}", "--log", str(log), statement]
     start = time.monotonic()
     with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
-        proc = subprocess.Popen(cmd, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env,
-                                start_new_session=True, cwd=str(lib.parent))
+        proc = start_child(cmd, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env, cwd=str(lib.parent))
         try:
             os.setpriority(os.PRIO_PROCESS, proc.pid, 10)
             resource.prlimit(proc.pid, resource.RLIMIT_FSIZE, (OUTPUT_LIMIT, OUTPUT_LIMIT))
@@ -578,6 +641,7 @@ def run_statement(build, lib, log, stdout_path, stderr_path, statement, timeout)
                 pid, status, usage = os.wait4(proc.pid, 0)
                 break
             time.sleep(0.05)
+        forget_child(proc)
         proc.returncode = os.waitstatus_to_exitcode(status)
     return {
         "exit": proc.returncode,
@@ -1301,14 +1365,22 @@ def replay(opts):
     return status
 
 
+def run_step(cmd, **kwargs):
+    """A build step, ended by a stop as a run is."""
+    proc = start_child(cmd, stdin=subprocess.DEVNULL, **kwargs)
+    status = proc.wait()
+    forget_child(proc)
+    if status != 0:
+        raise subprocess.CalledProcessError(status, cmd)
+
+
 def make_build(build):
     flags = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-    subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                    f"-DCMAKE_CXX_FLAGS={flags}", f"-DCMAKE_C_FLAGS={flags}",
-                    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined",
-                    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"], check=True,
-                   stdout=subprocess.DEVNULL)
-    subprocess.run(["nice", "ninja", "-j4", "-C", str(build), "zandrel", "zandrel-run"], check=True)
+    run_step(["cmake", "-S", str(ROOT), "-B", str(build), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+              f"-DCMAKE_CXX_FLAGS={flags}", f"-DCMAKE_C_FLAGS={flags}",
+              "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined",
+              "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"], stdout=subprocess.DEVNULL)
+    run_step(["nice", "ninja", "-j4", "-C", str(build), "zandrel", "zandrel-run"])
 
 
 def parse_list(text, allowed, kind):
@@ -1327,7 +1399,8 @@ def main():
                                         "findings.txt; the summary also goes to standard output.\n"
                                         "Exit status: 0 when the sweep ran (its findings are in the summary); with\n"
                                         "--replay, 1 when a case still has a finding; 1 for a missing build or case;\n"
-                                        "2 usage.\n\n"
+                                        "2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it, after it ended\n"
+                                        "the runs it started (TERM, then KILL after five seconds).\n\n"
                                         "Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
     ap.add_argument("--seed", type=int, default=1, help="seed of the cases (default 1)")
     ap.add_argument("--count", type=int, default=100, help="number of cases (default 100)")
@@ -1351,6 +1424,8 @@ def main():
     ap.add_argument("--list", action="store_true", help="print the cases' SQL and statements, run nothing")
     ap.add_argument("--replay", nargs="+", metavar="CASE", help="run kept cases again (id, directory or case.json)")
     opts = ap.parse_args()
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, stop_children)
     opts.build = opts.build.resolve()
     opts.out = opts.out.resolve()
 

@@ -3,8 +3,9 @@
 # ends them, and what they started, before it ends itself with 128 + the
 # signal's number: several at once (compare-plans.sh runs cases side by
 # side, bench-milp.sh three runs), one in the foreground (ninja under
-# build.sh), one started by another script (test.sh runs build.sh), and one
-# that shrugs off TERM (ended by KILL after about five seconds). A folder
+# build.sh), one started by another script (test.sh runs build.sh), the
+# bad-input sweep's runs (in Python, three at once), and one that shrugs
+# off TERM (ended by KILL after about five seconds). A folder
 # the script removes at its end is gone; one it keeps stays. Its caller's
 # process group is left alone.
 # The scripts run as copies, on stand-ins: a build folder whose zandrel-run
@@ -15,9 +16,13 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
 source "$here/tests/tools/lib/tool_test.sh"
 
-mkdir -p "$work/tools" "$work/stubs" "$work/build"
-cp -p "$here"/tools/*.sh "$work/tools/"
+mkdir -p "$work/tools" "$work/stubs" "$work/build" "$work/db" "$work/examples"
+cp -p "$here"/tools/*.sh "$here"/tools/*.py "$here"/tools/lsan-suppressions.txt "$work/tools/"
 cp -pR "$here"/tools/lib "$work/tools/"
+# The bad-input sweep makes its libraries from the schema and the examples.
+cp -p "$here"/db/schema.sql "$work/db/"
+cp -p "$here"/examples/*.sql "$work/examples/"
+touch "$work/build/libzandrel.so"
 
 # The stand-in at work: starts a program of its own, notes both pids in
 # $PIDS and waits until stopped. With STUBBORN set, both ignore TERM.
@@ -56,6 +61,7 @@ while IFS=';' read -r script args environment lines signals folder; do
   [ "$args" != - ] || args=
   [ "$environment" != - ] || environment=
   args=${args//BUILD/$work/build}
+  args=${args//TMP/$work/tmp}
   environment=${environment//BUILD/$work/build}
   for sig in $signals; do
     what="$script $args ($environment) by $sig"
@@ -83,6 +89,7 @@ build-windows-dll.sh;-;-;1;TERM;empty
 test-sanitize.sh;-;-;1;HUP;empty
 test.sh;-;-;1;INT;empty
 example.sh;-;-;1;TERM;empty
+sweep-bad-input.py;--count 3 -j 3 --build BUILD --out TMP/sweep;-;3;TERM INT HUP;kept
 CASES
 
 # The script's own process group is its caller's: a process of the caller
