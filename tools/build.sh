@@ -5,6 +5,8 @@ set -euo pipefail
 # started, before the script ends: left to itself, ninja would build on.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/parallel-levels.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/parallel-levels.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/build.sh
@@ -21,15 +23,8 @@ USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "build.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
-jobs=()
-if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
-  [[ $CMAKE_BUILD_PARALLEL_LEVEL =~ ^[1-9][0-9]*$ ]] || {
-    echo "build.sh: CMAKE_BUILD_PARALLEL_LEVEL must be a whole number from 1, not '$CMAKE_BUILD_PARALLEL_LEVEL'" >&2
-    usage >&2
-    exit 2
-  }
-  jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
-fi
+check_levels build.sh CMAKE_BUILD_PARALLEL_LEVEL
+ninja_jobs
 cd "$(dirname "$0")/.."
 run_child cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-run_child ninja -C build "${jobs[@]}"
+run_child ninja -C build "${ninja_jobs[@]}"

@@ -10,6 +10,8 @@ set -euo pipefail
 # they would build or test on.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/parallel-levels.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/parallel-levels.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/test-sanitize.sh [CTEST_OPTION...]
@@ -64,19 +66,15 @@ for ((i = 0; i < ${#args[@]}; ++i)); do
   esac
 done
 # The levels in the environment, checked as the arguments are.
-jobs=()
-for level in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
-  [ -z "${!level:-}" ] || [[ ${!level} =~ ^[1-9][0-9]*$ ]] ||
-    bad_usage "$level must be a whole number from 1, not '${!level}'"
-done
-[ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] || jobs=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
+check_levels test-sanitize.sh CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
+ninja_jobs
 cd "$(dirname "$0")/.."
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 run_child cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-run_child ninja -C build-sanitize "${jobs[@]}" unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
+run_child ninja -C build-sanitize "${ninja_jobs[@]}" unit_tests host_tests e2e_tests zandrel zandrel-run zandrel-genlib
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Leaks inside the solver's libraries that the host has no pointer to free.

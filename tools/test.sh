@@ -7,6 +7,8 @@ set -euo pipefail
 # (run_child), and what they started, before the script ends.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/parallel-levels.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/parallel-levels.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/test.sh
@@ -32,13 +34,7 @@ if [ $# -gt 0 ]; then echo "test.sh: takes no arguments, not: $*" >&2; usage >&2
 cores=$(nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$cores}
-for level in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL; do
-  [[ ${!level} =~ ^[1-9][0-9]*$ ]] || {
-    echo "test.sh: $level must be a whole number from 1, not '${!level}'" >&2
-    usage >&2
-    exit 2
-  }
-done
+check_levels test.sh CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 cd "$(dirname "$0")/.."
 run_child tools/build.sh
 run_child ctest --test-dir build --output-on-failure -j"$CTEST_PARALLEL_LEVEL"
