@@ -1437,8 +1437,10 @@ TEST_F(SolverTest, PreprocessingEndedByItsClockBetweenPassesIsSearchedAsLoaded)
     // the clock ends the passes on any machine; the start is the only plan.
     // Such a search runs on the problem as loaded and gives the start back;
     // the same problem with time to spare is preprocessed and its plan comes
-    // back through the undo.
-    const double limit = 0.25;
+    // back through the undo. The limit must leave the first pass time to end
+    // on a loaded machine under the sanitizers (0.25 s of CPU did not), and
+    // the hold spends what is left of it.
+    const double limit = 2.0;
     Problem p = capacities(600, 250, 4242);
     std::vector<double> start(static_cast<size_t>(p.cols()), 0.0);
     struct Case {
