@@ -579,6 +579,23 @@ def _group_runs(pid):
         return False
 
 
+def _wait_groups(groups, seconds):
+    """True once no process of the groups runs, False after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        # A program that ended is reaped here: the worker that waits for it
+        # no longer runs.
+        for pid in groups:
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass
+        if not any(_group_runs(pid) for pid in groups):
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def stop_children(signum, frame):
     """INT, TERM or HUP: TERM to every running program's group, KILL to what
     is left after five seconds, then the exit with 128 + the signal."""
@@ -592,21 +609,8 @@ def stop_children(signum, frame):
                 os.killpg(pid, sig)
             except (ProcessLookupError, PermissionError):
                 pass
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            # A program that ended is reaped here: the worker waiting for it
-            # no longer runs.
-            for pid in groups:
-                try:
-                    os.waitpid(pid, os.WNOHANG)
-                except ChildProcessError:
-                    pass
-            if not any(_group_runs(pid) for pid in groups):
-                break
-            time.sleep(0.05)
-        else:
-            continue
-        break
+        if _wait_groups(groups, 5.0):
+            break
     sys.stderr.write(f"sweep-bad-input.py: stopped by signal {signum}; the runs it started are ended\n")
     sys.stderr.flush()
     os._exit(128 + signum)
