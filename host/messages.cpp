@@ -361,6 +361,10 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 359,
      "{2} in table {1} holds {3} in row {4}, which is not a whole number; it is read as {5}, its whole part, and "
      "any later such number in the column as its own whole part, without a further message."},
+    {kPlanner, 346,
+     "{2} in table {1} is empty in row {3}; a key names a product, place, delivery, profile or other record only "
+     "when it is given, and no number stands for an empty one, so the row is treated as one whose {2} names "
+     "nothing, and so is any later row with {2} empty, without a further message."},
     {kPlanner, 347,
      "{2} in table {1} holds {3} in row {4}, which is not a whole number; a key or code names a product, place, "
      "delivery, size, pack type, profile or other record only as a whole number and is never read as its whole "

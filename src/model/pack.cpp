@@ -314,8 +314,28 @@ void pack_dump(pack *p)
 }
 
 const char *pack_get_id(const pack *p) { return p->id; }
-void pack_set_sk(pack *p, int sk) { p->sk = sk; }
-void pack_set_child_sk(pack *p, int sk) { p->child_sk = sk; }
+void pack_set_sk(pack *p, int sk)
+{
+    p->sk = sk;
+    p->has_sk = 1;
+}
+void pack_set_child_sk(pack *p, int sk)
+{
+    p->child_sk = sk;
+    p->has_child_sk = 1;
+}
+void pack_clear_sk(pack *p)
+{
+    p->sk = -1;
+    p->has_sk = 0;
+}
+void pack_clear_child_sk(pack *p)
+{
+    p->child_sk = -1;
+    p->has_child_sk = 0;
+}
+int pack_is_sk(const pack *p, int sk) { return p->has_sk && p->sk == sk; }
+int pack_is_child_sk(const pack *p, int sk) { return p->has_child_sk && p->child_sk == sk; }
 void pack_set_inner_group_id(pack *p, int id) { p->inner_group_id = id; }
 void pack_set_outer_group_id(pack *p, int id) { p->outer_group_id = id; }
 int pack_get_type(const pack *p) { return p->pack_type; }

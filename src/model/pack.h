@@ -37,8 +37,10 @@ struct pack {
     struct request *request;
     uint32_t serial;                     /* the record's serial in the run (request_next_serial) */
     char *id;                            /* PACK_ID_LENGTH + 1 bytes of the pack's own */
-    int32_t sk;                          /* PACK_SK of PACK_DM */
-    int32_t child_sk;                    /* CHILD_PACK_SK of PACK_DM */
+    int32_t sk;                          /* PACK_SK of PACK_DM, when has_sk */
+    int32_t child_sk;                    /* CHILD_PACK_SK of PACK_DM, when has_child_sk */
+    int32_t has_sk;                      /* 1: PACK_DM gave the pack an outer key */
+    int32_t has_child_sk;                /* 1: PACK_DM gave the pack an inner key */
     int32_t units_per_inner;             /* summed by pack_sku_set_count */
     ARRAY_LIST_FIELDS(pack_skus);        /* the planning SKUs of an inner */
     ARRAY_LIST_FIELDS(actual_pack_skus); /* entries of actual SKUs */
@@ -97,8 +99,16 @@ void pack_clear_id(pack *p);
 void pack_dump(pack *p);
 
 const char *pack_get_id(const pack *p);
+/* The pack master's keys. A pack that has none (no PACK_DM row, or one
+ * whose key cell named nothing) is found by no key: every number may be a
+ * pack's key, -1 and 0 among them. */
 void pack_set_sk(pack *p, int sk);
 void pack_set_child_sk(pack *p, int sk);
+void pack_clear_sk(pack *p);
+void pack_clear_child_sk(pack *p);
+/* 1 when the pack's outer (inner) key is sk. */
+int pack_is_sk(const pack *p, int sk);
+int pack_is_child_sk(const pack *p, int sk);
 void pack_set_inner_group_id(pack *p, int id);
 void pack_set_outer_group_id(pack *p, int id);
 int pack_get_type(const pack *p);

@@ -120,12 +120,13 @@ profile_attr_group *profile_get_attr_group(profile *p, int group_id)
 
 int profile_get_num_attr_groups(profile *p) { return p->attr_groups_size; }
 
-void profile_add_attribute(profile *p, int attr_sk, char *value, int group_id)
+request_attribute *profile_add_attribute(profile *p, int attr_sk, char *value, int group_id)
 {
     request_attribute *a = request_attribute_new(p->request, attr_sk, nullptr, value, 0);
     profile_attr_group *g = profile_get_attr_group(p, group_id);
     if (!g) g = profile_add_attr_group(p, group_id);
     profile_attr_group_add_attribute(g, a);
+    return a;
 }
 
 static int text_equals(const char *a, const char *b) { return string_equals(a ? a : "", b ? b : ""); }
@@ -140,7 +141,7 @@ static int any_attribute(profile *p, int attr_sk, const char *value, int group_i
     if (!g) return 0;
     for (int32_t i = 0; i < g->attributes_size; ++i) {
         request_attribute *a = GET_ARRAY_LIST(g->attributes, request_attribute *, i);
-        if (a->sk == attr_sk && test(a, value)) return 1;
+        if (a->sk == attr_sk && !a->names_nothing && test(a, value)) return 1;
     }
     return 0;
 }

@@ -75,7 +75,7 @@ struct profile_attr_group *profile_get_attr_group(profile *p, int group_id);
 int profile_get_num_attr_groups(profile *p);
 /* Adds a requirement (sk, no name, value, priority 0) to the group,
  * making the group when the profile has none of that id. */
-void profile_add_attribute(profile *p, int attr_sk, char *value, int group_id);
+struct request_attribute *profile_add_attribute(profile *p, int attr_sk, char *value, int group_id);
 /* The attribute tests look only at the group of that id (which must exist). */
 int profile_is_attribute_match(profile *p, int attr_sk, const char *value, int group_id);
 int profile_is_attribute_mismatch(profile *p, int attr_sk, const char *value, int group_id);

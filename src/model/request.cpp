@@ -468,7 +468,7 @@ pack *request_get_pack_by_sk(request *r, int sk)
 {
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (p->sk == sk) return p;
+        if (pack_is_sk(p, sk)) return p;
     }
     return nullptr;
 }
@@ -477,7 +477,7 @@ pack *request_get_pack_by_child_sk(request *r, int sk)
 {
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (p->child_sk == sk) return p;
+        if (pack_is_child_sk(p, sk)) return p;
     }
     return nullptr;
 }

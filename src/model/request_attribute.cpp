@@ -18,6 +18,7 @@ request_attribute *request_attribute_new(request *r, int sk, char *name, char *v
 char *req_attr_get_value(request_attribute *a) { return a->value; }
 void req_attr_set_value(request_attribute *a, char *value) { a->value = value; }
 int req_attr_get_priority(request_attribute *a) { return a->priority; }
+void req_attr_set_names_nothing(request_attribute *a) { a->names_nothing = 1; }
 
 void request_attribute_dump(request_attribute *a)
 {

@@ -15,6 +15,7 @@ struct request_attribute {
     char *name;       /* the attribute's name, or null */
     char *value;
     int32_t priority;
+    int32_t names_nothing; /* 1: a requirement whose key cell named no attribute, which no attribute meets */
 };
 
 /* Keeps the given texts; it does not copy them. */
@@ -22,6 +23,10 @@ request_attribute *request_attribute_new(struct request *r, int sk, char *name, 
 char *req_attr_get_value(request_attribute *a);
 void req_attr_set_value(request_attribute *a, char *value);
 int req_attr_get_priority(request_attribute *a);
+/* Marks a profile's requirement read from a key cell that names no
+ * attribute: it is never the requirement of an attribute key, however the
+ * attributes are keyed, and no product has a value of it. */
+void req_attr_set_names_nothing(request_attribute *a);
 
 void request_attribute_dump(request_attribute *a);
 

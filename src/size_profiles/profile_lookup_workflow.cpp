@@ -110,14 +110,16 @@ double compute_attr_score(profile *p, style *st, int weight, int *num_attr_all, 
         }
         for (int32_t j = 0; j < group->attributes_size && !rejected; ++j) {
             request_attribute *a = GET_ARRAY_LIST(group->attributes, request_attribute *, j);
-            if (is_requested_key(st, a->sk)) continue;
+            /* A requirement whose key named no attribute is no style's
+             * request, and no product has its value. */
+            if (!a->names_nothing && is_requested_key(st, a->sk)) continue;
             if (trace)
                 xpslog("   Profile %d group %d has Attribute %d which wasn't requested for Style %s", p->id, gid, a->sk,
                        sp->id);
             if (string_equals(a->value, PROFILE_ATTR_VALUE_ALL)) continue;
             /* An attribute the style did not ask about still has to agree
              * with what the style is. */
-            char *own = product_get_attribute_value(sp, a->sk);
+            const char *own = a->names_nothing ? "UNDEFINED" : product_get_attribute_value(sp, a->sk);
             if (string_equals(a->value, own)) {
                 if (trace)
                     xpslog("    Product %s has attribute value %s so allow the profile to be used with no score", sp->id,

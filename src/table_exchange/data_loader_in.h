@@ -59,12 +59,9 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info);
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info);
-/* A size code cell, as io_read_int64 reads it: -1 when it is missing, text
- * or beyond 64 bits. */
-int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index);
-/* The record a key cell names (io_get_record_key), or null: a cell that
- * names nothing reaches no record, whatever keys the records have. Inline:
- * a need row looks up three. */
+/* The record a key cell names (io_get_key), or null: a cell that names
+ * nothing reaches no record, whatever keys the records have. Inline: a
+ * need row looks up three. */
 inline struct product *imp_product_named(request *r, io_key key)
 {
     return key.names ? request_get_product_by_sk(r, key.sk) : nullptr;

@@ -85,7 +85,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, SM_DELIVERY_ID);
+    io_key delivery_key = io_get_key(handle, info, SM_DELIVERY_ID);
     int32_t delivery_id = delivery_key.sk;
     /* A minimum typed wrong, or beyond what a count holds, is refused as a
      * negative one is: taken as none, the store would plan without it. */
@@ -102,7 +102,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     } else if (!(g = request_get_geo(r, geo_id))) {
         log_message(h, 412, MSG_FATAL, {"REQ_SKU_STORE_MIN", geo_id});
     } else if (!(d = imp_delivery_named(r, delivery_key))) {
-        log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", delivery_id});
+        log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", io_key_shown(info, delivery_key).text});
     } else if (order_min < 0) {
         log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
                              {"ORDER_MIN", "REQ_SKU_STORE_MIN", prod_id, delivery_id, 0});
@@ -200,12 +200,13 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, TC_DELIVERY_ID);
-    io_key geo_key = io_get_record_key(handle, info, TC_GEO_HIER_SK);
+    io_key delivery_key = io_get_key(handle, info, TC_DELIVERY_ID);
+    io_key geo_key = io_get_key(handle, info, TC_GEO_HIER_SK);
     int32_t delivery_id = delivery_key.sk;
     int32_t geo_sk = geo_key.sk;
     /* A type that names none is refused as one not above 0 is (596). */
-    int32_t type = io_get_key(handle, info, TC_PACK_TYPE);
+    io_key type_key = io_get_code(handle, info, TC_PACK_TYPE);
+    int32_t type = io_key_or(type_key, -1);
     /* Limits typed wrong, or beyond what a count holds, are refused as
      * negative ones are. */
     int32_t min = io_get_count_or(handle, info, TC_PACK_TYPE_MIN, -2);
@@ -213,16 +214,16 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
 
     delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
-        log_message(h, 419, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", delivery_id});
+        log_message(h, 419, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", io_key_shown(info, delivery_key).text});
         return;
     }
     geo *g = imp_geo_named(r, geo_key);
     if (!g) {
-        log_message(h, 613, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", geo_sk});
+        log_message(h, 613, MSG_FATAL, {"REQ_PACK_TYPE_CONSTR", io_key_shown(info, geo_key).text});
         return;
     }
     if (type <= 0) {
-        log_detailed_message(h, 596, nullptr, g, d, MSG_WARNING, {type});
+        log_detailed_message(h, 596, nullptr, g, d, MSG_WARNING, {io_key_shown(info, type_key).text});
         return;
     }
     int bad = 0;
@@ -291,14 +292,14 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, GC_DELIVERY_ID);
+    io_key delivery_key = io_get_key(handle, info, GC_DELIVERY_ID);
     int32_t delivery_id = delivery_key.sk;
     /* Limits typed wrong, or beyond what a count of outers holds, are
      * refused as negative ones are. */
     int32_t min = io_get_count_or(handle, info, GC_NUM_PACK_MIN, -2);
     int32_t max = io_get_count_or(handle, info, GC_NUM_PACK_MAX, -2);
     /* A type that names none is not given: the pack in its master type. */
-    int32_t type = io_get_key(handle, info, GC_PACK_TYPE);
+    int32_t type = io_key_or(io_get_code(handle, info, GC_PACK_TYPE), -1);
     int32_t scenario = o->scenario_cd;
     char *pack_id = read_id(handle, info, GC_PACK_ID, IO_ID_PACK, r);
     char *geo_id = read_id(handle, info, GC_GEO_ID, IO_ID_PLACE, r);
@@ -307,7 +308,7 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     pack *p = nullptr;
 
     if (!(d = imp_delivery_named(r, delivery_key))) {
-        log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", delivery_id});
+        log_message(h, 419, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", io_key_shown(info, delivery_key).text});
         goto done;
     }
     if (!(g = request_get_geo(r, geo_id))) {
@@ -659,7 +660,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, OQ_DELIVERY_ID);
+    io_key delivery_key = io_get_key(handle, info, OQ_DELIVERY_ID);
     int32_t delivery_id = delivery_key.sk;
     /* A limit typed wrong, or beyond what a count of units holds, is
      * refused as a negative one is. */
@@ -677,7 +678,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
         goto done;
     }
     if (!(d = imp_delivery_named(r, delivery_key))) {
-        log_message(h, 419, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", delivery_id});
+        log_message(h, 419, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", io_key_shown(info, delivery_key).text});
         goto done;
     }
     if (min < -1) {

@@ -355,24 +355,24 @@ static void set_store_handling_costs(request *r, place_stores *cache, pending_co
 /* The keys of a cost row, each reported as the table's when it names no
  * record; each reader looks them up in its own order, which decides the
  * one message a row with several bad keys gets. */
-static product *row_product(request *r, const char *table, io_key key)
+static product *row_product(request *r, io_table_info *info, const char *table, io_key key)
 {
     product *p = imp_product_named(r, key);
-    if (!p) log_message(r->error_handler, 612, MSG_FATAL, {table, key.sk});
+    if (!p) log_message(r->error_handler, 612, MSG_FATAL, {table, io_key_shown(info, key).text});
     return p;
 }
 
-static geo *row_geo(request *r, const char *table, io_key key)
+static geo *row_geo(request *r, io_table_info *info, const char *table, io_key key)
 {
     geo *g = imp_geo_named(r, key);
-    if (!g) log_message(r->error_handler, 613, MSG_FATAL, {table, key.sk});
+    if (!g) log_message(r->error_handler, 613, MSG_FATAL, {table, io_key_shown(info, key).text});
     return g;
 }
 
-static delivery *row_delivery(request *r, const char *table, io_key key)
+static delivery *row_delivery(request *r, io_table_info *info, const char *table, io_key key)
 {
     delivery *d = imp_delivery_named(r, key);
-    if (!d) log_message(r->error_handler, 419, MSG_FATAL, {table, key.sk});
+    if (!d) log_message(r->error_handler, 419, MSG_FATAL, {table, io_key_shown(info, key).text});
     return d;
 }
 
@@ -484,8 +484,8 @@ static int pack_costs_reach(request *r, geo *g, dc *x, pack *p, delivery *d)
 static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, io_table_info *info)
 {
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, PC_DELIVERY_ID);
-    io_key geo_key = io_get_record_key(handle, info, PC_GEO_HIER_SK);
+    io_key delivery_key = io_get_key(handle, info, PC_DELIVERY_ID);
+    io_key geo_key = io_get_key(handle, info, PC_GEO_HIER_SK);
     int32_t delivery_id = delivery_key.sk;
     int32_t geo_sk = geo_key.sk;
     /* A cost typed wrong is refused as a negative one is, not passed over
@@ -494,14 +494,14 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     double outer = io_get_double_or(handle, info, PC_OUTER_COST, -2.0);
     double opening = io_get_double_or(handle, info, PC_OPENING_COST, -2.0);
     char *pack_id = io_get_id(handle, info, PC_PACK_ID, IO_ID_PACK, r->pool);
-    geo *g = row_geo(r, "REQ_PACK_GEO_COST", geo_key);
+    geo *g = row_geo(r, info, "REQ_PACK_GEO_COST", geo_key);
     delivery *d = nullptr;
     int any = 0;
     int reached = 0;
     dc *x = nullptr;
 
     if (!g) goto done;
-    if (!(d = row_delivery(r, "REQ_PACK_GEO_COST", delivery_key))) goto done;
+    if (!(d = row_delivery(r, info, "REQ_PACK_GEO_COST", delivery_key))) goto done;
     opening = pack_cost(r, opening, "OPENING_COST", pack_id, g, d);
     inner = pack_cost(r, inner, "INNER_PACK_HANDLE_COST", pack_id, g, d);
     outer = pack_cost(r, outer, "OUTER_PACK_HANDLE_COST", pack_id, g, d);
@@ -599,14 +599,14 @@ static void note_prod_geo_costs(io_table_info *info, int32_t delivery_id, int32_
 void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key delivery_key = io_get_record_key(handle, info, MM_DELIVERY_ID);
-    io_key prod_key = io_get_record_key(handle, info, MM_PROD_HIER_SK);
-    io_key geo_key = io_get_record_key(handle, info, MM_GEO_HIER_SK);
-    geo *g = row_geo(r, "REQ_PROD_GEO_MISMATCH", geo_key);
+    io_key delivery_key = io_get_key(handle, info, MM_DELIVERY_ID);
+    io_key prod_key = io_get_key(handle, info, MM_PROD_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, MM_GEO_HIER_SK);
+    geo *g = row_geo(r, info, "REQ_PROD_GEO_MISMATCH", geo_key);
     if (!g) return;
-    product *prod = row_product(r, "REQ_PROD_GEO_MISMATCH", prod_key);
+    product *prod = row_product(r, info, "REQ_PROD_GEO_MISMATCH", prod_key);
     if (!prod) return;
-    delivery *d = row_delivery(r, "REQ_PROD_GEO_MISMATCH", delivery_key);
+    delivery *d = row_delivery(r, info, "REQ_PROD_GEO_MISMATCH", delivery_key);
     if (!d) return;
     double over = checked_cost(r, io_get_double(handle, info, MM_OVER_PENALTY), "OVER_PENALTY",
                                "REQ_PROD_GEO_MISMATCH", prod, g, d);
@@ -621,8 +621,8 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
 void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    product *prod = imp_product_named(r, io_get_record_key(handle, info, ZS_PROD_HIER_SK));
-    geo *g = imp_geo_named(r, io_get_record_key(handle, info, ZS_GEO_HIER_SK));
+    product *prod = imp_product_named(r, io_get_key(handle, info, ZS_PROD_HIER_SK));
+    geo *g = imp_geo_named(r, io_get_key(handle, info, ZS_GEO_HIER_SK));
     if (!prod || !g) return;
     double over_read = io_get_double(handle, info, ZS_OVER_PENALTY);
     double under_read = io_get_double(handle, info, ZS_UNDER_PENALTY);
@@ -658,14 +658,14 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, GC_DELIVERY_ID);
-    io_key prod_key = io_get_record_key(handle, info, GC_PROD_HIER_SK);
-    io_key geo_key = io_get_record_key(handle, info, GC_GEO_HIER_SK);
-    product *prod = row_product(r, "REQ_PROD_GEO_COST", prod_key);
+    io_key delivery_key = io_get_key(handle, info, GC_DELIVERY_ID);
+    io_key prod_key = io_get_key(handle, info, GC_PROD_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, GC_GEO_HIER_SK);
+    product *prod = row_product(r, info, "REQ_PROD_GEO_COST", prod_key);
     if (!prod) return;
-    geo *g = row_geo(r, "REQ_PROD_GEO_COST", geo_key);
+    geo *g = row_geo(r, info, "REQ_PROD_GEO_COST", geo_key);
     if (!g) return;
-    delivery *d = row_delivery(r, "REQ_PROD_GEO_COST", delivery_key);
+    delivery *d = row_delivery(r, info, "REQ_PROD_GEO_COST", delivery_key);
     if (!d) return;
     double markdown = checked_cost(r, io_get_double(handle, info, GC_MARKDN_COST), "MARKDN_COST",
                                    "REQ_PROD_GEO_COST", prod, g, d);
@@ -703,9 +703,9 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
 {
     error_handler *h = r->error_handler;
     const char *table = info->table_name;
-    io_key delivery_key = io_get_record_key(handle, info, CR_DELIVERY_ID);
-    io_key prod_key = io_get_record_key(handle, info, CR_PROD_HIER_SK);
-    io_key geo_key = io_get_record_key(handle, info, CR_GEO_HIER_SK);
+    io_key delivery_key = io_get_key(handle, info, CR_DELIVERY_ID);
+    io_key prod_key = io_get_key(handle, info, CR_PROD_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, CR_GEO_HIER_SK);
     int32_t delivery_id = delivery_key.sk;
     /* Values typed wrong are refused as values out of range are: a
      * breakpoint is never passed over as missing. */
@@ -713,11 +713,11 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
     double apply = io_get_double_or(handle, info, CR_COST_APPLY_PCT, -1.0);
     int32_t last = io_get_whole(handle, info, CR_LAST_SKU);
 
-    delivery *d = row_delivery(r, table, delivery_key);
+    delivery *d = row_delivery(r, info, table, delivery_key);
     if (!d) return;
-    product *prod = row_product(r, table, prod_key);
+    product *prod = row_product(r, info, table, prod_key);
     if (!prod) return;
-    geo *g = row_geo(r, table, geo_key);
+    geo *g = row_geo(r, info, table, geo_key);
     if (!g) return;
 
     if (!defaults) {

@@ -89,24 +89,14 @@ IO_TABLE_INFO_INIT(init_imp_requested_product_attr, imp_requested_product_attr_t
 IO_TABLE_INFO_INIT(init_imp_profile_relevant_attr, imp_profile_relevant_attr_template)
 IO_TABLE_INFO_INIT(init_imp_store_cat, imp_store_cat_template)
 
-int64_t imp_get_size_cd(zdl_table *handle, io_table_info *info, int index)
-{
-    /* A size code names a size only as a whole number: a missing cell, a
-     * fraction, text or a value beyond 64 bits names none. */
-    int64_t v;
-    io_read_key64(handle, info, index, &v);
-    return v;
-}
-
 void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t id;
-    /* A delivery id typed wrong (text, a fraction, beyond the range) makes
-     * no delivery: the rows of the tables that name it meet "not in
-     * REQ_DELIVERY". An empty one makes delivery -1, which only a cell
-     * that holds -1 names (io_get_record_key). */
-    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
+    /* A delivery id that names nothing (empty, text, a fraction, beyond
+     * the range) makes no delivery: the rows of the tables that name it
+     * meet "not in REQ_DELIVERY". */
+    io_key id = io_get_key(handle, info, 0);
+    if (!id.names) return;
     int date = io_get_whole(handle, info, 1);
     int32_t flag;
     if (io_read_int(handle, info, 2, &flag) == IO_CELL_NOT_VALID) {
@@ -119,26 +109,27 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 171, MSG_WARNING, {"PREPACK_ELIGIBILITY_CHECK_FLG", "REQ_DELIVERY", 0});
     }
     /* A repeated id is refused there with its own fatal message. */
-    request_add_delivery(r, id, date, flag);
+    request_add_delivery(r, id.sk, date, flag);
 }
 
 void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key prod_key = io_get_record_key(handle, info, 0);
-    int sk = prod_key.sk;
-    int64_t src, std_size;
-    int codes_valid = io_read_key64(handle, info, 1, &src) != IO_CELL_NOT_VALID;
-    codes_valid &= io_read_key64(handle, info, 2, &std_size) != IO_CELL_NOT_VALID;
+    io_key prod_key = io_get_key(handle, info, 0);
+    io_key64 src_key = io_get_code64(handle, info, 1);
+    io_key64 std_key = io_get_code64(handle, info, 2);
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", sk});
+        log_message(r->error_handler, 612, MSG_FATAL, {"SIZE_TRANSLATION", io_key_shown(info, prod_key).text});
         return;
     }
-    /* A size that names nothing translates nothing. Kept as -1, "none",
-     * it would give a size to every SKU whose size is none, or take the
-     * size of every SKU of that source size away. */
-    if (!codes_valid) return;
+    /* A size typed wrong translates nothing. Read as -1, "none", it would
+     * give a size to every SKU whose size is none, or take the size of
+     * every SKU of that source size away; an empty cell is "none". */
+    if (io_key_typed_wrong(src_key) || io_key_typed_wrong(std_key)) return;
+    int sk = prod_key.sk;
+    int64_t src = src_key.cd;
+    int64_t std_size = std_key.cd;
     /* The first translation of a source size stays (the SKUs translated so
      * far used it); another standard size for it is dropped, and said. */
     char key[96];
@@ -152,14 +143,14 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
 void imp_products(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t sk;
-    /* A key typed wrong makes no product; the rows that name it meet the
-     * unknown product's message. An empty key makes the product keyed -1,
-     * which only a cell that holds -1 names (io_get_record_key). */
-    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
+    /* A key that names nothing makes no product; the rows that name it
+     * meet the unknown product's message. */
+    io_key key = io_get_key(handle, info, 0);
+    if (!key.names) return;
+    int32_t sk = key.sk;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     /* A level that names none leaves the product at none, as a missing one. */
-    int level = io_get_key(handle, info, 2);
+    int level = io_key_or(io_get_code(handle, info, 2), -1);
     product *known = request_get_product_by_sk(r, sk);
     if (known) {
         /* Every later table finds products by this key; a second node under
@@ -185,29 +176,32 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    io_key child_key = io_get_record_key(handle, info, 0);
-    io_key parent_key = io_get_record_key(handle, info, 1);
-    int sk = child_key.sk;
-    int parent_sk = parent_key.sk;
-    int32_t level, parent_level;
-    int levels_valid = io_read_key(handle, info, 2, &level) != IO_CELL_NOT_VALID;
-    levels_valid &= io_read_key(handle, info, 3, &parent_level) != IO_CELL_NOT_VALID;
+    io_key child_key = io_get_key(handle, info, 0);
+    io_key parent_key = io_get_key(handle, info, 1);
+    io_key level_key = io_get_code(handle, info, 2);
+    io_key parent_level_key = io_get_code(handle, info, 3);
+    int levels_valid = !io_key_typed_wrong(level_key) && !io_key_typed_wrong(parent_level_key);
+    int32_t level = io_key_or(level_key, -1);
+    int32_t parent_level = io_key_or(parent_level_key, -1);
 
     product *child = imp_product_named(r, child_key);
     if (!child) {
-        log_message(r->error_handler, 411, MSG_FATAL, {sk});
+        log_message(r->error_handler, 411, MSG_FATAL, {io_key_shown(info, child_key).text});
         return;
     }
     product *ancestor = imp_product_named(r, parent_key);
     if (!ancestor) {
-        log_message(r->error_handler, 411, MSG_FATAL, {parent_sk});
+        log_message(r->error_handler, 411, MSG_FATAL, {io_key_shown(info, parent_key).text});
         return;
     }
+    int sk = child_key.sk;
+    int parent_sk = parent_key.sk;
     /* Levels are small counts from the top; a value near the integer range
      * is a broken row, and the difference below must not overflow. */
     if (!levels_valid || level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
         log_message(r->error_handler, MSG_HIER_LEVEL_OUT_OF_RANGE, MSG_FATAL,
-                    {level, parent_level, sk, "T_PROD_HIER_ASSOC_DM", MAX_HIER_LEVEL});
+                    {io_key_shown(info, level_key).text, io_key_shown(info, parent_level_key).text, sk,
+                     "T_PROD_HIER_ASSOC_DM", MAX_HIER_LEVEL});
         return;
     }
     int direct = level - parent_level == 1;
@@ -234,13 +228,14 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
 void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t sk;
-    /* As for products: a key typed wrong makes no node, an empty one node -1. */
-    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
+    /* As for products: a key that names nothing makes no node. */
+    io_key key = io_get_key(handle, info, 0);
+    if (!key.names) return;
+    int32_t sk = key.sk;
     char *id = io_get_node_id(handle, info, 1, IO_ID_PLACE, r->pool);
     /* A level or facility type that names none is none, as a missing one. */
-    int level = io_get_key(handle, info, 2);
-    int facility_type = io_get_key(handle, info, 3);
+    int level = io_key_or(io_get_code(handle, info, 2), -1);
+    int facility_type = io_key_or(io_get_code(handle, info, 3), -1);
     geo *known = request_get_geo_by_sk(r, sk);
     if (known) {
         log_message(r->error_handler, MSG_REPEATED_GEO_HIER_SK, MSG_FATAL, {sk, id, known->id});
@@ -260,20 +255,18 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
 void imp_geography_hierarchy(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key node_key = io_get_record_key(handle, info, 0);
-    io_key parent_key = io_get_record_key(handle, info, 1);
-    int sk = node_key.sk;
-    int parent_sk = parent_key.sk;
+    io_key node_key = io_get_key(handle, info, 0);
+    io_key parent_key = io_get_key(handle, info, 1);
     geo *node = imp_geo_named(r, node_key);
     /* 613 names its table first wherever else it is logged; the key alone
      * would land in the table's place of the one text the catalogue has. */
     if (!node) {
-        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", sk});
+        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", io_key_shown(info, node_key).text});
         return;
     }
     geo *ancestor = imp_geo_named(r, parent_key);
     if (!ancestor) {
-        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", parent_sk});
+        log_message(r->error_handler, 613, MSG_FATAL, {"T_GEO_HIER_ASSOC_DM", io_key_shown(info, parent_key).text});
         return;
     }
     geo_add_parent(node, ancestor);
@@ -292,12 +285,13 @@ static void note_product_attr(io_table_info *info, int sk, int attr_sk, const ch
 void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key prod_key = io_get_record_key(handle, info, 0);
+    io_key prod_key = io_get_key(handle, info, 0);
     int sk = prod_key.sk;
-    int32_t attr_sk;
     /* A row whose attribute key names nothing gives no attribute, as a row
      * of a product this request does not know gives none. */
-    if (io_read_key(handle, info, 1, &attr_sk) == IO_CELL_NOT_VALID) return;
+    io_key attr_key = io_get_key(handle, info, 1);
+    if (!attr_key.names) return;
+    int32_t attr_sk = attr_key.sk;
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int is_std_size = io_get_whole(handle, info, 3);
 
@@ -398,14 +392,15 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key prod_key = io_get_record_key(handle, info, 0);
+    io_key prod_key = io_get_key(handle, info, 0);
     int sk = prod_key.sk;
-    /* An attribute key that names nothing is a missing one (0). */
-    int attr_sk = io_get_key_or(handle, info, 1, 0);
+    io_key attr_key = io_get_key(handle, info, 1);
     int priority = io_get_whole(handle, info, 2);
 
     product *p = imp_product_named(r, prod_key);
     if (!p) return;
+    /* An attribute key that names nothing is a missing one, as 0 is. */
+    int attr_sk = io_key_or(attr_key, 0);
     if (attr_sk == 0) {
         xpslog("ERROR: Error in table PROFILE_RELEVANT_ATTR.  ATTR_SK is missing.");
         return;
@@ -440,11 +435,12 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key geo_key = io_get_record_key(handle, info, 0);
+    io_key geo_key = io_get_key(handle, info, 0);
     int sk = geo_key.sk;
-    int32_t category;
     /* A category that names none puts the store in none. */
-    if (io_read_key(handle, info, 1, &category) == IO_CELL_NOT_VALID) return;
+    io_key category_key = io_get_key(handle, info, 1);
+    if (!category_key.names) return;
+    int32_t category = category_key.sk;
     geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
     store *s = request_get_store(r, g);

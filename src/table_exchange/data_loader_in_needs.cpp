@@ -180,9 +180,9 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, 0);
-    io_key prod_key = io_get_record_key(handle, info, 1);
-    io_key geo_key = io_get_record_key(handle, info, 2);
+    io_key delivery_key = io_get_key(handle, info, 0);
+    io_key prod_key = io_get_key(handle, info, 1);
+    io_key geo_key = io_get_key(handle, info, 2);
     int delivery_id = delivery_key.sk;
     int prod_sk = prod_key.sk;
     int geo_sk = geo_key.sk;
@@ -195,17 +195,17 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
 
     delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
-        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO", delivery_id});
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO", io_key_shown(info, delivery_key).text});
         return;
     }
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO", prod_sk});
+        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO", io_key_shown(info, prod_key).text});
         return;
     }
     geo *g = imp_geo_named(r, geo_key);
     if (!g) {
-        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO", geo_sk});
+        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO", io_key_shown(info, geo_key).text});
         return;
     }
 
@@ -307,17 +307,17 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, 0);
-    int delivery_id = delivery_key.sk;
+    io_key delivery_key = io_get_key(handle, info, 0);
     char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
-    int64_t size_cd = imp_get_size_cd(handle, info, 3);
+    io_key64 size_key = io_get_code64(handle, info, 3);
+    int64_t size_cd = size_key.cd;
 
     delivery *d = imp_delivery_named(r, delivery_key);
     product *p = nullptr;
     geo *g = nullptr;
     if (!d) {
-        log_message(log, 419, MSG_FATAL, {"REQ_PROD_SIZE", delivery_id});
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_SIZE", io_key_shown(info, delivery_key).text});
     } else if (!(p = request_get_product(r, prod_id))) {
         log_detailed_message(log, 405, nullptr, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", prod_id});
     } else if (!(g = request_get_geo(r, geo_id))) {
@@ -329,6 +329,9 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     free_text(r, prod_id);
     free_text(r, geo_id);
     if (!g) return;
+    /* A size typed wrong requests none: read as -1, "none", it would reach
+     * a SKU that has no size. An empty one is "none". */
+    if (io_key_typed_wrong(size_key)) return;
 
     int prod_level = product_get_level(p);
     int geo_level = geo_get_level(g);
@@ -402,12 +405,26 @@ static void log_skus_of_style(style *st)
 
 /* The SKU of the row's size, checked against SKU_PROD_ID when given; null
  * after a fatal message. */
-static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery *d, int64_t size_cd,
-                             product *sku_p, const char *sku_prod_id)
+static sku *find_sku_of_size(request *r, io_table_info *info, style *st, product *p, geo *g, delivery *d,
+                             io_key64 size_key, product *sku_p, const char *sku_prod_id)
 {
     options *o = r->options;
     error_handler *log = r->error_handler;
+    int64_t size_cd = size_key.cd;
     sku *k;
+    /* A size typed wrong names no size: read as -1, "none", it would
+     * reach a SKU that has no size. It meets what a size no SKU has
+     * meets: no translation (687) and no SKU. */
+    if (io_key_typed_wrong(size_key)) {
+        io_shown shown = io_key_shown(info, size_key);
+        if (o->use_std_size_cd == 0)
+            log_detailed_message(log, 687, st->product, nullptr, nullptr, MSG_FATAL,
+                                 {shown.text, style_get_prod_id(st)});
+        log_detailed_message(log, o->use_std_size_cd == 0 ? 432 : 686, p, g, d, MSG_FATAL,
+                             {shown.text, p->id, d->id, o->src_size_attr});
+        if (o->use_std_size_cd == 0) log_skus_of_style(st);
+        return nullptr;
+    }
     if (o->use_std_size_cd == 0) {
         k = style_get_sku_by_src_size(st, size_cd);
         if (!k) {
@@ -449,15 +466,16 @@ static sku *find_sku_of_size(request *r, style *st, product *p, geo *g, delivery
 }
 
 /* find_sku_of_size through the memo of earlier rows. */
-static sku *sku_of_size(request *r, need_rows_memo *memo, style *st, product *p, geo *g, delivery *d,
-                        int64_t size_cd, product *sku_p, const char *sku_prod_id)
+static sku *sku_of_size(request *r, io_table_info *info, need_rows_memo *memo, style *st, product *p, geo *g,
+                        delivery *d, io_key64 size_key, product *sku_p, const char *sku_prod_id)
 {
-    need_sku_memo *m = need_sku_find(memo, st, size_cd, sku_prod_id);
+    int64_t size_cd = size_key.cd;
+    need_sku_memo *m = io_key_typed_wrong(size_key) ? nullptr : need_sku_find(memo, st, size_cd, sku_prod_id);
     if (m && m->sku_p == sku_p) {
         sku_set_req_src_size(m->k, size_cd);
         return m->k;
     }
-    sku *k = find_sku_of_size(r, st, p, g, d, size_cd, sku_p, sku_prod_id);
+    sku *k = find_sku_of_size(r, info, st, p, g, d, size_key, sku_p, sku_prod_id);
     if (!k) return nullptr;
     sku *named = sku_p ? request_get_sku(r, sku_p) : nullptr;
     size_t length = std::strlen(sku_prod_id);
@@ -478,7 +496,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, 0);
+    io_key delivery_key = io_get_key(handle, info, 0);
     int delivery_id = delivery_key.sk;
     /* The texts live no longer than the row. */
     char prod_id[ID_WIDTH + 1];
@@ -486,7 +504,8 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     char sku_prod_id[ID_WIDTH + 1];
     io_read_id(handle, info, 1, IO_ID_PRODUCT, prod_id);
     io_read_id(handle, info, 2, IO_ID_PLACE, geo_id);
-    int64_t size_cd = imp_get_size_cd(handle, info, 3);
+    io_key64 size_key = io_get_code64(handle, info, 3);
+    int64_t size_cd = size_key.cd;
     io_read_id(handle, info, 4, IO_ID_PRODUCT, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 
@@ -494,7 +513,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
      * beyond the 32-bit units that plans count in cannot be planned; none
      * may reach the sums below. */
     if (!std::isfinite(qty) || qty >= STYLE_NEED_LIMIT) {
-        log_message(log, 470, MSG_FATAL, {prod_id, geo_id, delivery_id});
+        log_message(log, 470, MSG_FATAL, {prod_id, geo_id, io_key_shown(info, delivery_key).text});
         return;
     }
 
@@ -521,7 +540,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         g = last->g;
         s = last->s;
         st = last->st;
-        need_sku_memo *m = need_sku_find(memo, st, size_cd, sku_prod_id);
+        need_sku_memo *m = io_key_typed_wrong(size_key) ? nullptr : need_sku_find(memo, st, size_cd, sku_prod_id);
         if (m) {
             sku_p = m->sku_p;
             k = m->k;
@@ -544,7 +563,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
         d = same_delivery ? last->d : imp_delivery_named(r, delivery_key);
         if (!d) {
-            log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", delivery_id});
+            log_message(log, 419, MSG_FATAL, {"REQ_STORE_SIZE_NEED", io_key_shown(info, delivery_key).text});
             return;
         }
         p = last->valid && std::strcmp(last->prod_id, prod_id) == 0 ? last->p : request_get_product(r, prod_id);
@@ -581,7 +600,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         }
     }
 
-    if (!k) k = sku_of_size(r, memo, st, p, g, d, size_cd, sku_p, sku_prod_id);
+    if (!k) k = sku_of_size(r, info, memo, st, p, g, d, size_key, sku_p, sku_prod_id);
     if (!k) return;
 
     store_sku *ssku = store_add_sku(s, k);
@@ -622,7 +641,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
      * as none, and the results count the gap to it as over. */
     if (qty < 0.0)
         log_detailed_message(log, MSG_NEGATIVE_SIZE_NEED, p, g, d, MSG_WARNING,
-                             {p->id, static_cast<long long>(size_cd), g->id, d->id, qty});
+                             {p->id, io_key_shown(info, size_key).text, g->id, d->id, qty});
 
     store_sku_delivery *sskud = store_sku_get_delivery(ssku, d);
     if (!sskud) {
@@ -785,8 +804,8 @@ static store_sku *stock_fact_store_sku(request *r, io_key prod_key, io_key geo_k
 void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key prod_key = io_get_record_key(handle, info, 0);
-    io_key geo_key = io_get_record_key(handle, info, 1);
+    io_key prod_key = io_get_key(handle, info, 0);
+    io_key geo_key = io_get_key(handle, info, 1);
     double units_value = io_get_double(handle, info, 2);
     product *p = nullptr;
     geo *g = nullptr;
@@ -802,8 +821,8 @@ void imp_inventory_fact(void *context, zdl_table *handle, io_table_info *info)
 void imp_future_receipts(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    io_key prod_key = io_get_record_key(handle, info, 0);
-    io_key geo_key = io_get_record_key(handle, info, 1);
+    io_key prod_key = io_get_key(handle, info, 0);
+    io_key geo_key = io_get_key(handle, info, 1);
     int receipt_dt = io_get_whole(handle, info, 2);
     double units_value = io_get_double(handle, info, 3);
     product *p = nullptr;

@@ -189,21 +189,24 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int32_t id;
     /* A row whose id names no data level sets none. */
-    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
+    io_key id = io_get_key(handle, info, 0);
+    if (!id.names) return;
     /* A level that names none is none, as a missing one, which the checks
      * of the options refuse. */
-    int prod_lvl = io_get_key(handle, info, 1);
-    int geo_lvl = io_get_key(handle, info, 2);
-    if (id == o->low_data_lvl_id) {
+    io_key prod_lvl_key = io_get_code(handle, info, 1);
+    io_key geo_lvl_key = io_get_code(handle, info, 2);
+    int prod_lvl = io_key_or(prod_lvl_key, -1);
+    int geo_lvl = io_key_or(geo_lvl_key, -1);
+    if (id.sk == o->low_data_lvl_id) {
         o->sku_level = prod_lvl;
         o->store_level = geo_lvl;
         /* Of several rows for the low data level the last one stands. */
         char key[32];
-        char values[32];
-        xpsstr(key, sizeof key, "DATA_LVL_ID %d", id);
-        xpsstr(values, sizeof values, "%d|%d", prod_lvl, geo_lvl);
+        char values[2 * IO_SHOWN_LENGTH + 2];
+        xpsstr(key, sizeof key, "DATA_LVL_ID %d", id.sk);
+        xpsstr(values, sizeof values, "%s|%s", io_code_shown(info, prod_lvl_key, -1).text,
+               io_code_shown(info, geo_lvl_key, -1).text);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
 }
@@ -211,10 +214,11 @@ void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
 void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int32_t sk;
     /* A key that names nothing lists no attribute: the tables that name the
      * attribute then meet an unknown attribute name. */
-    if (io_read_key(handle, info, 0, &sk) == IO_CELL_NOT_VALID) return;
+    io_key key_cell = io_get_key(handle, info, 0);
+    if (!key_cell.names) return;
+    int32_t sk = key_cell.sk;
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
@@ -229,10 +233,11 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
 void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    int32_t id;
     /* An id that names nothing lists no category: its name is then an
      * unknown one. */
-    if (io_read_key(handle, info, 0, &id) == IO_CELL_NOT_VALID) return;
+    io_key id_cell = io_get_key(handle, info, 0);
+    if (!id_cell.names) return;
+    int32_t id = id_cell.sk;
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
     /* An id given again takes the later name. */

@@ -86,19 +86,19 @@ static void free_text(request *r, char *text, int width)
  * delivery-type mode, else the type of its delivery, which a setting row must
  * have made. Null after logging why. `d` receives the delivery outside
  * delivery-type mode. */
-static delivery_type *row_delivery_type(request *r, const char *table, io_key key, delivery **d)
+static delivery_type *row_delivery_type(request *r, io_table_info *info, const char *table, io_key key,
+                                        delivery **d)
 {
     error_handler *h = r->error_handler;
-    const int32_t id = key.sk;
     *d = nullptr;
     if (r->options->has_packrec_delivery_types == 1) {
         delivery_type *t = imp_delivery_type_named(r, key);
-        if (!t) log_message(h, 621, MSG_FATAL, {table, id});
+        if (!t) log_message(h, 621, MSG_FATAL, {table, io_key_shown(info, key).text});
         return t;
     }
     *d = imp_delivery_named(r, key);
     if (!*d) {
-        log_message(h, 419, MSG_FATAL, {table, id});
+        log_message(h, 419, MSG_FATAL, {table, io_key_shown(info, key).text});
         return nullptr;
     }
     delivery_type *t = request_get_delivery_type_by_delivery(r, *d);
@@ -123,13 +123,14 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
 {
     request *r = static_cast<request *>(context);
     options *o = r->options;
-    io_key delivery_key = io_get_record_key(handle, info, DT_DELIVERY_ID);
+    io_key delivery_key = io_get_key(handle, info, DT_DELIVERY_ID);
     int32_t delivery_id = delivery_key.sk;
-    int32_t type_id;
-    int type_valid = io_read_key(handle, info, DT_DELIVERY_TYPE_ID, &type_id) != IO_CELL_NOT_VALID;
+    io_key type_key = io_get_key(handle, info, DT_DELIVERY_TYPE_ID);
+    int32_t type_id = type_key.sk;
     delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
-        log_message(r->error_handler, 419, MSG_FATAL, {"REQ_PACKREC_DELIVERY_TYPE", delivery_id});
+        log_message(r->error_handler, 419, MSG_FATAL,
+                    {"REQ_PACKREC_DELIVERY_TYPE", io_key_shown(info, delivery_key).text});
         return;
     }
     /* With a row here the pack recommendation tables name types; a type
@@ -140,7 +141,7 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
     /* A type that names none takes the delivery into no type. The row
      * still counts for the above: read as delivery ids, the type ids of
      * the other tables would name other deliveries. */
-    if (!type_valid) return;
+    if (!type_key.names) return;
     {
         /* A delivery named again for another type belongs to the later one
          * (the earlier type still lists it). */
@@ -188,7 +189,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_SETTING";
     int typed = o->has_packrec_delivery_types == 1;
-    io_key id_key = io_get_record_key(handle, info, PS_DELIVERY_ID);
+    io_key id_key = io_get_key(handle, info, PS_DELIVERY_ID);
     int32_t id = id_key.sk;
     int32_t rec_max = setting_int(handle, info, PS_NUM_PACK_REC_MAX);
     int32_t vendor_max = setting_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
@@ -214,13 +215,13 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     if (typed) {
         t = imp_delivery_type_named(r, id_key);
         if (!t) {
-            log_message(h, 621, MSG_FATAL, {table, id});
+            log_message(h, 621, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
     } else {
         d = imp_delivery_named(r, id_key);
         if (!d) {
-            log_message(h, 419, MSG_FATAL, {table, id});
+            log_message(h, 419, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
         t = request_get_delivery_type_by_delivery(r, d);
@@ -425,14 +426,14 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
-    io_key id_key = io_get_record_key(handle, info, PI_DELIVERY_ID);
+    io_key id_key = io_get_key(handle, info, PI_DELIVERY_ID);
     int32_t id = id_key.sk;
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = io_get_id(handle, info, PI_PROD_ID, IO_ID_PRODUCT, r->pool);
     delivery *d = nullptr;
     product *prod = nullptr;
     int level, taken = 0;
-    delivery_type *t = row_delivery_type(r, table, id_key, &d);
+    delivery_type *t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
     prod = request_get_product(r, prod_id);
     if (!prod) {
@@ -489,7 +490,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_GEO_COST";
     int typed = o->has_packrec_delivery_types == 1;
-    io_key id_key = io_get_record_key(handle, info, PG_DELIVERY_ID);
+    io_key id_key = io_get_key(handle, info, PG_DELIVERY_ID);
     int32_t id = id_key.sk;
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
     /* A cost typed wrong is refused as a negative one is. */
@@ -510,7 +511,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 412, MSG_FATAL, {table, geo_id});
         goto done;
     }
-    t = row_delivery_type(r, table, id_key, &d);
+    t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
 
     if (std::isnan(cost)) {

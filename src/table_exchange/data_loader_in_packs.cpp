@@ -162,7 +162,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, DS_DELIVERY_ID);
+    io_key delivery_key = io_get_key(handle, info, DS_DELIVERY_ID);
     int32_t delivery_id = delivery_key.sk;
     char *geo_id = read_id(handle, info, DS_GEO_ID, IO_ID_PLACE, r);
     char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, IO_ID_PLACE, r);
@@ -177,7 +177,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
     } else if (!dc_node) {
         log_message(h, 417, MSG_FATAL, {"REQ_DC_STORE", dc_geo_id});
     } else if (!(d = imp_delivery_named(r, delivery_key))) {
-        log_message(h, 419, MSG_FATAL, {"REQ_DC_STORE", delivery_id});
+        log_message(h, 419, MSG_FATAL, {"REQ_DC_STORE", io_key_shown(info, delivery_key).text});
     } else if (!(s = request_get_store(r, store_node))) {
         log_detailed_message(h, 520, nullptr, store_node, d, MSG_FATAL, {"REQ_DC_STORE", geo_id});
     } else if (!(x = request_get_dc(r, dc_node))) {
@@ -200,13 +200,13 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
 void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t prod_sk = io_get_key(handle, info, PDS_PROD_HIER_SK);
-    io_key store_key = io_get_record_key(handle, info, PDS_GEO_HIER_SK);
-    io_key dc_key = io_get_record_key(handle, info, PDS_DC_GEO_HIER_SK);
+    io_key prod_key = io_get_key(handle, info, PDS_PROD_HIER_SK);
+    io_key store_key = io_get_key(handle, info, PDS_GEO_HIER_SK);
+    io_key dc_key = io_get_key(handle, info, PDS_DC_GEO_HIER_SK);
     int32_t geo_sk = store_key.sk;
     int32_t dc_sk = dc_key.sk;
     /* Only the default for all products applies. */
-    if (prod_sk != 1) return;
+    if (!io_key_is(prod_key, 1)) return;
     geo *store_node = imp_geo_named(r, store_key);
     geo *dc_node = imp_geo_named(r, dc_key);
     if (!store_node || geo_get_type(store_node) != GEO_TYPE_STORE) return;
@@ -359,7 +359,8 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
     char *pack_id = read_pack_id(handle, info, PH_PACK_ID, r);
     int32_t inners = io_get_whole_or(handle, info, PH_NUM_OF_INNERS, 0);
     /* A type that names none is not given, as a negative one is. */
-    int32_t type = io_get_key(handle, info, PH_PACK_TYPE);
+    io_key type_key = io_get_code(handle, info, PH_PACK_TYPE);
+    int32_t type = io_key_or(type_key, -1);
 
     if (inners != -1 && inners < 1) {
         log_message(r->error_handler, 444, MSG_WARNING, {"NUM_OF_INNERS", "REQ_PACK_HIER", pack_id});
@@ -387,9 +388,9 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
             ZDL_ASSERT(p != 0);
         }
     }
-    {
+    if (!io_key_typed_wrong(type_key)) {
         /* A further row of one pack id and type gives it other inners; the
-         * last row's stand. */
+         * last row's stand. A type typed wrong is no type a row repeats. */
         char key[96];
         char values[16];
         xpsstr(key, sizeof key, "PACK_ID %s, PACK_TYPE %d", pack_id, type);
@@ -702,13 +703,16 @@ void lookup_default_pack_definitions(request *r, workflow_manager *wm)
  * first row that gives them counts. Inners given where every pack of the
  * id already has its own fill nothing (`fills` 0), unless an earlier row
  * of the key filled them. */
-static void note_pack_dm(io_table_info *info, const char *pack_id, int32_t type, int32_t pack_sk,
-                         int32_t child_sk, int32_t inners, int fills)
+static void note_pack_dm(io_table_info *info, const char *pack_id, io_key type_key, io_key pack_key,
+                         io_key child_key, int32_t inners, int fills)
 {
+    /* A type typed wrong is no type a row repeats. */
+    if (io_key_typed_wrong(type_key)) return;
+    int32_t type = io_key_or(type_key, -1);
     char key[96];
-    char values[32];
+    char values[2 * IO_SHOWN_LENGTH + 2];
     xpsstr(key, sizeof key, "PACK_ID %s, PACK_TYPE %d", pack_id, type);
-    xpsstr(values, sizeof values, "%d|%d", pack_sk, child_sk);
+    xpsstr(values, sizeof values, "%s|%s", io_key_shown(info, pack_key).text, io_key_shown(info, child_key).text);
     io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     if (inners <= 0) return;
     xpsstr(key, sizeof key, "NUMBER_OF_UNITS of PACK_ID %s, PACK_TYPE %d", pack_id, type);
@@ -716,24 +720,39 @@ static void note_pack_dm(io_table_info *info, const char *pack_id, int32_t type,
     io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, fills);
 }
 
+/* The master's keys of a pack, set anew by each row: a key cell that names
+ * nothing leaves the pack without that key, which no PACK_PROD or
+ * PACK_PACK_GROUP row then reaches. */
+static void set_pack_keys(pack *p, io_key pack_key, io_key child_key)
+{
+    if (pack_key.names)
+        pack_set_sk(p, pack_key.sk);
+    else
+        pack_clear_sk(p);
+    if (child_key.names)
+        pack_set_child_sk(p, child_key.sk);
+    else
+        pack_clear_child_sk(p);
+}
+
 void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     /* Keys and a type that name nothing are not given: the pack has none. */
-    int32_t pack_sk = io_get_key(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_key(handle, info, DM_CHILD_PACK_SK);
+    io_key pack_key = io_get_code(handle, info, DM_PACK_SK);
+    io_key child_key = io_get_code(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_key(handle, info, DM_PACK_TYPE);
+    io_key type_key = io_get_code(handle, info, DM_PACK_TYPE);
+    int32_t type = io_key_or(type_key, -1);
     int32_t active = io_get_whole(handle, info, DM_ACTIVE_FLG);
     if (active != 1) return;
     char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
-    note_pack_dm(info, pack_id, type, pack_sk, child_sk, inners, 1);
+    note_pack_dm(info, pack_id, type_key, pack_key, child_key, inners, 1);
 
     pack *p = request_get_pack(r, pack_id, type);
     if (!p) p = request_add_pack(r, pack_id);
     ZDL_ASSERT(p != 0);
-    pack_set_sk(p, pack_sk);
-    pack_set_child_sk(p, child_sk);
+    set_pack_keys(p, pack_key, child_key);
     pack_set_type(p, type);
     p->default_pack_type = type;
     pack_set_source_flg(p, PACK_SOURCE_INPUT);
@@ -746,10 +765,11 @@ void imp_pack_dm_create(void *context, zdl_table *handle, io_table_info *info)
 void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk = io_get_key(handle, info, DM_PACK_SK);
-    int32_t child_sk = io_get_key(handle, info, DM_CHILD_PACK_SK);
+    io_key pack_key = io_get_code(handle, info, DM_PACK_SK);
+    io_key child_key = io_get_code(handle, info, DM_CHILD_PACK_SK);
     int32_t inners = io_get_whole(handle, info, DM_NUMBER_OF_UNITS);
-    int32_t type = io_get_key(handle, info, DM_PACK_TYPE);
+    io_key type_key = io_get_code(handle, info, DM_PACK_TYPE);
+    int32_t type = io_key_or(type_key, -1);
     char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
     int matched = 0;
     int fills = 0;
@@ -759,13 +779,12 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
         matched = 1;
         if (pack_get_num_inners(p) == -1) fills = 1;
     }
-    if (matched) note_pack_dm(info, pack_id, type, pack_sk, child_sk, inners, fills);
+    if (matched) note_pack_dm(info, pack_id, type_key, pack_key, child_key, inners, fills);
 
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (!string_equals(p->id, pack_id)) continue;
-        pack_set_sk(p, pack_sk);
-        pack_set_child_sk(p, child_sk);
+        set_pack_keys(p, pack_key, child_key);
         pack_set_source_flg(p, PACK_SOURCE_INPUT);
         p->default_pack_type = type;
         /* What the request said stays; the master only fills gaps. */
@@ -810,10 +829,12 @@ struct pack_prod_row {
 
 static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info, pack_prod_row *row)
 {
-    /* A pack key that names nothing names no inner: read as -1 it would
-     * name every pack that has no inner key. */
-    if (io_read_key(handle, info, PP_PACK_SK, &row->pack_sk) == IO_CELL_NOT_VALID) return 0;
-    row->prod_key = io_get_record_key(handle, info, PP_PROD_HIER_SK);
+    /* A pack key that names nothing names no inner, whatever the inners'
+     * keys: the row ends as one whose inner no pack has. */
+    io_key pack_key = io_get_key(handle, info, PP_PACK_SK);
+    if (!pack_key.names) return 0;
+    row->pack_sk = pack_key.sk;
+    row->prod_key = io_get_key(handle, info, PP_PROD_HIER_SK);
     row->prod_sk = row->prod_key.sk;
     /* A count typed wrong is refused as a negative one is. */
     row->units = io_get_whole_or(handle, info, PP_NUMBER_OF_UNITS, -2);
@@ -892,7 +913,7 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
     int noted = 0;
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        if (p->child_sk != row.pack_sk) continue;
+        if (!pack_is_child_sk(p, row.pack_sk)) continue;
         if (!prod) {
             log_message(r->error_handler, 508, MSG_FATAL, {pack_get_id(p)});
             return;
@@ -956,11 +977,14 @@ void populate_pack_sku_array_lists(request *r)
 void imp_pack_pack_group(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t pack_sk, group;
-    /* A pack key or group that names nothing sets no group: as -1 the key
-     * would name every pack without a key, the group no group at all. */
-    if (io_read_key(handle, info, PG_PACK_SK, &pack_sk) == IO_CELL_NOT_VALID) return;
-    if (io_read_key(handle, info, PG_PACK_GROUP_ID, &group) == IO_CELL_NOT_VALID) return;
+    /* A pack key that names nothing names no pack; a group typed wrong
+     * sets none (an empty one is the packs' "no group", -1). */
+    io_key pack_key = io_get_key(handle, info, PG_PACK_SK);
+    if (!pack_key.names) return;
+    io_key group_key = io_get_code(handle, info, PG_PACK_GROUP_ID);
+    if (io_key_typed_wrong(group_key)) return;
+    int32_t pack_sk = pack_key.sk;
+    int32_t group = io_key_or(group_key, -1);
     pack *p = request_get_pack_by_sk(r, pack_sk);
     if (p || request_get_pack_by_child_sk(r, pack_sk)) {
         /* A later row of a pack key sets its group anew. */
@@ -1003,11 +1027,12 @@ static void note_group_setting(io_table_info *info, int32_t group, int32_t geo_s
 void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t group;
-    /* A group that names nothing gives no costs: as -1 it would name the
-     * packs without a group. */
-    if (io_read_key(handle, info, GS_PACK_GROUP_ID, &group) == IO_CELL_NOT_VALID) return;
-    io_key geo_key = io_get_record_key(handle, info, GS_GEO_HIER_SK);
+    /* A group typed wrong gives no costs: as -1 it would name the packs
+     * without a group, which an empty one names. */
+    io_key group_key = io_get_code(handle, info, GS_PACK_GROUP_ID);
+    if (io_key_typed_wrong(group_key)) return;
+    int32_t group = io_key_or(group_key, -1);
+    io_key geo_key = io_get_key(handle, info, GS_GEO_HIER_SK);
     int32_t geo_sk = geo_key.sk;
     double opening = cost_value(handle, info, GS_OPENING_COST);
     double handling = cost_value(handle, info, GS_HANDLING_COST);

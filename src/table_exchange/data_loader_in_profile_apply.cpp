@@ -106,11 +106,11 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key prod_key = io_get_record_key(handle, info, AS_PROD_HIER_SK);
+    io_key prod_key = io_get_key(handle, info, AS_PROD_HIER_SK);
     int prod_sk = prod_key.sk;
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_APPLY_SETTING", prod_sk});
+        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_APPLY_SETTING", io_key_shown(info, prod_key).text});
         return;
     }
     apply_settings a = read_settings(handle, info, -1, [&](const char *column) {
@@ -146,7 +146,7 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     });
     /* The defaults are shared across requests: a product this request does
      * not know is none of its business. */
-    io_key prod_key = io_get_record_key(handle, info, AS_PROD_HIER_SK);
+    io_key prod_key = io_get_key(handle, info, AS_PROD_HIER_SK);
     int prod_sk = prod_key.sk;
     product *p = imp_product_named(r, prod_key);
     if (!p) return;

@@ -27,6 +27,7 @@
 #include "profile_cluster_size.h"
 #include "profile_plan.h"
 #include "request.h"
+#include "request_attribute.h"
 #include "sku.h"
 #include "store.h"
 #include "store_delivery.h"
@@ -52,12 +53,6 @@
 
 /* The product that takes the profiles of unknown products. */
 #define TOP_PRODUCT_SK 1
-
-/* A profile or cluster id that names nothing. Any other id may name one
- * (the profile -s puts all need into the single size s, profile -1 collects
- * the SKUs nobody requested, cluster -1 is one a row left without an id),
- * so an id that is not valid reads as this one. */
-#define NO_PROFILE_ID INT32_MIN
 
 static void free_text(request *r, char *text, int width)
 {
@@ -150,11 +145,13 @@ static style *descendant_style(request *r, const char *table, product *pc)
 /* The library profile a PROFILE_ATTR, PROFILE_CLUSTER or
  * PROFILE_CLUSTER_CONTRIB row names; a row for a profile PROFILE did not
  * list cannot be placed, and the library is then not what the planner
- * thinks it is. */
-static profile *library_profile(request *r, const char *table, int profile_id)
+ * thinks it is. Any id may be a profile's (the profile -s puts all need
+ * into the single size s, profile -1 collects the SKUs nobody requested),
+ * so a cell that names no id names no profile. */
+static profile *library_profile(request *r, const char *table, io_table_info *info, io_key id)
 {
-    profile *p = request_get_profile_by_id(r, profile_id);
-    if (!p) log_message(r->error_handler, MSG_PROFILE_UNKNOWN, MSG_FATAL, {table, profile_id});
+    profile *p = id.names ? request_get_profile_by_id(r, id.sk) : nullptr;
+    if (!p) log_message(r->error_handler, MSG_PROFILE_UNKNOWN, MSG_FATAL, {table, io_key_shown(info, id).text});
     return p;
 }
 
@@ -178,21 +175,21 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key prod_key = io_get_record_key(handle, info, PS_PROD_HIER_SK);
-    io_key geo_key = io_get_record_key(handle, info, PS_GEO_HIER_SK);
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
+    io_key prod_key = io_get_key(handle, info, PS_PROD_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, PS_GEO_HIER_SK);
 
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_SCORE", prod_sk});
+        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_SCORE", io_key_shown(info, prod_key).text});
         return;
     }
     geo *g = imp_geo_named(r, geo_key);
     if (!g) {
-        log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", geo_sk});
+        log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", io_key_shown(info, geo_key).text});
         return;
     }
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
 
     /* The weights in the order they are checked; -1 means "not given"
      * further on, so anything below it is no weight at all. */
@@ -253,10 +250,8 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     error_handler *log = r->error_handler;
-    io_key prod_key = io_get_record_key(handle, info, PS_PROD_HIER_SK);
-    io_key geo_key = io_get_record_key(handle, info, PS_GEO_HIER_SK);
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
+    io_key prod_key = io_get_key(handle, info, PS_PROD_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, PS_GEO_HIER_SK);
     int v[PS_MIN_SCORE + 1];
     for (int c = PS_SIZE_SET; c <= PS_MIN_SCORE; ++c) {
         v[c] = io_get_whole(handle, info, c);
@@ -265,13 +260,15 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
 
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(log, 612, MSG_FATAL, {"PROFILE_SCORE_SETTING", prod_sk});
+        log_message(log, 612, MSG_FATAL, {"PROFILE_SCORE_SETTING", io_key_shown(info, prod_key).text});
         return;
     }
     /* The settings are shared across requests; a place this request does
      * not know is none of its business. */
     geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
+    int prod_sk = prod_key.sk;
+    int geo_sk = geo_key.sk;
     /* The weights the row filled somewhere, one bit per column. */
     unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
@@ -331,17 +328,18 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
 void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t profile_id;
     /* An id that names nothing makes no profile: the rows of the other
      * profile tables that name it meet an unknown profile. */
-    if (io_read_key(handle, info, PR_PROFILE_ID, &profile_id) == IO_CELL_NOT_VALID) return;
-    io_key prod_key = io_get_record_key(handle, info, PR_PROD_HIER_SK);
-    int prod_sk = prod_key.sk;
+    io_key id = io_get_key(handle, info, PR_PROFILE_ID);
+    if (!id.names) return;
+    int32_t profile_id = id.sk;
+    io_key prod_key = io_get_key(handle, info, PR_PROD_HIER_SK);
     int start_dt = io_get_whole(handle, info, PR_START_DT);
     int end_dt = io_get_whole(handle, info, PR_END_DT);
     int published_dt = io_get_whole(handle, info, PR_PUBLISHED_DT);
     /* A category that names none is not given. */
-    int store_cat_id = io_get_key(handle, info, PR_STORE_CATEGORY_ID);
+    io_key store_cat_key = io_get_code(handle, info, PR_STORE_CATEGORY_ID);
+    int store_cat_id = io_key_or(store_cat_key, -1);
 
     int eligible = 1;
     product *p = imp_product_named(r, prod_key);
@@ -360,9 +358,10 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
         /* A profile id given again makes the profile anew: the later row's
          * profile is the one the library's clusters and shares go to. */
         char key[32];
-        char values[96];
+        char values[2 * IO_SHOWN_LENGTH + 48];
         xpsstr(key, sizeof key, "PROFILE_ID %d", profile_id);
-        xpsstr(values, sizeof values, "%d|%d|%d|%d|%d", prod_sk, start_dt, end_dt, published_dt, store_cat_id);
+        xpsstr(values, sizeof values, "%s|%d|%d|%d|%s", io_key_shown(info, prod_key).text, start_dt, end_dt,
+               published_dt, io_code_shown(info, store_cat_key, -1).text);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
     profile *pr = product_add_profile(p, profile_id, start_dt, end_dt, published_dt, store_cat_id);
@@ -375,14 +374,13 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
-    /* An attribute that names none is required as an unknown one is; a
-     * group that names none is not given. */
-    int attr_sk = io_get_key(handle, info, 1);
+    io_key profile_key = io_get_key(handle, info, 0);
+    io_key attr_key = io_get_key(handle, info, 1);
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
-    int group_id = io_get_key(handle, info, 3);
+    /* A group that names none is not given. */
+    int group_id = io_key_or(io_get_code(handle, info, 3), -1);
 
-    profile *p = library_profile(r, "PROFILE_ATTR", profile_id);
+    profile *p = library_profile(r, "PROFILE_ATTR", info, profile_key);
     if (!p) {
         free_text(r, value, ATTR_WIDTH);
         return;
@@ -390,7 +388,10 @@ void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
     /* Product attribute values are kept upper-case; so are the
      * requirements they are compared with. The profile keeps the text. */
     wzstrup(value, wzstlen(value));
-    profile_add_attribute(p, attr_sk, value, group_id);
+    request_attribute *a = profile_add_attribute(p, io_key_or(attr_key, -1), value, group_id);
+    /* An attribute that names none is required as an unknown one is: no
+     * product has it, and no style asks for it. */
+    if (!attr_key.names) req_attr_set_names_nothing(a);
 }
 
 /* ---- PROFILE_CLUSTER ---- */
@@ -398,18 +399,20 @@ void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
-    int32_t cluster_id;
-    /* A cluster that names none takes no store: made under its id it
+    io_key profile_key = io_get_key(handle, info, 0);
+    /* A cluster that names none takes no store: made under some id it
      * would be a cluster nobody named. */
-    if (io_read_key(handle, info, 1, &cluster_id) == IO_CELL_NOT_VALID) return;
-    io_key geo_key = io_get_record_key(handle, info, 2);
+    io_key cluster_key = io_get_key(handle, info, 1);
+    if (!cluster_key.names) return;
+    int32_t cluster_id = cluster_key.sk;
+    io_key geo_key = io_get_key(handle, info, 2);
     int geo_sk = geo_key.sk;
     /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
     int32_t classified = io_get_whole_or(handle, info, 3, -2);
 
-    profile *p = library_profile(r, "PROFILE_CLUSTER", profile_id);
+    profile *p = library_profile(r, "PROFILE_CLUSTER", info, profile_key);
     if (!p) return;
+    int profile_id = profile_key.sk;
     profile_cluster *pc = take_cluster(p, cluster_id);
 
     /* The library lists every store of the chain; this request plans some. */
@@ -439,25 +442,29 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int profile_id = io_get_key_or(handle, info, 0, NO_PROFILE_ID);
-    int32_t cluster_id;
-    int64_t size_cd;
+    io_key profile_key = io_get_key(handle, info, 0);
     /* A share of a cluster or size that names none goes nowhere: not onto
      * the size its whole part names, nor onto a size "none" that the
      * cluster would count among its sizes. */
-    if (io_read_key(handle, info, 1, &cluster_id) == IO_CELL_NOT_VALID) return;
-    if (io_read_key64(handle, info, 2, &size_cd) == IO_CELL_NOT_VALID) return;
+    io_key cluster_key = io_get_key(handle, info, 1);
+    if (!cluster_key.names) return;
+    int32_t cluster_id = cluster_key.sk;
+    io_key64 size_key = io_get_code64(handle, info, 2);
+    if (io_key_typed_wrong(size_key)) return;
+    int64_t size_cd = size_key.cd;
     double share = io_get_double(handle, info, 3);
 
     /* A share that is missing, below 0, typed as text or not finite is kept
      * as not given: the results show it so, and every sum and split counts
      * it as a share of 0 (profile_cluster_size_get_share). */
     if (!profile_share_is_valid(share)) {
-        log_message(r->error_handler, 519, MSG_WARNING, {profile_id, cluster_id, static_cast<long long>(size_cd)});
+        log_message(r->error_handler, 519, MSG_WARNING,
+                    {io_key_shown(info, profile_key).text, cluster_id, io_key_shown(info, size_key).text});
         share = -1.0;
     }
-    profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", profile_id);
+    profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", info, profile_key);
     if (!p) return;
+    int profile_id = profile_key.sk;
     profile_cluster *pc = take_cluster(p, cluster_id);
     {
         /* A size given again replaces its share, but the cluster counts it
@@ -623,17 +630,19 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     prod_geo_profile_row row{};
-    io_key delivery_key = io_get_record_key(handle, info, PG_DELIVERY_ID);
-    io_key prod_key = io_get_record_key(handle, info, PG_PROD_HIER_SK);
+    io_key delivery_key = io_get_key(handle, info, PG_DELIVERY_ID);
+    io_key prod_key = io_get_key(handle, info, PG_PROD_HIER_SK);
     row.prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
-    io_key geo_key = io_get_record_key(handle, info, PG_GEO_HIER_SK);
+    io_key geo_key = io_get_key(handle, info, PG_GEO_HIER_SK);
     int delivery_id = delivery_key.sk;
     int prod_sk = prod_key.sk;
     int geo_sk = geo_key.sk;
     row.geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
-    int profile_valid = io_read_key(handle, info, PG_PROFILE_ID, &row.profile_id) != IO_CELL_NOT_VALID;
+    io_key profile_key = io_get_key(handle, info, PG_PROFILE_ID);
+    row.profile_id = profile_key.sk;
     /* A cluster that names none is not given: the store's own cluster. */
-    row.cluster_id = io_get_key(handle, info, PG_CLUSTER_ID);
+    io_key cluster_key = io_get_code(handle, info, PG_CLUSTER_ID);
+    row.cluster_id = io_key_or(cluster_key, -1);
     row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);
     char *store_cat = io_get_string(handle, info, PG_STORE_CATEGORY, r->pool, ATTR_WIDTH);
     row.near_match = io_get_whole(handle, info, PG_NEAR_MATCH_FLG);
@@ -642,12 +651,12 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
 
     row.d = imp_delivery_named(r, delivery_key);
     if (!row.d) {
-        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", delivery_id});
+        log_message(log, 419, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", io_key_shown(info, delivery_key).text});
     } else if (!(row.g = imp_geo_named(r, geo_key))) {
-        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", geo_sk});
+        log_message(log, 613, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", io_key_shown(info, geo_key).text});
     } else if (!(row.p = imp_product_named(r, prod_key))) {
-        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", prod_sk});
-    } else if (!profile_valid) {
+        log_message(log, 612, MSG_FATAL, {"REQ_PROD_GEO_PROFILE", io_key_shown(info, prod_key).text});
+    } else if (!profile_key.names) {
         /* A profile id that names nothing chooses no profile: made as a
          * user profile under some id, it would be one nobody named. */
     } else {
@@ -696,10 +705,11 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
             /* A later row of the style, store and delivery replaces the
              * choice; a row that reaches no planned pair chooses nothing. */
             char key[80];
-            char values[128];
+            char values[IO_SHOWN_LENGTH + 96];
             xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
-            xpsstr(values, sizeof values, "%d|%d|%d|%d|%d|%d|%d", row.profile_id, row.cluster_id, row.total_score,
-                   row.store_cat_id, row.near_match, row.start_dt, row.end_dt);
+            xpsstr(values, sizeof values, "%d|%s|%d|%d|%d|%d|%d", row.profile_id,
+                   io_code_shown(info, cluster_key, -1).text, row.total_score, row.store_cat_id, row.near_match,
+                   row.start_dt, row.end_dt);
             io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
         }
     }
@@ -714,46 +724,53 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
 {
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
-    io_key delivery_key = io_get_record_key(handle, info, RC_DELIVERY_ID);
-    io_key prod_key = io_get_record_key(handle, info, RC_PROD_HIER_SK);
-    int delivery_id = delivery_key.sk;
-    int prod_sk = prod_key.sk;
-    /* Ids that name nothing name no cluster (464). */
-    int profile_id = io_get_key_or(handle, info, RC_PROFILE_ID, NO_PROFILE_ID);
-    int cluster_id = io_get_key_or(handle, info, RC_CLUSTER_ID, NO_PROFILE_ID);
-    int64_t src_size_cd = imp_get_size_cd(handle, info, RC_SRC_SIZE_CD);
-    int64_t std_size_cd;
-    int std_valid = io_read_key64(handle, info, RC_STD_SIZE_CD, &std_size_cd) != IO_CELL_NOT_VALID;
+    io_key delivery_key = io_get_key(handle, info, RC_DELIVERY_ID);
+    io_key prod_key = io_get_key(handle, info, RC_PROD_HIER_SK);
+    /* Ids that name nothing name no profile or cluster (464). */
+    io_key profile_key = io_get_key(handle, info, RC_PROFILE_ID);
+    io_key cluster_key = io_get_key(handle, info, RC_CLUSTER_ID);
+    io_key64 src_key = io_get_code64(handle, info, RC_SRC_SIZE_CD);
+    io_key64 std_key = io_get_code64(handle, info, RC_STD_SIZE_CD);
     double share = io_get_double(handle, info, RC_CONTRIB_PCT);
 
     delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
-        log_message(log, 419, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", delivery_id});
+        log_message(log, 419, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", io_key_shown(info, delivery_key).text});
         return;
     }
     product *p = imp_product_named(r, prod_key);
     if (!p) {
-        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", prod_sk});
+        log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", io_key_shown(info, prod_key).text});
         return;
     }
+    int delivery_id = delivery_key.sk;
+    int prod_sk = prod_key.sk;
     /* A standard size that names none is no cue to translate the source
      * size, which may name another: the share goes nowhere. */
-    if (!std_valid) return;
-    int64_t size_cd = std_size_cd;
+    if (io_key_typed_wrong(std_key)) return;
+    int64_t size_cd = std_key.cd;
     if (size_cd == -1) {
-        size_cd = request_get_size_translation(r, p, src_size_cd);
+        /* A source size typed wrong has no translation. */
+        size_cd = io_key_typed_wrong(src_key) ? -1 : request_get_size_translation(r, p, src_key.cd);
         if (size_cd == -1) {
-            log_detailed_message(log, 593, p, nullptr, d, MSG_FATAL, {static_cast<long long>(src_size_cd)});
+            log_detailed_message(log, 593, p, nullptr, d, MSG_FATAL, {io_key_shown(info, src_key).text});
             return;
         }
     }
-    profile *pr = request_get_profile_by_id(r, profile_id);
-    if (!pr) pr = request_get_profile(r, profile_id, p);
-    profile_cluster *pc = pr ? profile_get_cluster(pr, cluster_id) : nullptr;
+    profile *pr = nullptr;
+    if (profile_key.names) {
+        pr = request_get_profile_by_id(r, profile_key.sk);
+        if (!pr) pr = request_get_profile(r, profile_key.sk, p);
+    }
+    profile_cluster *pc = pr && cluster_key.names ? profile_get_cluster(pr, cluster_key.sk) : nullptr;
     if (!pc) {
-        log_detailed_message(log, 464, p, nullptr, d, MSG_WARNING, {profile_id, cluster_id, p->id, delivery_id});
+        log_detailed_message(log, 464, p, nullptr, d, MSG_WARNING,
+                             {io_key_shown(info, profile_key).text, io_key_shown(info, cluster_key).text, p->id,
+                              delivery_id});
         return;
     }
+    int profile_id = profile_key.sk;
+    int cluster_id = cluster_key.sk;
     char key[128];
     char values[32];
     /* A profile of the product's own is named with it: another product's
@@ -778,7 +795,7 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
          * the text says so. */
         char text[ERROR_TEXT_SIZE];
         int n = xpmstr(text, sizeof(text), MESSAGE_SET_STOPS, 519,
-                       {profile_id, cluster_id, static_cast<long long>(src_size_cd)});
+                       {profile_id, cluster_id, io_key_shown(info, src_key).text});
         log_new_detailed_error(log, 519, p, nullptr, d, MSG_FATAL, text, n);
         return;
     }

@@ -218,8 +218,8 @@ void imp_req_output_tables(void *context, zdl_table *handle, io_table_info *info
 void imp_suppress_message(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
-    int32_t number;
     /* A number that names no message suppresses none. */
-    if (io_read_key(handle, info, 0, &number) == IO_CELL_NOT_VALID) return;
-    ADD_ARRAY_LIST(r->error_handler->suppressed_msgs, &number);
+    io_key number = io_get_key(handle, info, 0);
+    if (!number.names) return;
+    ADD_ARRAY_LIST(r->error_handler->suppressed_msgs, &number.sk);
 }

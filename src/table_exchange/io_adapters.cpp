@@ -26,6 +26,8 @@
 #define MSG_KEY_NOT_WHOLE 347
 /* An input cell with a number beyond the range of a key or code, which names nothing. */
 #define MSG_KEY_BEYOND_RANGE 349
+/* An empty input cell where the key of a record belongs, which names nothing. */
+#define MSG_KEY_EMPTY 346
 
 /* The longest key text a message of rows that repeat a key shows. */
 #define IO_KEY_TEXT 256
@@ -73,6 +75,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->reported_text = 0;
     info->reported_whole = 0;
     info->reported_range = 0;
+    info->reported_empty = 0;
     info->row_refused = 0;
 }
 
@@ -559,6 +562,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
         info->ids = wm->id_registry;
     }
     int32_t count = 0;
+    info->handle = handle;
     for (;;) {
         int status = host_table_read(handle);
         if (status == ZDL_READ_ERROR) {
@@ -574,6 +578,7 @@ void io_import_table(void *context, workflow_manager *wm, io_table_info *info, i
     }
     if (rows) *rows = count;
     io_row_keys_free(info);
+    info->handle = nullptr;
     xoclose(handle, 0);
     if (trace) xpslog("TRACE: Time for importing table %s = %f", info->table_name, wzdtgmt(0) - start);
 }
@@ -718,18 +723,6 @@ int io_read_count(zdl_table *handle, io_table_info *info, int index, int32_t *va
     return IO_CELL_NOT_VALID;
 }
 
-int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *value)
-{
-    double v;
-    int kind = io_read_double(handle, info, index, &v);
-    /* 2^63 is the first double a cast cannot take; the one below it is the
-     * last. A code beyond them names nothing. */
-    kind = io_whole_cell(info, index, kind, &v, -9223372036854775808.0, 9223372036854774784.0);
-    if (kind == IO_CELL_BEYOND_RANGE) kind = IO_CELL_NOT_VALID;
-    *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
-    return kind;
-}
-
 double io_get_double(zdl_table *handle, io_table_info *info, int index)
 {
     double value;
@@ -804,51 +797,125 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
     return IO_CELL_NUMBER;
 }
 
-/* io_read_key's body, in each of its readers: every key of every need row
+/* An empty key cell names nothing, and the first of a column is named
+ * (346) as text or a fraction there is: without a word the planner could
+ * not tell why the row reached no record. A cell that held an infinity was
+ * named for what it held (354) and is no empty one. Out of line: no
+ * ordinary key gets here. */
+[[gnu::noinline]] static void io_key_empty(zdl_table *handle, io_table_info *info, int index)
+{
+    if (info->reported_empty & (1u << index)) return;
+    double v = 1.0;
+    if (xvget1f(handle, info->column_positions[index], &v) == 0 && std::isinf(v)) return;
+    if (io_first_report_in(info, &info->reported_empty, index))
+        log_message(info->log, MSG_KEY_EMPTY, MSG_WARNING, {info->table_name, info->column_names[index], info->row});
+}
+
+/* io_get_key's body, in each of its readers: every key of every need row
  * passes here. */
-[[gnu::always_inline]] static inline int io_key32(zdl_table *handle, io_table_info *info, int index, int32_t *value)
+[[gnu::always_inline]] static inline io_key io_key32(zdl_table *handle, io_table_info *info, int index)
 {
     double v;
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0,
                            INT32_MIN, INT32_MAX);
-    *value = kind == IO_CELL_NUMBER ? static_cast<int32_t>(v) : -1;
-    return kind;
-}
-
-int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value)
-{
-    return io_key32(handle, info, index, value);
-}
-
-int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value)
-{
-    double v;
-    /* The same bounds as io_read_int64: 2^63 is the first double a cast
-     * cannot take. */
-    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
-                           9223372036854774784.0, INT64_MIN, INT64_MAX);
-    *value = kind == IO_CELL_NUMBER ? static_cast<int64_t>(v) : -1;
-    return kind;
-}
-
-io_key io_get_record_key(zdl_table *handle, io_table_info *info, int index)
-{
     io_key key;
-    key.names = io_key32(handle, info, index, &key.sk) == IO_CELL_NUMBER;
+    key.names = kind == IO_CELL_NUMBER;
+    key.sk = key.names ? static_cast<int32_t>(v) : -1;
+    key.cell = static_cast<uint8_t>(kind);
+    key.column = static_cast<uint8_t>(index);
     return key;
 }
 
-int32_t io_get_key(zdl_table *handle, io_table_info *info, int index)
+io_key io_get_key(zdl_table *handle, io_table_info *info, int index)
 {
-    int32_t value;
-    io_key32(handle, info, index, &value);
-    return value;
+    io_key key = io_key32(handle, info, index);
+    if (key.cell == IO_CELL_MISSING) io_key_empty(handle, info, index);
+    return key;
 }
 
-int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid)
+io_key io_get_code(zdl_table *handle, io_table_info *info, int index)
 {
-    int32_t value;
-    return io_key32(handle, info, index, &value) == IO_CELL_NOT_VALID ? not_valid : value;
+    return io_key32(handle, info, index);
+}
+
+io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index)
+{
+    double v;
+    /* 2^63 is the first double a cast cannot take; the one below it is the
+     * last. A code beyond them names nothing. */
+    int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
+                           9223372036854774784.0, INT64_MIN, INT64_MAX);
+    io_key64 key;
+    key.names = kind == IO_CELL_NUMBER;
+    key.cd = key.names ? static_cast<int64_t>(v) : -1;
+    key.cell = static_cast<uint8_t>(kind);
+    key.column = static_cast<uint8_t>(index);
+    return key;
+}
+
+/* A number as a message shows it: as few digits as read back to it, 15 for
+ * nearly all, so that 2.5 is "2.5" and 3e9 is "3000000000", as in 347 and
+ * 349. */
+static void io_number_text(double v, char *text, int size)
+{
+    for (int digits = 15; digits <= 17; ++digits) {
+        auto [end, ec] = std::to_chars(text, text + size - 1, v, std::chars_format::general, digits);
+        if (ec != std::errc()) {
+            text[0] = 0;
+            return;
+        }
+        *end = 0;
+        double back = 0.0;
+        std::from_chars(text, end, back);
+        if (back == v) return;
+    }
+}
+
+/* Column `index` of the current row as given, for a cell that names no key. */
+static void io_cell_shown(io_table_info *info, int index, char *text)
+{
+    zdl_table *handle = info->handle;
+    double v = 1.0;
+    int got = handle ? xvget1f(handle, info->column_positions[index], &v) : 1;
+    if (got == ZDL_CELL_NOT_A_NUMBER) {
+        char cell[IO_SHOWN_TEXT + 4];
+        io_cell_text(handle, info, index, cell);
+        xpsstr(text, IO_SHOWN_LENGTH, "\"%s\"", cell);
+    } else if (got != 0 || std::isnan(v)) {
+        std::memcpy(text, "(empty)", sizeof "(empty)");
+    } else if (std::isinf(v)) {
+        xpsstr(text, IO_SHOWN_LENGTH, "%s", io_not_finite_text(v));
+    } else {
+        io_number_text(v, text, IO_SHOWN_LENGTH);
+    }
+}
+
+io_shown io_key_shown(io_table_info *info, io_key key)
+{
+    io_shown shown;
+    if (key.names)
+        xpsstr(shown.text, sizeof shown.text, "%d", key.sk);
+    else
+        io_cell_shown(info, key.column, shown.text);
+    return shown;
+}
+
+io_shown io_code_shown(io_table_info *info, io_key key, int32_t none)
+{
+    if (io_key_typed_wrong(key)) return io_key_shown(info, key);
+    io_shown shown;
+    xpsstr(shown.text, sizeof shown.text, "%d", io_key_or(key, none));
+    return shown;
+}
+
+io_shown io_key_shown(io_table_info *info, io_key64 key)
+{
+    io_shown shown;
+    if (key.names)
+        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.cd));
+    else
+        io_cell_shown(info, key.column, shown.text);
+    return shown;
 }
 
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)

@@ -30,10 +30,12 @@ struct io_table_info {
     /* Kept by the layer while the table is open; zero in every template. */
     struct error_handler *log = nullptr; /* where the layer reports a cell it does not pass on */
     int32_t row = 0;                     /* the row being read, from 1 */
+    zdl_table *handle = nullptr;         /* the open table, while its rows are read */
     uint32_t reported = 0;               /* columns already reported, one bit per index */
     uint32_t reported_text = 0;          /* the same for text in a number column */
     uint32_t reported_whole = 0;         /* the same for fractions where a whole number belongs */
     uint32_t reported_range = 0;         /* the same for keys and codes beyond their range */
+    uint32_t reported_empty = 0;         /* the same for empty key cells */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -86,13 +88,13 @@ void io_abandon_table_group(workflow_manager *wm);
  * Where a whole number belongs, a number a hair from whole is that whole
  * number (io_whole_number). In a quantity, count or limit a true fraction
  * is read as its whole part toward zero: 24.5 is 24, -2.7 is -2, a number
- * either way: a limit of 24.5 still limits. In a key or code (io_read_key)
+ * either way: a limit of 24.5 still limits. In a key or code (io_get_key)
  * a true fraction names nothing and is not valid.
  * The first cell of a column that is not finite (354), holds text (358),
  * is a true fraction where a whole number belongs (359, with the whole
- * number read; 347 for a key or code) or is a key or code beyond its range
- * (349) is reported once per import, naming table, column, row and the
- * value, so the planner learns why.
+ * number read; 347 for a key or code), is a key or code beyond its range
+ * (349) or is an empty key of a record (346) is reported once per import,
+ * naming table, column, row and the value, so the planner learns why.
  */
 enum io_cell { IO_CELL_NUMBER = 0, IO_CELL_MISSING = 1, IO_CELL_NOT_VALID = 2, IO_CELL_BEYOND_RANGE = 3 };
 
@@ -115,8 +117,6 @@ int io_read_int(zdl_table *handle, io_table_info *info, int index, int32_t *valu
 /* A count a plan must hold as given (an order limit, a request id): as
  * io_read_int, but a number beyond the range is not valid either, and -1. */
 int io_read_count(zdl_table *handle, io_table_info *info, int index, int32_t *value);
-/* The same in 64 bits (size codes); a code beyond them is not valid. */
-int io_read_int64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
 /* io_read_double's value: NaN when missing or not valid. */
 double io_get_double(zdl_table *handle, io_table_info *info, int index);
 /* The value of io_read_double, io_read_int or io_read_count, or `not_valid`
@@ -129,37 +129,67 @@ int32_t io_get_count_or(zdl_table *handle, io_table_info *info, int index, int32
 /* io_read_int's value. The readers take their whole-number columns this way
  * where a value beyond the range needs no judgement of its own. */
 int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
-/* A key or code: a number that names a node or record (a product or
- * geography key, a delivery, size code, pack type, profile, cluster,
- * attribute, store category, pack group or level). A whole number, or one
- * a hair from whole, is that key; -1 when missing. A true fraction (347),
- * text (358) or a number beyond the 32 bits (349) is not valid, and -1:
- * such a key names nothing, and is never read as the key its whole part
- * names or the end of the range it passed. */
-int io_read_key(zdl_table *handle, io_table_info *info, int index, int32_t *value);
-/* The same in 64 bits (size codes). */
-int io_read_key64(zdl_table *handle, io_table_info *info, int index, int64_t *value);
-/* io_read_key's value: -1 when missing or not valid. For a column where -1
- * names nothing by the reader's own rules (a key no node has, or a value
- * the column reads as not given). */
-int32_t io_get_key(zdl_table *handle, io_table_info *info, int index);
-/* The same, but `not_valid` when the cell is not valid: for a column where
- * -1 names something (profile -1 collects the SKUs nobody requested), the
- * reader passes a value that names nothing there. */
-int32_t io_get_key_or(zdl_table *handle, io_table_info *info, int index, int32_t not_valid);
-/* A key cell that names a record the tables share by key: a product or
- * geography node, a delivery or delivery type. `sk` is the key, and -1 for
- * a cell that names nothing (empty, text, a fraction, beyond the range), as
- * messages and notes show it; `names` is 1 only for a key the cell holds.
- * Any key may be a record's, -1 among them (a warehouse's "unknown" member
- * often is), so the readers look a record up only when `names` is set
- * (imp_product_named and its kin): a cell that names nothing reaches no
- * record, not even the one keyed -1. */
+
+/*
+ * A key or code cell: a number that names a record (a product or geography
+ * node, a delivery or delivery type, a profile, cluster, attribute, pack,
+ * store category, data level or message) or a code (a size, level, pack
+ * type, pack group, facility type). A whole number, or one a hair from
+ * whole, within the column's range is that key, and `names` is 1. Any such
+ * number may be a record's key, -1 and -2147483648 among them (a
+ * warehouse's "unknown" member is often keyed -1), so no number stands for
+ * a cell that names nothing: an empty cell, text (358), a true fraction
+ * (347) or a number beyond the range (349) gives `names` 0, and every
+ * lookup of the readers takes the io_key itself and finds nothing for it.
+ * `sk` is then -1, which only a record's "not given" may keep (io_key_or);
+ * messages and the notes of repeated rows show the cell as it was given
+ * (io_key_shown), never a key nobody typed.
+ */
 struct io_key {
-    int32_t sk;
-    int32_t names;
+    int32_t sk;      /* the key, when `names` */
+    uint8_t names;   /* 1: the cell holds a key */
+    uint8_t cell;    /* IO_CELL_NUMBER, IO_CELL_MISSING (empty, not finite) or IO_CELL_NOT_VALID */
+    uint8_t column;  /* its index in the descriptor */
 };
-io_key io_get_record_key(zdl_table *handle, io_table_info *info, int index);
+/* A size code: the same in 64 bits. */
+struct io_key64 {
+    int64_t cd;
+    uint8_t names;
+    uint8_t cell;
+    uint8_t column;
+};
+/* The key of a record: an empty cell names nothing as text does, and the
+ * first of a column is named (346), as the other cells that name nothing
+ * are. */
+io_key io_get_key(zdl_table *handle, io_table_info *info, int index);
+/* A code or setting whose empty cell means "not given" by the tables' own
+ * rules (a level, a pack type or group, the store category of a profile):
+ * as io_get_key, but an empty cell is not named. */
+io_key io_get_code(zdl_table *handle, io_table_info *info, int index);
+/* A size code, where an empty cell is size "none" (-1 in `cd`, `names` 0). */
+io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index);
+/* 1 when the cell names the key v. */
+inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
+/* The key, or `none` when the cell names nothing: for a record's own
+ * "not given" (a pack without a master key, a level left open). */
+inline int32_t io_key_or(io_key key, int32_t none) { return key.names ? key.sk : none; }
+/* 1 for text, a true fraction or a number beyond the range: a cell typed
+ * wrong, which even a code whose empty cell means "not given" refuses. */
+inline int io_key_typed_wrong(io_key key) { return key.cell == IO_CELL_NOT_VALID; }
+inline int io_key_typed_wrong(io_key64 key) { return key.cell == IO_CELL_NOT_VALID; }
+/* A key cell as a message or a repeated-row note shows it: the key it
+ * names, or what the cell held ("(empty)", the text in quotes, the number,
+ * "infinity"). Only while the cell's row is the current one. */
+#define IO_SHOWN_LENGTH 56
+struct io_shown {
+    char text[IO_SHOWN_LENGTH];
+};
+io_shown io_key_shown(io_table_info *info, io_key key);
+io_shown io_key_shown(io_table_info *info, io_key64 key);
+/* A code as a repeated-row note compares it: the code, or `none` where an
+ * empty cell reads as not given, and a cell typed wrong as it was given,
+ * never as the "not given" it is taken for. */
+io_shown io_code_shown(io_table_info *info, io_key key, int32_t none);
 /* The table layer's plain integer: -1 when missing or not a number,
  * otherwise made whole as io_whole_number makes it, without a message, and
  * held within the 32-bit range. */

@@ -659,7 +659,8 @@ TEST(ImportProfiles, RequestSharesFillGapsOfExistingClusters)
     EXPECT_NE(t.text(2).find("Source size 8"), std::string::npos) << t.text(2);
     EXPECT_NE(t.text(3).find("cluster 1 of profile 66 for product STYLE-A in delivery 7"), std::string::npos)
         << t.text(3);
-    EXPECT_NE(t.text(5).find("share of source size -1 in cluster 0 of profile 5 in REQ_PROFILE_CLUSTER_CONTRIB"),
+    // The row gives no source size: the message says so, not "-1".
+    EXPECT_NE(t.text(5).find("share of source size (empty) in cluster 0 of profile 5 in REQ_PROFILE_CLUSTER_CONTRIB"),
               std::string::npos)
         << t.text(5);
     EXPECT_NE(t.text(5).find("the run stops"), std::string::npos) << t.text(5);

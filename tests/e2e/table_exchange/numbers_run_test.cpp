@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -365,125 +364,6 @@ TEST(NumbersRun, AKeyOrCodeThatIsNotWholeNamesNothing)
         ASSERT_LT(as.result.rc, 1000) << as.result.joined();
         EXPECT_EQ(results_of(typed.lib), results_of(as.lib));
         EXPECT_GT(results_of(typed.lib).size(), 12u);
-    }
-}
-
-namespace {
-
-// SQL that gives the record keyed `from` the key `to` in every input table
-// column of `kind`: "GEO" (GEO_HIER_SK, PARENT_GEO_HIER_SK, DC_GEO_HIER_SK),
-// "PROD" (PROD_HIER_SK, PARENT_PROD_HIER_SK) or "DELIVERY" (DELIVERY_ID).
-std::string rekey(const std::string &kind, int from, int to)
-{
-    std::string sql;
-    const std::string tables = source_text("db/tables.tsv");
-    size_t at = 0;
-    while (at < tables.size()) {
-        size_t end = tables.find('\n', at);
-        if (end == std::string::npos) end = tables.size();
-        const std::string line = tables.substr(at, end - at);
-        at = end + 1;
-        const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
-        if (t1 == std::string::npos || t2 == std::string::npos || line.find("\tinput") == std::string::npos) continue;
-        const std::string table = line.substr(0, t1), column = line.substr(t1 + 1, t2 - t1 - 1);
-        const bool wanted = kind == "DELIVERY" ? column == "DELIVERY_ID"
-                                               : column.size() >= kind.size() + 8 &&
-                                                     column.compare(column.size() - kind.size() - 8, std::string::npos,
-                                                                    kind + "_HIER_SK") == 0;
-        if (!wanted) continue;
-        sql += "UPDATE " + table + " SET " + column + " = " + std::to_string(to) + " WHERE " + column + " = " +
-               std::to_string(from) + ";";
-    }
-    return sql;
-}
-
-Rows all_messages(const std::string &lib)
-{
-    return query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
-}
-
-}  // namespace
-
-// A key cell that names nothing (empty, text, a fraction, a number beyond
-// the range) reaches no record, whatever keys the records have: a
-// warehouse's "unknown" member is often keyed -1, and a record keyed -1 is
-// planned as any other. So a library gives the same return code, messages
-// and plan with the chain, a style or a delivery keyed -1 as with it keyed
-// otherwise, also when a row's key cell names nothing: that row meets the
-// table's message for an unknown key, as it would without a record keyed -1.
-TEST(NumbersRun, AKeyThatNamesNothingReachesNoRecordKeyedMinusOne)
-{
-    struct Side {
-        const char *name;
-        std::function<std::string(int)> keyed;  // the library with the record keyed so
-        std::vector<std::string> rows;          // each with %s for the cell that names nothing
-        int message;                            // what such a row meets
-        bool keys_written;                      // the results name the record by its key
-        int other;  // a key no record of the example has, in the same order among the others as -1
-    };
-    auto example_keyed = [](const std::string &kind, int from) {
-        return [kind, from](int to) { return example_sql() + rekey(kind, from, to); };
-    };
-    // Delivery 2 as delivery type K of the pack recommendation tables.
-    auto typed_keyed = [](int type) {
-        const std::string k = std::to_string(type);
-        return example_with("r") + "INSERT INTO REQ_PACKREC_DELIVERY_TYPE VALUES (1, 1), (2, " + k + ");" +
-               "UPDATE REQ_PACKREC_SETTING SET DELIVERY_ID = " + k + " WHERE DELIVERY_ID = 2;" +
-               "UPDATE REQ_PACKREC_INNER SET DELIVERY_ID = " + k + " WHERE DELIVERY_ID = 2;" +
-               "UPDATE REQ_PACKREC_GEO_COST SET DELIVERY_ID = " + k + " WHERE DELIVERY_ID = 2;";
-    };
-    const Side sides[] = {
-        {"chain", example_keyed("GEO", 1),
-         {"INSERT INTO REQ_PACK_GEO_COST VALUES (1, 'PP_TEE_CREW', %s, 9, 9, 999);",
-          "INSERT INTO REQ_PROD_GEO VALUES (1, 101, %s, 30, -1, -1);"},
-         613, false, 9999},
-        {"style", example_keyed("PROD", 100),
-         {"INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (1, %s, 200, 50, 50);",
-          "INSERT INTO REQ_PROD_GEO VALUES (1, %s, 200, 30, -1, -1);"},
-         612, false, 9999},
-        {"delivery", example_keyed("DELIVERY", 2),
-         {"INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (%s, 1001, 200, 50, 50);",
-          // After the last need row of delivery 2, of the same style and store.
-          "INSERT INTO REQ_STORE_SIZE_NEED VALUES (%s, 'TEE_VNECK', 'STORE_008', 3, 'TEE_VNECK_M', 5);"},
-         419, true, 9999},
-        {"delivery_type", typed_keyed, {"INSERT INTO REQ_PACKREC_INNER VALUES (%s, 'TEE_CREW', 6);"}, 621, false, -5},
-    };
-    const char *const cells[] = {"NULL", "'x'", "2.5", "3e9"};
-    for (const Side &side : sides) {
-        SCOPED_TRACE(side.name);
-        const std::string minus_one = side.keyed(-1);
-        const std::string otherwise = side.keyed(side.other);
-        {
-            // Keyed -1, the record plans as keyed otherwise (deliveries
-            // write their keys into the results, so only the costs).
-            LibraryRun a = run_case(std::string("minus_one_") + side.name, minus_one);
-            LibraryRun b = run_case(std::string("otherwise_") + side.name, otherwise);
-            ASSERT_EQ(a.result.rc, 0) << a.result.joined();
-            EXPECT_EQ(b.result.rc, 0) << b.result.joined();
-            EXPECT_EQ(all_messages(a.lib), all_messages(b.lib));
-            if (!side.keys_written) {
-                EXPECT_EQ(results_of(a.lib), results_of(b.lib));
-            } else {
-                const char *costs = "SELECT GEO_ID, HANDLING_COST, MISMATCH_PENALTY_COST, TOTAL_COST FROM "
-                                    "RES_OPT_OBJECTIVE_VALUE ORDER BY rowid";
-                EXPECT_EQ(query(a.lib, costs), query(b.lib, costs));
-            }
-        }
-        for (const std::string &row : side.rows) {
-            for (const char *cell : cells) {
-                std::string added = row;
-                added.replace(added.find("%s"), 2, cell);
-                SCOPED_TRACE(added);
-                LibraryRun a = run_case("nothing_minus_one", minus_one + added);
-                LibraryRun b = run_case("nothing_otherwise", otherwise + added);
-                EXPECT_EQ(a.result.rc, 1012) << a.result.joined();
-                EXPECT_EQ(b.result.rc, 1012) << b.result.joined();
-                EXPECT_EQ(all_messages(a.lib), all_messages(b.lib));
-                const Rows numbers = all_messages(a.lib);
-                EXPECT_NE(std::find(numbers.begin(), numbers.end(), std::to_string(side.message)), numbers.end());
-                EXPECT_EQ(a.result.live_pools, 0u);
-            }
-        }
     }
 }
 

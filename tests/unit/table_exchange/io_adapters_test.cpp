@@ -2,6 +2,7 @@
 // small library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -208,8 +209,6 @@ struct Reading {
     int32_t count_value;
     int32_t whole;
     int32_t plain;
-    int int64_kind;
-    int64_t int64_value;
     int key_kind;
     int32_t key_value;
     int key64_kind;
@@ -226,9 +225,14 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
     r.count_kind = io_read_count(handle, info, 0, &r.count_value);
     r.whole = io_get_whole(handle, info, 0);
     r.plain = io_get_int(handle, info, 0);
-    r.int64_kind = io_read_int64(handle, info, 0, &r.int64_value);
-    r.key_kind = io_read_key(handle, info, 0, &r.key_value);
-    r.key64_kind = io_read_key64(handle, info, 0, &r.key64_value);
+    io_key key = io_get_key(handle, info, 0);
+    r.key_kind = key.cell;
+    r.key_value = key.sk;
+    EXPECT_EQ(key.names, key.cell == IO_CELL_NUMBER);
+    io_key64 code = io_get_code64(handle, info, 0);
+    r.key64_kind = code.cell;
+    r.key64_value = code.cd;
+    EXPECT_EQ(code.names, code.cell == IO_CELL_NUMBER);
     readings.push_back(r);
 }
 
@@ -250,45 +254,41 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         const char *sql;
         Reading want;
     } cases[] = {
-        {"24", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24, N, 24}},
-        {"'24'", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24, N, 24}},
-        {"-1", {N, -1, N, -1, N, -1, -1, -1, N, -1, N, -1, N, -1}},
-        {"NULL", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
-        {"'   '", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
-        {"9e999", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1, M, -1}},
-        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1, X, -1}},
-        {"'$25'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1, X, -1}},
-        {"1.5", {N, 1.5, N, 1, N, 1, 1, 1, N, 1, X, -1, X, -1}},
-        {"-2.7", {N, -2.7, N, -2, N, -2, -2, -2, N, -2, X, -1, X, -1}},
-        {"-0.5", {N, -0.5, N, 0, N, 0, 0, 0, N, 0, X, -1, X, -1}},
-        {"24.5", {N, 24.5, N, 24, N, 24, 24, 24, N, 24, X, -1, X, -1}},
-        {"0.1*3*100", {N, 0.1 * 3 * 100, N, 30, N, 30, 30, 30, N, 30, N, 30, N, 30}},
-        {"0.1*3*1000", {N, 0.1 * 3 * 1000, N, 300, N, 300, 300, 300, N, 300, N, 300, N, 300}},
-        {"0.57*100", {N, 0.57 * 100, N, 57, N, 57, 57, 57, N, 57, N, 57, N, 57}},
-        {"-1.0000000000000002", {N, -1.0000000000000002, N, -1, N, -1, -1, -1, N, -1, N, -1, N, -1}},
-        {"1e-12", {N, 1e-12, N, 0, N, 0, 0, 0, N, 0, N, 0, N, 0}},
+        {"24", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24}},
+        {"'24'", {N, 24, N, 24, N, 24, 24, 24, N, 24, N, 24}},
+        {"-1", {N, -1, N, -1, N, -1, -1, -1, N, -1, N, -1}},
+        {"NULL", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1}},
+        {"'   '", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1}},
+        {"9e999", {M, nan, M, -1, M, -1, -1, -1, M, -1, M, -1}},
+        {"'24 units'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1}},
+        {"'$25'", {X, nan, X, -1, X, -1, -1, -1, X, -1, X, -1}},
+        {"1.5", {N, 1.5, N, 1, N, 1, 1, 1, X, -1, X, -1}},
+        {"-2.7", {N, -2.7, N, -2, N, -2, -2, -2, X, -1, X, -1}},
+        {"-0.5", {N, -0.5, N, 0, N, 0, 0, 0, X, -1, X, -1}},
+        {"24.5", {N, 24.5, N, 24, N, 24, 24, 24, X, -1, X, -1}},
+        {"0.1*3*100", {N, 0.1 * 3 * 100, N, 30, N, 30, 30, 30, N, 30, N, 30}},
+        {"0.1*3*1000", {N, 0.1 * 3 * 1000, N, 300, N, 300, 300, 300, N, 300, N, 300}},
+        {"0.57*100", {N, 0.57 * 100, N, 57, N, 57, 57, 57, N, 57, N, 57}},
+        {"-1.0000000000000002", {N, -1.0000000000000002, N, -1, N, -1, -1, -1, N, -1, N, -1}},
+        {"1e-12", {N, 1e-12, N, 0, N, 0, 0, 0, N, 0, N, 0}},
         {"2147483647",
-         {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647, N, 2147483647, N, INT32_MAX, N,
-          INT32_MAX}},
+         {N, 2147483647, N, 2147483647, N, 2147483647, 2147483647, 2147483647, N, INT32_MAX, N, INT32_MAX}},
         {"2147483647.0000001",
-         {N, 2147483647.0000001, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX, N, INT32_MAX, N,
-          INT32_MAX}},
+         {N, 2147483647.0000001, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX, N, INT32_MAX}},
         {"2147483647.4",
-         {N, 2147483647.4, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, N, INT32_MAX, X, -1, X, -1}},
+         {N, 2147483647.4, N, INT32_MAX, N, INT32_MAX, INT32_MAX, INT32_MAX, X, -1, X, -1}},
         {"2147483647.9999995",
-         {N, 2147483647.9999995, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 2147483648, X, -1, N, 2147483648}},
+         {N, 2147483647.9999995, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, N, 2147483648}},
         {"-2147483648",
-         {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN, N, INT32_MIN, N,
-          INT32_MIN}},
-        {"-2147483647.0000001", {N, -2147483647.0000001, N, -INT32_MAX, N, -INT32_MAX, -INT32_MAX, -INT32_MAX, N,
-                                 -INT32_MAX, N, -INT32_MAX, N, -INT32_MAX}},
+         {N, -2147483648.0, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN, N, INT32_MIN}},
+        {"-2147483647.0000001", {N, -2147483647.0000001, N, -INT32_MAX, N, -INT32_MAX, -INT32_MAX, -INT32_MAX, N, -INT32_MAX, N, -INT32_MAX}},
         {"-2147483648.5",
-         {N, -2147483648.5, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, N, INT32_MIN, X, -1, X, -1}},
-        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000, X, -1, N, 3000000000}},
-        {"3e9 + 0.5", {N, 3e9 + 0.5, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 3000000000, X, -1, X, -1}},
-        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN, X, -1, X, -1, X, -1}},
-        {"1e15", {N, 1e15, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, N, 1000000000000000, X, -1, N, 1000000000000000}},
-        {"9.3e18", {N, 9.3e18, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, X, -1, X, -1}},
+         {N, -2147483648.5, N, INT32_MIN, N, INT32_MIN, INT32_MIN, INT32_MIN, X, -1, X, -1}},
+        {"3e9", {N, 3e9, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, N, 3000000000}},
+        {"3e9 + 0.5", {N, 3e9 + 0.5, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, X, -1}},
+        {"-1e300", {N, -1e300, B, INT32_MIN, X, -1, INT32_MIN, INT32_MIN, X, -1, X, -1}},
+        {"1e15", {N, 1e15, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, N, 1000000000000000}},
+        {"9.3e18", {N, 9.3e18, B, INT32_MAX, X, -1, INT32_MAX, INT32_MAX, X, -1, X, -1}},
     };
     std::string sql = "CREATE TABLE IO_KIND (V);";
     for (const Case &c : cases) sql += std::string("INSERT INTO IO_KIND VALUES (") + c.sql + ");";
@@ -312,8 +312,6 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
         EXPECT_EQ(got.count_value, want.count_value);
         EXPECT_EQ(got.whole, want.whole);
         EXPECT_EQ(got.plain, want.plain);
-        EXPECT_EQ(got.int64_kind, want.int64_kind);
-        EXPECT_EQ(got.int64_value, want.int64_value);
         EXPECT_EQ(got.key_kind, want.key_kind);
         EXPECT_EQ(got.key_value, want.key_value);
         EXPECT_EQ(got.key64_kind, want.key64_kind);
@@ -322,8 +320,10 @@ TEST(IoAdapters, EveryAccessorTellsTextFractionsAndRangeFromMissing)
     // The first infinity, text and true fraction of the column are named
     // once each, with the row, what the cell holds and what it is read as,
     // however often read; a number a hair from whole is named never. So is
-    // the first key beyond the range, with the range, as the key it is not.
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{354, 358, 359, 349}));
+    // the first key beyond the range, with the range, as the key it is not,
+    // and the first empty key (the infinity in row 6 is no empty cell).
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{346, 354, 358, 359, 349}));
+    EXPECT_TRUE(host.logged("V in table IO_KIND is empty in row 4"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds infinity in row 6"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds the text \"24 units\" in row 7, which is not a number"));
     EXPECT_TRUE(host.logged("V in table IO_KIND holds 1.5 in row 9, which is not a whole number; it is read as 1, "
@@ -371,30 +371,89 @@ std::vector<int32_t> keys_read;
 
 void read_key(void *, zdl_table *handle, io_table_info *info)
 {
-    keys_read.push_back(io_get_key_or(handle, info, 0, -99));
+    keys_read.push_back(io_key_or(io_get_key(handle, info, 0), -99));
 }
 
 }  // namespace
 
 // A key that is not whole is named once per column (347) with what it
-// holds, and read as the value the reader gives a key that names nothing,
-// never as the key its whole part names; later ones are read so silently.
-TEST(IoAdapters, AKeyThatIsNotWholeIsNamedAndNamesNothing)
+// holds, and names nothing, never the key its whole part names; an empty
+// key cell names nothing either, and the first is named (346) with its row.
+// Later ones are read so silently.
+TEST(IoAdapters, AKeyThatIsNotWholeOrEmptyIsNamedAndNamesNothing)
 {
     TestHost host;
     workflow_manager *wm = manager_of(host, make_library("io_key", "CREATE TABLE IO_KEY (K);"
                                                                    "INSERT INTO IO_KEY VALUES (0.1*3/0.3*2),(1.999),"
-                                                                   "(NULL),(-0.5),(7);"));
+                                                                   "(NULL),(-0.5),(7),(NULL),(-1);"));
     keys_read.clear();
     io_table_info info = {"IO_KEY", 1, {"K"}, read_key, {0}};
     io_import_table(nullptr, wm, &info, nullptr);
-    EXPECT_EQ(keys_read, (std::vector<int32_t>{2, -99, -1, -99, 7}));
+    EXPECT_EQ(keys_read, (std::vector<int32_t>{2, -99, -99, -99, 7, -99, -1}));
     std::vector<std::string> texts = logged_texts(wm);
-    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].rfind("K in table IO_KEY holds 1.999 in row 2, which is not a whole number; a key or code", 0),
               0u)
         << texts[0];
-    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{347}));
+    EXPECT_EQ(texts[1].rfind("K in table IO_KEY is empty in row 3; a key names a product, place, delivery, profile "
+                             "or other record only when it is given",
+                             0),
+              0u)
+        << texts[1];
+    EXPECT_EQ(logged_numbers(wm), (std::vector<int>{347, 346}));
+    EXPECT_EQ(terminate_flg, 0);
+    workflow_manager_delete_pools(wm);
+}
+
+namespace {
+
+struct ShownCells {
+    std::vector<std::string> key, code, code64;
+    std::vector<int> names;
+};
+
+void read_shown(void *context, zdl_table *handle, io_table_info *info)
+{
+    ShownCells *c = static_cast<ShownCells *>(context);
+    io_key key = io_get_key(handle, info, 0);
+    io_key code = io_get_code(handle, info, 1);
+    io_key64 code64 = io_get_code64(handle, info, 2);
+    c->key.push_back(io_key_shown(info, key).text);
+    c->code.push_back(io_key_shown(info, code).text);
+    c->code64.push_back(io_key_shown(info, code64).text);
+    c->names.push_back(key.names);
+}
+
+}  // namespace
+
+// A cell that names no key is shown as it was given, never as a key nobody
+// typed: a message about it or a note of rows that repeat it must not read
+// "-1" for an empty cell or text. A code's empty cell is "not given" by its
+// column's own rules and is not named; a key's is (346), once.
+TEST(IoAdapters, ACellThatNamesNoKeyIsShownAsGiven)
+{
+    TestHost host;
+    workflow_manager *wm =
+        manager_of(host, make_library("io_shown", "CREATE TABLE IO_SHOWN (K, C, S);"
+                                                  "INSERT INTO IO_SHOWN VALUES (7, 7, 7), (-1, -1, -1),"
+                                                  "(NULL, NULL, NULL), ('x', 'x', 'x'), (2.5, 2.5, 2.5),"
+                                                  "(3e9, 3e9, 1e19), (9e999, -9e999, 9e999), (0.1, 0.1, 0.1),"
+                                                  "(-2147483648, 2147483647, 9007199254740993),"
+                                                  "('', '', '');"));
+    ShownCells c;
+    io_table_info info = {"IO_SHOWN", 3, {"K", "C", "S"}, read_shown, {0}};
+    io_import_table(&c, wm, &info, nullptr);
+    EXPECT_EQ(c.key, (std::vector<std::string>{"7", "-1", "(empty)", "\"x\"", "2.5", "3000000000", "infinity", "0.1",
+                                               "-2147483648", "(empty)"}));
+    EXPECT_EQ(c.code, (std::vector<std::string>{"7", "-1", "(empty)", "\"x\"", "2.5", "3000000000", "-infinity",
+                                                "0.1", "2147483647", "(empty)"}));
+    EXPECT_EQ(c.code64, (std::vector<std::string>{"7", "-1", "(empty)", "\"x\"", "2.5", "1e+19",
+                                                  "infinity", "0.1", "9007199254740992", "(empty)"}));
+    EXPECT_EQ(c.names, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0}));
+    // Of the three columns only the key's empty cell is named, once.
+    std::vector<int> numbers = logged_numbers(wm);
+    EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 346), 1) << ::testing::PrintToString(numbers);
+    EXPECT_TRUE(host.logged("K in table IO_SHOWN is empty in row 3"));
     EXPECT_EQ(terminate_flg, 0);
     workflow_manager_delete_pools(wm);
 }
