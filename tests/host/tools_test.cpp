@@ -418,7 +418,8 @@ TEST(Tools, HelpPrintsTheUsageOnStandardOutput)
 // and never taken for the statement. zandrel-rawread fails on any error of
 // SQLite's, naming the file (and the table): a text file, an empty file and a
 // library with a broken table page once read as "0 tables" or in part, with
-// exit 0.
+// exit 0. So did a file of SQLite's that holds none of the input tables (a
+// table of its own only, RES_MESSAGE only, no table at all): no library.
 TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
 {
     namespace fs = std::filesystem;
@@ -428,6 +429,10 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file.txt") << "a planner's notes\n";
     std::ofstream(dir / "empty.db").close();
+    zdl::test::exec((dir / "foreign.db").string(), "CREATE TABLE FOO (A); INSERT INTO FOO VALUES (1);");
+    zdl::test::exec((dir / "messages.db").string(),
+                    "CREATE TABLE RES_MESSAGE (MESSAGE_TEXT); INSERT INTO RES_MESSAGE VALUES ('a run''s message');");
+    zdl::test::exec((dir / "tableless.db").string(), "PRAGMA user_version = 7;");
     const std::string lib = zdl::test::make_library("tools_refused", zdl::test::example_sql());
     {
         // A library whose one table's first page was overwritten: its other
@@ -497,6 +502,12 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         {"zandrel-rawread", "device", 2, "zandrel-rawread: device is a device, not a library file\n", false},
         {"zandrel-rawread", "file.txt", 2, "zandrel-rawread: cannot read file.txt: file is not a database\n", false},
         {"zandrel-rawread", "empty.db", 2, "zandrel-rawread: empty.db is an empty file, not a library\n", false},
+        {"zandrel-rawread", "foreign.db", 2,
+         "zandrel-rawread: foreign.db holds none of the input tables, so it is no library\n", false},
+        {"zandrel-rawread", "messages.db", 2,
+         "zandrel-rawread: messages.db holds none of the input tables, so it is no library\n", false},
+        {"zandrel-rawread", "tableless.db", 2,
+         "zandrel-rawread: tableless.db holds none of the input tables, so it is no library\n", false},
         {"zandrel-rawread", "broken.db", 2,
          "zandrel-rawread: cannot read table REQ_STORE_SIZE_NEED of broken.db: database disk image is malformed\n",
          false},
