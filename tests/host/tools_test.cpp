@@ -433,6 +433,8 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     zdl::test::exec((dir / "messages.db").string(),
                     "CREATE TABLE RES_MESSAGE (MESSAGE_TEXT); INSERT INTO RES_MESSAGE VALUES ('a run''s message');");
     zdl::test::exec((dir / "tableless.db").string(), "PRAGMA user_version = 7;");
+    std::ofstream(dir / "empty.sql").close();
+    std::ofstream(dir / "misspelt.sql") << "CREATE TABL GLOBAL_SETTING (SPEC_NM TEXT, SPEC_VALUE TEXT);\n";
     const std::string lib = zdl::test::make_library("tools_refused", zdl::test::example_sql());
     {
         // A library whose one table's first page was overwritten: its other
@@ -470,6 +472,12 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
          "the schema folder is a folder, not a schema file", false},
         {"zandrel-genlib", "--out out.db --schema device" + small, 2,
          "the schema device is a character device, not a schema file", false},
+        // A schema that fails, or makes none of the tables the tool fills,
+        // is named: SQLite's words alone do not say where the fault lies.
+        {"zandrel-genlib", "--out out.db --schema misspelt.sql" + small, 2,
+         "zandrel-genlib: SQL failed in the schema misspelt.sql: near \"TABL\": syntax error\n", false},
+        {"zandrel-genlib", "--out out.db --schema empty.sql" + small, 2,
+         "no such table: GLOBAL_SETTING (the library is made from the schema empty.sql)\n", false},
         {"zandrel-rawread", "--bogus", 2, "zandrel-rawread: unknown flag --bogus\n", true},
         {"zandrel-rawread", "", 2, "zandrel-rawread: no library given\n", true},
         {"zandrel-milp-mps", "--mps missing" + statement, 3, "--mps folder 'missing' does not exist", false},
