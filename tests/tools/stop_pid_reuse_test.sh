@@ -138,9 +138,11 @@ if [ "$(wc -l 2> /dev/null < "$work/pids")" = 3 ]; then
   status=$?
   [ "$status" -eq 143 ] || fail "$what: status $status, not 143: $(tail -3 "$work/stderr")"
   running "$unrelated" || fail "$what: the unrelated program given pid $ended was stopped too"
-  left_running "$what" "$work/pids"
+  # It may have been given the pid of a run's own program that ended, which
+  # the list of those that must not run names.
   kill -KILL "$unrelated" 2> /dev/null
   wait "$unrelated" 2> /dev/null
+  left_running "$what" "$work/pids"
 else
   fail "$what: the runs never started: $(tail -3 "$work/stderr")"
   kill -KILL "$sweep"
