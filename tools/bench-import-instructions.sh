@@ -70,7 +70,7 @@ count() {
   # counted, and the run need not go on.
   while kill -0 "$pid" 2>/dev/null; do
     if grep -q 'TIME: Total time for import' "$dir/$name.log"; then
-      kill -TERM -- "-$pid" 2>/dev/null || true
+      signal_child TERM "$pid"
       break
     fi
     sleep 1

@@ -111,19 +111,39 @@ public:
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
             std::string m = err ? err : "?";
             sqlite3_free(err);
-            fail("SQL failed: " + m);
+            fail("SQL failed: " + m + made_from());
         }
+    }
+    // The schema's own SQL, run first: a fault in it is named as the
+    // schema's, and every fault after it names the schema too, for a table
+    // or a column it lacks ("no such table: GLOBAL_SETTING") is its fault
+    // as much as a misspelt statement.
+    void exec_schema(const std::string &sql, const std::string &path)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string m = err ? err : "?";
+            sqlite3_free(err);
+            fail("SQL failed in the schema " + path + ": " + m);
+        }
+        schema_ = path;
+    }
+    // What every later failure adds: the schema the library was made from.
+    std::string made_from() const
+    {
+        return schema_.empty() ? "" : " (the library is made from the schema " + schema_ + ")";
     }
     sqlite3 *handle() { return db_; }
 
 private:
     sqlite3 *db_ = nullptr;
+    std::string schema_;
 };
 
 // One prepared INSERT; values are bound by position, texts and numbers.
 class Insert {
 public:
-    Insert(Db &db, const std::string &table, const std::vector<std::string> &columns)
+    Insert(Db &db, const std::string &table, const std::vector<std::string> &columns) : made_from_(db.made_from())
     {
         std::string sql = "INSERT INTO \"" + table + "\" (";
         std::string marks;
@@ -133,7 +153,7 @@ public:
         }
         sql += ") VALUES (" + marks + ")";
         if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st_, nullptr) != SQLITE_OK)
-            fail("cannot prepare insert into " + table + ": " + sqlite3_errmsg(db.handle()));
+            fail("cannot prepare insert into " + table + ": " + sqlite3_errmsg(db.handle()) + made_from_);
     }
     ~Insert() { sqlite3_finalize(st_); }
     Insert &num(double v)
@@ -149,12 +169,13 @@ public:
     void row()
     {
         if (sqlite3_step(st_) != SQLITE_DONE)
-            fail(std::string("insert failed: ") + sqlite3_errmsg(sqlite3_db_handle(st_)));
+            fail(std::string("insert failed: ") + sqlite3_errmsg(sqlite3_db_handle(st_)) + made_from_);
         sqlite3_reset(st_);
         n_ = 0;
     }
 
 private:
+    std::string made_from_;
     sqlite3_stmt *st_ = nullptr;
     int n_ = 0;
 };
@@ -503,7 +524,7 @@ void write_library(Db &db, const Args &a, const std::string &schema)
 {
     db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA application_id = " +
             std::to_string(kGeneratedMark) + ";");
-    db.exec(schema);
+    db.exec_schema(schema, a.schema);
     db.exec("BEGIN");
 
     {

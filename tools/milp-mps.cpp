@@ -27,11 +27,21 @@
 //
 // DIR must exist and be empty or hold only an earlier run's files, which
 // DIR/.milp-mps-files lists (each name once its problem is whole, just
-// before the rename); those are replaced, and so is a .milp-n.mps.part that
-// a run killed outright left beside them. Anything else in DIR stops the
-// tool before it changes anything: a mistyped folder is never emptied, and
-// no earlier problem is left beside the new ones as if it were one of them.
+// before the rename); those are replaced, and so is a .milp-n.mps.part or
+// .milp-mps-files.part that a run killed outright left beside them.
+// Anything else in DIR stops the tool before it changes anything: a
+// mistyped folder is never emptied, and no earlier problem is left beside
+// the new ones as if it were one of them. The list too is written whole
+// beside its name and renamed over it.
+//
+// DIR is changed only once the run loads its first problem, when the
+// statement has parsed and the library has been read: a run that loads
+// none and ends with a return code of 1000 or more (a statement that does
+// not parse, a library the module cannot read) leaves the earlier run's
+// files as they were. One that loads none and ends below 1000 replaces
+// them with an empty list.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -45,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -60,20 +71,25 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string mps_dir;
-int written_list = -1;     // DIR/.milp-mps-files, one name a line, opened to append
-off_t written_length = 0;  // its length after the last whole line
+std::vector<std::string> earlier;  // the earlier run's files, until this run replaces them
+bool replaced = false;             // whether they are gone and the list is this run's
+std::string replace_fault;         // why they could not be replaced
+std::vector<std::string> listed;   // the problems written whole, as DIR/.milp-mps-files lists them
 bool solve_too = false;
 int problems = 0;
 int unwritten = 0;
 zdl_milp_api wrapped{};
 
 constexpr const char kListName[] = ".milp-mps-files";
+constexpr const char kListPart[] = ".milp-mps-files.part";
 
 const char kUsage[] =
     "usage: zandrel-milp-mps --mps DIR [--solve] [--lib NAME=PATH]... [--module PATH] STATEMENT\n"
     "Runs STATEMENT as zandrel-run does and writes the n-th MILP the module loads to DIR/milp-n.mps.\n"
+    "       STATEMENT is the procedure statement text, or - to read it from standard input\n"
     "  --mps DIR        an existing folder, empty or holding only an earlier run's files (listed in\n"
-    "                   DIR/.milp-mps-files), which are replaced; any other file there stops the tool\n"
+    "                   DIR/.milp-mps-files), which are replaced once the run loads its first problem\n"
+    "                   (or ends below 1000 without one); any other file there stops the tool\n"
     "  --solve          solve each problem too (without it every search is skipped and has no plan)\n"
     "  --lib NAME=PATH  maps the library name NAME to an existing SQLite file; the run plans on a\n"
     "                   temporary copy of it, so the library itself is never written, --solve or not;\n"
@@ -84,7 +100,7 @@ const char kUsage[] =
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
     "             3 a usage error, a --mps folder it may not write into or a library it cannot copy\n"
     "               (nothing ran and nothing was changed),\n"
-    "             4 the run ended but a problem could not be written to DIR\n";
+    "             4 the run ended but a problem, or the list, could not be written to DIR\n";
 
 int usage(const std::string &problem)
 {
@@ -98,9 +114,10 @@ int refuse(const std::string &problem)
     return 3;
 }
 
-// Why DIR may not take this run's files, or empty when it may. Changes
-// nothing: the earlier run's files are removed only once the run can start.
-std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earlier)
+// Why DIR may not take this run's files, or empty when it may; the earlier
+// run's files go into `earlier`. Changes nothing: they are removed only
+// once the run has loaded its first problem (replace_earlier).
+std::string check_mps_dir(const std::string &dir)
 {
     std::error_code ec;
     fs::file_status st = fs::status(dir, ec);
@@ -127,18 +144,19 @@ std::string check_mps_dir(const std::string &dir, std::vector<std::string> &earl
     // A problem half-written when a run was killed outright (KILL, a crash)
     // is no listed file but the tool's own all the same.
     static const std::regex part_name("\\.milp-[1-9][0-9]*\\.mps\\.part");
-    std::set<std::string> listed;
+    std::set<std::string> names;
     std::ifstream list(fs::path(dir) / kListName);
     for (std::string line; std::getline(list, line);) {
         if (!std::regex_match(line, written_name))
             return "'" + (fs::path(dir) / kListName).string() + "' lists '" + line +
                    "', not a file this tool writes; nothing was changed";
-        listed.insert(line);
+        names.insert(line);
     }
     if (!list.eof()) return "cannot read '" + (fs::path(dir) / kListName).string() + "'";
     for (const std::string &name : others) {
         fs::file_status entry = fs::symlink_status(fs::path(dir) / name, ec);
-        if (!(listed.count(name) || std::regex_match(name, part_name)) || fs::is_directory(entry))
+        if (!(names.count(name) || std::regex_match(name, part_name) || name == kListPart) ||
+            fs::is_directory(entry))
             return "'" + (fs::path(dir) / name).string() +
                    "' is not part of an earlier run of this tool; nothing was changed";
         earlier.push_back(name);
@@ -168,8 +186,37 @@ bool note_copy_path(const std::string &path)
 char part_path[4096];
 volatile std::sig_atomic_t part_noted = 0;
 
+// The thread that writes the problems and holds the signals back while it
+// publishes one. The host's pool makes memory ahead in a thread of its own,
+// where a signal blocked here may land: it is handed on to this thread,
+// which takes it once it lets the signals through again.
+pthread_t main_thread;
+
+// Holds INT, TERM and HUP back in this thread while it lives; one that
+// comes meanwhile is taken when it ends.
+class HoldSignals {
+public:
+    HoldSignals()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+        pthread_sigmask(SIG_BLOCK, &ending, &was_);
+    }
+    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &was_, nullptr); }
+    HoldSignals(const HoldSignals &) = delete;
+    HoldSignals &operator=(const HoldSignals &) = delete;
+
+private:
+    sigset_t was_;
+};
+
 void remove_copies_and_end(int sig)
 {
+    if (!pthread_equal(pthread_self(), main_thread)) {
+        pthread_kill(main_thread, sig);
+        return;
+    }
     if (part_noted) unlink(part_path);
     for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
     if (copy_dir_made) rmdir(copy_paths[0]);
@@ -207,12 +254,10 @@ public:
                 return "";
             }
             // The signals that remove the folder wait until it is noted as made.
-            sigset_t ending, was;
-            sigemptyset(&ending);
-            for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-            sigprocmask(SIG_BLOCK, &ending, &was);
-            if (mkdtemp(copy_paths[0])) copy_dir_made = 1;
-            sigprocmask(SIG_SETMASK, &was, nullptr);
+            {
+                HoldSignals hold;
+                if (mkdtemp(copy_paths[0])) copy_dir_made = 1;
+            }
             if (!copy_dir_made) {
                 error = "cannot make a temporary folder for the library copies";
                 return "";
@@ -251,25 +296,54 @@ private:
     int count_ = 0;
 };
 
-// Appends one name to DIR/.milp-mps-files whole, or leaves the list as it
-// was: a line cut short by a full disk is cut off again.
-std::string list_name(const std::string &name)
+// Makes `names` the list DIR/.milp-mps-files: written whole beside it,
+// put on disk and renamed over it. Empty when done, else why not (the list
+// is then as it was). A signal waits until the list is renamed or gone.
+std::string write_list(const std::vector<std::string> &names)
 {
-    std::string line = name + "\n";
-    for (size_t done = 0; done < line.size();) {
-        ssize_t n = write(written_list, line.data() + done, line.size() - done);
+    HoldSignals hold;
+    const std::string part = mps_dir + "/" + kListPart, path = mps_dir + "/" + kListName;
+    std::string text;
+    for (const std::string &name : names) text += name + "\n";
+    const std::string cannot = std::string("cannot write ") + kListPart;
+    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return cannot + ": " + std::strerror(errno);
+    std::string why;
+    for (size_t done = 0; why.empty() && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::string("cannot list it in ") + kListName + ": " +
-                              (n < 0 ? std::strerror(errno) : "nothing was written");
-            if (ftruncate(written_list, written_length) != 0)
-                why += std::string("; and the list could not be cut back: ") + std::strerror(errno);
-            return why;
-        }
-        done += static_cast<size_t>(n);
+        if (n <= 0)
+            why = cannot + ": " + (n < 0 ? std::strerror(errno) : "nothing was written");
+        else
+            done += static_cast<size_t>(n);
     }
-    written_length += static_cast<off_t>(line.size());
-    return "";
+    if (why.empty() && fsync(fd) != 0) why = cannot + " to disk: " + std::strerror(errno);
+    if (close(fd) != 0 && why.empty()) why = cannot + ": " + std::strerror(errno);
+    if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0)
+        why = std::string("cannot rename ") + kListPart + " to " + kListName + ": " + std::strerror(errno);
+    if (!why.empty()) unlink(part.c_str());
+    return why;
+}
+
+// Removes the earlier run's files and lists none: done once, when this run
+// loads its first problem, or ends below 1000 without one. Empty when done,
+// else why not; DIR is then left to the next run to replace.
+std::string replace_earlier()
+{
+    if (replaced) return "";
+    if (!replace_fault.empty()) return replace_fault;
+    for (const std::string &name : earlier) {
+        std::error_code ec;
+        fs::remove(fs::path(mps_dir) / name, ec);
+        if (ec) {
+            replace_fault =
+                "cannot remove the earlier run's '" + (fs::path(mps_dir) / name).string() + "': " + ec.message();
+            return replace_fault;
+        }
+    }
+    replace_fault = write_list({});
+    replaced = replace_fault.empty();
+    return replace_fault;
 }
 
 // Makes the whole problem at `part` the problem at `path`: on disk, listed,
@@ -285,18 +359,21 @@ std::string publish(const std::string &part, const std::string &path, const std:
         return why;
     }
     close(fd);
-    sigset_t ending, was;
-    sigemptyset(&ending);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-    sigprocmask(SIG_BLOCK, &ending, &was);
-    off_t listed_before = written_length;
-    std::string why = list_name(name);
+    HoldSignals hold;
+    std::vector<std::string> names = listed;
+    names.push_back(name);
+    std::string why = write_list(names);
     if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0) {
         why = "cannot rename " + part + " to it: " + std::strerror(errno);
-        if (ftruncate(written_list, listed_before) == 0) written_length = listed_before;
+        // The list goes back to the problems that are there. Should that
+        // fail too, it names one that is not, as after a kill: the next run
+        // takes such a list all the same.
+        write_list(listed);
     }
-    if (why.empty()) part_noted = 0;
-    sigprocmask(SIG_SETMASK, &was, nullptr);
+    if (why.empty()) {
+        listed = names;
+        part_noted = 0;
+    }
     return why;
 }
 
@@ -327,8 +404,10 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
         }
     std::string name = "milp-" + std::to_string(++problems) + ".mps";
     std::string path = mps_dir + "/" + name, part = mps_dir + "/." + name + ".part";
-    std::string why;
-    if (part.size() < sizeof part_path) {
+    // Nothing of this run goes beside the earlier run's files.
+    std::string why = replace_earlier();
+    if (why.empty() && part.size() >= sizeof part_path) why = "the path is too long";
+    if (why.empty()) {
         std::memcpy(part_path, part.c_str(), part.size() + 1);
         part_noted = 1;
         // A problem loaded without names (the candidate-pack MILPs) gets
@@ -347,8 +426,6 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
         if (rc == 0) why = publish(part, path, name);
         if (!why.empty()) unlink(part.c_str());
         part_noted = 0;
-    } else {
-        why = "the path is too long";
     }
     if (!why.empty()) {
         ++unwritten;
@@ -368,12 +445,14 @@ int main(int argc, char **argv)
         std::cout << kUsage;
         return 0;
     }
+    main_thread = pthread_self();
     // Declared before the kernel, so that the copies go only after the
     // kernel's store has closed them.
     LibraryCopies copies;
     zdl::host::Kernel kernel;
     std::string module_path = zdl::host::default_module_path(argv[0]);
     std::string statement;
+    bool have_statement = false, statement_from_stdin = false;
     std::vector<std::pair<std::string, std::string>> libraries;  // name, path
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -398,16 +477,19 @@ int main(int argc, char **argv)
             // Never the statement: a mistyped option would otherwise be run
             // as one, and the real statement reported as the stray argument.
             return usage("unknown option '" + arg + "'");
-        } else if (statement.empty()) {
-            statement = arg;
+        } else if (!have_statement) {
+            statement_from_stdin = arg == "-";
+            if (!statement_from_stdin) statement = arg;
+            have_statement = true;
         } else {
             return usage("unexpected argument '" + arg + "'");
         }
     }
-    if (mps_dir.empty() || statement.empty()) return usage("--mps DIR and a statement are needed");
-    std::vector<std::string> earlier;
-    std::string why = check_mps_dir(mps_dir, earlier);
+    if (mps_dir.empty() || !have_statement) return usage("--mps DIR and a statement are needed");
+    std::string why = check_mps_dir(mps_dir);
     if (!why.empty()) return refuse(why);
+    if (statement_from_stdin)
+        statement.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 
     // The writer is this program's own copy of the module code; it reaches
     // the host's file service through the same kernel the loaded module uses.
@@ -459,23 +541,19 @@ int main(int argc, char **argv)
         if (copy.empty()) return refuse(error);
         kernel.tables().map_library(name, copy);
     }
-    // Only now, with everything the run needs at hand, does the earlier
-    // run's output go.
-    for (const std::string &name : earlier) {
-        std::error_code ec;
-        fs::remove(fs::path(mps_dir) / name, ec);
-        if (ec) return refuse("cannot remove '" + (fs::path(mps_dir) / name).string() + "': " + ec.message());
-    }
-    std::string list_path = (fs::path(mps_dir) / kListName).string();
-    written_list = open(list_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-    if (written_list < 0) return refuse("cannot write '" + list_path + "': " + std::strerror(errno));
-
     int code = module->execute(kernel, statement);
     std::cout.flush();
+    std::string list_fault;
+    if (problems == 0 && code >= 1000) {
+        std::cerr << "zandrel-milp-mps: the run loaded no problem; '" << mps_dir << "' is as it was\n";
+    } else if (problems == 0) {
+        list_fault = replace_earlier();
+        if (!list_fault.empty()) std::cerr << "zandrel-milp-mps: " << list_fault << "\n";
+    }
     if (unwritten > 0)
         std::cerr << "zandrel-milp-mps: " << unwritten << " of " << problems << " problems could not be written to '"
                   << mps_dir << "'\n";
     std::cerr << "return code " << code << std::endl;
-    if (unwritten > 0) return 4;
+    if (unwritten > 0 || !list_fault.empty()) return 4;
     return code >= 1000 ? 2 : (code > 0 ? 1 : 0);
 }

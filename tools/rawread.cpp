@@ -9,6 +9,9 @@
 // SQLite's, naming the file) or the arguments are wrong. LIBRARY.db must be
 // a regular file and not empty: a FIFO would hold the read until something
 // wrote into it, and a folder, a device or an empty file is no library.
+// Nor is a file that holds none of the input tables (db/tables.tsv names
+// them; the build hands their names in): a read of it would report "0
+// rows" as success.
 //
 // Every table whose name does not start with RES_ is read in full: each
 // numeric cell as a double, each text cell as bytes. Prints the seconds,
@@ -16,12 +19,19 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef ZDL_INPUT_TABLES
+#error "ZDL_INPUT_TABLES must list the input tables' names, as CMakeLists.txt does from db/tables.tsv"
+#endif
 
 namespace {
 
@@ -29,9 +39,10 @@ const char kUsage[] =
     "usage: zandrel-rawread LIBRARY.db\n"
     "Reads every row of the library's tables but RES_* straight through SQLite and prints\n"
     "the seconds, the tables and the rows.\n"
-    "LIBRARY.db must be a regular file (not a folder, FIFO or device) and not empty.\n"
+    "LIBRARY.db must be a regular file (not a folder, FIFO or device), not empty, and hold at least\n"
+    "one of the input tables.\n"
     "exit status: 0 the library was read whole, 2 it could not be (SQLite's error, such as\n"
-    "             \"file is not a database\", is named) or the arguments are wrong\n";
+    "             \"file is not a database\", is named), it is no library or the arguments are wrong\n";
 
 int usage(const char *problem)
 {
@@ -51,6 +62,21 @@ int cannot_read(const char *path, sqlite3 *db, sqlite3_stmt *st, const std::stri
     else
         std::fprintf(stderr, "zandrel-rawread: cannot read table %s of %s: %s\n", table.c_str(), path, why.c_str());
     return 2;
+}
+
+// Whether `table` is one of the input tables; SQLite matches a table's
+// name without regard to case, and so does the module's read of it.
+bool is_input_table(const std::string &table)
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> all;
+        std::istringstream in(ZDL_INPUT_TABLES);
+        for (std::string name; in >> name;) all.insert(name);
+        return all;
+    }();
+    std::string upper = table;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return names.count(upper) > 0;
 }
 
 }  // namespace
@@ -107,6 +133,13 @@ int main(int argc, char **argv)
         tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     if (rc != SQLITE_DONE) return cannot_read(argv[1], db, st);
     sqlite3_finalize(st);
+    bool any_input = false;
+    for (const std::string &t : tables) any_input = any_input || is_input_table(t);
+    if (!any_input) {
+        sqlite3_close(db);
+        std::fprintf(stderr, "zandrel-rawread: %s holds none of the input tables, so it is no library\n", argv[1]);
+        return 2;
+    }
 
     long long rows = 0;
     double sink = 0;

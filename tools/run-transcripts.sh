@@ -30,11 +30,13 @@ readings and addresses masked, to compare two builds with diff -r.
   BUILD_DIR  default: build/ beside this script's checkout; a relative path
              is taken from the working directory, as OUTDIR is.
 OUTDIR is made when missing. An existing OUTDIR must be empty or hold an
-earlier transcript (the files its .transcript-files lists), which is
-replaced once both runs have ended whole: the new files are written beside
-it, then renamed over it. Anything else there stops the tool before it
-changes a file. A folder without .transcript-files holds no whole
-transcript. End-to-end tests that fail still give their transcripts.
+earlier transcript (the files its .transcript-files lists, which may name
+only example.txt and e2e/SUITE.TEST.txt, the files the tool writes), which
+is replaced once both runs have ended whole: the new files are written
+beside it, then renamed over it. Anything else there, or in the list,
+stops the tool before it changes a file. A folder without
+.transcript-files holds no whole transcript. End-to-end tests that fail
+still give their transcripts.
 The runs write into a temporary folder, removed at the end; INT, TERM or
 HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
@@ -72,15 +74,14 @@ for program in e2e_tests zandrel-run; do
   fi
 done
 
-# A file of a transcript: NAME or e2e/NAME, where NAME is letters, digits,
-# '_', '.' and '-', not beginning with '.' or '-': never '..', a path of
-# its own, a hidden file or an option.
+# A file of a transcript, as the runs name them, and nothing else: the
+# example run's example.txt, or an end-to-end test's e2e/SUITE.TEST.txt
+# (e2e/outside_tests.txt for a run outside a test), SUITE and TEST being
+# letters, digits and '_'. A list naming any other file (a planner's
+# notes.db put in OUTDIR) would have the next run delete it; never '..', a
+# path of its own, a hidden file or an option either.
 is_entry() {
-  local name=${1#e2e/}
-  [ "$name" != e2e ] || return 1
-  case $name in
-    '' | [.-]* | *[!A-Za-z0-9_.-]*) return 1 ;;
-  esac
+  [[ $1 =~ ^(example\.txt|e2e/[A-Za-z0-9_]+(\.[A-Za-z0-9_]+)?\.txt)$ ]]
 }
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/run-transcripts.XXXXXX")

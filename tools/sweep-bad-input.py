@@ -551,6 +551,10 @@ OUTPUT_LIMIT = 512 << 20    # bytes a run may write to its log and outputs
 # a process group) of its own: a stop by INT, TERM or HUP ends them and what
 # they started before the sweep ends. Left alone they would run on,
 # reparented, a run under the sanitizers for up to its timeout.
+# A leader is reaped only under _children_lock, and never once a stop has
+# begun: a reaped leader's pid, its group's id, may be handed to any other
+# program (pids wrap around at pid_max), which a signal to the group would
+# then reach. Unreaped, it keeps the number until the sweep ends.
 _children = set()
 _children_lock = threading.RLock()
 _stopping = False
@@ -566,39 +570,61 @@ def start_child(cmd, **kwargs):
     return proc
 
 
-def forget_child(proc):
+def child_ended(proc, block):
+    """Whether proc has ended, waiting for it when block; it is not reaped."""
+    flags = os.WEXITED | os.WNOWAIT | (0 if block else os.WNOHANG)
+    return os.waitid(os.P_PID, proc.pid, flags) is not None
+
+
+def reap_child(proc):
+    """The wait status and resource usage of proc, which has ended; it is
+    reaped and forgotten. Once a stop has begun, waits for the stop to end
+    the sweep instead: the leader stays unreaped until then."""
     with _children_lock:
-        _children.discard(proc.pid)
+        if not _stopping:
+            _children.discard(proc.pid)
+            _, status, usage = os.wait4(proc.pid, 0)
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return status, usage
+    threading.Event().wait()
 
 
-def _group_runs(pid):
-    try:
-        os.killpg(pid, 0)
-        return True
-    except (ProcessLookupError, PermissionError):
-        return False
+def _running_groups():
+    """The process groups in which a process runs (one that has ended and
+    waits to be reaped runs nothing)."""
+    groups = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                fields = f.read()
+        except OSError:
+            continue
+        # The name in parentheses may hold spaces; the state, parent and
+        # group follow its last parenthesis.
+        state, _, group = fields[fields.rindex(b")") + 2:].split(b" ", 3)[:3]
+        if state != b"Z":
+            groups.add(int(group))
+    return groups
 
 
 def _wait_groups(groups, seconds):
-    """True once no process of the groups runs, False after `seconds`."""
+    """The groups in which a process still runs after `seconds`, or none as
+    soon as none runs."""
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        # A program that ended is reaped here: the worker that waits for it
-        # no longer runs.
-        for pid in groups:
-            try:
-                os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                pass
-        if not any(_group_runs(pid) for pid in groups):
-            return True
+    while True:
+        running_now = _running_groups()
+        running = [pid for pid in groups if pid in running_now]
+        if not running or time.monotonic() >= deadline:
+            return running
         time.sleep(0.05)
-    return False
 
 
 def stop_children(signum, frame):
-    """INT, TERM or HUP: TERM to every running program's group, KILL to what
-    is left after five seconds, then the exit with 128 + the signal."""
+    """INT, TERM or HUP: TERM to every running program's group, KILL to
+    those of them still running after five seconds, then the exit with
+    128 + the signal."""
     global _stopping
     with _children_lock:
         _stopping = True
@@ -609,7 +635,8 @@ def stop_children(signum, frame):
                 os.killpg(pid, sig)
             except (ProcessLookupError, PermissionError):
                 pass
-        if _wait_groups(groups, 5.0):
+        groups = _wait_groups(groups, 5.0)
+        if not groups:
             break
     sys.stderr.write(f"sweep-bad-input.py: stopped by signal {signum}; the runs it started are ended\n")
     sys.stderr.flush()
@@ -632,21 +659,17 @@ def run_statement(build, lib, log, stdout_path, stderr_path, statement, timeout)
         except (OSError, ProcessLookupError):
             pass
         timed_out = False
-        while True:
-            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid:
-                break
+        while not child_ended(proc, block=False):
             if time.monotonic() - start > timeout:
                 timed_out = True
                 try:
                     os.killpg(proc.pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-                pid, status, usage = os.wait4(proc.pid, 0)
+                child_ended(proc, block=True)
                 break
             time.sleep(0.05)
-        forget_child(proc)
-        proc.returncode = os.waitstatus_to_exitcode(status)
+        _, usage = reap_child(proc)
     return {
         "exit": proc.returncode,
         "timed_out": timed_out,
@@ -1372,8 +1395,9 @@ def replay(opts):
 def run_step(cmd, **kwargs):
     """A build step, ended by a stop as a run is."""
     proc = start_child(cmd, stdin=subprocess.DEVNULL, **kwargs)
-    status = proc.wait()
-    forget_child(proc)
+    child_ended(proc, block=True)
+    reap_child(proc)
+    status = proc.returncode
     if status != 0:
         raise subprocess.CalledProcessError(status, cmd)
 

@@ -418,7 +418,8 @@ TEST(Tools, HelpPrintsTheUsageOnStandardOutput)
 // and never taken for the statement. zandrel-rawread fails on any error of
 // SQLite's, naming the file (and the table): a text file, an empty file and a
 // library with a broken table page once read as "0 tables" or in part, with
-// exit 0.
+// exit 0. So did a file of SQLite's that holds none of the input tables (a
+// table of its own only, RES_MESSAGE only, no table at all): no library.
 TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
 {
     namespace fs = std::filesystem;
@@ -428,6 +429,12 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     fs::create_directories(dir / "folder");
     std::ofstream(dir / "file.txt") << "a planner's notes\n";
     std::ofstream(dir / "empty.db").close();
+    zdl::test::exec((dir / "foreign.db").string(), "CREATE TABLE FOO (A); INSERT INTO FOO VALUES (1);");
+    zdl::test::exec((dir / "messages.db").string(),
+                    "CREATE TABLE RES_MESSAGE (MESSAGE_TEXT); INSERT INTO RES_MESSAGE VALUES ('a run''s message');");
+    zdl::test::exec((dir / "tableless.db").string(), "PRAGMA user_version = 7;");
+    std::ofstream(dir / "empty.sql").close();
+    std::ofstream(dir / "misspelt.sql") << "CREATE TABL GLOBAL_SETTING (SPEC_NM TEXT, SPEC_VALUE TEXT);\n";
     const std::string lib = zdl::test::make_library("tools_refused", zdl::test::example_sql());
     {
         // A library whose one table's first page was overwritten: its other
@@ -465,6 +472,12 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
          "the schema folder is a folder, not a schema file", false},
         {"zandrel-genlib", "--out out.db --schema device" + small, 2,
          "the schema device is a character device, not a schema file", false},
+        // A schema that fails, or makes none of the tables the tool fills,
+        // is named: SQLite's words alone do not say where the fault lies.
+        {"zandrel-genlib", "--out out.db --schema misspelt.sql" + small, 2,
+         "zandrel-genlib: SQL failed in the schema misspelt.sql: near \"TABL\": syntax error\n", false},
+        {"zandrel-genlib", "--out out.db --schema empty.sql" + small, 2,
+         "no such table: GLOBAL_SETTING (the library is made from the schema empty.sql)\n", false},
         {"zandrel-rawread", "--bogus", 2, "zandrel-rawread: unknown flag --bogus\n", true},
         {"zandrel-rawread", "", 2, "zandrel-rawread: no library given\n", true},
         {"zandrel-milp-mps", "--mps missing" + statement, 3, "--mps folder 'missing' does not exist", false},
@@ -497,6 +510,12 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         {"zandrel-rawread", "device", 2, "zandrel-rawread: device is a device, not a library file\n", false},
         {"zandrel-rawread", "file.txt", 2, "zandrel-rawread: cannot read file.txt: file is not a database\n", false},
         {"zandrel-rawread", "empty.db", 2, "zandrel-rawread: empty.db is an empty file, not a library\n", false},
+        {"zandrel-rawread", "foreign.db", 2,
+         "zandrel-rawread: foreign.db holds none of the input tables, so it is no library\n", false},
+        {"zandrel-rawread", "messages.db", 2,
+         "zandrel-rawread: messages.db holds none of the input tables, so it is no library\n", false},
+        {"zandrel-rawread", "tableless.db", 2,
+         "zandrel-rawread: tableless.db holds none of the input tables, so it is no library\n", false},
         {"zandrel-rawread", "broken.db", 2,
          "zandrel-rawread: cannot read table REQ_STORE_SIZE_NEED of broken.db: database disk image is malformed\n",
          false},
@@ -612,8 +631,9 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
          "lists '../victim.mps', not a file this tool writes"},
         {"listed_folder", with(earlier, "milp-13.mps", ""), earlier_list + "milp-13.mps\n", 3,
          "milp-13.mps' is not part of an earlier run"},
-        // A run killed outright while it wrote its 13th problem.
+        // A run killed outright while it wrote its 13th problem, or its list.
         {"killed_while_writing", with(earlier, ".milp-13.mps.part", "half"), earlier_list, 0, ""},
+        {"killed_while_listing", with(earlier, ".milp-mps-files.part", "milp-1.mps\nmilp-"), earlier_list, 0, ""},
         {"half_problem_without_list", {{".milp-1.mps.part", "half"}}, "", 3,
          "holds files that are not an earlier run of this tool"},
     };
@@ -651,6 +671,74 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
         EXPECT_EQ(after.size(), 9u);
         EXPECT_EQ(after[".milp-mps-files"], list);
         for (int n = 1; n <= 8; ++n)
+            EXPECT_NE(after["milp-" + std::to_string(n) + ".mps"].find("ENDATA"), std::string::npos) << n;
+    }
+    fs::remove_all(root);
+}
+
+// A run that loads no problem and ends with 1000 or more (a statement that
+// does not parse, a library the statement names but no --lib maps) leaves
+// DIR byte for byte as the earlier run left it: it once removed the earlier
+// problems before the statement was even parsed. A run that loads none and
+// ends below 1000 (algorithm code 0 plans without a MILP) replaces them with
+// an empty list. `-` reads the statement from standard input, as zandrel-run
+// does (it was once run as the statement itself). The list is replaced
+// whole, by a rename: a link to the earlier list still reads the earlier
+// list.
+TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_failed_run");
+    const std::string milp = zdl::test::make_library("mps_failed_run", zdl::test::example_sql() +
+                                                                         "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string heuristic = zdl::test::make_library("mps_failed_run_code0", zdl::test::example_sql());
+    std::string earlier_list;
+    for (int n = 1; n <= 12; ++n) earlier_list += "milp-" + std::to_string(n) + ".mps\n";
+    struct Case {
+        const char *name;
+        std::string command;  // after the tool's --mps DIR
+        int problems;         // -1: none, and DIR as it was (exit status 2)
+        const char *err;
+    };
+    const std::string lib = " --lib d=" + sh_quoted(milp);
+    const Case cases[] = {
+        {"unparsed", lib + " 'PROC ZANDREL LIBX=d;'", -1, "the run loaded no problem; "},
+        {"unparsed_stdin", lib + " - <<'EOF'\nPROC ZANDREL LIBX=d;\nEOF", -1, "the run loaded no problem; "},
+        {"unmapped_library", lib + " 'PROC ZANDREL LIB=other;'", -1, "the run loaded no problem; "},
+        {"stdin", lib + " - <<'EOF'\nPROC ZANDREL LIB=d;\nEOF", 8, ""},
+        {"no_milp", " --lib d=" + sh_quoted(heuristic) + " 'PROC ZANDREL LIB=d;'", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name;
+        fs::create_directories(dir);
+        for (int n = 1; n <= 12; ++n) std::ofstream(dir / ("milp-" + std::to_string(n) + ".mps")) << "earlier\n";
+        std::ofstream(dir / ".milp-mps-files") << earlier_list;
+        fs::create_hard_link(dir / ".milp-mps-files", root / (std::string(c.name) + ".list"));
+        std::map<std::string, std::string> before;
+        for (const auto &entry : fs::directory_iterator(dir))
+            before[entry.path().filename().string()] = bytes_of(entry.path());
+
+        ShellRun ran = run_shell(tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + c.command);
+        if (c.problems < 0)
+            EXPECT_EQ(ran.exit_status, 2) << ran.err;
+        else
+            EXPECT_LT(ran.exit_status, 2) << ran.err;
+        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+        EXPECT_EQ(ran.err.find("usage: "), std::string::npos) << ran.err;
+        std::map<std::string, std::string> after;
+        for (const auto &entry : fs::directory_iterator(dir))
+            after[entry.path().filename().string()] = bytes_of(entry.path());
+        EXPECT_EQ(bytes_of(root / (std::string(c.name) + ".list")), earlier_list);
+        if (c.problems < 0) {
+            EXPECT_TRUE(after == before);
+            continue;
+        }
+        std::string list;
+        for (int n = 1; n <= c.problems; ++n) list += "milp-" + std::to_string(n) + ".mps\n";
+        EXPECT_EQ(after.size(), static_cast<size_t>(c.problems) + 1);
+        EXPECT_EQ(after[".milp-mps-files"], list);
+        for (int n = 1; n <= c.problems; ++n)
             EXPECT_NE(after["milp-" + std::to_string(n) + ".mps"].find("ENDATA"), std::string::npos) << n;
     }
     fs::remove_all(root);

@@ -4,16 +4,14 @@
 # machine has cores, in every build and ctest run it starts, also those of
 # tools/test-sanitize.sh and tools/build-windows-dll.sh; each build script
 # called on its own honours the level it is given and leaves ninja its own
-# default without one. A level that is not a whole number from 1 stops the
-# script before it builds anything.
+# default without one. A level set empty is taken as unset; any other that
+# is not a whole number from 1 stops the script before it builds anything.
 # The scripts run as copies, with cmake, ninja and ctest stand-ins on PATH
 # that note their calls: nothing is built.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
 
 mkdir -p "$work/tools" "$work/stubs"
 cp -p "$here"/tools/*.sh "$work/tools/"
@@ -68,6 +66,9 @@ build.sh|-|none|1|-|0|0
 build.sh|CMAKE_BUILD_PARALLEL_LEVEL=3|-j 3|1|-|0|0
 build-windows-dll.sh|CMAKE_BUILD_PARALLEL_LEVEL=3|-j 3|1|-|0|0
 test-sanitize.sh|CTEST_PARALLEL_LEVEL=2|none|1|-j2|1|0
+test.sh|CMAKE_BUILD_PARALLEL_LEVEL= CTEST_PARALLEL_LEVEL=|-j CORES|3|-jCORES|2|0
+build.sh|CMAKE_BUILD_PARALLEL_LEVEL=|none|1|-|0|0
+test-sanitize.sh|CTEST_PARALLEL_LEVEL=|none|1|-jCORES|1|0
 test.sh|CTEST_PARALLEL_LEVEL=all|-|0|-|0|2
 test.sh|CMAKE_BUILD_PARALLEL_LEVEL=0|-|0|-|0|2
 build.sh|CMAKE_BUILD_PARALLEL_LEVEL=-4|-|0|-|0|2

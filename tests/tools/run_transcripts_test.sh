@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # tools/run-transcripts.sh writes into a new or empty folder, replaces only
-# an earlier transcript of its own, never a file its list names outside the
-# folder, finds its default build beside its checkout, and leaves OUTDIR as
-# it was, an earlier transcript whole, when a run did not end whole (or
-# nothing ran).
+# an earlier transcript of its own, never a file its list names that it
+# does not write (outside the folder or in it), finds its default build
+# beside its checkout, and leaves OUTDIR as it was, an earlier transcript
+# whole, when a run did not end whole (or nothing ran).
 # The build it runs is a stand-in (BUILD_DIR with two small scripts), so the
 # test takes a second, not the end-to-end suite.
 set -uo pipefail
@@ -101,6 +101,21 @@ for bad in "../../victim/keep.txt" "e2e/../../../victim/keep.txt" "$work/victim/
   [ "$(cat "$work/victim/keep.txt" 2>/dev/null)" = kept ] || fail "list line '$bad': the file outside was deleted"
   [ "$(files_of "$out")" = "$before" ] || fail "list line '$bad': folder changed"
   cp "$work/list" "$out/.transcript-files"
+done
+# A list may name only the files the runs write: a file of the planner's,
+# put in OUTDIR and added to the list, is refused and kept (it was deleted
+# as part of the earlier transcript).
+for mine in notes.db e2e/notes.db example.db e2e/Suite.Case.log e2e/Suite.Case.txt.orig e2e/.Suite.Case.txt; do
+  echo mine > "$out/$mine"
+  cp "$out/.transcript-files" "$work/list"
+  printf '%s\n' "$mine" >> "$out/.transcript-files"
+  before=$(files_of "$out")
+  run "$out" "$build"; status=$?
+  [ "$status" -eq 2 ] || fail "listed $mine: status $status"
+  grep -qF "names '$mine', not a file of a transcript; nothing was changed" "$work/stderr" || fail "listed $mine: not named"
+  [ "$(files_of "$out")" = "$before" ] || fail "listed $mine: folder changed"
+  cp "$work/list" "$out/.transcript-files"
+  rm -f -- "$out/$mine"
 done
 # A NUL byte would vanish as the list is read, joining two lines' worth of
 # path into one: such a list is refused whole.

@@ -9,20 +9,21 @@
 # them, or leaves a file (a build folder, a temporary one) behind.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-seen=$(mktemp -d)
-trap 'rm -rf -- "$work" "$seen"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
 
-mkdir -p "$work/tools" "$work/stubs" "$work/cwd" "$work/tmp"
-cp -p "$here"/tools/*.sh "$here"/tools/*.py "$work/tools/"
-cp -pR "$here"/tools/lib "$work/tools/"
+# The copy and everything it may write into lie in $box; what the test
+# notes of each call, in $seen beside it.
+box=$work/box
+seen=$work/seen
+mkdir -p "$box/tools" "$box/stubs" "$box/cwd" "$box/tmp" "$seen"
+cp -p "$here"/tools/*.sh "$here"/tools/*.py "$box/tools/"
+cp -pR "$here"/tools/lib "$box/tools/"
 for program in cmake ninja ctest sqlite3 apt-get sudo setarch cbc make c++ g++ x86_64-w64-mingw32-g++; do
-  printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$program" "$seen" > "$work/stubs/$program"
-  chmod +x "$work/stubs/$program"
+  printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$program" "$seen" > "$box/stubs/$program"
+  chmod +x "$box/stubs/$program"
 done
-tree_of() { (cd "$work" && find . | LC_ALL=C sort); }
+tree_of() { (cd "$box" && find . | LC_ALL=C sort); }
 before=$(tree_of)
 
 # run SCRIPT ARG...: the copy, from an empty folder, with the stand-ins first
@@ -30,7 +31,7 @@ before=$(tree_of)
 run() {
   local script=$1
   shift
-  (cd "$work/cwd" && PATH="$work/stubs:$PATH" TMPDIR="$work/tmp" timeout 60 "$work/tools/$script" "$@" \
+  (cd "$box/cwd" && PATH="$box/stubs:$PATH" TMPDIR="$box/tmp" timeout 60 "$box/tools/$script" "$@" \
     > "$seen/stdout" 2> "$seen/stderr")
 }
 # Nothing built, installed, run or written.

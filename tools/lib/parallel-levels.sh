@@ -4,10 +4,11 @@
 # (build steps at once) and CTEST_PARALLEL_LEVEL (tests at once), as the
 # build tools name them.
 
-# check_levels SCRIPT_NAME VARIABLE...: each VARIABLE that is set must be a
-# whole number from 1; otherwise the script says so, prints its usage (the
-# sourcing script's usage function) on standard error and exits 2, before it
-# builds or runs anything.
+# check_levels SCRIPT_NAME VARIABLE...: each VARIABLE that is set and not
+# empty (an empty one is taken as unset) must be a whole number from 1;
+# otherwise the script says so, prints its usage (the sourcing script's
+# usage function) on standard error and exits 2, before it builds or runs
+# anything.
 check_levels() {
   local script=$1 level
   shift

@@ -14,40 +14,99 @@
 # Sourcing this file sets the traps of INT, TERM and HUP. stop_children
 # sends TERM to each group started and not yet ended, and to the group of
 # every process those started (timeout, ninja and a script run by another
-# put their children in groups of their own), KILL to what is left after
-# about five seconds, and exits with 128 + the signal's number; the
+# put their children in groups of their own), KILL to what is left of them
+# after about five seconds, and exits with 128 + the signal's number; the
 # script's EXIT trap runs then, and may change that status. The script's
 # own group, which is its caller's, is never signalled.
+#
+# A group is named by its leader's pid, and bash reaps a job as soon as it
+# ends: from then on, while the script waits for its other jobs, that
+# number may be handed to any program (pids wrap around at pid_max, as few
+# as 32768), which may lead a group of its own. So the script keeps the
+# start time of every process it knows to be its own (field 22 of
+# /proc/PID/stat, which a new process under an old number does not share),
+# and a group is signalled only while it is still the script's own: its
+# leader runs, or has ended but is not yet reaped, with the start time
+# kept; or, its leader gone, a process the script knows still runs in it
+# (a group's number is not handed out again while any process is in it).
 
 # The groups started (each named by its leader's pid) that may still run.
 stop_groups=()
 # Set while a job is being started: its pid may not be in stop_groups yet.
 stop_starting=
 stop_pid_before=
-# Every process that runs, by pid: its parent and its group.
-declare -gA stop_ppid=() stop_pgrp=()
+# Every process that runs, by pid: its parent and its group. And the start
+# time of every process there is, also of one that has ended and waits to
+# be reaped (its number is not free yet).
+declare -gA stop_ppid=() stop_pgrp=() stop_start=()
+# The processes known to be the script's own, by pid: their start times.
+declare -gA stop_known=()
 # The groups a stop signals.
 declare -gA stop_targets=()
 
 stop_read_proc() {
   stop_ppid=()
   stop_pgrp=()
+  stop_start=()
   local stat fields pid
+  local -a field
   for stat in /proc/[0-9]*/stat; do
     read -r fields 2>/dev/null <"$stat" || continue
     pid=${fields%% *}
-    # The name in parentheses may hold spaces; the state, parent and group
-    # follow its last parenthesis. A zombie has ended: it runs nothing.
-    fields=${fields##*) }
-    [ "${fields%% *}" != Z ] || continue
-    fields=${fields#* }
-    stop_ppid[$pid]=${fields%% *}
-    fields=${fields#* }
-    stop_pgrp[$pid]=${fields%% *}
+    # The name in parentheses may hold spaces; the state, parent, group and
+    # the rest, all numbers but the state's letter, follow its last
+    # parenthesis. The start time is the 20th of them.
+    # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
+    field=(${fields##*) })
+    stop_start[$pid]=${field[19]}
+    # A zombie has ended: it runs nothing.
+    [ "${field[0]}" != Z ] || continue
+    stop_ppid[$pid]=${field[1]}
+    stop_pgrp[$pid]=${field[2]}
   done
 }
 stop_read_proc
 stop_own_group=${stop_pgrp[$$]}
+
+# stop_know PID: keeps PID's start time, as read last, as that of a process
+# of the script's own.
+stop_know() {
+  [ -z "${stop_start[$1]:-}" ] || stop_known[$1]=${stop_start[$1]}
+}
+
+# stop_group_is_own GROUP: whether GROUP is still the script's own, by what
+# stop_read_proc read last.
+stop_group_is_own() {
+  local group=$1 pid
+  if [ -n "${stop_start[$group]:-}" ]; then
+    # Its leader, or a process that took the number once the group had
+    # gone: only the leader has the start time kept.
+    # (A bare return would give, in a trap, the status from before it.)
+    [ "${stop_start[$group]}" = "${stop_known[$group]:-}" ]
+    return $?
+  fi
+  for pid in "${!stop_known[@]}"; do
+    if [ "${stop_pgrp[$pid]:-}" = "$group" ] && [ "${stop_start[$pid]}" = "${stop_known[$pid]}" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# stop_keep_started: adds the job just started, $!, to stop_groups, with its
+# leader's start time kept first; again, it changes nothing. A job that has
+# ended already is no group to stop.
+stop_keep_started() {
+  local pid=$! stat
+  if [ -z "${stop_known[$pid]:-}" ] && read -r stat 2>/dev/null <"/proc/$pid/stat"; then
+    # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
+    local -a field=(${stat##*) })
+    stop_known[$pid]=${field[19]}
+  fi
+  if [ ${#stop_groups[@]} -eq 0 ] || [ "${stop_groups[${#stop_groups[@]} - 1]}" != "$pid" ]; then
+    stop_groups+=("$pid")
+  fi
+}
 
 # start_child COMMAND ARG...: COMMAND (a program or a function) in the
 # background, in a process group of its own, reading nothing; its pid, the
@@ -57,7 +116,7 @@ start_child() {
   stop_starting=1
   set -m
   "$@" </dev/null &
-  stop_groups+=("$!")
+  stop_keep_started
   set +m
   stop_starting=
 }
@@ -72,75 +131,107 @@ run_child() {
   return "$status"
 }
 
-# Drops from stop_groups the groups no process of which runs any more. Once
-# the last one has ended, the group's number may soon be another's: pids
-# wrap around at pid_max, as few as 32768.
+# Drops from stop_groups the groups no process of which runs any more, or
+# that are no longer the script's own, and keeps as its own every process
+# that runs in those that stay: they hold the group's number once its
+# leader has ended. Forgets the processes of its own that have ended.
 forget_ended_children() {
   stop_read_proc
   local -A live=()
   local pid group kept=()
   for pid in "${!stop_pgrp[@]}"; do live[${stop_pgrp[$pid]}]=1; done
   for group in ${stop_groups[@]+"${stop_groups[@]}"}; do
-    [ -z "${live[$group]:-}" ] || kept+=("$group")
+    if [ -n "${live[$group]:-}" ] && stop_group_is_own "$group"; then kept+=("$group"); fi
   done
   stop_groups=(${kept[@]+"${kept[@]}"})
+  for pid in "${!stop_known[@]}"; do
+    [ "${stop_start[$pid]:-}" = "${stop_known[$pid]}" ] || unset "stop_known[$pid]"
+  done
+  for group in ${stop_groups[@]+"${stop_groups[@]}"}; do live[$group]=kept; done
+  for pid in "${!stop_pgrp[@]}"; do
+    [ "${live[${stop_pgrp[$pid]}]}" != kept ] || stop_know "$pid"
+  done
 }
 
-# Adds to stop_targets the groups of stop_groups and of every process they
-# started, down the tree, but the script's own group. A process whose
-# parent has ended is reparented and lost to the tree, so this runs before
-# a signal is sent, and again before KILL for what the survivors started
-# since.
+# Sets stop_targets to the groups of stop_targets (on the first pass, of
+# stop_groups) that are still the script's own, and adds the groups of every
+# process they started, down the tree, that are the script's own too, but
+# the script's own group. Every process found on the way is kept as the
+# script's own. A process whose parent has ended is reparented and lost to
+# the tree, so this runs before TERM, and again before KILL for what the
+# survivors started since.
 stop_find_targets() {
-  local -A tree=()
+  local -A tree=() found=()
   local pid group more=1
   stop_read_proc
-  for group in ${stop_groups[@]+"${stop_groups[@]}"}; do stop_targets[$group]=1; done
+  [ ${#stop_targets[@]} -gt 0 ] || for group in ${stop_groups[@]+"${stop_groups[@]}"}; do stop_targets[$group]=1; done
+  for group in "${!stop_targets[@]}"; do
+    if stop_group_is_own "$group"; then found[$group]=1; fi
+  done
   while [ -n "$more" ]; do
     more=
     for pid in "${!stop_pgrp[@]}"; do
       [ -z "${tree[$pid]:-}" ] && [ "${stop_pgrp[$pid]}" != "$stop_own_group" ] || continue
-      if [ -n "${stop_targets[${stop_pgrp[$pid]}]:-}" ] || [ -n "${tree[${stop_ppid[$pid]}]:-}" ]; then
+      if [ -n "${found[${stop_pgrp[$pid]}]:-}" ] || [ -n "${tree[${stop_ppid[$pid]}]:-}" ]; then
         tree[$pid]=1
-        stop_targets[${stop_pgrp[$pid]}]=1
+        stop_know "$pid"
+        more=1
+      fi
+    done
+    # A group that a process of the tree joined is its own only when it
+    # is the script's: a group of the caller's that a child joined is not.
+    for pid in "${!tree[@]}"; do
+      group=${stop_pgrp[$pid]}
+      if [ -z "${found[$group]:-}" ] && stop_group_is_own "$group"; then
+        found[$group]=1
         more=1
       fi
     done
   done
+  stop_targets=()
+  for group in "${!found[@]}"; do stop_targets[$group]=1; done
 }
 
-# Whether a process of stop_targets still runs.
+# Whether a process of stop_targets still runs in a group still the
+# script's own.
 stop_targets_run() {
-  local pid
+  local pid group
+  local -A live=()
   stop_read_proc
-  for pid in "${!stop_pgrp[@]}"; do
-    [ -z "${stop_targets[${stop_pgrp[$pid]}]:-}" ] || return 0
+  for pid in "${!stop_pgrp[@]}"; do live[${stop_pgrp[$pid]}]=1; done
+  for group in "${!stop_targets[@]}"; do
+    if [ -n "${live[$group]:-}" ] && stop_group_is_own "$group"; then return 0; fi
   done
   return 1
 }
 
+# signal_child SIGNAL GROUP: sends SIGNAL to GROUP if, read just before, it
+# is still the script's own.
+signal_child() {
+  local group=$2
+  stop_read_proc
+  # No group of ours is 0 or 1, which kill would read as the script's own
+  # group and as every process it may signal; nor the script's own group,
+  # which its caller shares.
+  if [ "$group" -gt 1 ] && [ "$group" != "$stop_own_group" ] && stop_group_is_own "$group"; then
+    kill -s "$1" -- "-$group" 2>/dev/null || true
+  fi
+}
+
 stop_send() {  # SIGNAL
   local group
-  for group in "${!stop_targets[@]}"; do
-    # No group of ours is 0 or 1, which kill would read as the script's own
-    # group and as every process it may signal; nor the script's own group,
-    # which its caller shares.
-    if [ "$group" -gt 1 ] && [ "$group" != "$stop_own_group" ]; then
-      kill -s "$1" -- "-$group" 2>/dev/null || true
-    fi
-  done
+  for group in "${!stop_targets[@]}"; do signal_child "$1" "$group"; done
 }
 
 # end_children: TERM to every group started and to those of what they
-# started, then KILL to what is left after about five seconds; returns once
-# none of them runs (or after ten seconds, for a process that no signal
-# ends, stuck in the kernel).
+# started, then KILL to what is left of them after about five seconds;
+# returns once none of them runs (or after ten seconds, for a process that
+# no signal ends, stuck in the kernel).
 end_children() {
   # A job whose start the signal cut short, before its pid was kept.
-  if [ -n "$stop_starting" ] && [ -n "${!-}" ] && [ "${!-}" != "$stop_pid_before" ]; then
-    stop_groups+=("$!")
-  fi
+  if [ -n "$stop_starting" ] && [ -n "${!-}" ] && [ "${!-}" != "$stop_pid_before" ]; then stop_keep_started; fi
   [ ${#stop_groups[@]} -gt 0 ] || return 0
+  stop_targets=()
   stop_find_targets
   stop_send TERM
   local tries
@@ -153,6 +244,7 @@ end_children() {
     sleep 0.1
   done
   stop_groups=()
+  stop_targets=()
 }
 
 stop_children() {  # SIGNAL_NUMBER

@@ -497,7 +497,9 @@ TEST(FirstLibraryRun, EachGeoResultCodeWritesTheRowsItsTableNames)
                             "| 1 | a row per DC and pack: the sums of its stores | a row per DC and size: the sums of "
                             "its stores | a row per delivery for all DCs, named by the id of GEO_HIER_SK 1",
                             "| 2 | both | both | both |", "| any other, or none | as 0, with warning 171 | as 0 | as 0 |",
-                            "So the first library, at code 0, has no DC row and no CHAIN row."})
+                            "So the first library, at code 0, has rows for S1, S2 and S3 and none for the DC in "
+                            "RES_PACK_GEO_QTY and RES_PROD_GEO_SIZE_QTY, one row in RES_OPT_OBJECTIVE_VALUE, the "
+                            "DC's, and no CHAIN row in any table."})
         EXPECT_NE(flat.find(row), std::string::npos) << row;
     const std::string base = make_library("first_geo_code", s.block("sql", 0));
     const Rows stores = {"S1", "S2", "S3"}, both = {"DC", "S1", "S2", "S3"};

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# A stop signals only the process groups a tool started that are still its
+# own. A job that ended while the tool waited for another has given up its
+# pid, its group's id, which the system may hand to any program; a stop that
+# signalled that group once reached such a program. Here an unrelated
+# program (setsid sleep, the leader of a group of its own) is given the pid
+# of a job that ended, and must outlive the stop, while what the tool still
+# runs is ended:
+# - a script sourcing tools/lib/stop-children.sh, its short job ended before
+#   the stop, or ended by the TERM while another, which shrugs off TERM,
+#   holds the stop until its KILL;
+# - tools/sweep-bad-input.py, one run ended by the TERM while two others
+#   hold the stop until the KILL.
+# A pid is handed out on purpose through /proc/sys/kernel/ns_last_pid, in a
+# pid namespace of the test's own (unshare --pid --fork --mount-proc -r);
+# where none can be made, the test is skipped (exit 77).
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+if [ -z "${ZDL_PID_NAMESPACE:-}" ]; then
+  if ! probe=$(unshare --pid --fork --mount-proc -r sh -c 'echo 100 > /proc/sys/kernel/ns_last_pid' 2>&1); then
+    echo "skipped: no pid namespace of the test's own can be made here (unshare --pid --fork --mount-proc -r): $probe"
+    exit 77
+  fi
+  ZDL_PID_NAMESPACE=1 exec unshare --pid --fork --mount-proc -r "$0" "$@"
+fi
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+# give_pid PID: starts the unrelated program so that it gets PID, if PID is
+# free, and sets $unrelated to its pid. Returns 1 when PID could not be had
+# (another process took it first, or it is not free).
+give_pid() {
+  local tries
+  for ((tries = 0; tries < 50; ++tries)); do
+    echo $(($1 - 1)) > /proc/sys/kernel/ns_last_pid
+    setsid sleep 100 &
+    unrelated=$!
+    [ "$unrelated" != "$1" ] || return 0
+    kill -KILL "$unrelated"
+    wait "$unrelated" 2> /dev/null
+    sleep 0.05
+  done
+  setsid sleep 100 &
+  unrelated=$!
+  return 1
+}
+
+# wait_ended PID: until PID is no longer a running process (ten seconds at most).
+wait_ended() {
+  local i
+  for ((i = 0; i < 100; ++i)); do running "$1" || return 0; sleep 0.1; done
+  return 1
+}
+
+# The script: its jobs are the short one (ended before the stop), or the one
+# that TERM ends; the one that sleeps on; and, for the second case, one that
+# ignores TERM until the KILL. Each job's pid goes into PIDS, one a line.
+cat > "$work/jobs.sh" <<EOF
+#!/usr/bin/env bash
+source "$here/tools/lib/stop-children.sh"
+if [ "\$CASE" = before ]; then
+  start_child sleep 0.5
+else
+  start_child sleep 60
+fi
+echo "\$!" >> "\$PIDS"
+start_child sleep 60
+echo "\$!" >> "\$PIDS"
+if [ "\$CASE" = at-term ]; then
+  start_child bash -c 'trap "" TERM; sleep 60'
+  echo "\$!" >> "\$PIDS"
+fi
+wait
+EOF
+chmod +x "$work/jobs.sh"
+
+# CASE; the jobs the script starts.
+while IFS=';' read -r case jobs; do
+  what="stop-children.sh, a job ended $case"
+  rm -f -- "$work/pids"
+  CASE=$case PIDS=$work/pids "$work/jobs.sh" 2> "$work/stderr" &
+  script=$!
+  for ((i = 0; i < 100; ++i)); do [ "$(wc -l 2> /dev/null < "$work/pids")" != "$jobs" ] || break; sleep 0.1; done
+  mapfile -t pids 2> /dev/null < "$work/pids"
+  if [ "${#pids[@]}" -ne "$jobs" ]; then
+    fail "$what: the jobs never started"
+    kill -KILL "$script"
+    continue
+  fi
+  ended=${pids[0]}
+  [ "$case" = at-term ] && kill -TERM "$script"
+  wait_ended "$ended" || fail "$what: the job that should end runs on"
+  give_pid "$ended" || fail "$what: could not give pid $ended to another program"
+  [ "$case" = before ] && kill -TERM "$script"
+  wait "$script"
+  status=$?
+  [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
+  running "$unrelated" || fail "$what: the unrelated program given pid $ended was stopped too"
+  for pid in "${pids[@]:1}"; do
+    ! running "$pid" || { fail "$what: job $pid still runs"; kill -KILL "$pid"; }
+  done
+  kill -KILL "$unrelated" 2> /dev/null
+  wait "$unrelated" 2> /dev/null
+done <<'CASES'
+before;2
+at-term;3
+CASES
+
+# The sweep, on a stand-in build: of its three runs the first that starts
+# ends at TERM, the others ignore it until the KILL five seconds later.
+mkdir -p "$work/tools" "$work/build" "$work/db" "$work/examples"
+cp -p "$here"/tools/*.py "$here"/tools/lsan-suppressions.txt "$work/tools/"
+cp -p "$here"/db/schema.sql "$work/db/"
+cp -p "$here"/examples/*.sql "$work/examples/"
+touch "$work/build/libzandrel.so"
+cat > "$work/build/zandrel-run" <<'STUB'
+#!/usr/bin/env bash
+if mkdir "$PIDS.first" 2> /dev/null; then echo "$$" > "$PIDS.first/pid"; else trap '' TERM; fi
+sleep 120 &
+echo "$$ $!" >> "$PIDS"
+wait
+STUB
+chmod +x "$work/build/zandrel-run"
+what="sweep-bad-input.py, a run ended at TERM"
+rm -rf -- "$work/pids" "$work/pids.first"
+PIDS=$work/pids "$work/tools/sweep-bad-input.py" --count 3 -j 3 --build "$work/build" --out "$work/sweep" \
+  > "$work/stdout" 2> "$work/stderr" &
+sweep=$!
+for ((i = 0; i < 600; ++i)); do [ "$(wc -l 2> /dev/null < "$work/pids")" != 3 ] || break; sleep 0.1; done
+if [ "$(wc -l 2> /dev/null < "$work/pids")" = 3 ]; then
+  read -r ended < "$work/pids.first/pid"
+  kill -TERM "$sweep"
+  wait_ended "$ended" || fail "$what: the run that should end runs on"
+  # The sweep may keep the number from being handed out: then the program
+  # gets another, and must outlive the stop all the same.
+  give_pid "$ended"
+  wait "$sweep"
+  status=$?
+  [ "$status" -eq 143 ] || fail "$what: status $status, not 143: $(tail -3 "$work/stderr")"
+  running "$unrelated" || fail "$what: the unrelated program given pid $ended was stopped too"
+  # It may have been given the pid of a run's own program that ended, which
+  # the list of those that must not run names.
+  kill -KILL "$unrelated" 2> /dev/null
+  wait "$unrelated" 2> /dev/null
+  left_running "$what" "$work/pids"
+else
+  fail "$what: the runs never started: $(tail -3 "$work/stderr")"
+  kill -KILL "$sweep"
+fi
+
+[ "$failures" -eq 0 ] && echo "a stop spares a program given an ended job's pid: all cases pass"
+exit "$failures"
