@@ -128,8 +128,8 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
      * every SKU of that source size away; an empty cell is "none". */
     if (io_key_typed_wrong(src_key) || io_key_typed_wrong(std_key)) return;
     int sk = prod_key.sk;
-    int64_t src = src_key.cd;
-    int64_t std_size = std_key.cd;
+    int64_t src = src_key.sk;
+    int64_t std_size = std_key.sk;
     /* The first translation of a source size stays (the SKUs translated so
      * far used it); another standard size for it is dropped, and said. */
     char key[96];

@@ -311,7 +311,7 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
     io_key64 size_key = io_get_code64(handle, info, 3);
-    int64_t size_cd = size_key.cd;
+    int64_t size_cd = size_key.sk;
 
     delivery *d = imp_delivery_named(r, delivery_key);
     product *p = nullptr;
@@ -410,7 +410,7 @@ static sku *find_sku_of_size(request *r, io_table_info *info, style *st, product
 {
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int64_t size_cd = size_key.cd;
+    int64_t size_cd = size_key.sk;
     sku *k;
     /* A size typed wrong names no size: read as -1, "none", it would
      * reach a SKU that has no size. It meets what a size no SKU has
@@ -469,7 +469,7 @@ static sku *find_sku_of_size(request *r, io_table_info *info, style *st, product
 static sku *sku_of_size(request *r, io_table_info *info, need_rows_memo *memo, style *st, product *p, geo *g,
                         delivery *d, io_key64 size_key, product *sku_p, const char *sku_prod_id)
 {
-    int64_t size_cd = size_key.cd;
+    int64_t size_cd = size_key.sk;
     need_sku_memo *m = io_key_typed_wrong(size_key) ? nullptr : need_sku_find(memo, st, size_cd, sku_prod_id);
     if (m && m->sku_p == sku_p) {
         sku_set_req_src_size(m->k, size_cd);
@@ -505,7 +505,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     io_read_id(handle, info, 1, IO_ID_PRODUCT, prod_id);
     io_read_id(handle, info, 2, IO_ID_PLACE, geo_id);
     io_key64 size_key = io_get_code64(handle, info, 3);
-    int64_t size_cd = size_key.cd;
+    int64_t size_cd = size_key.sk;
     io_read_id(handle, info, 4, IO_ID_PRODUCT, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 

@@ -451,7 +451,7 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     int32_t cluster_id = cluster_key.sk;
     io_key64 size_key = io_get_code64(handle, info, 2);
     if (io_key_typed_wrong(size_key)) return;
-    int64_t size_cd = size_key.cd;
+    int64_t size_cd = size_key.sk;
     double share = io_get_double(handle, info, 3);
 
     /* A share that is missing, below 0, typed as text or not finite is kept
@@ -748,10 +748,10 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     /* A standard size that names none is no cue to translate the source
      * size, which may name another: the share goes nowhere. */
     if (io_key_typed_wrong(std_key)) return;
-    int64_t size_cd = std_key.cd;
+    int64_t size_cd = std_key.sk;
     if (size_cd == -1) {
         /* A source size typed wrong has no translation. */
-        size_cd = io_key_typed_wrong(src_key) ? -1 : request_get_size_translation(r, p, src_key.cd);
+        size_cd = io_key_typed_wrong(src_key) ? -1 : request_get_size_translation(r, p, src_key.sk);
         if (size_cd == -1) {
             log_detailed_message(log, 593, p, nullptr, d, MSG_FATAL, {io_key_shown(info, src_key).text});
             return;

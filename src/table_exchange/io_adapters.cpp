@@ -811,6 +811,18 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
         log_message(info->log, MSG_KEY_EMPTY, MSG_WARNING, {info->table_name, info->column_names[index], info->row});
 }
 
+/* A key or code cell read as `kind` and `v`, as the readers take it. */
+template <typename Key>
+[[gnu::always_inline]] static inline Key io_key_read(int index, int kind, double v)
+{
+    Key key;
+    key.names = kind == IO_CELL_NUMBER;
+    key.sk = key.names ? static_cast<decltype(key.sk)>(v) : -1;
+    key.cell = static_cast<uint8_t>(kind);
+    key.column = static_cast<uint8_t>(index);
+    return key;
+}
+
 /* io_get_key's body, in each of its readers: every key of every need row
  * passes here. */
 [[gnu::always_inline]] static inline io_key io_key32(zdl_table *handle, io_table_info *info, int index)
@@ -818,12 +830,7 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
     double v;
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0,
                            INT32_MIN, INT32_MAX);
-    io_key key;
-    key.names = kind == IO_CELL_NUMBER;
-    key.sk = key.names ? static_cast<int32_t>(v) : -1;
-    key.cell = static_cast<uint8_t>(kind);
-    key.column = static_cast<uint8_t>(index);
-    return key;
+    return io_key_read<io_key>(index, kind, v);
 }
 
 io_key io_get_key(zdl_table *handle, io_table_info *info, int index)
@@ -845,12 +852,7 @@ io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index)
      * last. A code beyond them names nothing. */
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
                            9223372036854774784.0, INT64_MIN, INT64_MAX);
-    io_key64 key;
-    key.names = kind == IO_CELL_NUMBER;
-    key.cd = key.names ? static_cast<int64_t>(v) : -1;
-    key.cell = static_cast<uint8_t>(kind);
-    key.column = static_cast<uint8_t>(index);
-    return key;
+    return io_key_read<io_key64>(index, kind, v);
 }
 
 /* A number as a message shows it: as few digits as read back to it, 15 for
@@ -890,31 +892,25 @@ static void io_cell_shown(io_table_info *info, int index, char *text)
     }
 }
 
-io_shown io_key_shown(io_table_info *info, io_key key)
+template <typename Key>
+static io_shown io_shown_of(io_table_info *info, Key key)
 {
     io_shown shown;
     if (key.names)
-        xpsstr(shown.text, sizeof shown.text, "%d", key.sk);
+        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.sk));
     else
         io_cell_shown(info, key.column, shown.text);
     return shown;
 }
+
+io_shown io_key_shown(io_table_info *info, io_key key) { return io_shown_of(info, key); }
+io_shown io_key_shown(io_table_info *info, io_key64 key) { return io_shown_of(info, key); }
 
 io_shown io_code_shown(io_table_info *info, io_key key, int32_t none)
 {
     if (io_key_typed_wrong(key)) return io_key_shown(info, key);
     io_shown shown;
     xpsstr(shown.text, sizeof shown.text, "%d", io_key_or(key, none));
-    return shown;
-}
-
-io_shown io_key_shown(io_table_info *info, io_key64 key)
-{
-    io_shown shown;
-    if (key.names)
-        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.cd));
-    else
-        io_cell_shown(info, key.column, shown.text);
     return shown;
 }
 

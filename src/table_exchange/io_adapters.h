@@ -145,19 +145,16 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
  * messages and the notes of repeated rows show the cell as it was given
  * (io_key_shown), never a key nobody typed.
  */
-struct io_key {
-    int32_t sk;      /* the key, when `names` */
-    uint8_t names;   /* 1: the cell holds a key */
+template <typename Value>
+struct io_key_of {
+    Value sk;        /* the key or code, when `names` */
+    uint8_t names;   /* 1: the cell holds one */
     uint8_t cell;    /* IO_CELL_NUMBER, IO_CELL_MISSING (empty, not finite) or IO_CELL_NOT_VALID */
     uint8_t column;  /* its index in the descriptor */
 };
-/* A size code: the same in 64 bits. */
-struct io_key64 {
-    int64_t cd;
-    uint8_t names;
-    uint8_t cell;
-    uint8_t column;
-};
+/* A key or code in 32 bits; a size code in 64. */
+typedef io_key_of<int32_t> io_key;
+typedef io_key_of<int64_t> io_key64;
 /* The key of a record: an empty cell names nothing as text does, and the
  * first of a column is named (346), as the other cells that name nothing
  * are. */
@@ -166,7 +163,7 @@ io_key io_get_key(zdl_table *handle, io_table_info *info, int index);
  * rules (a level, a pack type or group, the store category of a profile):
  * as io_get_key, but an empty cell is not named. */
 io_key io_get_code(zdl_table *handle, io_table_info *info, int index);
-/* A size code, where an empty cell is size "none" (-1 in `cd`, `names` 0). */
+/* A size code, where an empty cell is size "none" (-1 in `sk`, `names` 0). */
 io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index);
 /* 1 when the cell names the key v. */
 inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
@@ -175,8 +172,11 @@ inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
 inline int32_t io_key_or(io_key key, int32_t none) { return key.names ? key.sk : none; }
 /* 1 for text, a true fraction or a number beyond the range: a cell typed
  * wrong, which even a code whose empty cell means "not given" refuses. */
-inline int io_key_typed_wrong(io_key key) { return key.cell == IO_CELL_NOT_VALID; }
-inline int io_key_typed_wrong(io_key64 key) { return key.cell == IO_CELL_NOT_VALID; }
+template <typename Value>
+inline int io_key_typed_wrong(io_key_of<Value> key)
+{
+    return key.cell == IO_CELL_NOT_VALID;
+}
 /* A key cell as a message or a repeated-row note shows it: the key it
  * names, or what the cell held ("(empty)", the text in quotes, the number,
  * "infinity"). Only while the cell's row is the current one. */

@@ -231,7 +231,7 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
     EXPECT_EQ(key.names, key.cell == IO_CELL_NUMBER);
     io_key64 code = io_get_code64(handle, info, 0);
     r.key64_kind = code.cell;
-    r.key64_value = code.cd;
+    r.key64_value = code.sk;
     EXPECT_EQ(code.names, code.cell == IO_CELL_NUMBER);
     readings.push_back(r);
 }
