@@ -191,8 +191,14 @@ RunResult run_on(const std::string &name, const std::string &path, const std::st
 
 LibraryRun run_library(const std::string &name, const std::string &sql, const std::string &options)
 {
+    return run_library_file(name, name, sql, options);
+}
+
+LibraryRun run_library_file(const std::string &file, const std::string &name, const std::string &sql,
+                            const std::string &options)
+{
     LibraryRun run;
-    run.lib = make_library(name, sql);
+    run.lib = make_library(file, sql);
     run.result = run_on(name, run.lib, options);
     return run;
 }

@@ -62,6 +62,10 @@ struct LibraryRun {
 };
 // make_library(name, sql), then run_on(name, ..., options).
 LibraryRun run_library(const std::string &name, const std::string &sql, const std::string &options = "");
+// make_library(file, sql), then run_on(name, ..., options): a library name
+// has at most 8 characters, a test's file name for its case often more.
+LibraryRun run_library_file(const std::string &file, const std::string &name, const std::string &sql,
+                            const std::string &options = "");
 
 // The SQL of the README's example request (examples/example_request.sql).
 std::string example_sql();

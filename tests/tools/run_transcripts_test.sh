@@ -85,36 +85,36 @@ run "$checkout" "$build"; status=$?
 [ "$status" -eq 2 ] || fail "checkout: status $status"
 [ -f "$checkout/src/a.cpp" ] && [ -d "$checkout/.git" ] && [ ! -e "$checkout/e2e" ] || fail "checkout: changed"
 
-# A list naming anything but a plain file of the transcript is refused, and
-# nothing is deleted: not the file outside the folder it points at, not the
-# transcript itself. (The victim lies two folders up from the transcript.)
+# A list that names LINE is refused (exit 2, LINE named) and nothing is
+# deleted: not the file outside the folder a path points at, not the
+# transcript, not a file of the planner's in the folder.
+refused_list_line() {
+  local line=$1 before status
+  echo kept > "$work/victim/keep.txt"
+  cp "$out/.transcript-files" "$work/list"
+  printf '%s\n' "$line" >> "$out/.transcript-files"
+  before=$(files_of "$out")
+  run "$out" "$build"; status=$?
+  [ "$status" -eq 2 ] || fail "list line '$line': status $status"
+  grep -qF "not a file of a transcript; nothing was changed" "$work/stderr" || fail "list line '$line': not named"
+  [ "$(cat "$work/victim/keep.txt" 2>/dev/null)" = kept ] || fail "list line '$line': the file outside was deleted"
+  [ "$(files_of "$out")" = "$before" ] || fail "list line '$line': folder changed"
+  cp "$work/list" "$out/.transcript-files"
+}
+# Paths out of the folder, folders and names that are no plain file of the
+# transcript. (The victim lies two folders up from the transcript.)
 mkdir -p "$work/victim"
 for bad in "../../victim/keep.txt" "e2e/../../../victim/keep.txt" "$work/victim/keep.txt" "e2e" ".." \
   "e2e/" "-rf" $'e2e/Suite.Case.txt\r' $'example.txt\x01'; do
-  echo kept > "$work/victim/keep.txt"
-  cp "$out/.transcript-files" "$work/list"
-  printf '%s\n' "$bad" >> "$out/.transcript-files"
-  before=$(files_of "$out")
-  run "$out" "$build"; status=$?
-  [ "$status" -eq 2 ] || fail "list line '$bad': status $status"
-  grep -q "not a file of a transcript; nothing was changed" "$work/stderr" || fail "list line '$bad': not named"
-  [ "$(cat "$work/victim/keep.txt" 2>/dev/null)" = kept ] || fail "list line '$bad': the file outside was deleted"
-  [ "$(files_of "$out")" = "$before" ] || fail "list line '$bad': folder changed"
-  cp "$work/list" "$out/.transcript-files"
+  refused_list_line "$bad"
 done
 # A list may name only the files the runs write: a file of the planner's,
 # put in OUTDIR and added to the list, is refused and kept (it was deleted
 # as part of the earlier transcript).
 for mine in notes.db e2e/notes.db example.db e2e/Suite.Case.log e2e/Suite.Case.txt.orig e2e/.Suite.Case.txt; do
   echo mine > "$out/$mine"
-  cp "$out/.transcript-files" "$work/list"
-  printf '%s\n' "$mine" >> "$out/.transcript-files"
-  before=$(files_of "$out")
-  run "$out" "$build"; status=$?
-  [ "$status" -eq 2 ] || fail "listed $mine: status $status"
-  grep -qF "names '$mine', not a file of a transcript; nothing was changed" "$work/stderr" || fail "listed $mine: not named"
-  [ "$(files_of "$out")" = "$before" ] || fail "listed $mine: folder changed"
-  cp "$work/list" "$out/.transcript-files"
+  refused_list_line "$mine"
+  grep -qF "names '$mine'," "$work/stderr" || fail "listed $mine: not named"
   rm -f -- "$out/$mine"
 done
 # A NUL byte would vanish as the list is read, joining two lines' worth of

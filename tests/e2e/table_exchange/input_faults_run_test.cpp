@@ -75,9 +75,7 @@ TEST(InputFaultsRun, NumbersThatAreNotFiniteNeverReachAResult)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryRun run;
-        run.lib = make_library(std::string("infault_") + c.name, example_sql() + c.sql);
-        run.result = run_on("infault", run.lib, "V=1");
+        LibraryRun run = run_library_file(std::string("infault_") + c.name, "infault", example_sql() + c.sql, "V=1");
         EXPECT_EQ(run.result.rc, c.rc) << run.result.joined();
         EXPECT_EQ(messages_among(run.lib, {167, 354, 355, 441, 519}), c.messages) << run.result.joined();
         EXPECT_EQ(non_finite_results(run.lib), Rows{});
@@ -106,9 +104,7 @@ TEST(InputFaultsRun, SkuMinimumBindsWhereItReachesTheSkuAndIsReportedWhereItReac
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        LibraryRun run;
-        run.lib = make_library(std::string("infault_") + c.name, example_sql() + c.sql);
-        run.result = run_on("skumin", run.lib);
+        LibraryRun run = run_library_file(std::string("infault_") + c.name, "skumin", example_sql() + c.sql);
         EXPECT_EQ(run.result.rc, c.rc) << run.result.joined();
         EXPECT_EQ(messages_among(run.lib, {356, 627}), c.messages);
         EXPECT_EQ(query(run.lib, "SELECT CAST(NUM_PLANNED_ORDER AS INTEGER) FROM RES_PROD_GEO_SIZE_QTY WHERE DELIVERY_ID = 1"

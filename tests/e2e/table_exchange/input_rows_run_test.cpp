@@ -51,10 +51,7 @@ Rows undecodable_messages(const std::string &lib)
 // at most 8 characters, file names are not).
 LibraryRun run_sql(const std::string &file, const std::string &sql)
 {
-    LibraryRun run;
-    run.lib = make_library("inrows_" + file, sql);
-    run.result = run_on("inrows", run.lib);
-    return run;
+    return run_library_file("inrows_" + file, "inrows", sql);
 }
 
 // UPDATEs that give an id another value, as SQL, in the columns given.

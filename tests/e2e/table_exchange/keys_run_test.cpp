@@ -98,10 +98,7 @@ Rows results_keyed(const std::string &lib, int from, int to)
 
 LibraryRun run_case(const std::string &name, const std::string &sql)
 {
-    LibraryRun run;
-    run.lib = make_library("keys_" + name, sql);
-    run.result = run_on("keys", run.lib);
-    return run;
+    return run_library_file("keys_" + name, "keys", sql);
 }
 
 struct Row {

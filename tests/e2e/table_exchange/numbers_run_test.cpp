@@ -83,10 +83,7 @@ struct Case {
 // A library of its own for each case, run under the library name "num".
 LibraryRun run_case(const std::string &name, const std::string &sql)
 {
-    LibraryRun run;
-    run.lib = make_library("num_" + name, sql);
-    run.result = run_on("num", run.lib);
-    return run;
+    return run_library_file("num_" + name, "num", sql);
 }
 
 void run_cases(const std::vector<Case> &cases, const std::vector<int> &watched)

@@ -22,10 +22,7 @@ using Rows = std::vector<std::string>;
 // at most 8 characters, file names are not).
 LibraryRun run_sql(const std::string &file, const std::string &sql)
 {
-    LibraryRun run;
-    run.lib = make_library("counted_" + file, sql);
-    run.result = run_on("counted", run.lib);
-    return run;
+    return run_library_file("counted_" + file, "counted", sql);
 }
 
 // The message numbers of RES_MESSAGE in the order written.
