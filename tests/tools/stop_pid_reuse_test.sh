@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # A stop signals only the process groups a tool started that are still its
-# own. A job that ended while the tool waited for another has given up its
-# pid, its group's id, which the system may hand to any program; a stop that
-# signalled that group once reached such a program. Here an unrelated
-# program (setsid sleep, the leader of a group of its own) is given the pid
-# of a job that ended, and must outlive the stop, while what the tool still
-# runs is ended:
+# own, and all of those. A job that ended while the tool waited for another
+# has given up its pid, its group's id, which the system may hand to any
+# program; a stop that signalled that group once reached such a program.
+# Here an unrelated program (setsid sleep, the leader of a group of its own)
+# is given the pid of a process of the tool's that ended, and must outlive
+# the stop, while what the tool still runs is ended:
 # - a script sourcing tools/lib/stop-children.sh, its short job ended before
 #   the stop, or ended by the TERM while another, which shrugs off TERM,
-#   holds the stop until its KILL;
+#   holds the stop until its KILL; a job whose command ended at once and
+#   left a program running in its group, through start_child and through
+#   run_child; and a job given the pid of an earlier one that ended;
 # - tools/sweep-bad-input.py, one run ended by the TERM while two others
 #   hold the stop until the KILL.
 # A pid is handed out on purpose through /proc/sys/kernel/ns_last_pid, in a
@@ -52,20 +54,38 @@ wait_ended() {
   return 1
 }
 
-# The script: its jobs are the short one (ended before the stop), or the one
-# that TERM ends; the one that sleeps on; and, for the second case, one that
-# ignores TERM until the KILL. Each job's pid goes into PIDS, one a line.
+# lines_of FILE: its number of lines (0 when it is not there).
+lines_of() { wc -l 2> /dev/null < "$1" || echo 0; }
+
+# The script. ENDED gets the pid of the process that ends before the stop
+# (or at its TERM); PIDS, one a line, those of the jobs and programs the
+# stop must end. Cases:
+# - before: a short job, ended before the stop, and one that sleeps on;
+# - at-term: one that TERM ends, one that sleeps on, and one that ignores
+#   TERM until the KILL;
+# - left: a job whose command ends at once and leaves a program running in
+#   its group (the stop once missed such a program: no process of the
+#   script's ran in the group any more to prove it the script's), and one
+#   that sleeps on; left-run: the same job through run_child;
+# - reused: a short job ends and, not yet forgotten, its pid goes to the
+#   next job (the stop once judged that one by the ended job's start time,
+#   as no job of the script's, and left it running).
 cat > "$work/jobs.sh" <<EOF
 #!/usr/bin/env bash
 source "$here/tools/lib/stop-children.sh"
-if [ "\$CASE" = before ]; then
-  start_child sleep 0.5
-else
-  start_child sleep 60
-fi
-echo "\$!" >> "\$PIDS"
+leave() { sleep 60 & echo "\$!" >> "\$PIDS"; echo "\$BASHPID" > "\$ENDED"; exit 0; }
+case \$CASE in
+  before | reused) start_child sleep 0.5; echo "\$!" > "\$ENDED" ;;
+  at-term) start_child sleep 60; echo "\$!" > "\$ENDED" ;;
+  left) start_child leave ;;
+  left-run) run_child leave ;;
+esac
+# The test hands the ended job's pid out again first, and waits for the
+# next job's: anything that forked meanwhile would take the pid.
+[ "\$CASE" != reused ] || read -r _ < "\$GO"
 start_child sleep 60
 echo "\$!" >> "\$PIDS"
+[ "\$CASE" != reused ] || echo "\$!" > "\$GO"
 if [ "\$CASE" = at-term ]; then
   start_child bash -c 'trap "" TERM; sleep 60'
   echo "\$!" >> "\$PIDS"
@@ -73,37 +93,68 @@ fi
 wait
 EOF
 chmod +x "$work/jobs.sh"
+mkfifo "$work/go"
 
-# CASE; the jobs the script starts.
-while IFS=';' read -r case jobs; do
-  what="stop-children.sh, a job ended $case"
-  rm -f -- "$work/pids"
-  CASE=$case PIDS=$work/pids "$work/jobs.sh" 2> "$work/stderr" &
+# CASE; the lines PIDS gets before the stop; when the ended process's pid is
+# given to the unrelated program: before the stop, after its TERM, or (-)
+# to the script's next job.
+while IFS=';' read -r case lines when; do
+  what="stop-children.sh, $case"
+  rm -f -- "$work/pids" "$work/ended"
+  CASE=$case PIDS=$work/pids ENDED=$work/ended GO=$work/go "$work/jobs.sh" 2> "$work/stderr" &
   script=$!
-  for ((i = 0; i < 100; ++i)); do [ "$(wc -l 2> /dev/null < "$work/pids")" != "$jobs" ] || break; sleep 0.1; done
-  mapfile -t pids 2> /dev/null < "$work/pids"
-  if [ "${#pids[@]}" -ne "$jobs" ]; then
+  started=$lines
+  [ "$when" != - ] || started=0
+  for ((i = 0; i < 100; ++i)); do
+    [ -s "$work/ended" ] && [ "$(lines_of "$work/pids")" -ge "$started" ] && break
+    sleep 0.1
+  done
+  read -r ended 2> /dev/null < "$work/ended"
+  if [ -z "${ended:-}" ] || [ "$(lines_of "$work/pids")" -lt "$started" ]; then
     fail "$what: the jobs never started"
     kill -KILL "$script"
+    wait "$script"
     continue
   fi
-  ended=${pids[0]}
-  [ "$case" = at-term ] && kill -TERM "$script"
-  wait_ended "$ended" || fail "$what: the job that should end runs on"
-  give_pid "$ended" || fail "$what: could not give pid $ended to another program"
-  [ "$case" = before ] && kill -TERM "$script"
+  [ "$when" = at-term ] && kill -TERM "$script"
+  wait_ended "$ended" || fail "$what: the process that should end runs on"
+  unrelated=
+  if [ "$when" = - ]; then
+    # Until the script has reaped it, the ended job keeps its pid.
+    for ((i = 0; i < 100; ++i)); do [ -e "/proc/$ended" ] || break; sleep 0.1; done
+    # Nothing forks in the namespace from here until the script has started
+    # its next job: both sides use builtins only.
+    # (The script waits at the FIFO; had it ended, the test would wait there.)
+    next=
+    if running "$script"; then
+      echo $((ended - 1)) > /proc/sys/kernel/ns_last_pid
+      echo go > "$work/go"
+      read -r next < "$work/go"
+    fi
+    [ "$next" = "$ended" ] || fail "$what: the next job got pid ${next:-none}, not the ended job's $ended"
+  else
+    give_pid "$ended" || fail "$what: could not give pid $ended to another program"
+  fi
+  [ "$when" = at-term ] || kill -TERM "$script"
   wait "$script"
   status=$?
   [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
-  running "$unrelated" || fail "$what: the unrelated program given pid $ended was stopped too"
-  for pid in "${pids[@]:1}"; do
-    ! running "$pid" || { fail "$what: job $pid still runs"; kill -KILL "$pid"; }
+  [ -z "$unrelated" ] || running "$unrelated" || fail "$what: the unrelated program given pid $ended was stopped too"
+  mapfile -t pids 2> /dev/null < "$work/pids"
+  [ "${#pids[@]}" -eq "$lines" ] || fail "$what: ${#pids[@]} pids noted, not $lines"
+  for pid in "${pids[@]}"; do
+    ! running "$pid" || { fail "$what: process $pid still runs"; kill -KILL -- "-$pid" "$pid" 2> /dev/null; }
   done
-  kill -KILL "$unrelated" 2> /dev/null
-  wait "$unrelated" 2> /dev/null
+  if [ -n "$unrelated" ]; then
+    kill -KILL "$unrelated" 2> /dev/null
+    wait "$unrelated" 2> /dev/null
+  fi
 done <<'CASES'
-before;2
-at-term;3
+before;1;before
+at-term;2;at-term
+left;2;before
+left-run;1;before
+reused;1;-
 CASES
 
 # The sweep, on a stand-in build: of its three runs the first that starts

@@ -19,16 +19,25 @@
 # script's EXIT trap runs then, and may change that status. The script's
 # own group, which is its caller's, is never signalled.
 #
-# A group is named by its leader's pid, and bash reaps a job as soon as it
-# ends: from then on, while the script waits for its other jobs, that
-# number may be handed to any program (pids wrap around at pid_max, as few
-# as 32768), which may lead a group of its own. So the script keeps the
-# start time of every process it knows to be its own (field 22 of
-# /proc/PID/stat, which a new process under an old number does not share),
-# and a group is signalled only while it is still the script's own: its
-# leader runs, or has ended but is not yet reaped, with the start time
-# kept; or, its leader gone, a process the script knows still runs in it
-# (a group's number is not handed out again while any process is in it).
+# A group is named by its leader's pid, and pids are handed out again (they
+# wrap around at pid_max, as few as 32768): a signal to a group that is no
+# longer the script's may reach any program. So a group is signalled only
+# while what runs in it proves it the script's own. Each job's leader is
+# stop_lead, a process of this file's own, which runs the job's command
+# beside it in the group and, once the command has ended, stays until
+# nothing else runs there: what the job left behind (the children of a
+# program that ended, a build tool's compilers after it crashed) keeps the
+# leader, and with it the group's number, alive. The script keeps the start
+# time of each leader (field 22 of /proc/PID/stat, which a new process under
+# an old number does not share): while a process with that pid and that
+# start time is there, running or not yet reaped, the group is the job's.
+# Once the leader has gone, nothing of the job runs in the group.
+# A group that a job's programs made of their own (timeout, ninja and a
+# script run by another put their children in groups of their own) is found
+# at the stop, in the tree of processes under the jobs' groups, and keeps
+# the start times of the processes seen in it: it is the script's own while
+# its leader, or, the leader gone, one of those still runs (a group's number
+# is not handed out again while any process is in it).
 
 # The groups started (each named by its leader's pid) that may still run.
 stop_groups=()
@@ -94,35 +103,80 @@ stop_group_is_own() {
 }
 
 # stop_keep_started: adds the job just started, $!, to stop_groups, with its
-# leader's start time kept first; again, it changes nothing. A job that has
-# ended already is no group to stop.
+# leader's start time, read now, kept; again, it changes nothing. The number
+# may have been an earlier job's that ended and is not yet forgotten: the
+# time read now replaces that job's, or the new job would be judged not the
+# script's own. A leader whose parent is not this shell has ended and been
+# reaped already (the number may be another program's by now): its job is no
+# group to stop, and nothing is kept for it.
 stop_keep_started() {
   local pid=$! stat
-  if [ -z "${stop_known[$pid]:-}" ] && read -r stat 2>/dev/null <"/proc/$pid/stat"; then
+  local -a field=()
+  if read -r stat 2>/dev/null <"/proc/$pid/stat"; then
     # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
-    local -a field=(${stat##*) })
+    field=(${stat##*) })
+  fi
+  if [ "${field[1]:-}" = "$BASHPID" ]; then
     stop_known[$pid]=${field[19]}
+  else
+    unset "stop_known[$pid]"
   fi
   if [ ${#stop_groups[@]} -eq 0 ] || [ "${stop_groups[${#stop_groups[@]} - 1]}" != "$pid" ]; then
     stop_groups+=("$pid")
   fi
 }
 
+# Whether a process other than the calling one runs in its group (the
+# group the calling one leads).
+stop_group_has_others() {
+  local me=$BASHPID pid
+  stop_read_proc
+  for pid in "${!stop_pgrp[@]}"; do
+    if [ "${stop_pgrp[$pid]}" = "$me" ] && [ "$pid" != "$me" ]; then return 0; fi
+  done
+  return 1
+}
+
+# stop_lead COMMAND ARG...: the leader of a job's group. Runs COMMAND (a
+# program or a function) in a process of its own, in the group, with the
+# signals as the script found them; once it has ended, stays until nothing
+# else runs in the group, then exits with COMMAND's status. INT, TERM and
+# HUP do not end the leader, which must outlive what they do not end (a
+# program that ignores TERM) so that the KILL after them still has its
+# proof; they reach COMMAND all the same, which is in the group. When
+# COMMAND leaves nothing behind, the wait is one look at the group.
+stop_lead() {
+  local errexit=
+  # A trap that runs a command, unlike one that ignores, is not passed on:
+  # COMMAND gets the signals at their dispositions from the script's start.
+  trap : INT TERM HUP
+  # COMMAND keeps set -e if the script has it; the leader itself must not
+  # end at COMMAND's failure.
+  case $- in *e*) errexit=1 ;; esac
+  set +e
+  ( [ -z "$errexit" ] || set -e; "$@" )
+  local status=$?
+  while stop_group_has_others; do sleep 0.2; done
+  exit "$status"
+}
+
 # start_child COMMAND ARG...: COMMAND (a program or a function) in the
 # background, in a process group of its own, reading nothing; its pid, the
-# group's id, is $!.
+# group's id, is $!. The group's leader is stop_lead, so the job ends, for
+# wait, once COMMAND and all it left in the group have ended; its status is
+# COMMAND's.
 start_child() {
   stop_pid_before=${!-}
   stop_starting=1
   set -m
-  "$@" </dev/null &
+  stop_lead "$@" </dev/null &
   stop_keep_started
   set +m
   stop_starting=
 }
 
-# run_child COMMAND ARG...: start_child, then waits for COMMAND and returns
-# its exit status.
+# run_child COMMAND ARG...: start_child, then waits for COMMAND (and what it
+# left in its group) and returns COMMAND's exit status.
 run_child() {
   start_child "$@"
   local pid=$! status=0
@@ -131,25 +185,22 @@ run_child() {
   return "$status"
 }
 
-# Drops from stop_groups the groups no process of which runs any more, or
-# that are no longer the script's own, and keeps as its own every process
-# that runs in those that stay: they hold the group's number once its
-# leader has ended. Forgets the processes of its own that have ended.
+# Drops from stop_groups the groups whose leader no longer runs: nothing of
+# their job runs any more. Forgets the start times of the processes that no
+# longer run.
 forget_ended_children() {
   stop_read_proc
-  local -A live=()
   local pid group kept=()
-  for pid in "${!stop_pgrp[@]}"; do live[${stop_pgrp[$pid]}]=1; done
   for group in ${stop_groups[@]+"${stop_groups[@]}"}; do
-    if [ -n "${live[$group]:-}" ] && stop_group_is_own "$group"; then kept+=("$group"); fi
+    if [ -n "${stop_pgrp[$group]:-}" ] && [ "${stop_start[$group]}" = "${stop_known[$group]:-}" ]; then
+      kept+=("$group")
+    fi
   done
   stop_groups=(${kept[@]+"${kept[@]}"})
   for pid in "${!stop_known[@]}"; do
-    [ "${stop_start[$pid]:-}" = "${stop_known[$pid]}" ] || unset "stop_known[$pid]"
-  done
-  for group in ${stop_groups[@]+"${stop_groups[@]}"}; do live[$group]=kept; done
-  for pid in "${!stop_pgrp[@]}"; do
-    [ "${live[${stop_pgrp[$pid]}]}" != kept ] || stop_know "$pid"
+    if [ -z "${stop_pgrp[$pid]:-}" ] || [ "${stop_start[$pid]}" != "${stop_known[$pid]}" ]; then
+      unset "stop_known[$pid]"
+    fi
   done
 }
 
