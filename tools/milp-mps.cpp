@@ -31,15 +31,27 @@
 // .milp-mps-files.part that a run killed outright left beside them.
 // Anything else in DIR stops the tool before it changes anything: a
 // mistyped folder is never emptied, and no earlier problem is left beside
-// the new ones as if it were one of them. The list too is written whole
-// beside its name and renamed over it.
+// the new ones as if it were one of them.
+//
+// The list names exactly the problems in DIR, also after a stop by INT,
+// TERM or HUP, which waits while the list and the files change. The
+// earlier run's files are all removed before the list that replaces theirs
+// is written (whole, beside its name, and renamed over it); one that cannot
+// be removed stays, named by that list if it was a problem, and the run
+// then writes none of its own beside it. Each problem of the run adds its
+// name to the list, a line appended and put on disk before the rename:
+// the list is not written whole again for every problem, which for a run of
+// 30,000 problems would be 30,000 lists. Every rename is put on disk with
+// its folder.
 //
 // DIR is changed only once the run loads its first problem, when the
 // statement has parsed and the library has been read: a run that loads
 // none and ends with a return code of 1000 or more (a statement that does
 // not parse, a library the module cannot read) leaves the earlier run's
 // files as they were. One that loads none and ends below 1000 replaces
-// them with an empty list.
+// them with an empty list. A statement that names no library (LIB=
+// forgotten) stops the tool before the run: it would load nothing, end
+// with 0 and replace the earlier problems with nothing.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -61,20 +73,26 @@
 #include <string>
 #include <vector>
 
+#include "entry/zandrelg.h"
 #include "host/host.h"
 #include "lvq_mps.h"
+#include "parser.h"
 #include "runner.h"
+#include "shown.h"
 #include "solver_cbc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using zdl::tools::shown;
+
 std::string mps_dir;
 std::vector<std::string> earlier;  // the earlier run's files, until this run replaces them
 bool replaced = false;             // whether they are gone and the list is this run's
 std::string replace_fault;         // why they could not be replaced
-std::vector<std::string> listed;   // the problems written whole, as DIR/.milp-mps-files lists them
+off_t list_bytes = 0;              // the length of DIR/.milp-mps-files as this run left it
+std::string sync_fault;            // why a rename may not be on disk, the first time one was not
 bool solve_too = false;
 int problems = 0;
 int unwritten = 0;
@@ -98,20 +116,30 @@ const char kUsage[] =
     "Each problem is written as DIR/.milp-n.mps.part and renamed to DIR/milp-n.mps only when whole;\n"
     "one that cannot be written whole (a full disk) is removed and not listed.\n"
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
-    "             3 a usage error, a --mps folder it may not write into or a library it cannot copy\n"
-    "               (nothing ran and nothing was changed),\n"
-    "             4 the run ended but a problem, or the list, could not be written to DIR\n";
+    "             3 a usage error, a --mps folder it may not write into, a statement that names no\n"
+    "               library (LIB=) or a library it cannot copy (nothing ran and nothing was changed),\n"
+    "             4 the run ended but a problem, or the list, could not be written to DIR (or put on\n"
+    "               disk), or an earlier problem could not be removed (the list names those left)\n";
 
 int usage(const std::string &problem)
 {
-    std::cerr << "zandrel-milp-mps: " << problem << "\n" << kUsage;
+    std::cerr << "zandrel-milp-mps: " << shown(problem) << "\n" << kUsage;
     return 3;
 }
 
 int refuse(const std::string &problem)
 {
-    std::cerr << "zandrel-milp-mps: " << problem << "\n";
+    std::cerr << "zandrel-milp-mps: " << shown(problem) << "\n";
     return 3;
+}
+
+// A name this tool gives a problem in DIR. Only such names may be listed:
+// a line naming another place ("../x") never makes the tool remove a file
+// outside DIR.
+bool is_problem_name(const std::string &name)
+{
+    static const std::regex written_name("milp-[1-9][0-9]*\\.mps");
+    return std::regex_match(name, written_name);
 }
 
 // Why DIR may not take this run's files, or empty when it may; the earlier
@@ -138,16 +166,13 @@ std::string check_mps_dir(const std::string &dir)
         if (others.empty()) return "";
         return "--mps folder '" + dir + "' holds files that are not an earlier run of this tool; name a new or empty folder";
     }
-    // Only plain names of the form this tool writes: a line naming another
-    // place ("../x") never makes the tool remove a file outside DIR.
-    static const std::regex written_name("milp-[1-9][0-9]*\\.mps");
     // A problem half-written when a run was killed outright (KILL, a crash)
     // is no listed file but the tool's own all the same.
     static const std::regex part_name("\\.milp-[1-9][0-9]*\\.mps\\.part");
     std::set<std::string> names;
     std::ifstream list(fs::path(dir) / kListName);
     for (std::string line; std::getline(list, line);) {
-        if (!std::regex_match(line, written_name))
+        if (!is_problem_name(line))
             return "'" + (fs::path(dir) / kListName).string() + "' lists '" + line +
                    "', not a file this tool writes; nothing was changed";
         names.insert(line);
@@ -296,6 +321,32 @@ private:
     int count_ = 0;
 };
 
+// Writes the whole of `text` to fd. Empty when done, else why not.
+std::string write_all(int fd, const std::string &text)
+{
+    for (size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? std::strerror(errno) : "nothing was written";
+        done += static_cast<size_t>(n);
+    }
+    return "";
+}
+
+// Puts DIR's names on disk after a rename in it: until then a crash of the
+// machine may undo the rename. The rename itself stands; a failure is
+// noted for the tool's message and exit status.
+void sync_dir()
+{
+    int fd = open(mps_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && fsync(fd) == 0) {
+        close(fd);
+        return;
+    }
+    if (sync_fault.empty()) sync_fault = "cannot put the names in '" + mps_dir + "' on disk: " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+}
+
 // Makes `names` the list DIR/.milp-mps-files: written whole beside it,
 // put on disk and renamed over it. Empty when done, else why not (the list
 // is then as it was). A signal waits until the list is renamed or gone.
@@ -308,42 +359,65 @@ std::string write_list(const std::vector<std::string> &names)
     const std::string cannot = std::string("cannot write ") + kListPart;
     int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return cannot + ": " + std::strerror(errno);
-    std::string why;
-    for (size_t done = 0; why.empty() && done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            why = cannot + ": " + (n < 0 ? std::strerror(errno) : "nothing was written");
-        else
-            done += static_cast<size_t>(n);
-    }
+    std::string why = write_all(fd, text);
+    if (!why.empty()) why = cannot + ": " + why;
     if (why.empty() && fsync(fd) != 0) why = cannot + " to disk: " + std::strerror(errno);
     if (close(fd) != 0 && why.empty()) why = cannot + ": " + std::strerror(errno);
     if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0)
         why = std::string("cannot rename ") + kListPart + " to " + kListName + ": " + std::strerror(errno);
-    if (!why.empty()) unlink(part.c_str());
-    return why;
+    if (!why.empty()) {
+        unlink(part.c_str());
+        return why;
+    }
+    list_bytes = static_cast<off_t>(text.size());
+    sync_dir();
+    return "";
 }
 
-// Removes the earlier run's files and lists none: done once, when this run
-// loads its first problem, or ends below 1000 without one. Empty when done,
-// else why not; DIR is then left to the next run to replace.
+// Removes the earlier run's files and writes the list of what is left:
+// done once, when this run loads its first problem, or ends below 1000
+// without one. The signals wait until it is done, so that a stop never
+// leaves the earlier list naming files that are gone. Empty when done, else
+// why not: a file that could not be removed stays, the list names it if it
+// is a problem, and DIR is left to the next run to replace.
 std::string replace_earlier()
 {
     if (replaced) return "";
     if (!replace_fault.empty()) return replace_fault;
+    HoldSignals hold;
+    std::vector<std::string> left;
     for (const std::string &name : earlier) {
         std::error_code ec;
         fs::remove(fs::path(mps_dir) / name, ec);
-        if (ec) {
+        if (!ec) continue;
+        if (replace_fault.empty())
             replace_fault =
                 "cannot remove the earlier run's '" + (fs::path(mps_dir) / name).string() + "': " + ec.message();
-            return replace_fault;
-        }
+        if (is_problem_name(name)) left.push_back(name);
     }
-    replace_fault = write_list({});
+    std::string why = write_list(left);
+    if (!why.empty()) {
+        // The earlier list stays, naming files that are gone, as after a
+        // kill: the next run takes such a list all the same.
+        replace_fault += (replace_fault.empty() ? "" : "; ") + why;
+    }
     replaced = replace_fault.empty();
     return replace_fault;
+}
+
+// Adds `name` to the end of the list, on disk. Empty when done, else why
+// not (the list is then as it was: a line cut short by a full disk goes).
+std::string list_add(const std::string &name)
+{
+    const std::string cannot = std::string("cannot add it to ") + kListName + ": ";
+    int fd = open((mps_dir + "/" + kListName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return cannot + std::strerror(errno);
+    std::string why = write_all(fd, name + "\n");
+    if (why.empty() && fsync(fd) != 0) why = std::strerror(errno);
+    if (!why.empty() && ftruncate(fd, list_bytes) != 0)
+        why += std::string(" (nor take the line off again: ") + std::strerror(errno) + ")";
+    if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
+    return why.empty() ? "" : cannot + why;
 }
 
 // Makes the whole problem at `part` the problem at `path`: on disk, listed,
@@ -360,21 +434,21 @@ std::string publish(const std::string &part, const std::string &path, const std:
     }
     close(fd);
     HoldSignals hold;
-    std::vector<std::string> names = listed;
-    names.push_back(name);
-    std::string why = write_list(names);
-    if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0) {
+    std::string why = list_add(name);
+    if (!why.empty()) return why;
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
         why = "cannot rename " + part + " to it: " + std::strerror(errno);
         // The list goes back to the problems that are there. Should that
         // fail too, it names one that is not, as after a kill: the next run
         // takes such a list all the same.
-        write_list(listed);
+        if (truncate((mps_dir + "/" + kListName).c_str(), list_bytes) != 0)
+            why += std::string(" (nor take it off the list: ") + std::strerror(errno) + ")";
+        return why;
     }
-    if (why.empty()) {
-        listed = names;
-        part_noted = 0;
-    }
-    return why;
+    list_bytes += static_cast<off_t>(name.size() + 1);
+    part_noted = 0;
+    sync_dir();
+    return "";
 }
 
 // The module's problem is row-major; the writer takes it column-major.
@@ -490,6 +564,15 @@ int main(int argc, char **argv)
     if (!why.empty()) return refuse(why);
     if (statement_from_stdin)
         statement.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    // Read by the module's own grammar, as the run will read it. One that
+    // does not parse is left to the run, which says why (and changes
+    // nothing).
+    zdl_grammar grammar{};
+    zandrelg_fill(&grammar);
+    const zdl::host::ParseResult parsed = zdl::host::parse_statement(grammar, statement);
+    if (parsed.options.error == 0 && parsed.options.has_statement && !parsed.options.slot[ZANDREL_SLOT_LIB].given)
+        return refuse("the statement names no library (LIB=NAME): the run would load no problem; '" + mps_dir +
+                      "' is as it was");
 
     // The writer is this program's own copy of the module code; it reaches
     // the host's file service through the same kernel the loaded module uses.
@@ -553,7 +636,8 @@ int main(int argc, char **argv)
     if (unwritten > 0)
         std::cerr << "zandrel-milp-mps: " << unwritten << " of " << problems << " problems could not be written to '"
                   << mps_dir << "'\n";
+    if (!sync_fault.empty()) std::cerr << "zandrel-milp-mps: " << sync_fault << "\n";
     std::cerr << "return code " << code << std::endl;
-    if (unwritten > 0 || !list_fault.empty()) return 4;
+    if (unwritten > 0 || !list_fault.empty() || !sync_fault.empty()) return 4;
     return code >= 1000 ? 2 : (code > 0 ? 1 : 0);
 }

@@ -629,6 +629,10 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
         {"no_list", {{"milp-1.mps", "mine\n"}}, "", 3, "holds files that are not an earlier run of this tool"},
         {"list_leaves_the_folder", earlier, earlier_list + "../victim.mps\n", 3,
          "lists '../victim.mps', not a file this tool writes"},
+        // A list with Windows line ends: the name is shown as it is, carriage
+        // return and all, not as the right name refused for no reason seen.
+        {"crlf_list", earlier, "milp-1.mps\r\nmilp-2.mps\r\n", 3,
+         "lists 'milp-1.mps\\r', not a file this tool writes"},
         {"listed_folder", with(earlier, "milp-13.mps", ""), earlier_list + "milp-13.mps\n", 3,
          "milp-13.mps' is not part of an earlier run"},
         // A run killed outright while it wrote its 13th problem, or its list.
@@ -662,6 +666,7 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
             EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
             EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
             EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+            EXPECT_EQ(ran.err.find('\r'), std::string::npos) << ran.err;
             EXPECT_TRUE(after == before);
             continue;
         }
@@ -679,12 +684,15 @@ TEST(Tools, MilpMpsReplacesOnlyAnEarlierRunOfItsOwn)
 // A run that loads no problem and ends with 1000 or more (a statement that
 // does not parse, a library the statement names but no --lib maps) leaves
 // DIR byte for byte as the earlier run left it: it once removed the earlier
-// problems before the statement was even parsed. A run that loads none and
-// ends below 1000 (algorithm code 0 plans without a MILP) replaces them with
-// an empty list. `-` reads the statement from standard input, as zandrel-run
-// does (it was once run as the statement itself). The list is replaced
-// whole, by a rename: a link to the earlier list still reads the earlier
-// list.
+// problems before the statement was even parsed. So does a statement that
+// names no library, refused before the run (it ran, loaded nothing, ended
+// with 0 and replaced the earlier problems with an empty list, without a
+// word); a library named in other letters or quoted is named all the same.
+// A run that loads none and ends below 1000 (algorithm code 0 plans
+// without a MILP) replaces them with an empty list. `-` reads the
+// statement from standard input, as zandrel-run does (it was once run as
+// the statement itself). The list is replaced whole, by a rename: a link to
+// the earlier list still reads the earlier list.
 TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
 {
     namespace fs = std::filesystem;
@@ -697,16 +705,21 @@ TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
     struct Case {
         const char *name;
         std::string command;  // after the tool's --mps DIR
-        int problems;         // -1: none, and DIR as it was (exit status 2)
-        const char *err;
+        int exit_status;      // -1: below 2
+        int problems;         // -1: none, and DIR as it was
+        std::string err;      // on standard error (DIR stands for the case's folder)
     };
     const std::string lib = " --lib d=" + sh_quoted(milp);
     const Case cases[] = {
-        {"unparsed", lib + " 'PROC ZANDREL LIBX=d;'", -1, "the run loaded no problem; "},
-        {"unparsed_stdin", lib + " - <<'EOF'\nPROC ZANDREL LIBX=d;\nEOF", -1, "the run loaded no problem; "},
-        {"unmapped_library", lib + " 'PROC ZANDREL LIB=other;'", -1, "the run loaded no problem; "},
-        {"stdin", lib + " - <<'EOF'\nPROC ZANDREL LIB=d;\nEOF", 8, ""},
-        {"no_milp", " --lib d=" + sh_quoted(heuristic) + " 'PROC ZANDREL LIB=d;'", 0, ""},
+        {"unparsed", lib + " 'PROC ZANDREL LIBX=d;'", 2, -1, "the run loaded no problem; 'DIR' is as it was"},
+        {"unparsed_stdin", lib + " - <<'EOF'\nPROC ZANDREL LIBX=d;\nEOF", 2, -1, "the run loaded no problem; "},
+        {"unmapped_library", lib + " 'PROC ZANDREL LIB=other;'", 2, -1, "the run loaded no problem; "},
+        {"no_library", lib + " 'PROC ZANDREL V=1;'", 3, -1,
+         "the statement names no library (LIB=NAME): the run would load no problem; 'DIR' is as it was"},
+        {"no_library_stdin", lib + " - <<'EOF'\nPROC ZANDREL;\nEOF", 3, -1, "the statement names no library"},
+        {"stdin", lib + " - <<'EOF'\nproc zandrel lib=d;\nEOF", -1, 8, "wrote DIR/milp-8.mps ("},
+        {"quoted_library", lib + " \"PROC ZANDREL LIB='d';\"", -1, 8, "wrote DIR/milp-8.mps ("},
+        {"no_milp", " --lib d=" + sh_quoted(heuristic) + " 'PROC ZANDREL LIB=d;'", 0, 0, "return code 0\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -720,11 +733,13 @@ TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
             before[entry.path().filename().string()] = bytes_of(entry.path());
 
         ShellRun ran = run_shell(tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + c.command);
-        if (c.problems < 0)
-            EXPECT_EQ(ran.exit_status, 2) << ran.err;
-        else
+        if (c.exit_status < 0)
             EXPECT_LT(ran.exit_status, 2) << ran.err;
-        EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+        else
+            EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
+        std::string err = c.err;
+        if (err.find("DIR") != std::string::npos) err.replace(err.find("DIR"), 3, dir.string());
+        EXPECT_NE(ran.err.find(err), std::string::npos) << ran.err;
         EXPECT_EQ(ran.err.find("usage: "), std::string::npos) << ran.err;
         std::map<std::string, std::string> after;
         for (const auto &entry : fs::directory_iterator(dir))
@@ -734,6 +749,7 @@ TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
             EXPECT_TRUE(after == before);
             continue;
         }
+        EXPECT_EQ(count_of(ran.err, "wrote "), c.problems) << ran.err;
         std::string list;
         for (int n = 1; n <= c.problems; ++n) list += "milp-" + std::to_string(n) + ".mps\n";
         EXPECT_EQ(after.size(), static_cast<size_t>(c.problems) + 1);
@@ -741,6 +757,106 @@ TEST(Tools, MilpMpsChangesNothingUntilTheRunLoadsAProblem)
         for (int n = 1; n <= c.problems; ++n)
             EXPECT_NE(after["milp-" + std::to_string(n) + ".mps"].find("ENDATA"), std::string::npos) << n;
     }
+    fs::remove_all(root);
+}
+
+namespace {
+
+// An earlier run's `count` problems in the fresh folder `dir`, listed.
+void make_earlier_run(const std::filesystem::path &dir, int count)
+{
+    std::filesystem::create_directories(dir);
+    std::string list;
+    for (int n = 1; n <= count; ++n) {
+        const std::string problem = "milp-" + std::to_string(n) + ".mps";
+        std::ofstream(dir / problem) << "earlier\n";
+        list += problem + "\n";
+    }
+    std::ofstream(dir / ".milp-mps-files") << list;
+}
+
+// What DIR holds besides its list, and what the list names, each sorted.
+std::pair<std::vector<std::string>, std::vector<std::string>> held_and_listed(const std::filesystem::path &dir)
+{
+    std::vector<std::string> held, listed;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename() != ".milp-mps-files") held.push_back(entry.path().filename().string());
+    std::ifstream list(dir / ".milp-mps-files");
+    for (std::string line; std::getline(list, line);) listed.push_back(line);
+    std::sort(held.begin(), held.end());
+    std::sort(listed.begin(), listed.end());
+    return {held, listed};
+}
+
+}  // namespace
+
+// An earlier problem that cannot be removed (here a mount point, in a mount
+// namespace of the test's own) stays, and the list names it and only it:
+// the list once still named the problems removed before it. The run writes
+// no problem of its own beside it and ends with 4, naming the file.
+TEST(Tools, MilpMpsListsTheProblemItCannotRemove)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_unremovable");
+    ShellRun probe = run_shell("unshare -rm true");
+    if (probe.exit_status != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own can be made here (unshare -rm): " << probe.err;
+    const std::string lib = zdl::test::make_library("mps_unremovable", zdl::test::example_sql() +
+                                                                          "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const fs::path dir = root / "mps";
+    make_earlier_run(dir, 12);
+    std::ofstream(root / "mounted") << "mounted\n";
+    ShellRun ran = run_shell("unshare -rm sh -c 'mount --bind \"$1\" \"$2/milp-3.mps\" || exit 99; shift 2; "
+                             "exec \"$@\"' sh " +
+                             sh_quoted((root / "mounted").string()) + " " + sh_quoted(dir.string()) + " " +
+                             tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                             sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
+    ASSERT_NE(ran.exit_status, 99) << ran.err;
+    EXPECT_EQ(ran.exit_status, 4) << ran.err;
+    EXPECT_NE(ran.err.find("cannot remove the earlier run's '" + (dir / "milp-3.mps").string() + "'"),
+              std::string::npos)
+        << ran.err;
+    EXPECT_EQ(count_of(ran.err, "wrote "), 0) << ran.err;
+    EXPECT_EQ(bytes_of(dir / ".milp-mps-files"), "milp-3.mps\n");
+    EXPECT_EQ(held_and_listed(dir).first, std::vector<std::string>{"milp-3.mps"});
+    EXPECT_EQ(bytes_of(dir / "milp-3.mps"), "earlier\n");
+    fs::remove_all(root);
+}
+
+// A TERM while the earlier run's 30,000 problems are removed waits until
+// they are gone and the list says so, then ends the tool: it once ended it
+// half-way, thousands of files gone and all of them still listed. Whenever
+// the TERM comes, the list names exactly the problems left.
+TEST(Tools, MilpMpsHoldsASignalWhileItReplacesTheEarlierRun)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_replace_signalled");
+    const std::string lib = zdl::test::make_library(
+        "mps_replace_signalled", zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const fs::path dir = root / "mps";
+    make_earlier_run(dir, 30000);
+    fs::create_directories(root / "tmp");
+    // The tool removes the earlier files in the order the folder lists them:
+    // the first one gone says the removal has begun.
+    fs::path first;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != ".milp-mps-files") {
+            first = entry.path();
+            break;
+        }
+    pid_t pid = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--lib",
+                            "d=" + lib, "PROC ZANDREL LIB=d;"},
+                           (root / "tmp").string(), (root / "output.txt").string());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_until(pid, [&] { return !fs::exists(first); })) << bytes_of(root / "output.txt");
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << bytes_of(root / "output.txt");
+    const auto [held, listed] = held_and_listed(dir);
+    EXPECT_EQ(held, listed);
+    EXPECT_LE(held.size(), 8u);
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
     fs::remove_all(root);
 }
 
