@@ -4,8 +4,10 @@
 //   zandrel-genlib --out PATH [--schema FILE] [--type OPT]
 //                  [--stores N] [--styles N] [--sizes N] [--deliveries N] [--dcs N]
 //
-// The schema is by default db/schema.sql of the checkout the tool was built
-// from, wherever it is called; it must be a regular file. --out names a
+// The tool carries the schema it was built with (db/schema.sql as the
+// checkout held it then) and uses it unless --schema names a file, which
+// must be a regular file: a build copied elsewhere, or a checkout changed
+// since, still writes the libraries of its own schema. --out names a
 // regular file or a path not yet there: a device, FIFO or folder is refused
 // before it is opened (a FIFO would block the tool; a device would be
 // replaced by a library).
@@ -50,15 +52,19 @@
 #include <string>
 #include <vector>
 
-#ifndef ZDL_DEFAULT_SCHEMA
-#define ZDL_DEFAULT_SCHEMA "db/schema.sql"
-#endif
+#include "genlib_schema.h"  // kBuiltSchema, made by the build from db/schema.sql
+#include "shown.h"
 
 namespace {
 
+using zdl::tools::shown;
+
+// How messages name the schema the tool carries.
+const char kBuiltSchemaName[] = "db/schema.sql that zandrel-genlib was built with";
+
 struct Args {
     std::string out;
-    std::string schema = ZDL_DEFAULT_SCHEMA;
+    std::string schema;  // a file; empty for the schema the tool carries
     std::string type = "OPT";
     int stores = 2000;
     int styles = 50;
@@ -88,7 +94,7 @@ void on_signal(int sig)
 [[noreturn]] void fail(const std::string &message)
 {
     remove_temp();
-    std::cerr << "zandrel-genlib: " << message << "\n";
+    std::cerr << "zandrel-genlib: " << shown(message) << "\n";
     std::exit(2);
 }
 
@@ -188,7 +194,8 @@ const char kUsage[] =
     "                    is replaced only when it is empty or this tool's untouched output\n"
     "  --replace         also replace a library this tool wrote that has since been planned (rows in\n"
     "                    a RES_* table) or changed; a file the tool did not write is never replaced\n"
-    "  --schema FILE     the schema to create it from, a regular file (default " ZDL_DEFAULT_SCHEMA ")\n"
+    "  --schema FILE     the schema to create it from, a regular file (default: db/schema.sql as it\n"
+    "                    was when the tool was built, which the tool carries)\n"
     "  --type TYPE       the request type, in capitals: OPT (default), PSS, PLK, LKD, LDO, REC, RECO,\n"
     "                    LDR or LDRO\n"
     "  --stores N        stores (default 2000)\n"
@@ -202,7 +209,7 @@ const char kUsage[] =
 
 [[noreturn]] void fail_usage(const std::string &message)
 {
-    std::cerr << "zandrel-genlib: " << message << "\n" << kUsage;
+    std::cerr << "zandrel-genlib: " << shown(message) << "\n" << kUsage;
     std::exit(2);
 }
 
@@ -417,7 +424,7 @@ void check_out(const std::string &path)
 // table.
 std::string read_schema(const std::string &path)
 {
-    const std::string hint = "; pass --schema FILE (db/schema.sql of the checkout)";
+    const std::string hint = "; name a schema file, or leave --schema out for the one the tool carries";
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) fail("cannot read the schema " + path + ": " + std::strerror(errno) + hint);
     if (!S_ISREG(st.st_mode))
@@ -524,7 +531,7 @@ void write_library(Db &db, const Args &a, const std::string &schema)
 {
     db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA application_id = " +
             std::to_string(kGeneratedMark) + ";");
-    db.exec_schema(schema, a.schema);
+    db.exec_schema(schema, a.schema.empty() ? kBuiltSchemaName : a.schema);
     db.exec("BEGIN");
 
     {
@@ -716,7 +723,9 @@ int main(int argc, char **argv)
 {
     Args a = parse(argc, argv);
     check_out(a.out);
-    const std::string schema = read_schema(a.schema);
+    const std::string schema =
+        a.schema.empty() ? std::string(reinterpret_cast<const char *>(kBuiltSchema), sizeof kBuiltSchema - 1)
+                         : read_schema(a.schema);
     check_replace(a);
     // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {

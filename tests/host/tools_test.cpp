@@ -435,6 +435,7 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     zdl::test::exec((dir / "tableless.db").string(), "PRAGMA user_version = 7;");
     std::ofstream(dir / "empty.sql").close();
     std::ofstream(dir / "misspelt.sql") << "CREATE TABL GLOBAL_SETTING (SPEC_NM TEXT, SPEC_VALUE TEXT);\n";
+    std::ofstream(dir / "program.sql") << std::string("\x7f" "ELF\x02\x01\x01\x00", 8);
     const std::string lib = zdl::test::make_library("tools_refused", zdl::test::example_sql());
     {
         // A library whose one table's first page was overwritten: its other
@@ -478,6 +479,10 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
          "zandrel-genlib: SQL failed in the schema misspelt.sql: near \"TABL\": syntax error\n", false},
         {"zandrel-genlib", "--out out.db --schema empty.sql" + small, 2,
          "no such table: GLOBAL_SETTING (the library is made from the schema empty.sql)\n", false},
+        // A program given as the schema: SQLite's words quote its first byte,
+        // shown as the code it is, not sent raw to the terminal.
+        {"zandrel-genlib", "--out out.db --schema program.sql" + small, 2,
+         "zandrel-genlib: SQL failed in the schema program.sql: unrecognized token: \"\\x7f\"\n", false},
         {"zandrel-rawread", "--bogus", 2, "zandrel-rawread: unknown flag --bogus\n", true},
         {"zandrel-rawread", "", 2, "zandrel-rawread: no library given\n", true},
         {"zandrel-milp-mps", "--mps missing" + statement, 3, "--mps folder 'missing' does not exist", false},
@@ -529,6 +534,9 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
         EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
         EXPECT_EQ(ran.err.find(std::string("usage: ") + c.tool) != std::string::npos, c.usage) << ran.err;
         EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+        EXPECT_TRUE(std::none_of(ran.err.begin(), ran.err.end(),
+                                 [](unsigned char b) { return (b < 0x20 && b != '\n') || b == 0x7f; }))
+            << ran.err;
         EXPECT_EQ(ran.out, "");
         EXPECT_FALSE(fs::exists(dir / "out.db"));
         EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -542,9 +550,13 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     fs::remove_all(dir);
 }
 
-// Without --schema the tool reads the schema of the checkout it was built
-// from, whatever folder it is called from, and the library runs.
-TEST(Tools, GenlibFindsItsSchemaFromAnyFolder)
+// Without --schema the tool uses the schema it was built with, whatever
+// folder it is called from, and the library runs. It carries that schema:
+// with the checkout's db/schema.sql changed since the build (here a broken
+// one bound over it, in a mount namespace of the test's own) it writes the
+// same library; it once read the checkout's file, so that a build copied
+// elsewhere wrote whatever the checkout held by then.
+TEST(Tools, GenlibCarriesTheSchemaItWasBuiltWith)
 {
     namespace fs = std::filesystem;
     const fs::path dir = fresh_dir("genlib_elsewhere");
@@ -556,6 +568,20 @@ TEST(Tools, GenlibFindsItsSchemaFromAnyFolder)
     EXPECT_EQ(zdl::test::query(lib, "SELECT COUNT(*) FROM REQ_PROD_SIZE"), std::vector<std::string>{"4"});
     ShellRun ran = run_shell(tool("zandrel-run") + " --lib g=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=g;'");
     EXPECT_EQ(ran.exit_status, 0) << ran.err;
+
+    ShellRun probe = run_shell("unshare -rm true");
+    if (probe.exit_status != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own can be made here (unshare -rm): " << probe.err;
+    std::ofstream(dir / "changed.sql") << "CREATE TABLE oops (\n";
+    ShellRun changed = run_shell(
+        "cd " + sh_quoted(dir.string()) + " && unshare -rm sh -c 'mount --bind changed.sql \"$1\" || exit 99; shift; "
+        "exec \"$@\"' sh " +
+        sh_quoted(std::string(ZDL_SOURCE_DIR) + "/db/schema.sql") + " " + tool("zandrel-genlib") +
+        " --out again.db --type LKD --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+    ASSERT_NE(changed.exit_status, 99) << changed.err;
+    EXPECT_EQ(changed.exit_status, 0) << changed.err;
+    EXPECT_EQ(zdl::test::query((dir / "again.db").string(), "SELECT sql FROM sqlite_master ORDER BY name"),
+              zdl::test::query(lib, "SELECT sql FROM sqlite_master ORDER BY name"));
     fs::remove_all(dir);
 }
 
