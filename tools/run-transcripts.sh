@@ -54,7 +54,30 @@ if [ $# -lt 1 ] || [ $# -gt 2 ] || [ -z "$1" ] || [ -z "${2-x}" ] || [[ $1 == -*
   usage >&2
   exit 2
 fi
-refuse() { echo "run-transcripts: $*" >&2; exit 2; }
+# shown TEXT: TEXT as a reader of a message can see it, a control byte
+# written out as \r, \n, \t or \xNN and a backslash as \\: a list with
+# Windows line ends would otherwise show the right name, refused for no
+# reason seen.
+shown() {
+  local text=$1 out='' c i
+  if [[ $text != *[[:cntrl:]\\]* ]]; then
+    printf '%s' "$text"
+    return
+  fi
+  for ((i = 0; i < ${#text}; ++i)); do
+    c=${text:i:1}
+    case $c in
+      \\) out+="\\\\" ;;
+      $'\n') out+='\n' ;;
+      $'\r') out+='\r' ;;
+      $'\t') out+='\t' ;;
+      [[:cntrl:]]) printf -v c '\\x%02x' "'$c"; out+=$c ;;
+      *) out+=$c ;;
+    esac
+  done
+  printf '%s' "$out"
+}
+refuse() { echo "run-transcripts: $(shown "$*")" >&2; exit 2; }
 
 # Paths the caller typed are theirs, from their working directory; the
 # default build and the example's SQL are the checkout's.
@@ -141,7 +164,7 @@ fi
 
 # A run that did not end whole leaves OUTDIR as it was.
 failed() {
-  echo "run-transcripts: $*" >&2
+  echo "run-transcripts: $(shown "$*")" >&2
   if [ ${#earlier[@]} -gt 0 ]; then
     echo "run-transcripts: $out keeps the earlier transcript, which is not this build's" >&2
   fi

@@ -97,6 +97,7 @@ refused_list_line() {
   run "$out" "$build"; status=$?
   [ "$status" -eq 2 ] || fail "list line '$line': status $status"
   grep -qF "not a file of a transcript; nothing was changed" "$work/stderr" || fail "list line '$line': not named"
+  ! tr -d '\n' < "$work/stderr" | LC_ALL=C grep -q '[[:cntrl:]]' || fail "list line '$line': a control byte printed raw"
   [ "$(cat "$work/victim/keep.txt" 2>/dev/null)" = kept ] || fail "list line '$line': the file outside was deleted"
   [ "$(files_of "$out")" = "$before" ] || fail "list line '$line': folder changed"
   cp "$work/list" "$out/.transcript-files"
@@ -105,8 +106,15 @@ refused_list_line() {
 # transcript. (The victim lies two folders up from the transcript.)
 mkdir -p "$work/victim"
 for bad in "../../victim/keep.txt" "e2e/../../../victim/keep.txt" "$work/victim/keep.txt" "e2e" ".." \
-  "e2e/" "-rf" $'e2e/Suite.Case.txt\r' $'example.txt\x01'; do
+  "e2e/" "-rf"; do
   refused_list_line "$bad"
+done
+# A line with a control byte (a list with Windows line ends) is named with
+# the byte written out: printed raw, a carriage return made the right name
+# look refused. LINE|as the message shows it.
+for pair in $'e2e/Suite.Case.txt\r|e2e/Suite.Case.txt\\r' $'example.txt\x01|example.txt\\x01'; do
+  refused_list_line "${pair%%|*}"
+  grep -qF "names '${pair#*|}'," "$work/stderr" || fail "list line ${pair#*|}: shown as $(cat -v "$work/stderr")"
 done
 # A list may name only the files the runs write: a file of the planner's,
 # put in OUTDIR and added to the list, is refused and kept (it was deleted
