@@ -13,8 +13,10 @@ Builds (tools/build.sh), makes the example libraries examples/example.db,
 examples/example_profiles.db and examples/example_rec.db afresh from
 db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
 "LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
-The first run's trace goes to $TMPDIR/zandrel-example.log. INT, TERM or HUP
-ends the build or the run going on (and what it started).
+The first run's trace goes to $TMPDIR/zandrel-example.log ($TMPDIR is /tmp
+when unset). CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once in its
+build (tools/build.sh). INT, TERM or HUP ends the build or the run going
+on (and what it started).
 Exit status: that of the first zandrel-run that did not end with 0 (1
 warnings, 2 stopped), else 0; non-zero when the build failed; 128 + N when
 signal N (INT, TERM, HUP) stopped it.
