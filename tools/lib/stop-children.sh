@@ -26,7 +26,7 @@
 # stop_lead, a process of this file's own, which runs the job's command
 # beside it in the group and, once the command has ended, stays until
 # nothing else runs there: what the job left behind (the children of a
-# program that ended, a build tool's compilers after it crashed) keeps the
+# program that ended, make's compilers after make crashed) keeps the
 # leader, and with it the group's number, alive. The script keeps the start
 # time of each leader (field 22 of /proc/PID/stat, which a new process under
 # an old number does not share): while a process with that pid and that
@@ -37,7 +37,10 @@
 # at the stop, in the tree of processes under the jobs' groups, and keeps
 # the start times of the processes seen in it: it is the script's own while
 # its leader, or, the leader gone, one of those still runs (a group's number
-# is not handed out again while any process is in it).
+# is not handed out again while any process is in it). Such a group is
+# found through its parent only: one whose parent ended before the stop
+# (ninja's compilers after ninja crashed) is reparented out of the tree,
+# and nothing in it proves it the script's.
 
 # The groups started (each named by its leader's pid) that may still run.
 stop_groups=()
