@@ -710,15 +710,22 @@ int request_get_store_cat_by_name(request *r, const char *name)
     return options_get_store_cat_by_name(r->options, name);
 }
 
-int request_get_attr_sk(request *r, const char *name)
+attr_ref request_get_attr_sk(request *r, const char *name)
 {
-    if (!name) return 0;
-    return static_cast<int>(reinterpret_cast<intptr_t>(GET_HASH_MAP(r->options->attr_sk_by_nm, name)));
+    attr_ref ref = {-1, 0};
+    if (!name || !name[0]) return ref;
+    /* The map keeps the key as its value, and a key of 0 as a value of 0:
+     * only the entry tells an attribute keyed 0 from a name not listed. */
+    hash_map_entry *e = GET_HASH_MAP_ENTRY(r->options->attr_sk_by_nm, name);
+    if (!e) return ref;
+    ref.sk = static_cast<int32_t>(reinterpret_cast<intptr_t>(e->value));
+    ref.names = 1;
+    return ref;
 }
 
-int request_get_size_attribute(request *r) { return request_get_attr_sk(r, r->options->src_size_attr); }
+attr_ref request_get_size_attribute(request *r) { return request_get_attr_sk(r, r->options->src_size_attr); }
 
-int request_get_vendor_attribute(request *r) { return request_get_attr_sk(r, r->options->vendor_attr); }
+attr_ref request_get_vendor_attribute(request *r) { return request_get_attr_sk(r, r->options->vendor_attr); }
 
 const char *request_get_attr_nm_by_sk(request *r, int sk)
 {

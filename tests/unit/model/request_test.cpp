@@ -682,16 +682,26 @@ TEST(Request, SettingsAreReadThroughTheRequest)
     ADD_HASH_MAP(o->attr_sk_by_nm, "VENDOR", static_cast<intptr_t>(32));
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(3), "OUTLET");
 
-    EXPECT_EQ(request_get_attr_sk(r, "SIZE"), 31);
-    EXPECT_EQ(request_get_attr_sk(r, "COLOUR"), 0);
-    EXPECT_EQ(request_get_size_attribute(r), 0); /* no size attribute named */
-    EXPECT_EQ(request_get_vendor_attribute(r), 0);
+    // An attribute keyed 0 is listed as any other; only a name the table
+    // lacks, an empty one or an option left unset names none.
+    ADD_HASH_MAP(o->attr_sk_by_nm, "COLOR", static_cast<intptr_t>(0));
+    auto named = [&](attr_ref a) { return a.names ? std::to_string(a.sk) : std::string("none"); };
+    EXPECT_EQ(named(request_get_attr_sk(r, "SIZE")), "31");
+    EXPECT_EQ(named(request_get_attr_sk(r, "COLOR")), "0");
+    EXPECT_EQ(named(request_get_attr_sk(r, "COLOUR")), "none");
+    EXPECT_EQ(named(request_get_attr_sk(r, "")), "none");
+    EXPECT_EQ(named(request_get_attr_sk(r, nullptr)), "none");
+    EXPECT_EQ(named(request_get_size_attribute(r)), "none"); /* no size attribute named */
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "none");
     o->src_size_attr = const_cast<char *>("SIZE");
     o->vendor_attr = const_cast<char *>("VENDOR");
-    EXPECT_EQ(request_get_size_attribute(r), 31);
-    EXPECT_EQ(request_get_vendor_attribute(r), 32);
+    EXPECT_EQ(named(request_get_size_attribute(r)), "31");
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "32");
     o->vendor_attr = const_cast<char *>("MAKER");
-    EXPECT_EQ(request_get_vendor_attribute(r), 0);
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "none");
+    o->src_size_attr = const_cast<char *>("COLOR");
+    EXPECT_EQ(named(request_get_size_attribute(r)), "0");
+    EXPECT_STREQ(request_get_attr_nm_by_sk(r, 0), "COLOR");
 
     EXPECT_STREQ(request_get_attr_nm_by_sk(r, 32), "VENDOR");
     EXPECT_EQ(request_get_attr_nm_by_sk(r, 33), nullptr);
