@@ -200,7 +200,13 @@ int request_get_virtual_prod_sk(request *r)
         int32_t candidate = sk > 0 ? -sk : sk;
         if (candidate < lowest) lowest = candidate;
     }
-    return lowest - 1;
+    if (lowest > INT32_MIN) return lowest - 1;
+    /* A product keyed -2147483648 leaves no key below it: the first key
+     * counting down from -1 that no product holds. There is one, as there
+     * are fewer products than keys. */
+    int32_t sk = -1;
+    while (GET_HASH_MAP(r->products_by_sk, static_cast<intptr_t>(sk))) --sk;
+    return sk;
 }
 
 sku *request_create_virtual_sku(request *r, style *st, int64_t src_size_cd, int64_t std_size_cd)
