@@ -443,9 +443,11 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
 {
     request *r = static_cast<request *>(context);
     io_key profile_key = io_get_key(handle, info, 0);
-    /* A share of a cluster or size that names none goes nowhere: not onto
-     * the size its whole part names, nor onto a size "none" that the
-     * cluster would count among its sizes. */
+    /* A share of a cluster that names none, or of a size typed wrong (text,
+     * a true fraction, beyond the range), goes nowhere: not onto the size
+     * its whole part names. An empty size cell is size "none" (-1), as an
+     * integer not given reads in this table: its share is kept under -1,
+     * and the cluster counts -1 among its sizes. */
     io_key cluster_key = io_get_key(handle, info, 1);
     if (!cluster_key.names) return;
     int32_t cluster_id = cluster_key.sk;

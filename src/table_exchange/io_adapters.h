@@ -171,7 +171,20 @@ inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
  * "not given" (a pack without a master key, a level left open). */
 inline int32_t io_key_or(io_key key, int32_t none) { return key.names ? key.sk : none; }
 /* 1 for text, a true fraction or a number beyond the range: a cell typed
- * wrong, which even a code whose empty cell means "not given" refuses. */
+ * wrong. An empty cell is not one (its `cell` is IO_CELL_MISSING).
+ * io_key_or reads both as `none`; where an empty code cell means "not
+ * given" (a size "none", a pack type or group, a level), the readers test
+ * this as well, so that a cell typed wrong does not pass as not given:
+ * - a size names no size: REQ_PROD_SIZE requests none, a need of
+ *   REQ_STORE_SIZE_NEED meets what a size no SKU has meets (687, 432), and
+ *   the rows of SIZE_TRANSLATION and of the two cluster share tables are
+ *   dropped;
+ * - the row is dropped: pack groups (PACK_PACK_GROUP,
+ *   PACK_GROUP_GEO_SETTINGS);
+ * - the row is refused as one with a level out of range: the levels of
+ *   T_PROD_HIER_ASSOC_DM;
+ * - the row still counts, with the code as not given, but is noted under
+ *   no code: a pack's type in REQ_PACK_HIER and PACK_DM. */
 template <typename Value>
 inline int io_key_typed_wrong(io_key_of<Value> key)
 {
