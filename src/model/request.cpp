@@ -168,7 +168,7 @@ product *request_get_product_by_sk(request *r, int sk)
 
 product *request_get_product(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<product *>(GET_HASH_MAP(r->products_by_id, id));
 }
 
@@ -395,7 +395,7 @@ geo *request_get_geo_by_sk(request *r, int sk)
 
 geo *request_get_geo(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<geo *>(GET_HASH_MAP(r->geos_by_id, id));
 }
 
@@ -466,7 +466,7 @@ void request_rename_pack(request *r, pack *p, const char *id)
 
 pack *request_get_pack_by_id(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<pack *>(GET_HASH_MAP(r->packs_by_id, id));
 }
 
@@ -490,6 +490,7 @@ pack *request_get_pack_by_child_sk(request *r, int sk)
 
 pack *request_get_pack(request *r, const char *id, int pack_type)
 {
+    if (!request_id_names(id)) return nullptr;
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (string_equals(p->id, id) && p->pack_type == pack_type) return p;

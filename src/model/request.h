@@ -105,6 +105,18 @@ struct pack_rec *request_add_pack_rec(request *r);
 struct pack_rec *request_get_pack_rec(request *r);
 void request_dump(request *r);
 
+/* 1 when an id text names a record. An empty id (an empty cell, '' or
+ * blanks, which the readers keep as the empty text) names none, whatever
+ * ids the records hold: a node read without an id is reached by its key
+ * alone, and a row whose id is empty meets what an id no record has meets.
+ * Every lookup by id asks this first; an ordinary id costs one byte test. */
+inline int request_id_names(const char *id)
+{
+    if (!id) return 0;
+    while (*id == ' ') ++id;
+    return *id != 0;
+}
+
 /* ---- products, styles and SKUs ---- */
 product *request_add_product(request *r, const char *id, int sk, int level);
 void request_add_sku(request *r, struct sku *s);

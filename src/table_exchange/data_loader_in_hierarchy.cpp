@@ -162,10 +162,11 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
          * the others) reaches that node and never an earlier one of the id,
          * while the tables that name products by key reach both. The plan
          * stays as it always was; the planner hears which node the id
-         * reaches. An empty id is no id a planner types, and is not said. */
+         * reaches. An empty id names no node, so no node shares it: the
+         * reading layer names it (331) instead. */
         product *same_id = request_get_product(r, id);
         product *p = request_add_product(r, id, sk, level);
-        if (same_id && id[0] != 0)
+        if (same_id)
             log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, p, nullptr, nullptr, MSG_WARNING,
                                  {"PROD_ID", p->id, "T_PRODUCT_DM", "PROD_HIER_SK", same_id->sk, sk});
     }
@@ -245,7 +246,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
         geo *same_id = request_get_geo(r, id);
         geo *g = request_add_geo(r, id, sk, level, facility_type);
         if (level == 1) r->options->top_geo_sk = sk;
-        if (same_id && id[0] != 0)
+        if (same_id)
             log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, nullptr, g, nullptr, MSG_WARNING,
                                  {"GEO_ID", g->id, "T_GEOGRAPHY_DM", "GEO_HIER_SK", same_id->sk, sk});
     }
@@ -350,7 +351,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     style *st = nullptr;
     attr_ref attr = {-1, 0};
     if (!p) {
-        log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", prod_id, "REQ_PROD_GEO"});
+        log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", io_id_shown(prod_id), "REQ_PROD_GEO"});
     } else if (product_get_level(p) != r->options->style_level) {
         log_detailed_message(log, 440, p, nullptr, nullptr, MSG_FATAL, {"REQ_PROD_ATTR", p->id});
     } else if (!(st = request_get_style(r, p))) {

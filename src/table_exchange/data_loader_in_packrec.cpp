@@ -236,7 +236,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
 
     prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     level = product_get_level(prod);
@@ -441,7 +441,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     if (!t) goto done;
     prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     if (units <= 0) {
@@ -507,12 +507,12 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int level, geo_level, written = 0;
     product *prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     node = request_get_geo(r, geo_id);
     if (!node) {
-        log_message(h, 412, MSG_FATAL, {table, geo_id});
+        log_message(h, 412, MSG_FATAL, {table, io_id_shown(geo_id)});
         goto done;
     }
     t = row_delivery_type(r, info, table, id_key, &d);

@@ -593,7 +593,7 @@ static int apply_prod_geo_profile(request *r, prod_geo_profile_row *row, style *
         pc = profile_get_cluster(p, row->cluster_id);
         if (!pc) {
             if (!profile_get_is_user_profile(p)) {
-                log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, row->prod_id, row->d->id});
+                log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, io_id_shown(row->prod_id), row->d->id});
                 return 0;
             }
             pc = profile_add_cluster(p, row->cluster_id);
@@ -676,7 +676,8 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
             store_style_delivery *ssd = pair_delivery(s, st, row.d);
             if (!ssd) {
                 log_detailed_message(log, 446, row.p, row.g, row.d, MSG_WARNING,
-                                     {"REQ_PROD_GEO_PROFILE", row.prod_id, row.geo_id, delivery_id});
+                                     {"REQ_PROD_GEO_PROFILE", io_id_shown(row.prod_id), io_id_shown(row.geo_id),
+                                      delivery_id});
             } else {
                 chosen = apply_prod_geo_profile(r, &row, st, s, ssd);
             }

@@ -165,6 +165,32 @@ TEST(Request, ProductsGetTheStyleOrSkuOfTheirLevel)
     EXPECT_EQ(top->type_object, nullptr);
 }
 
+// An empty id (none, '' or blanks) names no record, though nodes read
+// without an id are in the request: each lookup by id finds nothing for
+// it, whatever ids the records hold, and the nodes are still found by key.
+TEST(Request, AnEmptyIdNamesNoRecord)
+{
+    Model m;
+    m.host.run([&] {
+        request *r = m.r;
+        product *sku_node = request_add_product(r, "", 40, 4);
+        product *named = request_add_product(r, "SKU1", 41, 4);
+        geo *store_node = request_add_geo(r, "", 200, 3, 1);
+        pack *p = request_add_pack(r, "");
+        pack_set_type(p, 1);
+        ASSERT_EQ(request_get_product_by_sk(r, 40), sku_node);
+        ASSERT_EQ(request_get_geo_by_sk(r, 200), store_node);
+        for (const char *id : {static_cast<const char *>(nullptr), "", "   "}) {
+            SCOPED_TRACE(id ? "'" + std::string(id) + "'" : "none");
+            EXPECT_EQ(request_get_product(r, id), nullptr);
+            EXPECT_EQ(request_get_geo(r, id), nullptr);
+            EXPECT_EQ(request_get_pack_by_id(r, id), nullptr);
+            EXPECT_EQ(request_get_pack(r, id, 1), nullptr);
+        }
+        EXPECT_EQ(request_get_product(r, "SKU1"), named);
+    });
+}
+
 TEST(Request, RemovedSkuLeavesTheRequestAndItsStyle)
 {
     StyleModel m;
