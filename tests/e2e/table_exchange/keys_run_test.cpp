@@ -795,13 +795,17 @@ TextKind recommended_place_id()
 // A bulk pack of TEE_CREW_M whose own id is empty, made by the request's
 // pack tables; a master row of its id would give it key 4, and with it
 // group 7's handling cost at the east region's stores.
+// A pack of the pack master, keyed 4, whose own id is empty: its key
+// reaches it (its group's costs), no id does. A pack of REQ_PACK has no key,
+// and one whose id is empty holds its one row alone, which the checks of
+// the packs refuse.
 TextKind pack_id()
 {
     return {"TextIds", "PackId",
-            example_sql() + "INSERT INTO REQ_PACK VALUES (%s, 'TEE_CREW_M', 1);"
-                            "INSERT INTO REQ_PACK_HIER VALUES (%s, 12, 2);"
-                            "INSERT INTO PACK_PACK_GROUP VALUES (4, 7);"
-                            "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7, 2, 50, 0.9);",
+            master_packs(101) + "INSERT INTO PACK_DM VALUES (4, 104, 6, %s, 2, 1, 1);"
+                                "INSERT INTO PACK_PROD VALUES (104, 1002, 1);"
+                                "INSERT INTO PACK_PACK_GROUP VALUES (4, 7);"
+                                "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7, 2, 50, 0.9);",
             {{"INSERT INTO REQ_PACK_GEO_COST VALUES (1, %s, 1, 9, 9, 999);", 525},
              {"INSERT INTO REQ_PACK_GEO_CONSTR VALUES (1, %s, 'STORE_001', 0, 5, 2);", 525},
              {"INSERT INTO PACK_DM VALUES (4, 104, 6, %s, 2, 1, 1);", 0}}};
