@@ -48,6 +48,11 @@ constexpr MessageEntry kMessages[] = {
     {kPlanner, 330,
      "Pack {1} has {2} inners per outer, so the order of it for store {3} in delivery {4} cannot be "
      "counted in outers; its inners are kept loose and the run stops."},
+    {kPlanner, 331,
+     "{2} in table {1} is empty in row {3}; an empty id names no product, place or pack, so no row of any table "
+     "reaches the record of this row by its id, only by its key where it has one (a pack of REQ_PACK or "
+     "REQ_PACK_HIER has none and holds this row alone), and the same holds for any later row with {2} empty, "
+     "without a further message."},
     {kPlanner, 357,
      "Internal check {1} failed in {2} at line {3}: the plan is inconsistent, so the run stops without "
      "writing it."},

@@ -587,8 +587,14 @@ int TableStore::get_text(zdl_table *table, int32_t position, int64_t n, char *bu
         break;
     }
     case SQLITE_TEXT:
-    case SQLITE_BLOB:
         source = reinterpret_cast<const char *>(sqlite3_column_text(stmt, index));
+        length = static_cast<size_t>(sqlite3_column_bytes(stmt, index));
+        break;
+    case SQLITE_BLOB:
+        // The bytes as they are: asking SQLite for a blob's text converts the
+        // value, and the cell would then read as text, even as a number, the
+        // next time a reader or a message looks at it.
+        source = static_cast<const char *>(sqlite3_column_blob(stmt, index));
         length = static_cast<size_t>(sqlite3_column_bytes(stmt, index));
         break;
     default: break;

@@ -206,7 +206,11 @@ int pack_rec_delivery_get_allow_multi_style_pack_rec(const pack_rec_delivery *pr
 int pack_rec_delivery_get_allow_breaks(const pack_rec_delivery *prd) { return prd->break_packs; }
 int pack_rec_delivery_get_max_units(const pack_rec_delivery *prd) { return prd->units_per_outer_max; }
 int pack_rec_delivery_get_subsetting_attr_sk(const pack_rec_delivery *prd) { return prd->subsetting_attr_sk; }
-void pack_rec_delivery_set_subsetting_attr_sk(pack_rec_delivery *prd, int sk) { prd->subsetting_attr_sk = sk; }
+void pack_rec_delivery_set_subsetting_attr_sk(pack_rec_delivery *prd, int sk, int names)
+{
+    prd->subsetting_attr_sk = sk;
+    prd->has_subsetting_attr = names ? 1 : 0;
+}
 int pack_rec_delivery_get_rec_pack_order_min(const pack_rec_delivery *prd) { return prd->rec_pack_order_min; }
 void pack_rec_delivery_set_rec_pack_order_min(pack_rec_delivery *prd, int n) { prd->rec_pack_order_min = n; }
 struct delivery_type *pack_rec_delivery_get_delivery_type(const pack_rec_delivery *prd) { return prd->delivery_type; }
@@ -232,7 +236,8 @@ void pack_rec_delivery_dump(pack_rec_delivery *prd)
     xpslog("    PACK_REC_DELIVERY: open_cost_per_inner: %.3f", prd->open_cost_per_inner);
     xpslog("    PACK_REC_DELIVERY: outer_handle_dsct_rate: %.3f", prd->outer_handle_dsct_rate);
     xpslog("    PACK_REC_DELIVERY: break_packs: %d", prd->break_packs);
-    xpslog("    PACK_REC_DELIVERY: subsetting_attr_sk: %d", prd->subsetting_attr_sk);
+    xpslog("    PACK_REC_DELIVERY: subsetting_attr_sk: %d%s", prd->subsetting_attr_sk,
+           prd->has_subsetting_attr ? "" : " (none)");
     xpslog("    PACK_REC_DELIVERY: rec_pack_order_min: %d", prd->rec_pack_order_min);
     xpslog("    PACK_REC_DELIVERY: allow_additional_configs: %d", prd->allow_additional_configs);
     xpslog("    PACK_REC_DELIVERY: units_per_inner: (%d)", prd->units_per_inner_size);

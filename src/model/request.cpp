@@ -168,7 +168,7 @@ product *request_get_product_by_sk(request *r, int sk)
 
 product *request_get_product(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<product *>(GET_HASH_MAP(r->products_by_id, id));
 }
 
@@ -200,7 +200,13 @@ int request_get_virtual_prod_sk(request *r)
         int32_t candidate = sk > 0 ? -sk : sk;
         if (candidate < lowest) lowest = candidate;
     }
-    return lowest - 1;
+    if (lowest > INT32_MIN) return lowest - 1;
+    /* A product keyed -2147483648 leaves no key below it: the first key
+     * counting down from -1 that no product holds. There is one, as there
+     * are fewer products than keys. */
+    int32_t sk = -1;
+    while (GET_HASH_MAP(r->products_by_sk, static_cast<intptr_t>(sk))) --sk;
+    return sk;
 }
 
 sku *request_create_virtual_sku(request *r, style *st, int64_t src_size_cd, int64_t std_size_cd)
@@ -389,7 +395,7 @@ geo *request_get_geo_by_sk(request *r, int sk)
 
 geo *request_get_geo(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<geo *>(GET_HASH_MAP(r->geos_by_id, id));
 }
 
@@ -460,7 +466,7 @@ void request_rename_pack(request *r, pack *p, const char *id)
 
 pack *request_get_pack_by_id(request *r, const char *id)
 {
-    if (!id) return nullptr;
+    if (!request_id_names(id)) return nullptr;
     return static_cast<pack *>(GET_HASH_MAP(r->packs_by_id, id));
 }
 
@@ -484,6 +490,7 @@ pack *request_get_pack_by_child_sk(request *r, int sk)
 
 pack *request_get_pack(request *r, const char *id, int pack_type)
 {
+    if (!request_id_names(id)) return nullptr;
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (string_equals(p->id, id) && p->pack_type == pack_type) return p;
@@ -710,15 +717,22 @@ int request_get_store_cat_by_name(request *r, const char *name)
     return options_get_store_cat_by_name(r->options, name);
 }
 
-int request_get_attr_sk(request *r, const char *name)
+attr_ref request_get_attr_sk(request *r, const char *name)
 {
-    if (!name) return 0;
-    return static_cast<int>(reinterpret_cast<intptr_t>(GET_HASH_MAP(r->options->attr_sk_by_nm, name)));
+    attr_ref ref = {-1, 0};
+    if (!name || !name[0]) return ref;
+    /* The map keeps the key as its value, and a key of 0 as a value of 0:
+     * only the entry tells an attribute keyed 0 from a name not listed. */
+    hash_map_entry *e = GET_HASH_MAP_ENTRY(r->options->attr_sk_by_nm, name);
+    if (!e) return ref;
+    ref.sk = static_cast<int32_t>(reinterpret_cast<intptr_t>(e->value));
+    ref.names = 1;
+    return ref;
 }
 
-int request_get_size_attribute(request *r) { return request_get_attr_sk(r, r->options->src_size_attr); }
+attr_ref request_get_size_attribute(request *r) { return request_get_attr_sk(r, r->options->src_size_attr); }
 
-int request_get_vendor_attribute(request *r) { return request_get_attr_sk(r, r->options->vendor_attr); }
+attr_ref request_get_vendor_attribute(request *r) { return request_get_attr_sk(r, r->options->vendor_attr); }
 
 const char *request_get_attr_nm_by_sk(request *r, int sk)
 {

@@ -105,6 +105,18 @@ struct pack_rec *request_add_pack_rec(request *r);
 struct pack_rec *request_get_pack_rec(request *r);
 void request_dump(request *r);
 
+/* 1 when an id text names a record. An empty id (an empty cell, '' or
+ * blanks, which the readers keep as the empty text) names none, whatever
+ * ids the records hold: a node read without an id is reached by its key
+ * alone, and a row whose id is empty meets what an id no record has meets.
+ * Every lookup by id asks this first; an ordinary id costs one byte test. */
+inline int request_id_names(const char *id)
+{
+    if (!id) return 0;
+    while (*id == ' ') ++id;
+    return *id != 0;
+}
+
 /* ---- products, styles and SKUs ---- */
 product *request_add_product(request *r, const char *id, int sk, int level);
 void request_add_sku(request *r, struct sku *s);
@@ -185,9 +197,23 @@ int request_get_mismatch_rate_default_setting(request *r);
 int request_get_default_store_cat(request *r);
 const char *request_get_store_cat_nm(request *r, int id);
 int request_get_store_cat_by_name(request *r, const char *name);
-int request_get_attr_sk(request *r, const char *name);
-int request_get_size_attribute(request *r);
-int request_get_vendor_attribute(request *r);
+/*
+ * An attribute as a name gives it. Any number may be an attribute's key in
+ * ATTRIBUTE_KEYS, 0 and -1 among them (a warehouse's "unknown" member), so
+ * no key stands for "no attribute": a name the table does not list, an
+ * empty one or an option left unset gives `names` 0, and every user tests
+ * that, never the key.
+ */
+struct attr_ref {
+    int32_t sk;    /* the attribute's key, when `names` */
+    uint8_t names; /* 1: ATTRIBUTE_KEYS lists the name */
+};
+attr_ref request_get_attr_sk(request *r, const char *name);
+/* The attributes SRC_SIZE_CD_ATTR and VENDOR_ATTR name. */
+attr_ref request_get_size_attribute(request *r);
+attr_ref request_get_vendor_attribute(request *r);
+/* 1 when the key value is that of the attribute ref names. */
+inline int attr_ref_is(attr_ref ref, int32_t sk) { return ref.names && ref.sk == sk; }
 const char *request_get_attr_nm_by_sk(request *r, int sk);
 
 /*

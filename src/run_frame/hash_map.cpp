@@ -109,10 +109,16 @@ void add_hash_map(hash_map_entry ***buckets, int32_t *size, int32_t *bucket_coun
 void *get_hash_map(hash_map_entry **buckets, int32_t bucket_count, uintptr_t key, hash_map_hash_fn hash,
                    hash_map_eq_fn eq)
 {
+    hash_map_entry *e = get_hash_map_entry(buckets, bucket_count, key, hash, eq);
+    return e ? e->value : nullptr;
+}
+
+hash_map_entry *get_hash_map_entry(hash_map_entry **buckets, int32_t bucket_count, uintptr_t key,
+                                   hash_map_hash_fn hash, hash_map_eq_fn eq)
+{
     if (!buckets || bucket_count <= 0) return nullptr;
     uint32_t h = hash_map_supplemental_hash(hash(key));
-    hash_map_entry *e = find_entry(buckets[bucket_of(h, bucket_count)], h, key, eq);
-    return e ? e->value : nullptr;
+    return find_entry(buckets[bucket_of(h, bucket_count)], h, key, eq);
 }
 
 int remove_hash_map(hash_map_entry **buckets, int32_t *size, int32_t bucket_count, uintptr_t key,

@@ -61,6 +61,10 @@ void add_hash_map(hash_map_entry ***buckets, int32_t *size, int32_t *bucket_coun
 /* The value under an equal key, or 0 (also for a stored value of 0). */
 void *get_hash_map(hash_map_entry **buckets, int32_t bucket_count, uintptr_t key, hash_map_hash_fn hash,
                    hash_map_eq_fn eq);
+/* The entry with an equal key, or 0: for a map whose values may be 0,
+ * where only the entry tells a stored 0 from a missing key. */
+hash_map_entry *get_hash_map_entry(hash_map_entry **buckets, int32_t bucket_count, uintptr_t key,
+                                   hash_map_hash_fn hash, hash_map_eq_fn eq);
 /* 1 after removing the entry with an equal key, 0 when there is none. */
 int remove_hash_map(hash_map_entry **buckets, int32_t *size, int32_t bucket_count, uintptr_t key,
                     hash_map_hash_fn hash, hash_map_eq_fn eq, pool_handle pool, hash_map_key_release_fn release);
@@ -125,6 +129,9 @@ int16_t hash_map_int_eq(uintptr_t a, uintptr_t b);
 
 #define GET_HASH_MAP(map, key) \
     get_hash_map((map), (map##_bucket_count), HASH_MAP_KEY(key), (map##_hash_fn), (map##_eq_fn))
+
+#define GET_HASH_MAP_ENTRY(map, key) \
+    get_hash_map_entry((map), (map##_bucket_count), HASH_MAP_KEY(key), (map##_hash_fn), (map##_eq_fn))
 
 #define REMOVE_HASH_MAP_RELEASE(map, key, release)                                                      \
     remove_hash_map((map), &(map##_size), (map##_bucket_count), HASH_MAP_KEY(key), (map##_hash_fn), \

@@ -98,9 +98,9 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     delivery *d = nullptr;
 
     if (!(prod = request_get_product(r, prod_id))) {
-        log_message(h, 405, MSG_FATAL, {"REQ_SKU_STORE_MIN", prod_id});
+        log_message(h, 405, MSG_FATAL, {"REQ_SKU_STORE_MIN", io_id_shown(prod_id)});
     } else if (!(g = request_get_geo(r, geo_id))) {
-        log_message(h, 412, MSG_FATAL, {"REQ_SKU_STORE_MIN", geo_id});
+        log_message(h, 412, MSG_FATAL, {"REQ_SKU_STORE_MIN", io_id_shown(geo_id)});
     } else if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", io_key_shown(info, delivery_key).text});
     } else if (order_min < 0) {
@@ -312,13 +312,14 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
         goto done;
     }
     if (!(g = request_get_geo(r, geo_id))) {
-        log_message(h, 526, MSG_FATAL, {geo_id});
+        log_message(h, 526, MSG_FATAL, {io_id_shown(geo_id)});
         goto done;
     }
     if (type < 0) type = -1;
     p = request_get_pack(r, pack_id, type);
-    if (!p && type == -1) {
-        /* No type given: the constraint means the pack in its master type. */
+    if (!p && type == -1 && request_id_names(pack_id)) {
+        /* No type given: the constraint means the pack in its master type.
+         * An empty id names no pack, not even one read without an id. */
         for (int32_t i = 0; i < r->packs_size && !p; ++i) {
             pack *q = GET_ARRAY_LIST(r->packs, pack *, i);
             if (string_equals(q->id, pack_id) && q->pack_type == q->default_pack_type) p = q;
@@ -329,7 +330,7 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
                    pack_id, -1, p->pack_type);
     }
     if (!p) {
-        log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", pack_id, type});
+        log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_CONSTR", io_id_shown(pack_id), type});
         goto done;
     }
 
@@ -674,7 +675,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     int bad = 0;
 
     if (!(prod = request_get_product(r, prod_id))) {
-        log_message(h, 405, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id});
+        log_message(h, 405, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", io_id_shown(prod_id)});
         goto done;
     }
     if (!(d = imp_delivery_named(r, delivery_key))) {

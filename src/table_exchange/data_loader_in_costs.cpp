@@ -209,7 +209,7 @@ static double pack_cost(request *r, double v, const char *column, const char *pa
     if (std::isnan(v)) return -1.0;
     if (v != -1.0 && v < 0.0) {
         log_detailed_message(r->error_handler, 164, nullptr, g, d, MSG_WARNING,
-                             {column, "REQ_PACK_GEO_COST", pack_id, g->id, d->id});
+                             {column, "REQ_PACK_GEO_COST", io_id_shown(pack_id), g->id, d->id});
         return -1.0;
     }
     return v;
@@ -445,6 +445,8 @@ static void pack_id_index_free(pack_id_index *ix)
  * index is there, otherwise by the scan; -1 when there is none. */
 static int32_t pack_of_id(request *r, const pack_id_index *ix, const char *pack_id, int32_t from, int first)
 {
+    /* An empty id names no pack, not even one read without an id. */
+    if (first && !request_id_names(pack_id)) return -1;
     if (ix) {
         ZDL_ASSERT(ix->count == r->packs_size);
         if (first) {
@@ -543,7 +545,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
                                      inner);
         }
     }
-    if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", pack_id, 0});
+    if (!any) log_detailed_message(h, 525, nullptr, g, d, MSG_FATAL, {"REQ_PACK_GEO_COST", io_id_shown(pack_id), 0});
 done:
     BASE_FREE(r->pool, pack_id, ID_WIDTH + 1);
 }

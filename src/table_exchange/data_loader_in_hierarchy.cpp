@@ -162,10 +162,11 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
          * the others) reaches that node and never an earlier one of the id,
          * while the tables that name products by key reach both. The plan
          * stays as it always was; the planner hears which node the id
-         * reaches. An empty id is no id a planner types, and is not said. */
+         * reaches. An empty id names no node, so no node shares it: the
+         * reading layer names it (331) instead. */
         product *same_id = request_get_product(r, id);
         product *p = request_add_product(r, id, sk, level);
-        if (same_id && id[0] != 0)
+        if (same_id)
             log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, p, nullptr, nullptr, MSG_WARNING,
                                  {"PROD_ID", p->id, "T_PRODUCT_DM", "PROD_HIER_SK", same_id->sk, sk});
     }
@@ -245,7 +246,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
         geo *same_id = request_get_geo(r, id);
         geo *g = request_add_geo(r, id, sk, level, facility_type);
         if (level == 1) r->options->top_geo_sk = sk;
-        if (same_id && id[0] != 0)
+        if (same_id)
             log_detailed_message(r->error_handler, MSG_ID_OF_TWO_NODES, nullptr, g, nullptr, MSG_WARNING,
                                  {"GEO_ID", g->id, "T_GEOGRAPHY_DM", "GEO_HIER_SK", same_id->sk, sk});
     }
@@ -295,7 +296,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int is_std_size = io_get_whole(handle, info, 3);
 
-    if (attr_sk == request_get_size_attribute(r)) {
+    if (attr_ref_is(request_get_size_attribute(r), attr_sk)) {
         sku *k = imp_sku_named(r, prod_key);
         if (k) {
             /* A text that is not a whole number leaves the SKU without a
@@ -319,7 +320,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
         return;
     }
     wzstrup(value, wzstlen(value));
-    if (attr_sk == request_get_vendor_attribute(r)) {
+    if (attr_ref_is(request_get_vendor_attribute(r), attr_sk)) {
         sku *k = imp_sku_named(r, prod_key);
         if (k) {
             note_product_attr(info, sk, attr_sk, value);
@@ -348,9 +349,9 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 
     product *p = request_get_product(r, prod_id);
     style *st = nullptr;
-    int attr_sk = 0;
+    attr_ref attr = {-1, 0};
     if (!p) {
-        log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", prod_id, "REQ_PROD_GEO"});
+        log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", io_id_shown(prod_id), "REQ_PROD_GEO"});
     } else if (product_get_level(p) != r->options->style_level) {
         log_detailed_message(log, 440, p, nullptr, nullptr, MSG_FATAL, {"REQ_PROD_ATTR", p->id});
     } else if (!(st = request_get_style(r, p))) {
@@ -358,10 +359,11 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     } else {
         wzstrup(name, wzstlen(name));
         wzstrup(value, wzstlen(value));
-        attr_sk = request_get_attr_sk(r, name);
-        if (attr_sk == 0) log_detailed_message(log, 489, p, nullptr, nullptr, MSG_WARNING, {name, p->id});
+        attr = request_get_attr_sk(r, name);
+        if (!attr.names) log_detailed_message(log, 489, p, nullptr, nullptr, MSG_WARNING, {name, p->id});
     }
-    if (st && attr_sk != 0) {
+    if (st && attr.names) {
+        int32_t attr_sk = attr.sk;
         if (value[0] == 0) {
             /* No value given: the style's own, from the nearest node up
              * the hierarchy that has one. */
@@ -399,9 +401,11 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 
     product *p = imp_product_named(r, prod_key);
     if (!p) return;
-    /* An attribute key that names nothing is a missing one, as 0 is. */
+    /* An attribute key that names nothing is a missing one, and so is 0,
+     * a warehouse's "unknown" member, unless ATTRIBUTE_KEYS defines an
+     * attribute keyed 0: the row then names it, as any other key. */
     int attr_sk = io_key_or(attr_key, 0);
-    if (attr_sk == 0) {
+    if (!attr_key.names || (attr_sk == 0 && !request_get_attr_nm_by_sk(r, 0))) {
         xpslog("ERROR: Error in table PROFILE_RELEVANT_ATTR.  ATTR_SK is missing.");
         return;
     }

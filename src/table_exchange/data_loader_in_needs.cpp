@@ -319,9 +319,9 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     if (!d) {
         log_message(log, 419, MSG_FATAL, {"REQ_PROD_SIZE", io_key_shown(info, delivery_key).text});
     } else if (!(p = request_get_product(r, prod_id))) {
-        log_detailed_message(log, 405, nullptr, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", prod_id});
+        log_detailed_message(log, 405, nullptr, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", io_id_shown(prod_id)});
     } else if (!(g = request_get_geo(r, geo_id))) {
-        log_detailed_message(log, 412, p, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", geo_id});
+        log_detailed_message(log, 412, p, nullptr, d, MSG_FATAL, {"REQ_PROD_SIZE", io_id_shown(geo_id)});
     } else if (product_get_level(p) == o->sku_level) {
         log_detailed_message(log, 416, p, g, d, MSG_FATAL, {"REQ_PROD_SIZE", p->id});
         g = nullptr;
@@ -513,7 +513,8 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
      * beyond the 32-bit units that plans count in cannot be planned; none
      * may reach the sums below. */
     if (!std::isfinite(qty) || qty >= STYLE_NEED_LIMIT) {
-        log_message(log, 470, MSG_FATAL, {prod_id, geo_id, io_key_shown(info, delivery_key).text});
+        log_message(log, 470, MSG_FATAL,
+                    {io_id_shown(prod_id), io_id_shown(geo_id), io_key_shown(info, delivery_key).text});
         return;
     }
 
@@ -560,6 +561,9 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         /* Ids the last applied row shared with this one resolve as they
          * did then; the checks below still run on what they give. */
         int same_delivery = last->valid && delivery_key.names && last->delivery_id == delivery_id;
+        /* An empty SKU_PROD_ID is not given, by the table's own rule (the
+         * results write a virtual SKU's so): the size alone finds the SKU.
+         * It names no product, as no empty id does. */
         sku_p = sku_prod_id[0] ? request_get_product(r, sku_prod_id) : nullptr;
         d = same_delivery ? last->d : imp_delivery_named(r, delivery_key);
         if (!d) {
@@ -569,11 +573,11 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
         p = last->valid && std::strcmp(last->prod_id, prod_id) == 0 ? last->p : request_get_product(r, prod_id);
         g = last->valid && std::strcmp(last->geo_id, geo_id) == 0 ? last->g : request_get_geo(r, geo_id);
         if (!p) {
-            log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", prod_id});
+            log_message(log, 416, MSG_FATAL, {"REQ_STORE_SIZE_NEED", io_id_shown(prod_id)});
             return;
         }
         if (!g) {
-            log_message(log, 520, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id});
+            log_message(log, 520, MSG_FATAL, {"REQ_STORE_SIZE_NEED", io_id_shown(geo_id)});
             return;
         }
         if (sku_prod_id[0] && !sku_p) {

@@ -90,7 +90,9 @@ static const global_setting_key global_setting_keys[] = {
 };
 
 /* The integer a whole-number setting's text gives, held within the 32-bit
- * range; 0 when it gives none. A value computed elsewhere may come a hair
+ * range, whose every value is read as itself: a setting may name a record
+ * keyed -2147483648 (GEO_PROD_LOW_DATA_LVL_SIZE a data level, say); 0 when
+ * it gives none. A value computed elsewhere may come a hair
  * from whole ('30.000000000000004'): it is that whole number, as it is in a
  * table's number cell. A true fraction ('24.5') converts to no integer, so
  * the setting keeps what it had. */
@@ -102,7 +104,7 @@ static int setting_whole_number(const char *value, int32_t *v)
         whole = static_cast<double>(integer);
     else if (wzifmn(value, wzstlen(value), &real) != 0 || !std::isfinite(real) || !io_whole_number(real, &whole))
         return 0;
-    *v = whole > 2147483647.0 ? 2147483647 : whole < -2147483647.0 ? -2147483647 : static_cast<int32_t>(whole);
+    *v = whole > 2147483647.0 ? 2147483647 : whole < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(whole);
     return 1;
 }
 

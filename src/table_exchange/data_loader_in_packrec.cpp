@@ -209,7 +209,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     delivery_type *t = nullptr;
     product *prod = nullptr;
     pack_rec *root = nullptr;
-    int group_id, level, attr_sk;
+    int group_id, level, attr_sk, attr_named;
     double threshold;
 
     if (typed) {
@@ -236,7 +236,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
 
     prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     level = product_get_level(prod);
@@ -333,14 +333,18 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     }
 
     attr_sk = -1;
+    attr_named = 0;
     if (attr_nm && attr_nm[0]) {
         if (shared == 1 && multi_style == 1) {
             /* Shared configurations over several styles cannot be split by
              * an attribute of the SKUs. */
             log_detailed_message(h, 693, prod, nullptr, typed ? nullptr : d, MSG_WARNING, {attr_nm});
         } else {
-            attr_sk = request_get_attr_sk(r, attr_nm);
-            if (attr_sk <= 0) {
+            attr_ref attr = request_get_attr_sk(r, attr_nm);
+            if (attr.names) {
+                attr_sk = attr.sk;
+                attr_named = 1;
+            } else {
                 log_pair(r, 668, 682, prod, nullptr, d, MSG_WARNING, {attr_nm, prod_id, id});
                 attr_sk = 0;
             }
@@ -364,7 +368,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
         pack_rec_delivery_set_options(prd, rec_max, vendor_max, total_max, outer_max, break_packs, open_cost,
                                       dsct_rate, threshold, multi_style, prior, shared, additional);
         pack_rec_delivery_set_rec_pack_order_min(prd, order_min);
-        pack_rec_delivery_set_subsetting_attr_sk(prd, attr_sk);
+        pack_rec_delivery_set_subsetting_attr_sk(prd, attr_sk, attr_named);
 
         for (int32_t ci = 0; ci < prod->children_size; ++ci) {
             product *c = GET_ARRAY_LIST(prod->children, product *, ci);
@@ -437,7 +441,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     if (!t) goto done;
     prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     if (units <= 0) {
@@ -503,12 +507,12 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     int level, geo_level, written = 0;
     product *prod = request_get_product(r, prod_id);
     if (!prod) {
-        log_message(h, 405, MSG_FATAL, {table, prod_id});
+        log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
         goto done;
     }
     node = request_get_geo(r, geo_id);
     if (!node) {
-        log_message(h, 412, MSG_FATAL, {table, geo_id});
+        log_message(h, 412, MSG_FATAL, {table, io_id_shown(geo_id)});
         goto done;
     }
     t = row_delivery_type(r, info, table, id_key, &d);

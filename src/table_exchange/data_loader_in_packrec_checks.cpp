@@ -186,6 +186,7 @@ void read_pack_constraint_data_for_packrec(request *r)
         for (int32_t pi = 0; pi < t->pack_rec_deliveries_size; ++pi) {
             pack_rec_delivery *P = GET_ARRAY_LIST(t->pack_rec_deliveries, pack_rec_delivery *, pi);
             int A = P->subsetting_attr_sk;
+            int named = P->has_subsetting_attr;
             delivery *D = P->delivery;
             for (int32_t si = 0; si < P->styles_size; ++si) {
                 style *s = GET_ARRAY_LIST(P->styles, style *, si);
@@ -194,7 +195,7 @@ void read_pack_constraint_data_for_packrec(request *r)
                     if (k->virtual_sku) continue;
                     if (!sku_taken(r, t, P, k)) continue;
                     const char *v;
-                    if (A <= 0) {
+                    if (!named) {
                         v = UNDEFINED_VALUE;
                     } else {
                         v = product_get_attribute_value(k->product, A);

@@ -69,11 +69,12 @@ static int inner_units_fit(request *r, pack *p, const char *column, const char *
 {
     if (units > MAX_INNER_UNITS) {
         log_message(r->error_handler, MSG_UNITS_ABOVE_LIMIT, MSG_FATAL,
-                    {column, units, pack_get_id(p), table, MAX_INNER_UNITS});
+                    {column, units, io_id_shown(pack_get_id(p)), table, MAX_INNER_UNITS});
         return 0;
     }
     if (units > 0 && static_cast<int64_t>(p->units_per_inner) + units > MAX_INNER_UNITS) {
-        log_message(r->error_handler, MSG_INNER_ABOVE_LIMIT, MSG_FATAL, {pack_get_id(p), MAX_INNER_UNITS, prod_id, table});
+        log_message(r->error_handler, MSG_INNER_ABOVE_LIMIT, MSG_FATAL,
+                    {io_id_shown(pack_get_id(p)), MAX_INNER_UNITS, prod_id, table});
         return 0;
     }
     return 1;
@@ -173,9 +174,9 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
     store *s = nullptr;
     dc *x = nullptr;
     if (!store_node) {
-        log_message(h, 412, MSG_FATAL, {"REQ_DC_STORE", geo_id, "REQ_PROD_GEO"});
+        log_message(h, 412, MSG_FATAL, {"REQ_DC_STORE", io_id_shown(geo_id), "REQ_PROD_GEO"});
     } else if (!dc_node) {
-        log_message(h, 417, MSG_FATAL, {"REQ_DC_STORE", dc_geo_id});
+        log_message(h, 417, MSG_FATAL, {"REQ_DC_STORE", io_id_shown(dc_geo_id)});
     } else if (!(d = imp_delivery_named(r, delivery_key))) {
         log_message(h, 419, MSG_FATAL, {"REQ_DC_STORE", io_key_shown(info, delivery_key).text});
     } else if (!(s = request_get_store(r, store_node))) {
@@ -270,6 +271,8 @@ static void pack_sku_take_count(pack_sku *e, int count)
  * its units gives none. */
 static void note_pack_units(io_table_info *info, const char *pack_id, const char *prod_id, int32_t units)
 {
+    /* Each row of an empty pack id makes a pack of its own: no repeat. */
+    if (!request_id_names(pack_id)) return;
     char key[96];
     char values[16];
     xpsstr(key, sizeof key, "PACK_ID %s, PROD_ID %s", pack_id, prod_id);
@@ -287,15 +290,19 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
      * range reads as its end, which the inner's own limit refuses. */
     int32_t units = io_get_whole_or(handle, info, PK_NUM_OF_UNITS, 0);
 
+    /* A row whose PACK_ID is empty makes a pack that no other row reaches
+     * (io_get_node_id names the first such row): it holds this row's SKU
+     * alone, and validation refuses it for the inners no row gave it. */
     pack *p = request_get_pack_by_id(r, pack_id);
     if (!p) p = request_add_pack(r, pack_id);
     ZDL_ASSERT(p != 0);
     pack_set_source_flg(p, PACK_SOURCE_INPUT);
+    const char *pack_shown = io_id_shown(pack_id);
 
     product *prod = request_get_product(r, prod_id);
     sku *k = nullptr;
     if (!prod) {
-        log_message(h, 517, MSG_FATAL, {"REQ_PACK", prod_id, pack_id});
+        log_message(h, 517, MSG_FATAL, {"REQ_PACK", io_id_shown(prod_id), pack_shown});
         goto done;
     }
     if (product_get_level(prod) != r->options->sku_level) {
@@ -304,15 +311,15 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
          * product without a SKU, so the run does not plan a pack whose
          * content is unknown. */
         pack_remove_skus(p);
-        log_detailed_message(h, 422, prod, nullptr, nullptr, MSG_WARNING, {prod_id, pack_id});
+        log_detailed_message(h, 422, prod, nullptr, nullptr, MSG_WARNING, {prod_id, pack_shown});
     }
     k = request_get_sku(r, prod);
     if (!k) {
-        log_message(h, 517, MSG_FATAL, {"REQ_PACK", prod_id, pack_id});
+        log_message(h, 517, MSG_FATAL, {"REQ_PACK", prod_id, pack_shown});
         goto done;
     }
     if (units != -1 && units < 1) {
-        log_detailed_message(h, 444, prod, nullptr, nullptr, MSG_WARNING, {"NUM_OF_UNITS", "REQ_PACK", pack_id});
+        log_detailed_message(h, 444, prod, nullptr, nullptr, MSG_WARNING, {"NUM_OF_UNITS", "REQ_PACK", pack_shown});
         units = -1;
     }
     if (pack_get_sku(p, k)) {
@@ -341,7 +348,7 @@ void imp_pack(void *context, zdl_table *handle, io_table_info *info)
         sku *v = virtual_sku_of(k);
         if (!v) goto done;
         if (pack_get_sku(p, v)) {
-            log_message(h, 654, MSG_FATAL, {pack_id});
+            log_message(h, 654, MSG_FATAL, {pack_shown});
             goto done;
         }
         pack_sku *ve = pack_add_sku(p, v);
@@ -363,7 +370,7 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
     int32_t type = io_key_or(type_key, -1);
 
     if (inners != -1 && inners < 1) {
-        log_message(r->error_handler, 444, MSG_WARNING, {"NUM_OF_INNERS", "REQ_PACK_HIER", pack_id});
+        log_message(r->error_handler, 444, MSG_WARNING, {"NUM_OF_INNERS", "REQ_PACK_HIER", io_id_shown(pack_id)});
         inners = -1;
     }
     if (type < 0) type = -1;
@@ -388,7 +395,10 @@ void imp_pack_hier(void *context, zdl_table *handle, io_table_info *info)
             ZDL_ASSERT(p != 0);
         }
     }
-    if (!io_key_typed_wrong(type_key)) {
+    /* A row whose PACK_ID is empty reaches no pack of REQ_PACK: it makes
+     * a pack of its own, without content, which validation refuses, as it
+     * refuses one of an id REQ_PACK does not give. */
+    if (!io_key_typed_wrong(type_key) && request_id_names(pack_id)) {
         /* A further row of one pack id and type gives it other inners; the
          * last row's stand. A type typed wrong is no type a row repeats. */
         char key[96];
@@ -564,7 +574,7 @@ void validate_packs_are_fully_specified(request *r)
     int type_limits = request_has_pack_type_constr(r);
     for (int32_t i = 0; i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
-        const char *id = pack_get_id(p);
+        const char *id = io_id_shown(pack_get_id(p));
         if (p->pack_skus_size == 0) log_message(h, 427, MSG_FATAL, {id});
         /* Every later step divides by the inners of an outer and the units
          * of an inner: a count below 1 is as unusable as a missing one. */
@@ -639,7 +649,7 @@ static void delete_pack_from_model(request *r, pack *p)
             store_deliv_unlink_pack(GET_ARRAY_LIST(s->store_deliveries, store_delivery *, j), p);
     }
     request_delete_pack(r, p);
-    if (!request_get_pack_by_id(r, p->id)) {
+    if (request_id_names(p->id) && !request_get_pack_by_id(r, p->id)) {
         for (int32_t i = 0; i < r->packs_size; ++i) {
             pack *q = GET_ARRAY_LIST(r->packs, pack *, i);
             if (!string_equals(q->id, p->id)) continue;
@@ -706,8 +716,9 @@ void lookup_default_pack_definitions(request *r, workflow_manager *wm)
 static void note_pack_dm(io_table_info *info, const char *pack_id, io_key type_key, io_key pack_key,
                          io_key child_key, int32_t inners, int fills)
 {
-    /* A type typed wrong is no type a row repeats. */
-    if (io_key_typed_wrong(type_key)) return;
+    /* A type typed wrong is no type a row repeats; each row of an empty
+     * pack id is a pack of its own. */
+    if (io_key_typed_wrong(type_key) || !request_id_names(pack_id)) return;
     int32_t type = io_key_or(type_key, -1);
     char key[96];
     char values[2 * IO_SHOWN_LENGTH + 2];
@@ -773,7 +784,11 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
     char *pack_id = read_pack_id(handle, info, DM_PACK_ID, r);
     int matched = 0;
     int fills = 0;
-    for (int32_t i = 0; i < r->packs_size; ++i) {
+    /* An empty id names no pack of the request, not even one read without
+     * an id: the row fills none, as a row of a pack the request does not
+     * name. */
+    const int named = request_id_names(pack_id);
+    for (int32_t i = 0; named && i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (!string_equals(p->id, pack_id)) continue;
         matched = 1;
@@ -781,7 +796,7 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
     }
     if (matched) note_pack_dm(info, pack_id, type_key, pack_key, child_key, inners, fills);
 
-    for (int32_t i = 0; i < r->packs_size; ++i) {
+    for (int32_t i = 0; named && i < r->packs_size; ++i) {
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (!string_equals(p->id, pack_id)) continue;
         set_pack_keys(p, pack_key, child_key);
@@ -813,7 +828,7 @@ void imp_pack_dm(void *context, zdl_table *handle, io_table_info *info)
 static int pack_prod_units(request *r, pack *p, int32_t units)
 {
     if (units != 0) return units;
-    log_message(r->error_handler, 444, MSG_WARNING, {"NUMBER_OF_UNITS", "PACK_PROD", pack_get_id(p)});
+    log_message(r->error_handler, 444, MSG_WARNING, {"NUMBER_OF_UNITS", "PACK_PROD", io_id_shown(pack_get_id(p))});
     return -1;
 }
 
@@ -896,7 +911,7 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
     sku *v = virtual_sku_of(k);
     if (!v) return;
     if (pack_get_sku(p, v)) {
-        log_message(h, 654, MSG_FATAL, {pack_get_id(p)});
+        log_message(h, 654, MSG_FATAL, {io_id_shown(pack_get_id(p))});
         return;
     }
     pack_sku *ve = pack_add_sku(p, v);
@@ -915,7 +930,7 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
         pack *p = GET_ARRAY_LIST(r->packs, pack *, i);
         if (!pack_is_child_sk(p, row.pack_sk)) continue;
         if (!prod) {
-            log_message(r->error_handler, 508, MSG_FATAL, {pack_get_id(p)});
+            log_message(r->error_handler, 508, MSG_FATAL, {io_id_shown(pack_get_id(p))});
             return;
         }
         sku *k = pack_prod_sku(r, prod, row.prod_sk);
@@ -1128,19 +1143,23 @@ void read_default_handling_costs(request *r, workflow_manager *wm)
                     store_pack_delivery_set_costs(spd, store_pack_delivery_get_outer_cost(spd), 0.1);
                     if (p->inner_group_id == -1 && INDEX_ARRAY_LIST(seen.inner, p) < 0) {
                         ADD_ARRAY_LIST(seen.inner, p);
-                        log_message(r->error_handler, 494, MSG_WARNING, {"INNER_PACK_GROUP", pack_get_id(p)});
+                        log_message(r->error_handler, 494, MSG_WARNING,
+                                    {"INNER_PACK_GROUP", io_id_shown(pack_get_id(p))});
                     }
                     log_detailed_message(r->error_handler, 497, nullptr, s->geo, d, MSG_WARNING,
-                                         {"INNER_PACK_HANDLE_COST", pack_get_id(p), store_get_geo_id(s), d->id});
+                                         {"INNER_PACK_HANDLE_COST", io_id_shown(pack_get_id(p)), store_get_geo_id(s),
+                                          d->id});
                 }
                 if (store_pack_delivery_get_outer_cost(spd) == -1.0) {
                     store_pack_delivery_set_costs(spd, 0.1, store_pack_delivery_get_inner_cost(spd));
                     if (p->outer_group_id == -1 && INDEX_ARRAY_LIST(seen.outer, p) < 0) {
                         ADD_ARRAY_LIST(seen.outer, p);
-                        log_message(r->error_handler, 494, MSG_WARNING, {"OUTER_PACK_GROUP", pack_get_id(p)});
+                        log_message(r->error_handler, 494, MSG_WARNING,
+                                    {"OUTER_PACK_GROUP", io_id_shown(pack_get_id(p))});
                     }
                     log_detailed_message(r->error_handler, 497, nullptr, s->geo, d, MSG_WARNING,
-                                         {"OUTER_PACK_HANDLE_COST", pack_get_id(p), store_get_geo_id(s), d->id});
+                                         {"OUTER_PACK_HANDLE_COST", io_id_shown(pack_get_id(p)), store_get_geo_id(s),
+                                          d->id});
                 }
             }
         }
@@ -1159,7 +1178,8 @@ void read_default_handling_costs(request *r, workflow_manager *wm)
                 if (dc_pack_delivery_get_opening_cost(dpd) != -1.0) continue;
                 dc_pack_delivery_set_opening_cost(dpd, 0.0);
                 log_detailed_message(r->error_handler, 498, nullptr, x->geo, dpd->delivery, MSG_WARNING,
-                                     {"OPENING_COST", pack_get_id(p), dc_get_geo_id(x), dpd->delivery->id});
+                                     {"OPENING_COST", io_id_shown(pack_get_id(p)), dc_get_geo_id(x),
+                                      dpd->delivery->id});
             }
         }
     }

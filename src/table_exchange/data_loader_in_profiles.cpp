@@ -443,9 +443,11 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
 {
     request *r = static_cast<request *>(context);
     io_key profile_key = io_get_key(handle, info, 0);
-    /* A share of a cluster or size that names none goes nowhere: not onto
-     * the size its whole part names, nor onto a size "none" that the
-     * cluster would count among its sizes. */
+    /* A share of a cluster that names none, or of a size typed wrong (text,
+     * a true fraction, beyond the range), goes nowhere: not onto the size
+     * its whole part names. An empty size cell is size "none" (-1), as an
+     * integer not given reads in this table: its share is kept under -1,
+     * and the cluster counts -1 among its sizes. */
     io_key cluster_key = io_get_key(handle, info, 1);
     if (!cluster_key.names) return;
     int32_t cluster_id = cluster_key.sk;
@@ -591,7 +593,7 @@ static int apply_prod_geo_profile(request *r, prod_geo_profile_row *row, style *
         pc = profile_get_cluster(p, row->cluster_id);
         if (!pc) {
             if (!profile_get_is_user_profile(p)) {
-                log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, row->prod_id, row->d->id});
+                log_message(log, 652, MSG_FATAL, {p->id, row->cluster_id, io_id_shown(row->prod_id), row->d->id});
                 return 0;
             }
             pc = profile_add_cluster(p, row->cluster_id);
@@ -674,7 +676,8 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
             store_style_delivery *ssd = pair_delivery(s, st, row.d);
             if (!ssd) {
                 log_detailed_message(log, 446, row.p, row.g, row.d, MSG_WARNING,
-                                     {"REQ_PROD_GEO_PROFILE", row.prod_id, row.geo_id, delivery_id});
+                                     {"REQ_PROD_GEO_PROFILE", io_id_shown(row.prod_id), io_id_shown(row.geo_id),
+                                      delivery_id});
             } else {
                 chosen = apply_prod_geo_profile(r, &row, st, s, ssd);
             }

@@ -28,6 +28,9 @@
 #define MSG_KEY_BEYOND_RANGE 349
 /* An empty input cell where the key of a record belongs, which names nothing. */
 #define MSG_KEY_EMPTY 346
+/* An empty id in a table that makes the nodes of its kind: the node is
+ * made, but no row reaches it by its id. */
+#define MSG_NODE_ID_EMPTY 331
 
 /* The longest key text a message of rows that repeat a key shows. */
 #define IO_KEY_TEXT 256
@@ -914,6 +917,8 @@ io_shown io_code_shown(io_table_info *info, io_key key, int32_t none)
     return shown;
 }
 
+const char *io_id_shown(const char *id) { return request_id_names(id) ? id : "(empty)"; }
+
 int32_t io_get_int(zdl_table *handle, io_table_info *info, int index)
 {
     double v = io_get_double(handle, info, index);
@@ -1070,6 +1075,19 @@ static void io_register_id(io_table_info *info, int index, int kind, const char 
     BASE_FREE(pool, all, static_cast<uint64_t>(whole));
 }
 
+/* An empty id (no cell, '' or blanks) where a table makes a node: the node
+ * is made under its key, but no row of any table reaches it by an id,
+ * since an empty id names nothing. The first of a column is named, as an
+ * empty key is; without a word the planner could not tell why the rows
+ * that name the node by its id meet "not known". Out of line: no ordinary
+ * id gets here. */
+[[gnu::noinline]] static void io_node_id_empty(io_table_info *info, int index)
+{
+    if (io_first_report_in(info, &info->reported_empty, index))
+        log_message(info->log, MSG_NODE_ID_EMPTY, MSG_WARNING,
+                    {info->table_name, info->column_names[index], info->row});
+}
+
 /* An id cell into buffer; `makes` says that the table makes the nodes of
  * the column's kind (T_PRODUCT_DM, T_GEOGRAPHY_DM, the pack tables). */
 static void io_read_id_cell(zdl_table *handle, io_table_info *info, int index, int kind, char *buffer, int makes)
@@ -1081,6 +1099,7 @@ static void io_read_id_cell(zdl_table *handle, io_table_info *info, int index, i
         io_enter_id_not_whole(handle, info, index, kind, buffer, kept, whole);
         return;
     }
+    if (makes && whole == 0) io_node_id_empty(info, index);
     /* Kept whole, as nearly every id of every need row is: a table that
      * only names nodes enters it only once another id of its kind was not
      * kept whole (io_id_registry.h). */

@@ -35,7 +35,7 @@ struct io_table_info {
     uint32_t reported_text = 0;          /* the same for text in a number column */
     uint32_t reported_whole = 0;         /* the same for fractions where a whole number belongs */
     uint32_t reported_range = 0;         /* the same for keys and codes beyond their range */
-    uint32_t reported_empty = 0;         /* the same for empty key cells */
+    uint32_t reported_empty = 0;         /* the same for empty key cells and node ids */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -171,7 +171,20 @@ inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
  * "not given" (a pack without a master key, a level left open). */
 inline int32_t io_key_or(io_key key, int32_t none) { return key.names ? key.sk : none; }
 /* 1 for text, a true fraction or a number beyond the range: a cell typed
- * wrong, which even a code whose empty cell means "not given" refuses. */
+ * wrong. An empty cell is not one (its `cell` is IO_CELL_MISSING).
+ * io_key_or reads both as `none`; where an empty code cell means "not
+ * given" (a size "none", a pack type or group, a level), the readers test
+ * this as well, so that a cell typed wrong does not pass as not given:
+ * - a size names no size: REQ_PROD_SIZE requests none, a need of
+ *   REQ_STORE_SIZE_NEED meets what a size no SKU has meets (687, 432), and
+ *   the rows of SIZE_TRANSLATION and of the two cluster share tables are
+ *   dropped;
+ * - the row is dropped: pack groups (PACK_PACK_GROUP,
+ *   PACK_GROUP_GEO_SETTINGS);
+ * - the row is refused as one with a level out of range: the levels of
+ *   T_PROD_HIER_ASSOC_DM;
+ * - the row still counts, with the code as not given, but is noted under
+ *   no code: a pack's type in REQ_PACK_HIER and PACK_DM. */
 template <typename Value>
 inline int io_key_typed_wrong(io_key_of<Value> key)
 {
@@ -190,6 +203,10 @@ io_shown io_key_shown(io_table_info *info, io_key64 key);
  * empty cell reads as not given, and a cell typed wrong as it was given,
  * never as the "not given" it is taken for. */
 io_shown io_code_shown(io_table_info *info, io_key key, int32_t none);
+/* An id cell as a message shows it: the id, or "(empty)" for one that
+ * names nothing (request_id_names), so that the planner sees which cell
+ * the row lacked instead of a gap in the text. */
+const char *io_id_shown(const char *id);
 /* The table layer's plain integer: -1 when missing or not a number,
  * otherwise made whole as io_whole_number makes it, without a message, and
  * held within the 32-bit range. */
@@ -218,7 +235,9 @@ void io_read_id(zdl_table *handle, io_table_info *info, int index, int kind, cha
 /* io_get_id for the tables that make the nodes of the kind (T_PRODUCT_DM,
  * T_GEOGRAPHY_DM, the pack tables): every id they read is entered, so that
  * an id another table gives alike is caught against it. The other tables
- * enter an id kept whole only once their kind holds one that is not. */
+ * enter an id kept whole only once their kind holds one that is not. An
+ * empty id gives a node no row can reach by its id, only by its key: the
+ * first of a column is named (331), so the planner learns why. */
 char *io_get_node_id(zdl_table *handle, io_table_info *info, int index, int kind, pool_handle pool);
 
 /* Rows that repeat a key. A reader that settles such rows one way (the

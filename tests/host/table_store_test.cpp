@@ -318,6 +318,43 @@ TEST_F(TableStoreTest, TextsFillExactlyNBytesBlankPadded)
     EXPECT_EQ(store_.close(table), 0);
 }
 
+// A reader may look at a cell twice, as a number and then as text for a
+// message, or the other way round: every look finds what the first found.
+// Asking SQLite for the text of bytes would convert the value, and x'31'
+// would then read as the number 1.
+TEST_F(TableStoreTest, ACellReadsTheSameHoweverOftenItIsRead)
+{
+    const char *cells[] = {"x'31'", "x'3241'", "'7'", "'abc'", "3", "2.5", "NULL", "x''"};
+    std::string sql = "CREATE TABLE V (v);";
+    for (const char *c : cells) sql += std::string("INSERT INTO V VALUES (") + c + ");";
+    exec(path_, sql);
+
+    zdl_table *table = open("V", ZDL_OPEN_INPUT);
+    ASSERT_NE(table, nullptr);
+    const int32_t v = find(table, "v");
+    ASSERT_EQ(store_.select(table), 0);
+    for (const char *c : cells) {
+        ASSERT_EQ(store_.read(table), ZDL_ROW);
+        double first = 1.0;
+        const int status = store_.get_number(table, v, &first);
+        char text[8];
+        int64_t whole = 0;
+        ASSERT_EQ(store_.get_text(table, v, 7, text, &whole), 0);
+        const std::string first_text(text, 7);
+        for (int again = 0; again < 2; ++again) {
+            double value = 1.0;
+            EXPECT_EQ(store_.get_number(table, v, &value), status) << c;
+            if (std::isnan(first))
+                EXPECT_TRUE(std::isnan(value)) << c << " read " << value;
+            else
+                EXPECT_EQ(value, first) << c;
+            ASSERT_EQ(store_.get_text(table, v, 7, text, &whole), 0);
+            EXPECT_EQ(std::string(text, 7), first_text) << c;
+        }
+    }
+    EXPECT_EQ(store_.close(table), 0);
+}
+
 TEST_F(TableStoreTest, EmptiesATableThenAppendsInOneTransaction)
 {
     exec(path_,

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -81,6 +82,10 @@ void ModuleRunner::write_transcript(const std::string &statement, const RunResul
     if (!dir || !*dir) return;
     const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = t ? std::string(t->test_suite_name()) + "." + t->name() : "outside_tests";
+    // A parameterized test's names hold '/' (StandIns/Suite.Test/Case):
+    // one file per test in the folder all the same.
+    for (char &ch : name)
+        if (ch == '/') ch = '_';
     std::ofstream out(std::string(dir) + "/" + name + ".txt", std::ios::app);
     out << "== " << statement << "\nrc " << r.rc << "\n";
     for (const auto &line : r.log) out << line << "\n";
@@ -180,6 +185,16 @@ std::string make_library(const std::string &name, const std::string &sql)
     return path;
 }
 
+std::string copy_library(const std::string &from, const std::string &name, const std::string &sql)
+{
+    std::string path = scratch_path(name + ".db");
+    // A plain copy holds the whole library: exec leaves no journal behind,
+    // and a library nobody has run on has no other file.
+    std::filesystem::copy_file(from, path);
+    if (!sql.empty()) exec(path, sql);
+    return path;
+}
+
 std::string example_sql() { return source_text("examples/example_request.sql"); }
 
 RunResult run_on(const std::string &name, const std::string &path, const std::string &options)
@@ -199,6 +214,15 @@ LibraryRun run_library_file(const std::string &file, const std::string &name, co
 {
     LibraryRun run;
     run.lib = make_library(file, sql);
+    run.result = run_on(name, run.lib, options);
+    return run;
+}
+
+LibraryRun run_library_copy(const std::string &from, const std::string &file, const std::string &name,
+                            const std::string &sql, const std::string &options)
+{
+    LibraryRun run;
+    run.lib = copy_library(from, file, sql);
     run.result = run_on(name, run.lib, options);
     return run;
 }

@@ -44,6 +44,11 @@ private:
 
 // A fresh library file with every table of the system, plus the given SQL.
 std::string make_library(const std::string &name, const std::string &sql = "");
+// A copy of the library file `from` under the scratch name `name`, plus the
+// given SQL. Building a library runs the whole schema and its rows, each
+// statement its own write to disk; a test that runs many small variations of
+// one library builds it once and copies it for each.
+std::string copy_library(const std::string &from, const std::string &name, const std::string &sql = "");
 
 // The text of a file of the source tree, by its path from the top: the
 // schema, the examples, the tests' SQL fixtures. A file that cannot be read
@@ -66,6 +71,9 @@ LibraryRun run_library(const std::string &name, const std::string &sql, const st
 // has at most 8 characters, a test's file name for its case often more.
 LibraryRun run_library_file(const std::string &file, const std::string &name, const std::string &sql,
                             const std::string &options = "");
+// copy_library(from, file, sql), then run_on(name, ..., options).
+LibraryRun run_library_copy(const std::string &from, const std::string &file, const std::string &name,
+                            const std::string &sql, const std::string &options = "");
 
 // The SQL of the README's example request (examples/example_request.sql).
 std::string example_sql();

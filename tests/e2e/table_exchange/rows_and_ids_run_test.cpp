@@ -232,9 +232,10 @@ TEST(RowsAndIdsRun, OneIdAtTwoNodesIsNamedWithBothKeys)
          {"PROD_ID TEE_CREW in table T_PRODUCT_DM is the id of two nodes, PROD_HIER_SK 10 and, in a later row, "
           "PROD_HIER_SK 100;"},
          4},
-        // Nodes without an id are named by key alone: nothing to say.
+        // Nodes without an id share none: an empty id names no node. They
+        // are named by key alone, and the empty cell once (331, in both runs).
         {"regions_without_ids", example_sql(), "UPDATE T_GEOGRAPHY_DM SET GEO_ID = '' WHERE GEO_ID IN ('EAST', 'WEST');",
-         "UPDATE T_GEOGRAPHY_DM SET GEO_ID = '' WHERE GEO_ID IN ('EAST', 'WEST');", {}, "", {}, 0},
+         "UPDATE T_GEOGRAPHY_DM SET GEO_ID = '' WHERE GEO_ID IN ('EAST', 'WEST');", {}, "", {}, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -165,6 +165,32 @@ TEST(Request, ProductsGetTheStyleOrSkuOfTheirLevel)
     EXPECT_EQ(top->type_object, nullptr);
 }
 
+// An empty id (none, '' or blanks) names no record, though nodes read
+// without an id are in the request: each lookup by id finds nothing for
+// it, whatever ids the records hold, and the nodes are still found by key.
+TEST(Request, AnEmptyIdNamesNoRecord)
+{
+    Model m;
+    m.host.run([&] {
+        request *r = m.r;
+        product *sku_node = request_add_product(r, "", 40, 4);
+        product *named = request_add_product(r, "SKU1", 41, 4);
+        geo *store_node = request_add_geo(r, "", 200, 3, 1);
+        pack *p = request_add_pack(r, "");
+        pack_set_type(p, 1);
+        ASSERT_EQ(request_get_product_by_sk(r, 40), sku_node);
+        ASSERT_EQ(request_get_geo_by_sk(r, 200), store_node);
+        for (const char *id : {static_cast<const char *>(nullptr), "", "   "}) {
+            SCOPED_TRACE(id ? "'" + std::string(id) + "'" : "none");
+            EXPECT_EQ(request_get_product(r, id), nullptr);
+            EXPECT_EQ(request_get_geo(r, id), nullptr);
+            EXPECT_EQ(request_get_pack_by_id(r, id), nullptr);
+            EXPECT_EQ(request_get_pack(r, id, 1), nullptr);
+        }
+        EXPECT_EQ(request_get_product(r, "SKU1"), named);
+    });
+}
+
 TEST(Request, RemovedSkuLeavesTheRequestAndItsStyle)
 {
     StyleModel m;
@@ -682,16 +708,26 @@ TEST(Request, SettingsAreReadThroughTheRequest)
     ADD_HASH_MAP(o->attr_sk_by_nm, "VENDOR", static_cast<intptr_t>(32));
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(3), "OUTLET");
 
-    EXPECT_EQ(request_get_attr_sk(r, "SIZE"), 31);
-    EXPECT_EQ(request_get_attr_sk(r, "COLOUR"), 0);
-    EXPECT_EQ(request_get_size_attribute(r), 0); /* no size attribute named */
-    EXPECT_EQ(request_get_vendor_attribute(r), 0);
+    // An attribute keyed 0 is listed as any other; only a name the table
+    // lacks, an empty one or an option left unset names none.
+    ADD_HASH_MAP(o->attr_sk_by_nm, "COLOR", static_cast<intptr_t>(0));
+    auto named = [&](attr_ref a) { return a.names ? std::to_string(a.sk) : std::string("none"); };
+    EXPECT_EQ(named(request_get_attr_sk(r, "SIZE")), "31");
+    EXPECT_EQ(named(request_get_attr_sk(r, "COLOR")), "0");
+    EXPECT_EQ(named(request_get_attr_sk(r, "COLOUR")), "none");
+    EXPECT_EQ(named(request_get_attr_sk(r, "")), "none");
+    EXPECT_EQ(named(request_get_attr_sk(r, nullptr)), "none");
+    EXPECT_EQ(named(request_get_size_attribute(r)), "none"); /* no size attribute named */
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "none");
     o->src_size_attr = const_cast<char *>("SIZE");
     o->vendor_attr = const_cast<char *>("VENDOR");
-    EXPECT_EQ(request_get_size_attribute(r), 31);
-    EXPECT_EQ(request_get_vendor_attribute(r), 32);
+    EXPECT_EQ(named(request_get_size_attribute(r)), "31");
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "32");
     o->vendor_attr = const_cast<char *>("MAKER");
-    EXPECT_EQ(request_get_vendor_attribute(r), 0);
+    EXPECT_EQ(named(request_get_vendor_attribute(r)), "none");
+    o->src_size_attr = const_cast<char *>("COLOR");
+    EXPECT_EQ(named(request_get_size_attribute(r)), "0");
+    EXPECT_STREQ(request_get_attr_nm_by_sk(r, 0), "COLOR");
 
     EXPECT_STREQ(request_get_attr_nm_by_sk(r, 32), "VENDOR");
     EXPECT_EQ(request_get_attr_nm_by_sk(r, 33), nullptr);

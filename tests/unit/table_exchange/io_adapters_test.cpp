@@ -717,9 +717,10 @@ TEST(IoAdapters, IdsKeptAlikeAreCaughtAcrossTablesColumnsAndWidths)
          "A DC in table ONE and B DC <NUL>EA in table ONE are both read as DC:", {"DC", "DC"}},
         {"one id with a NUL byte everywhere", G, G, G, {"CAST(X'4443004541' AS TEXT),CAST(X'4443004541' AS TEXT)"},
          {"CAST(X'4443004541' AS TEXT)"}, {348}, "", {"DC", "DC", "DC"}},
-        {"a whole id only named, then a cut one", K, K, K, {"NULL,'" + x32 + "'"}, {q + x32 + "M'"}, {365}, "",
+        // A node of no id (A empty) is named so (331).
+        {"a whole id only named, then a cut one", K, K, K, {"NULL,'" + x32 + "'"}, {q + x32 + "M'"}, {331, 365}, "",
          {"", x32, x32}},
-        {"a whole id named after a cut one", K, K, K, {"NULL,'" + x32 + "M'"}, {q + x32 + "'"}, {365, 375},
+        {"a whole id named after a cut one", K, K, K, {"NULL,'" + x32 + "M'"}, {q + x32 + "'"}, {331, 365, 375},
          "B " + x32 + "M in table ONE and C " + x32 + " in table TWO are both read as " + x32 + ":", {}},
     };
     int n = 0;

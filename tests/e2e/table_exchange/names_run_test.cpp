@@ -1,0 +1,229 @@
+// An attribute is reached by its name, and any number may be an
+// attribute's key in ATTRIBUTE_KEYS, 0 and -1 among them (a warehouse's
+// "unknown" member). A name the table lacks, an empty one or an option left
+// unset names no attribute; an attribute keyed 0, -1 or -2147483648 plans
+// as one keyed 9999. The same holds for the keys a setting names and the
+// key the run makes for a virtual SKU: every 32-bit value is a key like
+// any other. And a message shows a cell as the reader found it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module_runner.h"
+
+using namespace zdl::test;
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+Rows message_numbers(const std::string &lib)
+{
+    return query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
+}
+
+// Every result table but RES_MESSAGE, row by row.
+Rows results(const std::string &lib)
+{
+    Rows out;
+    for (const std::string &table :
+         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
+                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
+        out.push_back(table);
+        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY rowid")) out.push_back(row);
+    }
+    return out;
+}
+
+std::string replaced_in(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool has(const Rows &numbers, int n) { return std::find(numbers.begin(), numbers.end(), std::to_string(n)) != numbers.end(); }
+
+struct Case {
+    const char *name;
+    std::function<std::string(const std::string &)> keyed;  // the library with the record keyed K
+    int rc;                                                   // the return code keyed 9999
+    std::vector<int> messages;                                // messages the run gives keyed 9999
+    std::vector<int> absent;                                  // messages it does not give
+};
+
+// Each case keyed -1, 0 and -2147483648 runs as keyed 9999: the same return
+// code, messages and plan, and the plan the case expects of 9999.
+void check_cases(const std::vector<Case> &cases, const std::vector<long long> &keys)
+{
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun far = run_library_file(std::string("names_") + c.name + "_far", "names", c.keyed("9999"));
+        const Rows far_numbers = message_numbers(far.lib);
+        EXPECT_EQ(far.result.rc, c.rc) << far.result.joined();
+        for (int n : c.messages) EXPECT_TRUE(has(far_numbers, n)) << n << "\n" << far.result.joined();
+        for (int n : c.absent) EXPECT_FALSE(has(far_numbers, n)) << n << "\n" << far.result.joined();
+        for (long long key : keys) {
+            SCOPED_TRACE("keyed " + std::to_string(key));
+            LibraryRun run =
+                run_library_file(std::string("names_") + c.name, "names", c.keyed(std::to_string(key)));
+            EXPECT_EQ(run.result.rc, far.result.rc) << run.result.joined();
+            EXPECT_EQ(message_numbers(run.lib), far_numbers) << run.result.joined();
+            EXPECT_EQ(results(run.lib), results(far.lib));
+            EXPECT_EQ(run.result.live_pools, 0u);
+        }
+    }
+}
+
+std::string with_examples(const std::string &extras)
+{
+    std::string sql = example_sql();
+    if (extras.find('p') != std::string::npos) sql += source_text("examples/example_profiles.sql");
+    if (extras.find('r') != std::string::npos) sql += source_text("examples/example_rec.sql");
+    return sql;
+}
+
+// COLOR, keyed K, with a value for each of the example's nine SKUs and
+// its two styles.
+std::string colors(const std::string &k)
+{
+    return "UPDATE ATTRIBUTE_KEYS SET ATTR_SK = " + k + " WHERE ATTR_NM = 'COLOR';"
+           "INSERT INTO PRODUCT_ATTRIBUTES VALUES (1001, " + k + ", 'RED', 0), (1002, " + k + ", 'RED', 0),"
+           " (1003, " + k + ", 'RED', 0), (1004, " + k + ", 'BLUE', 0), (1005, " + k + ", 'BLUE', 0),"
+           " (1011, " + k + ", 'RED', 0), (1012, " + k + ", 'RED', 0), (1013, " + k + ", 'BLUE', 0),"
+           " (1014, " + k + ", 'BLUE', 0), (100, " + k + ", 'RED', 0), (101, " + k + ", 'BLUE', 0);";
+}
+
+// The size attribute SIZE_CD keyed K (its table and its values).
+std::string size_keyed(const std::string &k)
+{
+    return "UPDATE ATTRIBUTE_KEYS SET ATTR_SK = " + k + " WHERE ATTR_NM = 'SIZE_CD';"
+           "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_SK = " + k + " WHERE PROD_ATTR_SK = 1;";
+}
+
+std::string vendor_keyed(const std::string &k)
+{
+    return "UPDATE ATTRIBUTE_KEYS SET ATTR_SK = " + k + " WHERE ATTR_NM = 'VENDOR';"
+           "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_SK = " + k + " WHERE PROD_ATTR_SK = 2;";
+}
+
+// The lookup example asking for the colour of each style by name: TEE_CREW
+// red, TEE_VNECK blue, and the profiles 11 and 10 of those colours.
+std::string colour_asked(const std::string &k)
+{
+    return with_examples("p") + colors(k) + "UPDATE REQUEST SET USE_PROFILE_ATTR_FLG = 1;"
+           "INSERT INTO REQ_PROD_ATTR VALUES ('TEE_CREW', 'COLOR', 'RED', 1), ('TEE_VNECK', 'COLOR', 'BLUE', 1);"
+           "INSERT INTO PROFILE_ATTR VALUES (11, " + k + ", 'RED', 1), (10, " + k + ", 'BLUE', 1);";
+}
+
+}  // namespace
+
+TEST(NamesRun, AnAttributeKeyedAsAStandInIsReachedByItsName)
+{
+    check_cases(
+        {
+            // The recommendation splits each style's SKUs by colour.
+            {"subset", [](const std::string &k) {
+                 return with_examples("r") + colors(k) + "UPDATE REQ_PACKREC_SETTING SET SUBSETTING_ATTR_NM = 'COLOR';";
+             },
+             0, {}, {668, 682, 483}},
+            // The size attribute is found by its name, however it is keyed.
+            {"size", [](const std::string &k) { return example_sql() + size_keyed(k); }, 0, {}, {432}},
+            {"vendor", [](const std::string &k) { return example_sql() + vendor_keyed(k); }, 0, {}, {}},
+            // A style asks for its colour by name (REQ_PROD_ATTR).
+            {"asked", colour_asked, 0, {}, {489}},
+            // PROFILE_RELEVANT_ATTR names the attribute by its key; 0 names
+            // one where ATTRIBUTE_KEYS defines it.
+            {"relevant", [](const std::string &k) {
+                 return with_examples("p") + colors(k) + "UPDATE REQUEST SET USE_PROFILE_ATTR_FLG = 1;"
+                        "INSERT INTO PROFILE_RELEVANT_ATTR VALUES (100, " + k + ", 1), (101, " + k + ", 1);"
+                        "INSERT INTO PROFILE_ATTR VALUES (11, " + k + ", 'RED', 1), (12, " + k + ", 'BLUE', 1);";
+             },
+             0, {}, {}},
+        },
+        {-1, 0, INT_MIN});
+}
+
+// A name ATTRIBUTE_KEYS lacks, an empty one or an option left unset names
+// no attribute, not one keyed 0 or -1.
+TEST(NamesRun, ANameTheTableLacksNamesNoAttributeWhateverTheKeys)
+{
+    check_cases(
+        {
+            // Misspelt: no SKU has a size, and each need meets 432.
+            {"size_misspelt", [](const std::string &k) {
+                 return example_sql() + size_keyed(k) +
+                        "UPDATE GLOBAL_SETTING SET SPEC_VALUE = 'SIZE' WHERE SPEC_NM = 'SRC_SIZE_CD_ATTR';";
+             },
+             1012, {432}, {}},
+            // The vendor attribute misspelt or not set: vendor values are
+            // product attributes like any other.
+            {"vendor_misspelt", [](const std::string &k) {
+                 return example_sql() + vendor_keyed(k) +
+                        "UPDATE GLOBAL_SETTING SET SPEC_VALUE = 'MAKER' WHERE SPEC_NM = 'VENDOR_ATTR';";
+             },
+             0, {}, {}},
+            {"vendor_unset", [](const std::string &k) {
+                 return example_sql() + vendor_keyed(k) + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'VENDOR_ATTR';";
+             },
+             4, {160}, {}},
+            {"subset_unknown", [](const std::string &k) {
+                 return with_examples("r") + colors(k) + "UPDATE REQ_PACKREC_SETTING SET SUBSETTING_ATTR_NM = 'COLOUR';";
+             },
+             4, {668}, {}},
+            {"asked_unknown", [](const std::string &k) {
+                 return replaced_in(colour_asked(k), "'COLOR', 'RED'", "'COLOUR', 'RED'");
+             },
+             4, {489}, {}},
+            {"asked_empty", [](const std::string &k) {
+                 return replaced_in(colour_asked(k), "'COLOR', 'RED'", "'', 'RED'");
+             },
+             4, {489}, {}},
+        },
+        {-1, 0, INT_MIN});
+}
+
+// A setting names a record by any 32-bit key, and the key the run makes for
+// a virtual SKU is one no product holds, whatever keys the products hold.
+TEST(NamesRun, EveryThirtyTwoBitKeyIsAKeyLikeAnyOther)
+{
+    check_cases(
+        {
+            {"low_level", [](const std::string &k) {
+                 return example_sql() + "UPDATE DATA_LVL SET DATA_LVL_ID = " + k + ";"
+                        "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '" + k + "' WHERE SPEC_NM = 'GEO_PROD_LOW_DATA_LVL_SIZE';";
+             },
+             0, {}, {166}},
+            // TEE_CREW's sizes 3 and 4 from a second vendor make virtual
+            // SKUs; a product nobody plans holds the key.
+            {"virtual", [](const std::string &k) {
+                 return example_sql() +
+                        "INSERT INTO T_PRODUCT_DM VALUES (1006, 'TEE_CREW_M_B', 4), (1007, 'TEE_CREW_L_B', 4),"
+                        " (" + k + ", 'UNKNOWN', 2);"
+                        "INSERT INTO T_PROD_HIER_ASSOC_DM VALUES (1006, 100, 4, 3), (1006, 10, 4, 2), (1006, 1, 4, 1),"
+                        " (1007, 100, 4, 3), (1007, 10, 4, 2), (1007, 1, 4, 1);"
+                        "INSERT INTO PRODUCT_ATTRIBUTES VALUES (1006, 1, '3', 1), (1006, 2, 'VENDOR_B', 0),"
+                        " (1007, 1, '4', 1), (1007, 2, 'VENDOR_B', 0);";
+             },
+             0, {}, {357}},
+        },
+        {INT_MIN, INT_MAX});
+}
+
+// A cell read once as text is shown as text: reading it again for a
+// message finds what the reader found, not a number SQLite made of it.
+TEST(NamesRun, AMessageShowsTheCellAsTheReaderFoundIt)
+{
+    LibraryRun run = run_library_file(
+        "names_blob", "names",
+        example_sql() + "INSERT INTO REQ_PROD_GEO_MISMATCH VALUES (X'31', 1001, 200, 50, 50), (X'32', 1001, 201, 50, 50);");
+    EXPECT_EQ(run.result.rc, 1012) << run.result.joined();
+    EXPECT_EQ(query(run.lib, "SELECT substr(MESSAGE_TEXT, 1, 66) FROM RES_MESSAGE WHERE MESSAGE_SK = 419 ORDER BY rowid"),
+              (Rows{"Delivery \"1\" in table REQ_PROD_GEO_MISMATCH is not in REQ_DELIVERY",
+                    "Delivery \"2\" in table REQ_PROD_GEO_MISMATCH is not in REQ_DELIVERY"}));
+    EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 358"), Rows{"1"});
+}
