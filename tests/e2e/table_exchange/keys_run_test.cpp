@@ -655,6 +655,9 @@ struct TextRow {
     // record has, 'NOSUCH'. Where an empty cell means "not given" by the
     // tables' own rules, the row as it reads then.
     std::string reference = "";
+    // The row's table makes nodes of its kind, so its empty id is named
+    // (331) beside what the reference row meets.
+    bool named = false;
 };
 
 struct TextKind {
@@ -687,7 +690,15 @@ void check_texts(const TextKind &kind)
             LibraryRun b = run_library_copy(base, file + "_b", "keys", reference);
             EXPECT_EQ(a.result.rc, b.result.rc) << a.result.joined() << "\n----\n" << b.result.joined();
             const Rows numbers = all_messages(a.lib);
-            EXPECT_EQ(numbers, all_messages(b.lib));
+            Rows expected = all_messages(b.lib);
+            if (row.named) {
+                // The node table's 331 for the row's own cell: after the
+                // library's own (which names the record's id), before the
+                // checks of the packs.
+                auto at = std::find_if(expected.begin(), expected.end(), [](const std::string &n) { return n != "331"; });
+                expected.insert(at, "331");
+            }
+            EXPECT_EQ(numbers, expected);
             if (row.message)
                 EXPECT_NE(std::find(numbers.begin(), numbers.end(), std::to_string(row.message)), numbers.end())
                     << a.result.joined();
@@ -808,7 +819,11 @@ TextKind pack_id()
                                 "INSERT INTO PACK_GROUP_GEO_SETTINGS VALUES (7, 2, 50, 0.9);",
             {{"INSERT INTO REQ_PACK_GEO_COST VALUES (1, %s, 1, 9, 9, 999);", 525},
              {"INSERT INTO REQ_PACK_GEO_CONSTR VALUES (1, %s, 'STORE_001', 0, 5, 2);", 525},
-             {"INSERT INTO PACK_DM VALUES (4, 104, 6, %s, 2, 1, 1);", 0}}};
+             {"INSERT INTO PACK_DM VALUES (4, 104, 6, %s, 2, 1, 1);", 0},
+             // A pack of REQ_PACK or REQ_PACK_HIER that only this row gives
+             // has no inners or no SKU, and the checks of the packs stop.
+             {"INSERT INTO REQ_PACK VALUES (%s, 'TEE_CREW_M', 1);", 441, "", true},
+             {"INSERT INTO REQ_PACK_HIER VALUES (%s, 12, 2);", 427, "", true}}};
 }
 
 // An attribute whose own name is empty: an option given empty is one not
