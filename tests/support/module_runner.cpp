@@ -227,4 +227,16 @@ LibraryRun run_library_copy(const std::string &from, const std::string &file, co
     return run;
 }
 
+std::vector<std::string> plan_rows(const std::string &path)
+{
+    std::vector<std::string> all;
+    for (const std::string &table :
+         query(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
+                     "AND name <> 'RES_MESSAGE' ORDER BY name")) {
+        all.push_back("-- " + table);
+        for (const std::string &row : query(path, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) all.push_back(row);
+    }
+    return all;
+}
+
 }  // namespace zdl::test

@@ -81,5 +81,8 @@ std::string example_sql();
 // (columns joined by '|', NULL as "NULL").
 std::vector<std::string> query(const std::string &path, const std::string &sql);
 void exec(const std::string &path, const std::string &sql);
+// The plan a run wrote: every result table but RES_MESSAGE, in name order,
+// each as a line "-- NAME" and its rows in the order written.
+std::vector<std::string> plan_rows(const std::string &path);
 
 }  // namespace zdl::test

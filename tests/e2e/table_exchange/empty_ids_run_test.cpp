@@ -49,18 +49,6 @@ Rows rows_of(const Rows &rows, int number, bool keep)
     return out;
 }
 
-// Every result table but RES_MESSAGE, row by row.
-Rows plan_of(const std::string &lib)
-{
-    Rows all;
-    for (const std::string &table :
-         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
-                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
-        all.push_back("-- " + table);
-        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY rowid")) all.push_back(row);
-    }
-    return all;
-}
 
 // The example with some nodes read without an id: the SKUs TEE_CREW_M
 // (1003) and TEE_VNECK_L (1013), the region WEST (3), the DC DC_WEST (51)
@@ -181,7 +169,7 @@ TEST(EmptyIdsRun, AnEmptyIdMeetsWhatAnIdNoRecordHasMeets)
             const Rows rows = message_rows(run.lib);
             EXPECT_EQ(rows_of(rows, 331, false), expected);
             EXPECT_EQ(rows_of(rows, 331, true).size(), rows_of(unknown_rows, 331, true).size() + (c.makes ? 1 : 0));
-            if (run.result.rc < 1000) EXPECT_EQ(plan_of(run.lib), plan_of(unknown.lib));
+            if (run.result.rc < 1000) EXPECT_EQ(plan_rows(run.lib), plan_rows(unknown.lib));
             EXPECT_EQ(run.result.live_pools, 0u);
         }
     }
@@ -225,14 +213,14 @@ TEST(EmptyIdsRun, ANodeWithoutAnIdIsReachedByKeyAndNamedOnce)
         ASSERT_EQ(named_once.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_NE(named_once[i].find(expected[i]), std::string::npos) << named_once[i];
-        Rows plan = plan_of(named.lib);
+        Rows plan = plan_rows(named.lib);
         for (const char *id : {"ANON_M", "ANON_L", "ANON_W", "ANON_DC", "ANON_BK"}) {
             for (std::string &row : plan) {
                 row = replaced("|" + row + "|", std::string("|") + id + "|", "||");
                 row = row.substr(1, row.size() - 2);
             }
         }
-        EXPECT_EQ(plan_of(without.lib), plan);
+        EXPECT_EQ(plan_rows(without.lib), plan);
     }
 }
 
@@ -291,6 +279,6 @@ TEST(EmptyIdsRun, AnEmptySkuIdOfASizeNeedIsNotGiven)
         LibraryRun run = run_case("sku_id", base + replaced(row, "%s", empty));
         EXPECT_EQ(run.result.rc, given.result.rc) << run.result.joined();
         EXPECT_EQ(message_rows(run.lib), message_rows(given.lib));
-        EXPECT_EQ(plan_of(run.lib), plan_of(given.lib));
+        EXPECT_EQ(plan_rows(run.lib), plan_rows(given.lib));
     }
 }

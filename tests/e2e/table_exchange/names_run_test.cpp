@@ -26,18 +26,6 @@ Rows message_numbers(const std::string &lib)
     return query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
 }
 
-// Every result table but RES_MESSAGE, row by row.
-Rows results(const std::string &lib)
-{
-    Rows out;
-    for (const std::string &table :
-         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
-                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
-        out.push_back(table);
-        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY rowid")) out.push_back(row);
-    }
-    return out;
-}
 
 std::string replaced_in(std::string text, const std::string &from, const std::string &to)
 {
@@ -73,7 +61,7 @@ void check_cases(const std::vector<Case> &cases, const std::vector<long long> &k
                 run_library_file(std::string("names_") + c.name, "names", c.keyed(std::to_string(key)));
             EXPECT_EQ(run.result.rc, far.result.rc) << run.result.joined();
             EXPECT_EQ(message_numbers(run.lib), far_numbers) << run.result.joined();
-            EXPECT_EQ(results(run.lib), results(far.lib));
+            EXPECT_EQ(plan_rows(run.lib), plan_rows(far.lib));
             EXPECT_EQ(run.result.live_pools, 0u);
         }
     }

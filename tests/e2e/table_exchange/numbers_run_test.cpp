@@ -251,24 +251,6 @@ TEST(NumbersRun, AHairFromWholeIsWholeAndAFractionItsWholePart)
     EXPECT_EQ(number_of(typed_libs["style_max"], tee_crew + "LIKE 'DC%'"), 300);
 }
 
-namespace {
-
-// Every result table but RES_MESSAGE, row by row: the plan and what the
-// profile steps publish.
-Rows results_of(const std::string &lib)
-{
-    Rows out;
-    for (const std::string &table :
-         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' "
-                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
-        out.push_back(table);
-        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY rowid")) out.push_back(row);
-    }
-    return out;
-}
-
-}  // namespace
-
 // A key or code holding a true fraction names nothing: cut to its whole
 // part it would move the row onto another node (attribute 1.999 onto
 // attribute 1, size 2.5's need onto size 2). 347 names it, and the row is
@@ -359,8 +341,8 @@ TEST(NumbersRun, AKeyOrCodeThatIsNotWholeNamesNothing)
         if (!c.as) continue;
         LibraryRun as = run_case(std::string("key_as_") + c.name, example_with(c.extras) + c.as);
         ASSERT_LT(as.result.rc, 1000) << as.result.joined();
-        EXPECT_EQ(results_of(typed.lib), results_of(as.lib));
-        EXPECT_GT(results_of(typed.lib).size(), 12u);
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+        EXPECT_GT(plan_rows(typed.lib).size(), 12u);
     }
 }
 
