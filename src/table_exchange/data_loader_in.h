@@ -64,23 +64,23 @@ void imp_store_cat(void *context, zdl_table *handle, io_table_info *info);
  * need row looks up three. */
 inline struct product *imp_product_named(request *r, io_key key)
 {
-    return key.names ? request_get_product_by_sk(r, key.sk) : nullptr;
+    return key.names ? request_get_product_by_sk(r, key.sk()) : nullptr;
 }
 inline struct geo *imp_geo_named(request *r, io_key key)
 {
-    return key.names ? request_get_geo_by_sk(r, key.sk) : nullptr;
+    return key.names ? request_get_geo_by_sk(r, key.sk()) : nullptr;
 }
 inline struct sku *imp_sku_named(request *r, io_key key)
 {
-    return key.names ? request_get_sku_by_sk(r, key.sk) : nullptr;
+    return key.names ? request_get_sku_by_sk(r, key.sk()) : nullptr;
 }
 inline struct delivery *imp_delivery_named(request *r, io_key key)
 {
-    return key.names ? request_get_delivery(r, key.sk) : nullptr;
+    return key.names ? request_get_delivery(r, key.sk()) : nullptr;
 }
 inline struct delivery_type *imp_delivery_type_named(request *r, io_key key)
 {
-    return key.names ? request_get_delivery_type_by_id(r, key.sk) : nullptr;
+    return key.names ? request_get_delivery_type_by_id(r, key.sk()) : nullptr;
 }
 
 /* Need, size and inventory tables; the context is the request. */

@@ -86,7 +86,6 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, SM_DELIVERY_ID);
-    int32_t delivery_id = delivery_key.sk;
     /* A minimum typed wrong, or beyond what a count holds, is refused as a
      * negative one is: taken as none, the store would plan without it. */
     int32_t order_min = io_get_count_or(handle, info, SM_ORDER_MIN, -2);
@@ -105,7 +104,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         log_message(h, 419, MSG_FATAL, {"REQ_SKU_STORE_MIN", io_key_shown(info, delivery_key).text});
     } else if (order_min < 0) {
         log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
-                             {"ORDER_MIN", "REQ_SKU_STORE_MIN", prod_id, delivery_id, 0});
+                             {"ORDER_MIN", "REQ_SKU_STORE_MIN", prod_id, d->id, 0});
     } else {
         int lp = product_get_level(prod);
         int lg = geo_get_level(g);
@@ -139,7 +138,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
                 store_delivery *sd = store_get_delivery(s, d);
                 if (!sd) {
                     if (exact) {
-                        log_detailed_message(h, 627, prod, g, d, MSG_FATAL, {geo_id, delivery_id});
+                        log_detailed_message(h, 627, prod, g, d, MSG_FATAL, {geo_id, d->id});
                         reported = 1;
                     }
                     continue;
@@ -175,7 +174,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
         sku *row_sku = lp == o->sku_level ? request_get_sku(r, prod) : nullptr;
         if (!row_sku || !row_sku->virtual_sku) {
             char key[128];
-            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", delivery_id, prod_id, geo_id);
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_ID %s, GEO_ID %s", d->id, prod_id, geo_id);
             char values[16];
             xpsstr(values, sizeof values, "%d", order_min);
             io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, set);
@@ -187,7 +186,7 @@ void imp_sku_store_min(void *context, zdl_table *handle, io_table_info *info)
          * plan as meeting it. */
         if (!reached && !reported)
             log_detailed_message(h, MSG_SKU_MIN_REACHES_NOTHING, prod, g, d, MSG_WARNING,
-                                 {prod_id, geo_id, delivery_id, order_min});
+                                 {prod_id, geo_id, d->id, order_min});
     }
     free_id(r, prod_id);
     free_id(r, geo_id);
@@ -202,8 +201,6 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, TC_DELIVERY_ID);
     io_key geo_key = io_get_key(handle, info, TC_GEO_HIER_SK);
-    int32_t delivery_id = delivery_key.sk;
-    int32_t geo_sk = geo_key.sk;
     /* A type that names none is refused as one not above 0 is (596). */
     io_key type_key = io_get_code(handle, info, TC_PACK_TYPE);
     int32_t type = io_key_or(type_key, -1);
@@ -229,12 +226,12 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
     int bad = 0;
     if (min < -1) {
         log_detailed_message(h, 178, nullptr, g, d, MSG_FATAL,
-                             {"PACK_TYPE_MIN", "REQ_PACK_TYPE_CONSTR", type, g->id, delivery_id, 0});
+                             {"PACK_TYPE_MIN", "REQ_PACK_TYPE_CONSTR", type, g->id, d->id, 0});
         bad = 1;
     }
     if (max < -1) {
         log_detailed_message(h, 178, nullptr, g, d, MSG_FATAL,
-                             {"PACK_TYPE_MAX", "REQ_PACK_TYPE_CONSTR", type, g->id, delivery_id, 0});
+                             {"PACK_TYPE_MAX", "REQ_PACK_TYPE_CONSTR", type, g->id, d->id, 0});
         bad = 1;
     }
     if (bad) return;
@@ -262,7 +259,7 @@ void imp_pack_type_constr(void *context, zdl_table *handle, io_table_info *info)
          * rows that reach no store delivery limit nothing. */
         char key[80];
         char values[32];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d, GEO_HIER_SK %d, PACK_TYPE %d", delivery_id, geo_sk, type);
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, GEO_HIER_SK %d, PACK_TYPE %d", d->id, g->sk, type);
         xpsstr(values, sizeof values, "%d|%d", min, max);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
@@ -293,7 +290,6 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, GC_DELIVERY_ID);
-    int32_t delivery_id = delivery_key.sk;
     /* Limits typed wrong, or beyond what a count of outers holds, are
      * refused as negative ones are. */
     int32_t min = io_get_count_or(handle, info, GC_NUM_PACK_MIN, -2);
@@ -336,29 +332,29 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
 
     if (min < -1) {
         log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
-                             {"NUM_PACK_MIN", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+                             {"NUM_PACK_MIN", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, d->id});
         if (max < -1)
             log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
-                                 {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+                                 {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, d->id});
         goto done;
     }
     if (max < -1) {
         log_detailed_message(h, 443, nullptr, g, d, MSG_FATAL,
-                             {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, delivery_id});
+                             {"NUM_PACK_MAX", "REQ_PACK_GEO_CONSTR", pack_id, geo_id, d->id});
         goto done;
     }
     if (scenario == 0 && min >= 0 && max >= 0) {
         if (max < min) {
-            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, d->id});
             goto done;
         }
-        log_detailed_message(h, 447, nullptr, g, d, MSG_WARNING, {pack_id, delivery_id});
+        log_detailed_message(h, 447, nullptr, g, d, MSG_WARNING, {pack_id, d->id});
     } else if (scenario == 1 || scenario == 2) {
         if (min >= 0 && max >= 0 && max < min) {
-            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            log_detailed_message(h, 449, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, d->id});
             goto done;
         }
-        if (max == -1) log_detailed_message(h, 169, nullptr, g, d, MSG_WARNING, {scenario, pack_id, geo_id, delivery_id});
+        if (max == -1) log_detailed_message(h, 169, nullptr, g, d, MSG_WARNING, {scenario, pack_id, geo_id, d->id});
     }
 
     /* Decided before the placement checks: a row they refuse still says
@@ -368,16 +364,16 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
     else if (min == max && min > 0 && o->exact_pack_constr_flg != 0)
         o->exact_pack_constr_flg = 1;
 
-    if (max == 0) log_detailed_message(h, 442, nullptr, g, d, MSG_WARNING, {pack_id, geo_id, delivery_id});
+    if (max == 0) log_detailed_message(h, 442, nullptr, g, d, MSG_WARNING, {pack_id, geo_id, d->id});
 
     if (scenario == 2) {
         if (geo_get_level(g) != 1) {
-            log_detailed_message(h, 473, nullptr, g, d, MSG_FATAL, {pack_id, delivery_id});
+            log_detailed_message(h, 473, nullptr, g, d, MSG_FATAL, {pack_id, d->id});
             goto done;
         }
         vendor *v = request_get_vendor(r);
         if (vendor_get_order_in(v, p, d)) {
-            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, delivery_id});
+            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, d->id});
             goto done;
         }
         vendor_add_order_in(v, p, d, min, max, 0);
@@ -400,11 +396,11 @@ void imp_pack_geo_constr(void *context, zdl_table *handle, io_table_info *info)
         if (!dcd) {
             /* No store of the DC takes this delivery: a limit that asks for
              * outers cannot be met, one that does not is moot. */
-            if (min > 0) log_detailed_message(h, 528, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, delivery_id});
+            if (min > 0) log_detailed_message(h, 528, nullptr, g, d, MSG_FATAL, {pack_id, geo_id, d->id});
             goto done;
         }
         if (dc_deliv_get_dc_order_in(dcd, p)) {
-            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, delivery_id});
+            log_detailed_message(h, 597, nullptr, g, d, MSG_FATAL, {pack_id, p->pack_type, geo_id, d->id});
             goto done;
         }
         dc_delivery_add_order_in(dcd, p, min, max, 0);
@@ -662,7 +658,6 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, OQ_DELIVERY_ID);
-    int32_t delivery_id = delivery_key.sk;
     /* A limit typed wrong, or beyond what a count of units holds, is
      * refused as a negative one is. */
     int32_t min = io_get_count_or(handle, info, OQ_ORDER_MIN, -2);
@@ -684,12 +679,12 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
     }
     if (min < -1) {
         log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
-                             {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+                             {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, d->id, 0});
         bad = 1;
     }
     if (max < -1) {
         log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
-                             {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+                             {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, d->id, 0});
         bad = 1;
     }
     if (bad) goto done;
@@ -707,10 +702,10 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
         }
         style_delivery *sdl = style_get_delivery(st, d);
         if (!sdl) {
-            log_message(h, 618, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id, delivery_id});
+            log_message(h, 618, MSG_FATAL, {"REQ_ORDER_QTY_CONSTR", prod_id, d->id});
             goto done;
         }
-        note_order_limits(info, delivery_id, prod_id, min, max);
+        note_order_limits(info, d->id, prod_id, min, max);
         style_delivery_set_order_min(sdl, min);
         style_delivery_set_order_max(sdl, max);
         style_delivery_set_order_min_adj_mismatch(sdl, min);
@@ -722,7 +717,7 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
             goto done;
         }
         /* The rows of a SKU that stands under a virtual SKU add up. */
-        if (!k->virtual_sku) note_order_limits(info, delivery_id, prod_id, min, max);
+        if (!k->virtual_sku) note_order_limits(info, d->id, prod_id, min, max);
         if (k->virtual_sku) k = k->virtual_sku;
         sku_delivery *sku_del = sku_get_delivery(k, d);
         if (!sku_del) sku_del = sku_add_delivery(k, d);
@@ -736,10 +731,10 @@ void imp_order_qty_constr(void *context, zdl_table *handle, io_table_info *info)
              * are refused as one such limit is. */
             if (new_min > INT32_MAX)
                 log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
-                                     {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+                                     {"ORDER_MIN", "REQ_ORDER_QTY_CONSTR", prod_id, d->id, 0});
             if (new_max > INT32_MAX)
                 log_detailed_message(h, 179, prod, nullptr, d, MSG_FATAL,
-                                     {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, delivery_id, 0});
+                                     {"ORDER_MAX", "REQ_ORDER_QTY_CONSTR", prod_id, d->id, 0});
             if (new_min > INT32_MAX || new_max > INT32_MAX) goto done;
         }
         sku_delivery_set_order_min(sku_del, static_cast<int32_t>(new_min));

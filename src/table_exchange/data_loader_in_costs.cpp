@@ -488,8 +488,6 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, PC_DELIVERY_ID);
     io_key geo_key = io_get_key(handle, info, PC_GEO_HIER_SK);
-    int32_t delivery_id = delivery_key.sk;
-    int32_t geo_sk = geo_key.sk;
     /* A cost typed wrong is refused as a negative one is, not passed over
      * as one not given. */
     double inner = io_get_double_or(handle, info, PC_INNER_COST, -2.0);
@@ -523,7 +521,7 @@ static void pack_geo_cost_row(request *r, pack_id_index *ix, zdl_table *handle, 
          * reach none set nothing. */
         char key[128];
         char values[96];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", delivery_id, pack_id, geo_sk);
+        xpsstr(key, sizeof key, "DELIVERY_ID %d, PACK_ID %s, GEO_HIER_SK %d", d->id, pack_id, g->sk);
         xpsstr(values, sizeof values, "%.15g|%.15g|%.15g", inner, outer, opening);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
@@ -617,7 +615,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
     int set = 0;
     if (!visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under, &set))
         set = visit_row_by_row(r, prod, g, d, "REQ_PROD_GEO_MISMATCH", set_penalty, over, under);
-    note_prod_geo_costs(info, delivery_key.sk, prod_key.sk, geo_key.sk, over, under, set);
+    note_prod_geo_costs(info, delivery_key.sk(), prod_key.sk(), geo_key.sk(), over, under, set);
 }
 
 void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
@@ -691,7 +689,7 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
             set = 1;
         }
     }
-    note_prod_geo_costs(info, delivery_key.sk, prod_key.sk, geo_key.sk, markdown, lost_sale, set);
+    note_prod_geo_costs(info, delivery_key.sk(), prod_key.sk(), geo_key.sk(), markdown, lost_sale, set);
 }
 
 /* ---- REQ_PROD_GEO_COST_RATE and ZANDREL_PROD_GEO_COST_RATE ---- */
@@ -708,7 +706,6 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
     io_key delivery_key = io_get_key(handle, info, CR_DELIVERY_ID);
     io_key prod_key = io_get_key(handle, info, CR_PROD_HIER_SK);
     io_key geo_key = io_get_key(handle, info, CR_GEO_HIER_SK);
-    int32_t delivery_id = delivery_key.sk;
     /* Values typed wrong are refused as values out of range are: a
      * breakpoint is never passed over as missing. */
     double from = io_get_double_or(handle, info, CR_FROM_MISMATCH_PCT, -2.0);
@@ -724,16 +721,16 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
 
     if (!defaults) {
         if (std::isnan(from)) {
-            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"FROM_MISMATCH_PCT", table, prod->id, g->id, delivery_id});
+            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"FROM_MISMATCH_PCT", table, prod->id, g->id, d->id});
             return;
         }
         if (std::isnan(apply)) {
-            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id, delivery_id});
+            log_detailed_message(h, 529, prod, g, d, MSG_FATAL, {"COST_APPLY_PCT", table, prod->id, g->id, d->id});
             return;
         }
         if (from < -1.0) {
             log_detailed_message(h, 177, prod, g, d, MSG_FATAL,
-                                 {"FROM_MISMATCH_PCT", table, prod->id, g->id, delivery_id, -1});
+                                 {"FROM_MISMATCH_PCT", table, prod->id, g->id, d->id, -1});
             return;
         }
         if (apply > 1.0) {
@@ -742,7 +739,7 @@ static void cost_rate_row(request *r, zdl_table *handle, io_table_info *info, in
         }
         if (apply < 0.0) {
             log_detailed_message(h, 177, prod, g, d, MSG_FATAL,
-                                 {"COST_APPLY_PCT", table, prod->id, g->id, delivery_id, 0});
+                                 {"COST_APPLY_PCT", table, prod->id, g->id, d->id, 0});
             return;
         }
     } else {

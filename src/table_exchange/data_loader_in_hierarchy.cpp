@@ -109,7 +109,7 @@ void imp_delivery(void *context, zdl_table *handle, io_table_info *info)
         log_message(r->error_handler, 171, MSG_WARNING, {"PREPACK_ELIGIBILITY_CHECK_FLG", "REQ_DELIVERY", 0});
     }
     /* A repeated id is refused there with its own fatal message. */
-    request_add_delivery(r, id.sk, date, flag);
+    request_add_delivery(r, id.sk(), date, flag);
 }
 
 void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
@@ -127,9 +127,10 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
      * give a size to every SKU whose size is none, or take the size of
      * every SKU of that source size away; an empty cell is "none". */
     if (io_key_typed_wrong(src_key) || io_key_typed_wrong(std_key)) return;
-    int sk = prod_key.sk;
-    int64_t src = src_key.sk;
-    int64_t std_size = std_key.sk;
+    int sk = prod_key.sk();
+    /* An empty size is size "none". */
+    int64_t src = io_key_or(src_key, int64_t{-1});
+    int64_t std_size = io_key_or(std_key, int64_t{-1});
     /* The first translation of a source size stays (the SKUs translated so
      * far used it); another standard size for it is dropped, and said. */
     char key[96];
@@ -147,7 +148,7 @@ void imp_products(void *context, zdl_table *handle, io_table_info *info)
      * meet the unknown product's message. */
     io_key key = io_get_key(handle, info, 0);
     if (!key.names) return;
-    int32_t sk = key.sk;
+    int32_t sk = key.sk();
     char *id = io_get_node_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     /* A level that names none leaves the product at none, as a missing one. */
     int level = io_key_or(io_get_code(handle, info, 2), -1);
@@ -195,8 +196,8 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
         log_message(r->error_handler, 411, MSG_FATAL, {io_key_shown(info, parent_key).text});
         return;
     }
-    int sk = child_key.sk;
-    int parent_sk = parent_key.sk;
+    int sk = child_key.sk();
+    int parent_sk = parent_key.sk();
     /* Levels are small counts from the top; a value near the integer range
      * is a broken row, and the difference below must not overflow. */
     if (!levels_valid || level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
@@ -232,7 +233,7 @@ void imp_geos(void *context, zdl_table *handle, io_table_info *info)
     /* As for products: a key that names nothing makes no node. */
     io_key key = io_get_key(handle, info, 0);
     if (!key.names) return;
-    int32_t sk = key.sk;
+    int32_t sk = key.sk();
     char *id = io_get_node_id(handle, info, 1, IO_ID_PLACE, r->pool);
     /* A level or facility type that names none is none, as a missing one. */
     int level = io_key_or(io_get_code(handle, info, 2), -1);
@@ -287,12 +288,11 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     io_key prod_key = io_get_key(handle, info, 0);
-    int sk = prod_key.sk;
     /* A row whose attribute key names nothing gives no attribute, as a row
      * of a product this request does not know gives none. */
     io_key attr_key = io_get_key(handle, info, 1);
     if (!attr_key.names) return;
-    int32_t attr_sk = attr_key.sk;
+    int32_t attr_sk = attr_key.sk();
     char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
     int is_std_size = io_get_whole(handle, info, 3);
 
@@ -314,7 +314,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
             /* The size as a number, and whether it is the standard one. */
             char values[48];
             xpsstr(values, sizeof values, "%lld|%d", static_cast<long long>(n), is_std_size == 1);
-            note_product_attr(info, sk, attr_sk, values);
+            note_product_attr(info, prod_key.sk(), attr_sk, values);
         }
         free_text(r, value, ATTR_WIDTH);
         return;
@@ -323,14 +323,14 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     if (attr_ref_is(request_get_vendor_attribute(r), attr_sk)) {
         sku *k = imp_sku_named(r, prod_key);
         if (k) {
-            note_product_attr(info, sk, attr_sk, value);
+            note_product_attr(info, prod_key.sk(), attr_sk, value);
             sku_set_vendor(k, value);
             return;
         }
     } else {
         product *p = imp_product_named(r, prod_key);
         if (p) {
-            note_product_attr(info, sk, attr_sk, value);
+            note_product_attr(info, prod_key.sk(), attr_sk, value);
             product_add_attribute(p, attr_sk, value);
             return;
         }
@@ -395,12 +395,12 @@ void imp_profile_relevant_attr(void *context, zdl_table *handle, io_table_info *
 {
     request *r = static_cast<request *>(context);
     io_key prod_key = io_get_key(handle, info, 0);
-    int sk = prod_key.sk;
     io_key attr_key = io_get_key(handle, info, 1);
     int priority = io_get_whole(handle, info, 2);
 
     product *p = imp_product_named(r, prod_key);
     if (!p) return;
+    int sk = p->sk;
     /* An attribute key that names nothing is a missing one, and so is 0,
      * a warehouse's "unknown" member, unless ATTRIBUTE_KEYS defines an
      * attribute keyed 0: the row then names it, as any other key. */
@@ -440,16 +440,15 @@ void imp_store_cat(void *context, zdl_table *handle, io_table_info *info)
 {
     request *r = static_cast<request *>(context);
     io_key geo_key = io_get_key(handle, info, 0);
-    int sk = geo_key.sk;
     /* A category that names none puts the store in none. */
     io_key category_key = io_get_key(handle, info, 1);
     if (!category_key.names) return;
-    int32_t category = category_key.sk;
+    int32_t category = category_key.sk();
     geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
     store *s = request_get_store(r, g);
     if (!s) {
-        log_message(r->error_handler, 610, MSG_FATAL, {"STORE_CATEGORY_MBR", sk});
+        log_message(r->error_handler, 610, MSG_FATAL, {"STORE_CATEGORY_MBR", g->sk});
         return;
     }
     store_add_store_cat(s, category);

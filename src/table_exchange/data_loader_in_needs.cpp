@@ -183,9 +183,6 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
     io_key delivery_key = io_get_key(handle, info, 0);
     io_key prod_key = io_get_key(handle, info, 1);
     io_key geo_key = io_get_key(handle, info, 2);
-    int delivery_id = delivery_key.sk;
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
     double need;
     int need_valid = io_read_double(handle, info, 3, &need) != IO_CELL_NOT_VALID;
     int32_t order_min, order_max;
@@ -291,7 +288,7 @@ void imp_prod_geo(void *context, zdl_table *handle, io_table_info *info)
          * limits anew; they differ only where the request uses them (the
          * need where profiles are applied, the limits where it plans). A
          * row that reaches no style at a store sets nothing. */
-        const int32_t key[] = {delivery_id, prod_sk, geo_sk};
+        const int32_t key[] = {d->id, p->sk, g->sk};
         const int limits = o->run_opt || o->run_rec;
         const double values[] = {o->run_lkd ? need : 0.0, limits ? static_cast<double>(order_min) : 0.0,
                                  limits ? static_cast<double>(order_max) : 0.0};
@@ -311,7 +308,7 @@ void imp_req_prod_size(void *context, zdl_table *handle, io_table_info *info)
     char *prod_id = io_get_id(handle, info, 1, IO_ID_PRODUCT, r->pool);
     char *geo_id = io_get_id(handle, info, 2, IO_ID_PLACE, r->pool);
     io_key64 size_key = io_get_code64(handle, info, 3);
-    int64_t size_cd = size_key.sk;
+    int64_t size_cd = io_key_or(size_key, int64_t{-1}); /* an empty size is "none" */
 
     delivery *d = imp_delivery_named(r, delivery_key);
     product *p = nullptr;
@@ -410,7 +407,7 @@ static sku *find_sku_of_size(request *r, io_table_info *info, style *st, product
 {
     options *o = r->options;
     error_handler *log = r->error_handler;
-    int64_t size_cd = size_key.sk;
+    int64_t size_cd = io_key_or(size_key, int64_t{-1}); /* an empty size is "none" */
     sku *k;
     /* A size typed wrong names no size: read as -1, "none", it would
      * reach a SKU that has no size. It meets what a size no SKU has
@@ -469,7 +466,7 @@ static sku *find_sku_of_size(request *r, io_table_info *info, style *st, product
 static sku *sku_of_size(request *r, io_table_info *info, need_rows_memo *memo, style *st, product *p, geo *g,
                         delivery *d, io_key64 size_key, product *sku_p, const char *sku_prod_id)
 {
-    int64_t size_cd = size_key.sk;
+    int64_t size_cd = io_key_or(size_key, int64_t{-1}); /* an empty size is "none" */
     need_sku_memo *m = io_key_typed_wrong(size_key) ? nullptr : need_sku_find(memo, st, size_cd, sku_prod_id);
     if (m && m->sku_p == sku_p) {
         sku_set_req_src_size(m->k, size_cd);
@@ -497,7 +494,6 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     options *o = r->options;
     error_handler *log = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, 0);
-    int delivery_id = delivery_key.sk;
     /* The texts live no longer than the row. */
     char prod_id[ID_WIDTH + 1];
     char geo_id[ID_WIDTH + 1];
@@ -505,7 +501,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     io_read_id(handle, info, 1, IO_ID_PRODUCT, prod_id);
     io_read_id(handle, info, 2, IO_ID_PLACE, geo_id);
     io_key64 size_key = io_get_code64(handle, info, 3);
-    int64_t size_cd = size_key.sk;
+    int64_t size_cd = io_key_or(size_key, int64_t{-1}); /* an empty size is "none" */
     io_read_id(handle, info, 4, IO_ID_PRODUCT, sku_prod_id);
     double qty = io_get_double(handle, info, 5);
 
@@ -522,7 +518,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     need_row_ids *last = &memo->last;
     /* A delivery id that names nothing never matches the last row's, even
      * when that row's delivery is keyed -1. */
-    int known = last->valid && delivery_key.names && last->delivery_id == delivery_id &&
+    int known = last->valid && io_key_is(delivery_key, last->delivery_id) &&
                 std::strcmp(last->prod_id, prod_id) == 0 &&
                 std::strcmp(last->geo_id, geo_id) == 0;
     delivery *d;
@@ -560,7 +556,7 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     } else {
         /* Ids the last applied row shared with this one resolve as they
          * did then; the checks below still run on what they give. */
-        int same_delivery = last->valid && delivery_key.names && last->delivery_id == delivery_id;
+        int same_delivery = last->valid && io_key_is(delivery_key, last->delivery_id);
         /* An empty SKU_PROD_ID is not given, by the table's own rule (the
          * results write a virtual SKU's so): the size alone finds the SKU.
          * It names no product, as no empty id does. */
@@ -617,19 +613,19 @@ void imp_store_size_need(void *context, zdl_table *handle, io_table_info *info)
     } else {
         sd = last->valid && last->s == s && last->d == d ? last->sd : store_get_delivery(s, d);
         if (!sd) {
-            log_message(log, 523, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
+            log_message(log, 523, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, d->id});
             return;
         }
         store_style *ss = store_get_style(s, st);
         ssd = ss ? store_style_get_delivery(ss, d) : nullptr;
         if (!ssd) {
-            log_message(log, 524, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, delivery_id});
+            log_message(log, 524, MSG_FATAL, {"REQ_STORE_SIZE_NEED", geo_id, prod_id, d->id});
             return;
         }
         if (!style_get_delivery(st, d)) style_add_delivery(st, d);
 
         last->valid = 1;
-        last->delivery_id = delivery_id;
+        last->delivery_id = d->id;
         std::memcpy(last->prod_id, prod_id, sizeof prod_id);
         std::memcpy(last->geo_id, geo_id, sizeof geo_id);
         last->d = d;

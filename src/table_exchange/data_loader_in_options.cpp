@@ -200,13 +200,13 @@ void imp_data_lvl(void *context, zdl_table *handle, io_table_info *info)
     io_key geo_lvl_key = io_get_code(handle, info, 2);
     int prod_lvl = io_key_or(prod_lvl_key, -1);
     int geo_lvl = io_key_or(geo_lvl_key, -1);
-    if (id.sk == o->low_data_lvl_id) {
+    if (id.sk() == o->low_data_lvl_id) {
         o->sku_level = prod_lvl;
         o->store_level = geo_lvl;
         /* Of several rows for the low data level the last one stands. */
         char key[32];
         char values[2 * IO_SHOWN_LENGTH + 2];
-        xpsstr(key, sizeof key, "DATA_LVL_ID %d", id.sk);
+        xpsstr(key, sizeof key, "DATA_LVL_ID %d", id.sk());
         xpsstr(values, sizeof values, "%s|%s", io_code_shown(info, prod_lvl_key, -1).text,
                io_code_shown(info, geo_lvl_key, -1).text);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
@@ -220,7 +220,7 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
      * attribute then meet an unknown attribute name. */
     io_key key_cell = io_get_key(handle, info, 0);
     if (!key_cell.names) return;
-    int32_t sk = key_cell.sk;
+    int32_t sk = key_cell.sk();
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
@@ -239,7 +239,7 @@ void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
      * unknown one. */
     io_key id_cell = io_get_key(handle, info, 0);
     if (!id_cell.names) return;
-    int32_t id = id_cell.sk;
+    int32_t id = id_cell.sk();
     char *name = io_get_string(handle, info, 1, o->request->pool, 41);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
     /* An id given again takes the later name. */

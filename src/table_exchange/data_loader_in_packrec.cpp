@@ -124,9 +124,7 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
     request *r = static_cast<request *>(context);
     options *o = r->options;
     io_key delivery_key = io_get_key(handle, info, DT_DELIVERY_ID);
-    int32_t delivery_id = delivery_key.sk;
     io_key type_key = io_get_key(handle, info, DT_DELIVERY_TYPE_ID);
-    int32_t type_id = type_key.sk;
     delivery *d = imp_delivery_named(r, delivery_key);
     if (!d) {
         log_message(r->error_handler, 419, MSG_FATAL,
@@ -142,12 +140,13 @@ void imp_packrec_delivery_type(void *context, zdl_table *handle, io_table_info *
      * still counts for the above: read as delivery ids, the type ids of
      * the other tables would name other deliveries. */
     if (!type_key.names) return;
+    int32_t type_id = type_key.sk();
     {
         /* A delivery named again for another type belongs to the later one
          * (the earlier type still lists it). */
         char key[32];
         char values[16];
-        xpsstr(key, sizeof key, "DELIVERY_ID %d", delivery_id);
+        xpsstr(key, sizeof key, "DELIVERY_ID %d", d->id);
         xpsstr(values, sizeof values, "%d", type_id);
         io_note_row(info, key, values, IO_LAST_ROW_COUNTS);
     }
@@ -190,7 +189,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     const char *table = "REQ_PACKREC_SETTING";
     int typed = o->has_packrec_delivery_types == 1;
     io_key id_key = io_get_key(handle, info, PS_DELIVERY_ID);
-    int32_t id = id_key.sk;
+    int32_t id; /* the delivery or type the row names, once it names one */
     int32_t rec_max = setting_int(handle, info, PS_NUM_PACK_REC_MAX);
     int32_t vendor_max = setting_int(handle, info, PS_NUM_VENDOR_PACK_MAX);
     int32_t total_max = setting_int(handle, info, PS_NUM_TOTAL_PACK_MAX);
@@ -218,12 +217,14 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
             log_message(h, 621, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
+        id = id_key.sk();
     } else {
         d = imp_delivery_named(r, id_key);
         if (!d) {
             log_message(h, 419, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
+        id = id_key.sk();
         t = request_get_delivery_type_by_delivery(r, d);
         if (!t) {
             /* Without type rows every delivery with settings is a type of its own. */
@@ -431,7 +432,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     error_handler *h = r->error_handler;
     const char *table = "REQ_PACKREC_INNER";
     io_key id_key = io_get_key(handle, info, PI_DELIVERY_ID);
-    int32_t id = id_key.sk;
+    int32_t id; /* the delivery or type the row names, once it names one */
     int32_t units = io_get_whole(handle, info, PI_SIZE_OF_INNER);
     char *prod_id = io_get_id(handle, info, PI_PROD_ID, IO_ID_PRODUCT, r->pool);
     delivery *d = nullptr;
@@ -439,6 +440,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     int level, taken = 0;
     delivery_type *t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
+    id = id_key.sk();
     prod = request_get_product(r, prod_id);
     if (!prod) {
         log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
@@ -495,7 +497,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     const char *table = "REQ_PACKREC_GEO_COST";
     int typed = o->has_packrec_delivery_types == 1;
     io_key id_key = io_get_key(handle, info, PG_DELIVERY_ID);
-    int32_t id = id_key.sk;
+    int32_t id; /* the delivery or type the row names, once it names one */
     int32_t units = io_get_whole(handle, info, PG_SIZE_OF_INNER);
     /* A cost typed wrong is refused as a negative one is. */
     double cost = io_get_double_or(handle, info, PG_INNER_HANDLE_COST, -2.0);
@@ -517,6 +519,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     }
     t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
+    id = id_key.sk();
 
     if (std::isnan(cost)) {
         cost = -1.0;

@@ -164,7 +164,6 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     error_handler *h = r->error_handler;
     io_key delivery_key = io_get_key(handle, info, DS_DELIVERY_ID);
-    int32_t delivery_id = delivery_key.sk;
     char *geo_id = read_id(handle, info, DS_GEO_ID, IO_ID_PLACE, r);
     char *dc_geo_id = read_id(handle, info, DS_DC_GEO_ID, IO_ID_PLACE, r);
 
@@ -189,7 +188,7 @@ void imp_dc_store(void *context, zdl_table *handle, io_table_info *info)
         dc_delivery *dcd = dc_take_delivery(x, d);
         store_delivery *sd = store_get_delivery(s, d);
         if (!sd) {
-            log_detailed_message(h, 527, nullptr, store_node, d, MSG_WARNING, {geo_id, dc_geo_id, delivery_id});
+            log_detailed_message(h, 527, nullptr, store_node, d, MSG_WARNING, {geo_id, dc_geo_id, d->id});
         } else {
             store_deliv_place_at_dc(r, sd, x, dcd);
         }
@@ -204,8 +203,6 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
     io_key prod_key = io_get_key(handle, info, PDS_PROD_HIER_SK);
     io_key store_key = io_get_key(handle, info, PDS_GEO_HIER_SK);
     io_key dc_key = io_get_key(handle, info, PDS_DC_GEO_HIER_SK);
-    int32_t geo_sk = store_key.sk;
-    int32_t dc_sk = dc_key.sk;
     /* Only the default for all products applies. */
     if (!io_key_is(prod_key, 1)) return;
     geo *store_node = imp_geo_named(r, store_key);
@@ -214,12 +211,12 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
     if (!dc_node || geo_get_type(dc_node) != GEO_TYPE_DC) return;
     dc *x = request_get_dc(r, dc_node);
     if (!x) {
-        log_message(r->error_handler, 611, MSG_FATAL, {"PROD_DC_STORE", dc_sk});
+        log_message(r->error_handler, 611, MSG_FATAL, {"PROD_DC_STORE", dc_node->sk});
         return;
     }
     store *s = request_get_store(r, store_node);
     if (!s) {
-        log_message(r->error_handler, 610, MSG_FATAL, {"PROD_DC_STORE", geo_sk});
+        log_message(r->error_handler, 610, MSG_FATAL, {"PROD_DC_STORE", store_node->sk});
         return;
     }
     /* REQ_DC_STORE is read first: a store delivery it placed keeps its DC. */
@@ -241,8 +238,8 @@ void imp_prod_dc_store(void *context, zdl_table *handle, io_table_info *info)
          * later one would have placed them in its stead, and is named. */
         char key[32];
         char values[16];
-        xpsstr(key, sizeof key, "GEO_HIER_SK %d", geo_sk);
-        xpsstr(values, sizeof values, "%d", dc_sk);
+        xpsstr(key, sizeof key, "GEO_HIER_SK %d", store_node->sk);
+        xpsstr(values, sizeof values, "%d", dc_node->sk);
         io_note_row_if_set(info, key, values, IO_FIRST_ROW_COUNTS, placed);
     }
 }
@@ -737,11 +734,11 @@ static void note_pack_dm(io_table_info *info, const char *pack_id, io_key type_k
 static void set_pack_keys(pack *p, io_key pack_key, io_key child_key)
 {
     if (pack_key.names)
-        pack_set_sk(p, pack_key.sk);
+        pack_set_sk(p, pack_key.sk());
     else
         pack_clear_sk(p);
     if (child_key.names)
-        pack_set_child_sk(p, child_key.sk);
+        pack_set_child_sk(p, child_key.sk());
     else
         pack_clear_child_sk(p);
 }
@@ -837,7 +834,6 @@ static int pack_prod_units(request *r, pack *p, int32_t units)
  * nothing. */
 struct pack_prod_row {
     int32_t pack_sk;
-    int32_t prod_sk;
     io_key prod_key;
     int32_t units;
 };
@@ -848,9 +844,8 @@ static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info
      * keys: the row ends as one whose inner no pack has. */
     io_key pack_key = io_get_key(handle, info, PP_PACK_SK);
     if (!pack_key.names) return 0;
-    row->pack_sk = pack_key.sk;
+    row->pack_sk = pack_key.sk();
     row->prod_key = io_get_key(handle, info, PP_PROD_HIER_SK);
-    row->prod_sk = row->prod_key.sk;
     /* A count typed wrong is refused as a negative one is. */
     row->units = io_get_whole_or(handle, info, PP_NUMBER_OF_UNITS, -2);
     if (row->units >= 0) return 1;
@@ -860,25 +855,26 @@ static int read_pack_prod_row(request *r, zdl_table *handle, io_table_info *info
 
 /* The SKU a PACK_PROD row names: its product must be a SKU-level product of
  * the request. */
-static sku *pack_prod_sku(request *r, product *prod, int32_t prod_sk)
+static sku *pack_prod_sku(request *r, product *prod)
 {
     if (product_get_level(prod) != r->options->sku_level) {
         log_message(r->error_handler, 466, MSG_FATAL, {"PACK_PROD", prod->id});
         return nullptr;
     }
     sku *k = request_get_sku(r, prod);
-    if (!k) log_message(r->error_handler, 609, MSG_FATAL, {"PACK_PROD", prod_sk});
+    if (!k) log_message(r->error_handler, 609, MSG_FATAL, {"PACK_PROD", prod->sk});
     return k;
 }
 
 /* A SKU of an inner given again. Filling a request's pack, the units only
  * fill a count that is still unset, so the first row that gives them
  * counts; making a default pack, each row adds the SKU to the inner. */
-static void note_pack_prod(io_table_info *info, const pack_prod_row *row, int32_t units, int counts, int fills)
+static void note_pack_prod(io_table_info *info, const pack_prod_row *row, const product *prod, int32_t units,
+                           int counts, int fills)
 {
     char key[64];
     char values[16];
-    xpsstr(key, sizeof key, "PACK_SK %d, PROD_HIER_SK %d", row->pack_sk, row->prod_sk);
+    xpsstr(key, sizeof key, "PACK_SK %d, PROD_HIER_SK %d", row->pack_sk, prod->sk);
     xpsstr(values, sizeof values, "%d", units);
     /* Units the request already gave are not filled: no value of the key. */
     io_note_row_if_set(info, key, values, counts, fills);
@@ -899,11 +895,11 @@ void imp_pack_prod_create(void *context, zdl_table *handle, io_table_info *info)
         delete_pack_from_model(r, p);
         return;
     }
-    sku *k = pack_prod_sku(r, prod, row.prod_sk);
+    sku *k = pack_prod_sku(r, prod);
     if (!k) return;
     units = pack_prod_units(r, p, units);
     if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, units)) return;
-    note_pack_prod(info, &row, units, IO_EACH_ROW_COUNTED, 1);
+    note_pack_prod(info, &row, prod, units, IO_EACH_ROW_COUNTED, 1);
     pack_sku *e = pack_add_sku(p, k);
     ZDL_ASSERT(e != 0);
     if (pack_sku_get_count(e) == -1) pack_sku_take_count(e, units);
@@ -933,13 +929,13 @@ void imp_pack_prod(void *context, zdl_table *handle, io_table_info *info)
             log_message(r->error_handler, 508, MSG_FATAL, {io_id_shown(pack_get_id(p))});
             return;
         }
-        sku *k = pack_prod_sku(r, prod, row.prod_sk);
+        sku *k = pack_prod_sku(r, prod);
         if (!k) return;
         int32_t count = pack_prod_units(r, p, row.units);
         if (!inner_units_fit(r, p, "NUMBER_OF_UNITS", "PACK_PROD", prod->id, count)) return;
         pack_sku *e = pack_get_sku(p, k);
         int fills = count != -1 && (!e || pack_sku_get_count(e) == -1);
-        if (!noted) note_pack_prod(info, &row, count, IO_FIRST_ROW_COUNTS, fills);
+        if (!noted) note_pack_prod(info, &row, prod, count, IO_FIRST_ROW_COUNTS, fills);
         noted = 1;
         if (!e) e = pack_add_sku(p, k);
         ZDL_ASSERT(e != 0);
@@ -998,7 +994,7 @@ void imp_pack_pack_group(void *context, zdl_table *handle, io_table_info *info)
     if (!pack_key.names) return;
     io_key group_key = io_get_code(handle, info, PG_PACK_GROUP_ID);
     if (io_key_typed_wrong(group_key)) return;
-    int32_t pack_sk = pack_key.sk;
+    int32_t pack_sk = pack_key.sk();
     int32_t group = io_key_or(group_key, -1);
     pack *p = request_get_pack_by_sk(r, pack_sk);
     if (p || request_get_pack_by_child_sk(r, pack_sk)) {
@@ -1048,7 +1044,6 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
     if (io_key_typed_wrong(group_key)) return;
     int32_t group = io_key_or(group_key, -1);
     io_key geo_key = io_get_key(handle, info, GS_GEO_HIER_SK);
-    int32_t geo_sk = geo_key.sk;
     double opening = cost_value(handle, info, GS_OPENING_COST);
     double handling = cost_value(handle, info, GS_HANDLING_COST);
     geo *g = imp_geo_named(r, geo_key);
@@ -1070,7 +1065,7 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
                 }
             }
         }
-        note_group_setting(info, group, geo_sk, opening, filled);
+        note_group_setting(info, group, g->sk, opening, filled);
         return;
     }
 
@@ -1106,7 +1101,7 @@ void imp_pack_group_setting(void *context, zdl_table *handle, io_table_info *inf
             }
         }
     }
-    note_group_setting(info, group, geo_sk, handling, filled);
+    note_group_setting(info, group, g->sk, handling, filled);
 }
 
 /* The packs already reported for a missing group, one list per kind. */

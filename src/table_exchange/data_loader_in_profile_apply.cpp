@@ -107,7 +107,6 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
     options *o = r->options;
     error_handler *log = r->error_handler;
     io_key prod_key = io_get_key(handle, info, AS_PROD_HIER_SK);
-    int prod_sk = prod_key.sk;
     product *p = imp_product_named(r, prod_key);
     if (!p) {
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_APPLY_SETTING", io_key_shown(info, prod_key).text});
@@ -127,13 +126,13 @@ void imp_profile_apply_setting(void *context, zdl_table *handle, io_table_info *
             /* A node at the style level that stands for no style: nothing
              * to set there, and the other styles of the row still are. */
             log_detailed_message(log, MSG_APPLY_SETTING_NOT_A_STYLE, pc, nullptr, nullptr, MSG_WARNING,
-                                 {"REQ_PROFILE_APPLY_SETTING", pc->id, prod_sk});
+                                 {"REQ_PROFILE_APPLY_SETTING", pc->id, p->sk});
             continue;
         }
         style_set_options(st, a.v[0], a.v[1], a.v[2], a.v[3], a.v[4], a.v[5]);
         reached = 1;
     }
-    if (reached) note_settings(info, prod_sk, a);
+    if (reached) note_settings(info, p->sk, a);
 }
 
 void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info *info)
@@ -147,7 +146,6 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
     /* The defaults are shared across requests: a product this request does
      * not know is none of its business. */
     io_key prod_key = io_get_key(handle, info, AS_PROD_HIER_SK);
-    int prod_sk = prod_key.sk;
     product *p = imp_product_named(r, prod_key);
     if (!p) return;
     unsigned filled = 0;
@@ -169,5 +167,5 @@ void imp_profile_apply_defaults(void *context, zdl_table *handle, io_table_info 
         if (unset & 32u) style_set_round_type(st, a.v[5]);
         filled |= unset;
     }
-    note_defaults(info, prod_sk, a, filled);
+    note_defaults(info, p->sk, a, filled);
 }

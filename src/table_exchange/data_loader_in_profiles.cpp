@@ -150,7 +150,7 @@ static style *descendant_style(request *r, const char *table, product *pc)
  * so a cell that names no id names no profile. */
 static profile *library_profile(request *r, const char *table, io_table_info *info, io_key id)
 {
-    profile *p = id.names ? request_get_profile_by_id(r, id.sk) : nullptr;
+    profile *p = id.names ? request_get_profile_by_id(r, id.sk()) : nullptr;
     if (!p) log_message(r->error_handler, MSG_PROFILE_UNKNOWN, MSG_FATAL, {table, io_key_shown(info, id).text});
     return p;
 }
@@ -188,8 +188,8 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
         log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", io_key_shown(info, geo_key).text});
         return;
     }
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
+    int prod_sk = prod_key.sk();
+    int geo_sk = geo_key.sk();
 
     /* The weights in the order they are checked; -1 means "not given"
      * further on, so anything below it is no weight at all. */
@@ -267,8 +267,8 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
      * not know is none of its business. */
     geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
+    int prod_sk = prod_key.sk();
+    int geo_sk = geo_key.sk();
     /* The weights the row filled somewhere, one bit per column. */
     unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
@@ -332,7 +332,7 @@ void imp_profiles(void *context, zdl_table *handle, io_table_info *info)
      * profile tables that name it meet an unknown profile. */
     io_key id = io_get_key(handle, info, PR_PROFILE_ID);
     if (!id.names) return;
-    int32_t profile_id = id.sk;
+    int32_t profile_id = id.sk();
     io_key prod_key = io_get_key(handle, info, PR_PROD_HIER_SK);
     int start_dt = io_get_whole(handle, info, PR_START_DT);
     int end_dt = io_get_whole(handle, info, PR_END_DT);
@@ -404,15 +404,14 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
      * would be a cluster nobody named. */
     io_key cluster_key = io_get_key(handle, info, 1);
     if (!cluster_key.names) return;
-    int32_t cluster_id = cluster_key.sk;
+    int32_t cluster_id = cluster_key.sk();
     io_key geo_key = io_get_key(handle, info, 2);
-    int geo_sk = geo_key.sk;
     /* A flag typed wrong is reported as any flag other than 0 or 1 is. */
     int32_t classified = io_get_whole_or(handle, info, 3, -2);
 
     profile *p = library_profile(r, "PROFILE_CLUSTER", info, profile_key);
     if (!p) return;
-    int profile_id = profile_key.sk;
+    int profile_id = profile_key.sk();
     profile_cluster *pc = take_cluster(p, cluster_id);
 
     /* The library lists every store of the chain; this request plans some. */
@@ -430,7 +429,7 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
         /* A store listed again in a cluster keeps its first entry. */
         char key[80];
         char values[16];
-        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, GEO_HIER_SK %d", profile_id, cluster_id, geo_sk);
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, GEO_HIER_SK %d", profile_id, cluster_id, g->sk);
         xpsstr(values, sizeof values, "%d", classified);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
@@ -450,10 +449,10 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
      * and the cluster counts -1 among its sizes. */
     io_key cluster_key = io_get_key(handle, info, 1);
     if (!cluster_key.names) return;
-    int32_t cluster_id = cluster_key.sk;
+    int32_t cluster_id = cluster_key.sk();
     io_key64 size_key = io_get_code64(handle, info, 2);
     if (io_key_typed_wrong(size_key)) return;
-    int64_t size_cd = size_key.sk;
+    int64_t size_cd = io_key_or(size_key, int64_t{-1}); /* an empty size is "none" */
     double share = io_get_double(handle, info, 3);
 
     /* A share that is missing, below 0, typed as text or not finite is kept
@@ -466,7 +465,7 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     }
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", info, profile_key);
     if (!p) return;
-    int profile_id = profile_key.sk;
+    int profile_id = profile_key.sk();
     profile_cluster *pc = take_cluster(p, cluster_id);
     {
         /* A size given again replaces its share, but the cluster counts it
@@ -636,12 +635,8 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     io_key prod_key = io_get_key(handle, info, PG_PROD_HIER_SK);
     row.prod_id = io_get_id(handle, info, PG_PROD_ID, IO_ID_PRODUCT, r->pool);
     io_key geo_key = io_get_key(handle, info, PG_GEO_HIER_SK);
-    int delivery_id = delivery_key.sk;
-    int prod_sk = prod_key.sk;
-    int geo_sk = geo_key.sk;
     row.geo_id = io_get_id(handle, info, PG_GEO_ID, IO_ID_PLACE, r->pool);
     io_key profile_key = io_get_key(handle, info, PG_PROFILE_ID);
-    row.profile_id = profile_key.sk;
     /* A cluster that names none is not given: the store's own cluster. */
     io_key cluster_key = io_get_code(handle, info, PG_CLUSTER_ID);
     row.cluster_id = io_key_or(cluster_key, -1);
@@ -662,6 +657,7 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
         /* A profile id that names nothing chooses no profile: made as a
          * user profile under some id, it would be one nobody named. */
     } else {
+        row.profile_id = profile_key.sk();
         row.store_cat_id = request_get_store_cat_by_name(r, store_cat);
         /* A profile chosen for a delivery holds at least for that delivery. */
         if (row.start_dt == -1) row.start_dt = row.d->date;
@@ -677,7 +673,7 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
             if (!ssd) {
                 log_detailed_message(log, 446, row.p, row.g, row.d, MSG_WARNING,
                                      {"REQ_PROD_GEO_PROFILE", io_id_shown(row.prod_id), io_id_shown(row.geo_id),
-                                      delivery_id});
+                                      row.d->id});
             } else {
                 chosen = apply_prod_geo_profile(r, &row, st, s, ssd);
             }
@@ -709,7 +705,8 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
              * choice; a row that reaches no planned pair chooses nothing. */
             char key[80];
             char values[IO_SHOWN_LENGTH + 96];
-            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", delivery_id, prod_sk, geo_sk);
+            xpsstr(key, sizeof key, "DELIVERY_ID %d, PROD_HIER_SK %d, GEO_HIER_SK %d", row.d->id, row.p->sk,
+                   row.g->sk);
             xpsstr(values, sizeof values, "%d|%s|%d|%d|%d|%d|%d", row.profile_id,
                    io_code_shown(info, cluster_key, -1).text, row.total_score, row.store_cat_id, row.near_match,
                    row.start_dt, row.end_dt);
@@ -746,15 +743,18 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", io_key_shown(info, prod_key).text});
         return;
     }
-    int delivery_id = delivery_key.sk;
-    int prod_sk = prod_key.sk;
+    int delivery_id = delivery_key.sk();
+    int prod_sk = prod_key.sk();
     /* A standard size that names none is no cue to translate the source
      * size, which may name another: the share goes nowhere. */
     if (io_key_typed_wrong(std_key)) return;
-    int64_t size_cd = std_key.sk;
+    int64_t size_cd = io_key_or(std_key, int64_t{-1}); /* an empty size is "none" */
     if (size_cd == -1) {
-        /* A source size typed wrong has no translation. */
-        size_cd = io_key_typed_wrong(src_key) ? -1 : request_get_size_translation(r, p, src_key.sk);
+        /* A source size typed wrong has no translation; an empty one is
+         * size "none", whose translation is looked up as any other's. */
+        size_cd = io_key_typed_wrong(src_key)
+                      ? -1
+                      : request_get_size_translation(r, p, io_key_or(src_key, int64_t{-1}));
         if (size_cd == -1) {
             log_detailed_message(log, 593, p, nullptr, d, MSG_FATAL, {io_key_shown(info, src_key).text});
             return;
@@ -762,18 +762,18 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
     }
     profile *pr = nullptr;
     if (profile_key.names) {
-        pr = request_get_profile_by_id(r, profile_key.sk);
-        if (!pr) pr = request_get_profile(r, profile_key.sk, p);
+        pr = request_get_profile_by_id(r, profile_key.sk());
+        if (!pr) pr = request_get_profile(r, profile_key.sk(), p);
     }
-    profile_cluster *pc = pr && cluster_key.names ? profile_get_cluster(pr, cluster_key.sk) : nullptr;
+    profile_cluster *pc = pr && cluster_key.names ? profile_get_cluster(pr, cluster_key.sk()) : nullptr;
     if (!pc) {
         log_detailed_message(log, 464, p, nullptr, d, MSG_WARNING,
                              {io_key_shown(info, profile_key).text, io_key_shown(info, cluster_key).text, p->id,
                               delivery_id});
         return;
     }
-    int profile_id = profile_key.sk;
-    int cluster_id = cluster_key.sk;
+    int profile_id = profile_key.sk();
+    int cluster_id = cluster_key.sk();
     char key[128];
     char values[32];
     /* A profile of the product's own is named with it: another product's

@@ -221,5 +221,6 @@ void imp_suppress_message(void *context, zdl_table *handle, io_table_info *info)
     /* A number that names no message suppresses none. */
     io_key number = io_get_key(handle, info, 0);
     if (!number.names) return;
-    ADD_ARRAY_LIST(r->error_handler->suppressed_msgs, &number.sk);
+    int32_t message = number.sk();
+    ADD_ARRAY_LIST(r->error_handler->suppressed_msgs, &message);
 }

@@ -820,7 +820,7 @@ template <typename Key>
 {
     Key key;
     key.names = kind == IO_CELL_NUMBER;
-    key.sk = key.names ? static_cast<decltype(key.sk)>(v) : -1;
+    key.number = key.names ? static_cast<decltype(key.number)>(v) : -1;
     key.cell = static_cast<uint8_t>(kind);
     key.column = static_cast<uint8_t>(index);
     return key;
@@ -834,6 +834,13 @@ template <typename Key>
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0,
                            INT32_MIN, INT32_MAX);
     return io_key_read<io_key>(index, kind, v);
+}
+
+void io_key_read_unnamed()
+{
+    /* Reported as the internal check it is: the run stops, and the failed
+     * check reaches RES_MESSAGE. */
+    assert_fn(0, "the key of a cell that names none is read", ZDL_FILE, __LINE__);
 }
 
 io_key io_get_key(zdl_table *handle, io_table_info *info, int index)
@@ -900,7 +907,7 @@ static io_shown io_shown_of(io_table_info *info, Key key)
 {
     io_shown shown;
     if (key.names)
-        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.sk));
+        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.number));
     else
         io_cell_shown(info, key.column, shown.text);
     return shown;

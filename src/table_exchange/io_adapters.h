@@ -145,12 +145,24 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
  * messages and the notes of repeated rows show the cell as it was given
  * (io_key_shown), never a key nobody typed.
  */
+/* A key's number asked of a cell that names none: an internal fault. */
+[[gnu::noinline]] void io_key_read_unnamed();
 template <typename Value>
 struct io_key_of {
-    Value sk;        /* the key or code, when `names` */
+    Value number;    /* the key or code when `names`, else -1: read it through sk() or io_key_or */
     uint8_t names;   /* 1: the cell holds one */
     uint8_t cell;    /* IO_CELL_NUMBER, IO_CELL_MISSING (empty, not finite) or IO_CELL_NOT_VALID */
     uint8_t column;  /* its index in the descriptor */
+    /* The key the cell names. A reader asks only once it knows the cell
+     * names one (a lookup found its record, or `names` was tested): a
+     * number no cell named would reach a record nobody asked for, so asking
+     * otherwise is an internal fault, which stops the run. Where an empty
+     * cell has a meaning of its own, io_key_or says which number it reads. */
+    Value sk() const
+    {
+        if (!names) io_key_read_unnamed();
+        return number;
+    }
 };
 /* A key or code in 32 bits; a size code in 64. */
 typedef io_key_of<int32_t> io_key;
@@ -166,10 +178,14 @@ io_key io_get_code(zdl_table *handle, io_table_info *info, int index);
 /* A size code, where an empty cell is size "none" (-1 in `sk`, `names` 0). */
 io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index);
 /* 1 when the cell names the key v. */
-inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk == v; }
+inline int io_key_is(io_key key, int32_t v) { return key.names && key.number == v; }
 /* The key, or `none` when the cell names nothing: for a record's own
  * "not given" (a pack without a master key, a level left open). */
-inline int32_t io_key_or(io_key key, int32_t none) { return key.names ? key.sk : none; }
+template <typename Value>
+inline Value io_key_or(io_key_of<Value> key, Value none)
+{
+    return key.names ? key.number : none;
+}
 /* 1 for text, a true fraction or a number beyond the range: a cell typed
  * wrong. An empty cell is not one (its `cell` is IO_CELL_MISSING).
  * io_key_or reads both as `none`; where an empty code cell means "not

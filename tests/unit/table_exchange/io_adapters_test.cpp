@@ -227,11 +227,11 @@ void read_every_way(void *, zdl_table *handle, io_table_info *info)
     r.plain = io_get_int(handle, info, 0);
     io_key key = io_get_key(handle, info, 0);
     r.key_kind = key.cell;
-    r.key_value = key.sk;
+    r.key_value = io_key_or(key, -1);
     EXPECT_EQ(key.names, key.cell == IO_CELL_NUMBER);
     io_key64 code = io_get_code64(handle, info, 0);
     r.key64_kind = code.cell;
-    r.key64_value = code.sk;
+    r.key64_value = io_key_or(code, int64_t{-1});
     EXPECT_EQ(code.names, code.cell == IO_CELL_NUMBER);
     readings.push_back(r);
 }
@@ -968,4 +968,27 @@ TEST(IoAdapters, ARepeatedKeyOfNumbersIsSaidAsItsText)
               0u)
         << texts[0];
     workflow_manager_delete_pools(wm);
+}
+
+// A key's number is read only where its cell names one: a reader that asked
+// for the number of an empty, text or fractional cell would reach a record
+// nobody named (one keyed -1, say), so asking is an internal fault that
+// stops the run. Where an empty cell has a meaning of its own, io_key_or
+// says which number it reads as.
+TEST(IoAdapters, TheNumberOfAKeyThatNamesNothingIsNeverRead)
+{
+    io_key named = {-1, 1, IO_CELL_NUMBER, 0};
+    io_key empty = {-1, 0, IO_CELL_MISSING, 0};
+    io_key64 size = {-1, 0, IO_CELL_MISSING, 2};
+    EXPECT_EQ(io_key_or(empty, 7), 7);
+    EXPECT_EQ(io_key_or(size, int64_t{-1}), -1);
+    EXPECT_FALSE(io_key_is(empty, -1));
+    EXPECT_TRUE(io_key_is(named, -1));
+
+    zdl::test::TestHost host;
+    int32_t read = 0;
+    EXPECT_FALSE(host.run([&] { read = named.sk(); }));
+    EXPECT_EQ(read, -1);
+    EXPECT_TRUE(host.run([&] { read = empty.sk(); }));
+    EXPECT_TRUE(host.logged("Assertion failed: the key of a cell that names none is read"));
 }
