@@ -36,20 +36,6 @@ inline std::vector<int> messages_among(const std::string &lib, const std::vector
     return out;
 }
 
-// Every row of every result table but RES_MESSAGE, table by table: the
-// whole plan a run left, to compare with another run's.
-inline Rows plan_of(const std::string &lib)
-{
-    Rows all;
-    for (const std::string &table :
-         query(lib, "SELECT name FROM sqlite_master WHERE type = 'table' AND SUBSTR(name, 1, 4) = 'RES_' "
-                    "AND name <> 'RES_MESSAGE' ORDER BY name")) {
-        all.push_back("-- " + table);
-        for (const std::string &row : query(lib, "SELECT * FROM " + table + " ORDER BY ROWID")) all.push_back(row);
-    }
-    return all;
-}
-
 inline std::vector<std::string> message_texts(const std::string &lib, int number)
 {
     return query(lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE CAST(MESSAGE_SK AS INTEGER) = " +

@@ -132,7 +132,7 @@ public:
         store_style *ss = ss_of(geo_sk, style_sk);
         return ss ? store_style_get_delivery(ss, request_get_delivery(r, delivery_id)) : nullptr;
     }
-    profile_plan *plan_of(int geo_sk, int style_sk, int delivery_id)
+    profile_plan *plan_rows(int geo_sk, int style_sk, int delivery_id)
     {
         store_style_delivery *ssd = ssd_of(geo_sk, style_sk, delivery_id);
         return ssd ? store_style_delivery_get_profile_plan(ssd, 0) : nullptr;
@@ -455,7 +455,7 @@ TEST(ImportProfiles, ChosenProfileRowsWithUnknownKeysStopTheRun)
     EXPECT_NE(t.text(4).find("REQ_PROD_GEO_PROFILE names style STYLE-B at store S30 in delivery 7"),
               std::string::npos)
         << t.text(4);
-    EXPECT_EQ(t.plan_of(30, 10, 7), nullptr);
+    EXPECT_EQ(t.plan_rows(30, 10, 7), nullptr);
 }
 
 TEST(ImportProfiles, ChosenLibraryProfileTakesTheStoresClusterOrTheGivenOne)
@@ -472,7 +472,7 @@ TEST(ImportProfiles, ChosenLibraryProfileTakesTheStoresClusterOrTheGivenOne)
     EXPECT_EQ(t.messages(), V({}));
     profile *p5 = request_get_profile_by_id(t.r, 5);
 
-    profile_plan *a30 = t.plan_of(30, 10, 7);
+    profile_plan *a30 = t.plan_rows(30, 10, 7);
     ASSERT_NE(a30, nullptr);
     EXPECT_EQ(profile_plan_get_cluster(a30), profile_get_cluster(p5, 1));
     EXPECT_EQ(a30->is_near_match, 1);
@@ -480,7 +480,7 @@ TEST(ImportProfiles, ChosenLibraryProfileTakesTheStoresClusterOrTheGivenOne)
 
     // Store 31 is in no cluster of profile 5: its average cluster; the
     // library profile does not take the store in.
-    profile_plan *a31 = t.plan_of(31, 10, 7);
+    profile_plan *a31 = t.plan_rows(31, 10, 7);
     ASSERT_NE(a31, nullptr);
     EXPECT_EQ(profile_plan_get_cluster(a31), p5->average_cluster);
     EXPECT_EQ(a31->is_near_match, -1);
@@ -488,7 +488,7 @@ TEST(ImportProfiles, ChosenLibraryProfileTakesTheStoresClusterOrTheGivenOne)
     EXPECT_EQ(profile_cluster_get_store(p5->average_cluster, 31), nullptr);
 
     // The style's profile need not be its own: a cluster given by id.
-    profile_plan *b31 = t.plan_of(31, 11, 7);
+    profile_plan *b31 = t.plan_rows(31, 11, 7);
     ASSERT_NE(b31, nullptr);
     EXPECT_EQ(profile_plan_get_cluster(b31), profile_get_cluster(p5, 1));
     EXPECT_EQ(profile_get_cluster(p5, 1)->stores_size, 1);
@@ -517,9 +517,9 @@ TEST(ImportProfiles, ChosenUnknownProfileBecomesAUserProfileOfTheProduct)
     profile_cluster *c4 = profile_get_cluster(u, 4);
     ASSERT_NE(c4, nullptr);
     EXPECT_EQ(c4->stores_size, 2);
-    EXPECT_EQ(profile_plan_get_cluster(t.plan_of(30, 10, 7)), c4);
-    EXPECT_EQ(profile_plan_get_cluster(t.plan_of(31, 10, 7)), c4);
-    EXPECT_EQ(t.plan_of(31, 10, 7)->total_score, 13.0);
+    EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(30, 10, 7)), c4);
+    EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(31, 10, 7)), c4);
+    EXPECT_EQ(t.plan_rows(31, 10, 7)->total_score, 13.0);
 }
 
 TEST(ImportProfiles, ChosenSingleSizeProfileNeedsTheOneRequestedSize)
@@ -542,11 +542,11 @@ TEST(ImportProfiles, ChosenSingleSizeProfileNeedsTheOneRequestedSize)
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->is_user_profile, 1);
     EXPECT_EQ(single->eligible, 0);
-    profile_plan *a31 = t.plan_of(31, 10, 7);
+    profile_plan *a31 = t.plan_rows(31, 10, 7);
     ASSERT_NE(a31, nullptr);
     EXPECT_EQ(profile_plan_get_profile(a31), single);
     EXPECT_EQ(profile_cluster_get_store(profile_plan_get_cluster(a31), 31), t.store_of(31));
-    EXPECT_EQ(t.plan_of(30, 10, 7), nullptr);
+    EXPECT_EQ(t.plan_rows(30, 10, 7), nullptr);
 }
 
 TEST(ImportProfiles, SpreadSingleSizeProfileNeedsTheOneSizeAtEveryPair)
@@ -583,10 +583,10 @@ TEST(ImportProfiles, SpreadSingleSizeProfileNeedsTheOneSizeAtEveryPair)
                 << t.text(0);
         profile *single = request_get_profile(t.r, -3, t.product_of(10));
         ASSERT_NE(single, nullptr);
-        profile_cluster *pc = profile_plan_get_cluster(t.plan_of(30, 10, 7));
+        profile_cluster *pc = profile_plan_get_cluster(t.plan_rows(30, 10, 7));
         ASSERT_NE(pc, nullptr);
         EXPECT_EQ(pc->profile, single);
-        EXPECT_EQ(profile_plan_get_cluster(t.plan_of(31, 10, 7)), c.plan31 ? pc : nullptr);
+        EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(31, 10, 7)), c.plan31 ? pc : nullptr);
         EXPECT_EQ(profile_cluster_get_store(pc, 31) != nullptr, c.plan31);
     }
 }
@@ -630,8 +630,8 @@ TEST(ImportProfiles, ChosenProfileReplacesEarlierPlansAndSpreadsBelowItsNodes)
         SCOPED_TRACE(std::to_string(p[0]) + "/" + std::to_string(p[1]));
         store_style_delivery *ssd = t.ssd_of(p[0], p[1], 7);
         ASSERT_EQ(ssd->profile_plans_size, 1);
-        EXPECT_EQ(profile_plan_get_cluster(t.plan_of(p[0], p[1], 7)), c3);
-        EXPECT_EQ(t.plan_of(p[0], p[1], 7)->total_score, 20.0);
+        EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(p[0], p[1], 7)), c3);
+        EXPECT_EQ(t.plan_rows(p[0], p[1], 7)->total_score, 20.0);
     }
 }
 
@@ -694,7 +694,7 @@ TEST(ImportProfiles, SizeSetCheckNeedsSkusForLookupTypesOnly)
             EXPECT_NE(t.text(0).find("Style STYLE-B at store S31 in delivery 7"), std::string::npos) << t.text(0);
             EXPECT_EQ(terminate_flg, 1);
         }
-        EXPECT_EQ(t.plan_of(31, 11, 7), nullptr);
+        EXPECT_EQ(t.plan_rows(31, 11, 7), nullptr);
     }
 }
 
@@ -737,10 +737,10 @@ TEST(ImportProfiles, SizeSetCheckGivesASingleSizeItsOwnProfile)
         EXPECT_EQ(avg->size_pcts_size, 1);
         EXPECT_EQ(share(avg, c.share_size), 1.0);
         // Both deliveries share the one profile and cluster.
-        EXPECT_EQ(profile_plan_get_cluster(t.plan_of(31, 11, 7)), avg);
-        EXPECT_EQ(profile_plan_get_cluster(t.plan_of(31, 11, 8)), avg);
-        EXPECT_EQ(t.plan_of(31, 11, 8)->is_near_match, 0);
-        EXPECT_EQ(t.plan_of(31, 11, 8)->total_score, 0.0);
+        EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(31, 11, 7)), avg);
+        EXPECT_EQ(profile_plan_get_cluster(t.plan_rows(31, 11, 8)), avg);
+        EXPECT_EQ(t.plan_rows(31, 11, 8)->is_near_match, 0);
+        EXPECT_EQ(t.plan_rows(31, 11, 8)->total_score, 0.0);
     }
 }
 
@@ -826,7 +826,7 @@ TEST(ImportProfiles, UnrequestedSkuJoinsTheClusterOfTheStoresPlan)
     u.load_library();
     u.load(init_imp_prod_geo_profile);
     store_style_delivery *a31 = u.ssd_of(31, 10, 7);
-    profile_plan *chosen = u.plan_of(31, 10, 7);
+    profile_plan *chosen = u.plan_rows(31, 10, 7);
     ASSERT_NE(chosen, nullptr);
     profile_cluster *avg = profile_plan_get_cluster(chosen);
     EXPECT_EQ(profile_cluster_get_store(avg, 31), nullptr);

@@ -13,7 +13,6 @@
 
 using namespace zdl::test;
 using zdl::test::import::messages_among;
-using zdl::test::import::plan_of;
 
 namespace {
 
@@ -147,13 +146,13 @@ TEST(InputRowsRun, LongIdsAreCutAlikeEverywhereAndNamedOnce)
         EXPECT_EQ(undecodable_messages(run.lib), Rows{});
         if (!c.store_now.empty()) {
             Rows expected_plan;
-            for (const std::string &row : plan_of(example.lib)) {
+            for (const std::string &row : plan_rows(example.lib)) {
                 std::string r = row;
                 for (size_t at = r.find("STORE_001"); at != std::string::npos; at = r.find("STORE_001", at + c.store_now.size()))
                     r.replace(at, 9, c.store_now);
                 expected_plan.push_back(r);
             }
-            EXPECT_EQ(plan_of(run.lib), expected_plan);
+            EXPECT_EQ(plan_rows(run.lib), expected_plan);
         }
     }
 }
@@ -256,7 +255,7 @@ TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
     };
     LibraryRun example = run_sql("width_example", example_sql());
     ASSERT_EQ(example.result.rc, 0);
-    const Rows example_plan = plan_of(example.lib);
+    const Rows example_plan = plan_rows(example.lib);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string sql = c.as_sql ? rename_as(c.columns, c.from, c.to) : rename(c.columns, c.from, c.to);
@@ -273,7 +272,7 @@ TEST(InputRowsRun, IdsAtTheirWidthPlanAsBefore)
                 r.replace(at, from.size(), "|" + c.planned + "|");
             expected.push_back(r.substr(1, r.size() - 2));
         }
-        EXPECT_EQ(plan_of(run.lib), expected);
+        EXPECT_EQ(plan_rows(run.lib), expected);
     }
 }
 
@@ -342,8 +341,8 @@ TEST(InputRowsRun, ConflictingRowsAreSettledAsBeforeAndSaid)
         Rows text = query(both.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK IN (366, 368)");
         ASSERT_EQ(text.size(), 1u);
         EXPECT_NE(text[0].find(c.key), std::string::npos) << text[0];
-        EXPECT_EQ(plan_of(both.lib), plan_of(counts.lib));
-        EXPECT_NE(plan_of(counts.lib), plan_of(other.lib));
+        EXPECT_EQ(plan_rows(both.lib), plan_rows(counts.lib));
+        EXPECT_NE(plan_rows(counts.lib), plan_rows(other.lib));
     }
 
     // The same rows again, value for value: nothing to settle, nothing said.
@@ -397,10 +396,10 @@ void expect_named_and_settled_as_before(const std::vector<RepeatCase> &cases)
         EXPECT_EQ(messages_among(counts.lib, {366, 368, 376}), std::vector<int>{});
         EXPECT_EQ(both.result.rc, counts.result.rc == 0 ? 4 : counts.result.rc) << both.result.joined();
         EXPECT_EQ(messages_but_repeats(both.lib), messages_but_repeats(counts.lib));
-        EXPECT_EQ(plan_of(both.lib), plan_of(counts.lib));
+        EXPECT_EQ(plan_rows(both.lib), plan_rows(counts.lib));
         if (c.other) {
             LibraryRun other = run_sql(std::string("keys_") + c.name + "_other", c.base + c.other);
-            EXPECT_TRUE(plan_of(other.lib) != plan_of(counts.lib) || other.result.rc != counts.result.rc);
+            EXPECT_TRUE(plan_rows(other.lib) != plan_rows(counts.lib) || other.result.rc != counts.result.rc);
         }
     }
 }
@@ -590,7 +589,7 @@ TEST(InputRowsRun, RowsRepeatingAKeyWithTheSameValuesAreNoConflict)
         EXPECT_EQ(messages_among(copied.lib, {366, 368, 376}), std::vector<int>{});
         EXPECT_EQ(copied.result.rc, once.result.rc) << copied.result.joined();
         EXPECT_EQ(messages_but_repeats(copied.lib), messages_but_repeats(once.lib));
-        EXPECT_EQ(plan_of(copied.lib), plan_of(once.lib));
+        EXPECT_EQ(plan_rows(copied.lib), plan_rows(once.lib));
     }
 }
 
@@ -637,7 +636,7 @@ TEST(InputRowsRun, ACopyOfARowThatEveryRowCountsIsNamed)
         ASSERT_EQ(text.size(), 1u);
         EXPECT_NE(text[0].find(std::string(" gives ") + c.key + "; every row counts"), std::string::npos) << text[0];
         EXPECT_EQ(copied.result.rc, c.rc) << copied.result.joined();
-        EXPECT_NE(plan_of(copied.lib), plan_of(without.lib));
+        EXPECT_NE(plan_rows(copied.lib), plan_rows(without.lib));
     }
 }
 
@@ -690,7 +689,7 @@ TEST(InputRowsRun, AShareNotGivenCountsAsNone)
             EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_PROFILE_CLUSTER_CONTRIB WHERE CONTRIB_PCT = -1"),
                       query(zero.lib, "SELECT count(*) FROM RES_PROFILE_CLUSTER_CONTRIB WHERE CONTRIB_PCT = 0"));
             exec(run.lib, "UPDATE RES_PROFILE_CLUSTER_CONTRIB SET CONTRIB_PCT = 0 WHERE CONTRIB_PCT = -1");
-            EXPECT_EQ(plan_of(run.lib), plan_of(zero.lib));
+            EXPECT_EQ(plan_rows(run.lib), plan_rows(zero.lib));
             EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 501 AND"
                                      " MESSAGE_TEXT LIKE '%cover -%'"),
                       Rows{"0"});

@@ -12,7 +12,6 @@
 using namespace zdl::test;
 using zdl::test::import::message_texts;
 using zdl::test::import::messages_among;
-using zdl::test::import::plan_of;
 
 namespace {
 
@@ -129,7 +128,7 @@ TEST(RowsAndIdsRun, RepeatedRowsThatSetNothingAreNotNamed)
         for (int n : messages_of(without.lib)) expected.push_back(n);
         EXPECT_EQ(messages_of(with.lib), expected);
         EXPECT_EQ(messages_among(with.lib, {366, 368, 376}), std::vector<int>{});
-        if (c.rc != 1012) EXPECT_EQ(plan_of(with.lib), plan_of(without.lib));
+        if (c.rc != 1012) EXPECT_EQ(plan_rows(with.lib), plan_rows(without.lib));
     }
 }
 
@@ -172,7 +171,7 @@ TEST(RowsAndIdsRun, ALaterRowOfAKeyWhoseFirstRowCountedIsNamed)
         EXPECT_NE(text[0].find(c.key), std::string::npos) << text[0];
         EXPECT_EQ(messages_among(counts.lib, {366, 368}), std::vector<int>{});
         EXPECT_EQ(both.result.rc, counts.result.rc == 0 ? 4 : counts.result.rc) << both.result.joined();
-        EXPECT_EQ(plan_of(both.lib), plan_of(counts.lib));
+        EXPECT_EQ(plan_rows(both.lib), plan_rows(counts.lib));
     }
 }
 
@@ -254,8 +253,8 @@ TEST(RowsAndIdsRun, OneIdAtTwoNodesIsNamedWithBothKeys)
         for (int n : messages_of(run.lib))
             if (n != 377) others.push_back(n);
         EXPECT_EQ(others, messages_of(apart.lib));
-        Rows expected = plan_of(apart.lib);
+        Rows expected = plan_rows(apart.lib);
         for (const std::string &earlier : c.earlier_ids) expected = with_id(expected, earlier, c.id);
-        EXPECT_EQ(plan_of(run.lib), expected);
+        EXPECT_EQ(plan_rows(run.lib), expected);
     }
 }
