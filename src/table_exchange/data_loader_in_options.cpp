@@ -89,13 +89,15 @@ static const global_setting_key global_setting_keys[] = {
     TEXT_KEY("VENDOR_ATTR", vendor_attr),
 };
 
-/* The integer a whole-number setting's text gives, held within the 32-bit
- * range, whose every value is read as itself: a setting may name a record
- * keyed -2147483648 (GEO_PROD_LOW_DATA_LVL_SIZE a data level, say); 0 when
- * it gives none. A value computed elsewhere may come a hair
- * from whole ('30.000000000000004'): it is that whole number, as it is in a
- * table's number cell. A true fraction ('24.5') converts to no integer, so
- * the setting keeps what it had. */
+/* The integer a whole-number setting's text gives; 0 when it gives none.
+ * Every value of the 32-bit range is read as itself: a setting may name a
+ * record keyed -2147483648 (GEO_PROD_LOW_DATA_LVL_SIZE a data level, say).
+ * A value computed elsewhere may come a hair from whole
+ * ('30.000000000000004'): it is that whole number, as it is in a table's
+ * number cell. A true fraction ('24.5') converts to no integer, and neither
+ * does a number beyond the range: held at the range's end it would name
+ * the record keyed there, or set a limit nobody typed, so the setting
+ * keeps what it had, as a key cell beyond its range names nothing. */
 static int setting_whole_number(const char *value, int32_t *v)
 {
     double real = 0.0, whole = 0.0;
@@ -104,7 +106,8 @@ static int setting_whole_number(const char *value, int32_t *v)
         whole = static_cast<double>(integer);
     else if (wzifmn(value, wzstlen(value), &real) != 0 || !std::isfinite(real) || !io_whole_number(real, &whole))
         return 0;
-    *v = whole > 2147483647.0 ? 2147483647 : whole < -2147483648.0 ? INT32_MIN : static_cast<int32_t>(whole);
+    if (whole > 2147483647.0 || whole < -2147483648.0) return 0;
+    *v = static_cast<int32_t>(whole);
     return 1;
 }
 

@@ -161,6 +161,63 @@ TEST(NumbersRun, QuantitiesNoPlanCanCountAreRefusedWhereTheyAreRead)
         kWatched);
 }
 
+// A whole-number setting beyond the 32-bit range is no number of its kind,
+// as '1.5' is not: 364 names it and the setting keeps what it had. Held at
+// the range's end it would name the data level keyed there (or, below the
+// range, the one keyed -2147483648) without a word. The range's own ends
+// still name their records.
+TEST(NumbersRun, AWholeNumberSettingBeyondItsRangeIsNoNumberOfItsKind)
+{
+    auto level = [](const std::string &key, const std::string &setting) {
+        return example_sql() + "UPDATE DATA_LVL SET DATA_LVL_ID = " + key + ";" +
+               (setting.empty() ? std::string("DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'GEO_PROD_LOW_DATA_LVL_SIZE';")
+                                : "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '" + setting +
+                                      "' WHERE SPEC_NM = 'GEO_PROD_LOW_DATA_LVL_SIZE';");
+    };
+    // 5 messages of each number, and then a later row: 64 packs at a DC in
+    // a delivery without an opening cost draw as many 498s as they may.
+    auto limit = [](const std::string &later) {
+        return example_sql() +
+               "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '5' WHERE SPEC_NM = 'NUM_OF_MESSAGES_PER_TYPE';"
+               "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = -1;" +
+               (later.empty() ? std::string()
+                              : "INSERT INTO GLOBAL_SETTING VALUES ('NUM_OF_MESSAGES_PER_TYPE', '" + later + "');");
+    };
+    struct Case {
+        const char *name;
+        std::string typed;
+        std::string as;  // the library it plans as, without 364
+        int rc;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"level_3e9", level("2147483647", "3000000000"), level("2147483647", ""), 1012, {364}},
+        {"level_2p31", level("2147483647", "2147483648"), level("2147483647", ""), 1012, {364}},
+        {"level_below", level("-2147483648", "-2147483649"), level("-2147483648", ""), 1012, {364}},
+        {"level_1e300", level("2147483647", "1e300"), level("2147483647", ""), 1012, {364}},
+        // The range's ends name the levels keyed so.
+        {"level_max", level("2147483647", "2147483647"), level("1", "1"), 0, {}},
+        {"level_min", level("-2147483648", "-2147483648.0000000001"), level("1", "1"), 0, {}},
+        // A limit far beyond the range is no "no limit": the earlier row holds.
+        {"messages_1e10", limit("1e10"), limit(""), 4, {364, 498}},
+        {"messages_2p31", limit("2147483648"), limit(""), 4, {364, 498}},
+        {"messages_max", limit("2147483647.0000001"), limit("2147483647"), 4, {498}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("range_") + c.name, c.typed);
+        LibraryRun as = run_case(std::string("range_as_") + c.name, c.as);
+        EXPECT_EQ(typed.result.rc, c.rc) << typed.result.joined();
+        EXPECT_EQ(first_messages(typed.lib, kWatched), c.messages) << typed.result.joined();
+        EXPECT_EQ(first_messages(as.lib, {364}), std::vector<int>{}) << as.result.joined();
+        EXPECT_EQ(as.result.rc, c.rc) << as.result.joined();
+        const std::string others = "SELECT MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK <> 364 "
+                                   "ORDER BY rowid";
+        EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+    }
+}
+
 namespace {
 
 // What a run publishes: its orders and quantities, row by row.
