@@ -30,7 +30,7 @@
 
 /* Widths of the character cells, as the tables define them. */
 #define ID_WIDTH IO_ID_LENGTH
-#define ATTR_WIDTH 41
+#define ATTR_WIDTH IO_NAME_LENGTH
 
 static void free_text(request *r, char *text, int width)
 {
@@ -293,7 +293,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     io_key attr_key = io_get_key(handle, info, 1);
     if (!attr_key.names) return;
     int32_t attr_sk = attr_key.sk();
-    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    char *value = io_get_name(handle, info, 2, r->pool);
     int is_std_size = io_get_whole(handle, info, 3);
 
     if (attr_ref_is(request_get_size_attribute(r), attr_sk)) {
@@ -343,8 +343,8 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     request *r = static_cast<request *>(context);
     error_handler *log = r->error_handler;
     char *prod_id = io_get_id(handle, info, 0, IO_ID_PRODUCT, r->pool);
-    char *name = io_get_string(handle, info, 1, r->pool, ATTR_WIDTH);
-    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    char *name = io_get_name(handle, info, 1, r->pool);
+    char *value = io_get_name(handle, info, 2, r->pool);
     int priority = io_get_whole(handle, info, 3);
 
     product *p = request_get_product(r, prod_id);

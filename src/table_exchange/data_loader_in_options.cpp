@@ -35,7 +35,9 @@ double qenatof(const char *text)
     return value;
 }
 
-enum setting_kind { KIND_INT, KIND_REAL, KIND_TEXT };
+/* KIND_NAME: a text that names an attribute, read as the attribute names
+ * are, so that the two compare alike. */
+enum setting_kind { KIND_INT, KIND_REAL, KIND_TEXT, KIND_NAME };
 
 struct global_setting_key {
     const char *key;
@@ -46,6 +48,7 @@ struct global_setting_key {
 #define INT_KEY(k, f) {k, KIND_INT, offsetof(options, f)}
 #define REAL_KEY(k, f) {k, KIND_REAL, offsetof(options, f)}
 #define TEXT_KEY(k, f) {k, KIND_TEXT, offsetof(options, f)}
+#define NAME_KEY(k, f) {k, KIND_NAME, offsetof(options, f)}
 
 static const global_setting_key global_setting_keys[] = {
     INT_KEY("ALLOCATION_PROD_LVL", style_level),
@@ -85,8 +88,8 @@ static const global_setting_key global_setting_keys[] = {
     INT_KEY("IGNORE_DC_IN_REPAIR", ignore_dc_in_repair),
     INT_KEY("PREFER_BULK_PACKS", prefer_bulk_packs),
     INT_KEY("FORCE_MIN_SKU_STORE_PACK", force_min_sku_store_packs),
-    TEXT_KEY("SRC_SIZE_CD_ATTR", src_size_attr),
-    TEXT_KEY("VENDOR_ATTR", vendor_attr),
+    NAME_KEY("SRC_SIZE_CD_ATTR", src_size_attr),
+    NAME_KEY("VENDOR_ATTR", vendor_attr),
 };
 
 /* The integer a whole-number setting's text gives; 0 when it gives none.
@@ -142,7 +145,10 @@ static void note_number(io_table_info *info, const char *key, double number, int
 void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
-    char *key = io_get_string(handle, info, 0, o->pool, 33);
+    int whole_key;
+    char *key = io_get_word(handle, info, 0, o->pool, 33, &whole_key);
+    /* A name longer than any setting's names none, however it begins. */
+    if (!whole_key) return;
     char *value = io_get_string(handle, info, 1, o->pool, 101);
     wzstrup(key, wzstlen(key));
     char *base = reinterpret_cast<char *>(o);
@@ -182,6 +188,12 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
                 note_number(info, key, *field, IO_FIRST_ROW_COUNTS, 0);
             break;
         }
+        case KIND_NAME: {
+            char what[64];
+            xpsstr(what, sizeof what, "SPEC_VALUE of %s", k.key);
+            value = io_get_name_of(handle, info, 1, o->pool, what);
+        }
+            [[fallthrough]];
         case KIND_TEXT:
             std::memcpy(base + k.offset, &value, sizeof(value));
             note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
@@ -224,7 +236,7 @@ void imp_attributes(void *context, zdl_table *handle, io_table_info *info)
     io_key key_cell = io_get_key(handle, info, 0);
     if (!key_cell.names) return;
     int32_t sk = key_cell.sk();
-    char *name = io_get_string(handle, info, 1, o->request->pool, 41);
+    char *name = io_get_name(handle, info, 1, o->request->pool);
     wzstrup(name, wzstlen(name));
     ADD_HASH_MAP(o->attr_sk_by_nm, name, static_cast<intptr_t>(sk));
     /* A name given again takes the later key. */
@@ -243,7 +255,7 @@ void imp_store_cats(void *context, zdl_table *handle, io_table_info *info)
     io_key id_cell = io_get_key(handle, info, 0);
     if (!id_cell.names) return;
     int32_t id = id_cell.sk();
-    char *name = io_get_string(handle, info, 1, o->request->pool, 41);
+    char *name = io_get_name(handle, info, 1, o->request->pool);
     ADD_HASH_MAP(o->store_cat_nm_by_id, static_cast<intptr_t>(id), name);
     /* An id given again takes the later name. */
     char key[40];

@@ -26,7 +26,7 @@
 #include "style.h"
 
 #define ID_WIDTH IO_ID_LENGTH
-#define ATTR_NAME_WIDTH 41
+#define ATTR_NAME_WIDTH IO_NAME_LENGTH
 
 /* Fixed numbers that tell the places of message 614 apart. */
 enum { CHECK_NO_ROOT = 1, CHECK_NO_SETTING = 2, CHECK_NO_STYLE = 3, CHECK_NO_STORE = 4 };
@@ -70,11 +70,6 @@ static void log_pair(request *r, int outside, int inside, product *p, geo *g, de
 {
     int typed = r->options->has_packrec_delivery_types == 1;
     log_detailed_message(r->error_handler, typed ? inside : outside, p, g, typed ? nullptr : d, fatal, args);
-}
-
-static char *read_text(request *r, zdl_table *handle, io_table_info *info, int index, int width)
-{
-    return io_get_string(handle, info, index, r->pool, width);
 }
 
 static void free_text(request *r, char *text, int width)
@@ -203,7 +198,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     int32_t order_min = setting_int(handle, info, PS_REC_PACK_ORDER_MIN);
     int32_t additional = setting_int(handle, info, PS_ALLOW_ADDITIONAL_CONFIGS);
     char *prod_id = io_get_id(handle, info, PS_PROD_ID, IO_ID_PRODUCT, r->pool);
-    char *attr_nm = read_text(r, handle, info, PS_SUBSETTING_ATTR_NM, ATTR_NAME_WIDTH);
+    char *attr_nm = io_get_name(handle, info, PS_SUBSETTING_ATTR_NM, r->pool);
     delivery *d = nullptr;
     delivery_type *t = nullptr;
     product *prod = nullptr;

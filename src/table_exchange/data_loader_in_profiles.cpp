@@ -49,7 +49,7 @@
 
 /* Widths of the character cells, as the tables define them. */
 #define ID_WIDTH IO_ID_LENGTH
-#define ATTR_WIDTH 41
+#define ATTR_WIDTH IO_NAME_LENGTH
 
 /* The product that takes the profiles of unknown products. */
 #define TOP_PRODUCT_SK 1
@@ -376,7 +376,7 @@ void imp_profile_attrs(void *context, zdl_table *handle, io_table_info *info)
     request *r = static_cast<request *>(context);
     io_key profile_key = io_get_key(handle, info, 0);
     io_key attr_key = io_get_key(handle, info, 1);
-    char *value = io_get_string(handle, info, 2, r->pool, ATTR_WIDTH);
+    char *value = io_get_name(handle, info, 2, r->pool);
     /* A group that names none is not given. */
     int group_id = io_key_or(io_get_code(handle, info, 3), -1);
 
@@ -641,7 +641,7 @@ void imp_prod_geo_profile(void *context, zdl_table *handle, io_table_info *info)
     io_key cluster_key = io_get_code(handle, info, PG_CLUSTER_ID);
     row.cluster_id = io_key_or(cluster_key, -1);
     row.total_score = io_get_whole(handle, info, PG_TOTAL_SCORE);
-    char *store_cat = io_get_string(handle, info, PG_STORE_CATEGORY, r->pool, ATTR_WIDTH);
+    char *store_cat = io_get_name(handle, info, PG_STORE_CATEGORY, r->pool);
     row.near_match = io_get_whole(handle, info, PG_NEAR_MATCH_FLG);
     row.start_dt = io_get_whole(handle, info, PG_START_DT);
     row.end_dt = io_get_whole(handle, info, PG_END_DT);

@@ -123,7 +123,8 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
     /* An id beyond the range held at its end would name another request. */
     double id_beyond = id_kind == IO_CELL_BEYOND_RANGE ? io_get_double(handle, info, RQ_REQUEST_ID) : 0.0;
     if (id_kind == IO_CELL_BEYOND_RANGE) request_id = -1;
-    char *type = io_get_string(handle, info, RQ_REQUEST_TYPE, r->pool, 6);
+    int whole_type;
+    char *type = io_get_word(handle, info, RQ_REQUEST_TYPE, r->pool, 6, &whole_type);
     int scenario = request_int(handle, info, RQ_SCENARIO_CD);
     int algorithm = request_int(handle, info, RQ_OPT_ALGORITHM_CD);
     double mismatch = factor_value(handle, info, RQ_MISMATCH_PENALTY_FACTOR);
@@ -143,13 +144,17 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
         &REQ_TYPE_PSS, &REQ_TYPE_PLK, &REQ_TYPE_LKD, &REQ_TYPE_LDO, &REQ_TYPE_OPT,
         &REQ_TYPE_LDRO, &REQ_TYPE_RECO, &REQ_TYPE_REC, &REQ_TYPE_LDR};
     int matched = -1;
-    for (int i = 0; i < REQ_TYPE_COUNT && matched < 0; ++i)
+    /* A type longer than any names none, however it begins ('OPT    X'). */
+    for (int i = 0; whole_type && i < REQ_TYPE_COUNT && matched < 0; ++i)
         if (string_equals(type, *type_texts[i])) matched = i;
     if (matched >= 0) {
         r->req_type = matched;
     } else {
-        /* An unknown type must not quietly run as a size-set lookup. */
-        log_message(r->error_handler, 301, MSG_FATAL, {type, request_id});
+        /* An unknown type must not quietly run as a size-set lookup. A
+         * type read cut is shown as going on. */
+        char shown[16];
+        xpsstr(shown, sizeof shown, whole_type ? "%s" : "%s...", type);
+        log_message(r->error_handler, 301, MSG_FATAL, {shown, request_id});
     }
 
     const int *flags = run_flags[r->req_type];

@@ -37,6 +37,8 @@
 
 /* How much of a text cell a message shows. */
 #define IO_SHOWN_TEXT 40
+/* An attribute name or value, or a store category name, read cut. */
+#define MSG_NAME_CUT 332
 /* An id longer than the model keeps, read cut. */
 #define MSG_ID_CUT 365
 /* Rows that give one key other values: the first of them counts, or the last. */
@@ -79,6 +81,7 @@ static void io_begin(workflow_manager *wm, io_table_info *info)
     info->reported_whole = 0;
     info->reported_range = 0;
     info->reported_empty = 0;
+    info->reported_cut = 0;
     info->row_refused = 0;
 }
 
@@ -976,6 +979,59 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
 {
     char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
     io_read_string(handle, info, index, buffer, n);
+    return buffer;
+}
+
+static void io_show_id(const char *bytes, int64_t length, char *out);
+
+/* A text the reader kept shorter than the cell: named with what the cell
+ * held, as far as a message shows it. */
+[[gnu::noinline]] static void io_name_cut_named(zdl_table *handle, io_table_info *info, int index,
+                                                const char *kept, const char *what)
+{
+    char bytes[IO_ID_SHOWN + 1];
+    int64_t whole = -1;
+    char shown[IO_ID_SHOWN + 4];
+    if (host_table_get_text(handle, info->column_positions[index], IO_ID_SHOWN + 1, bytes, &whole) != 0) return;
+    io_show_id(bytes, whole < IO_ID_SHOWN + 1 ? whole : IO_ID_SHOWN + 1, shown);
+    log_message(info->log, MSG_NAME_CUT, MSG_WARNING,
+                {info->table_name, what, shown, io_id_shown(kept), IO_NAME_LENGTH, info->row});
+}
+
+/* io_get_name, and io_get_name_of with `what` (nullptr: once a column). */
+static char *io_read_name(zdl_table *handle, io_table_info *info, int index, pool_handle pool, const char *what)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, IO_NAME_LENGTH + 1));
+    int64_t whole;
+    io_read_text(handle, info, index, buffer, IO_NAME_LENGTH, &whole);
+    size_t kept = std::strlen(buffer);
+    /* Cut to the width or at a NUL byte, the kept text is shorter than the
+     * cell's; without the blanks before the cut, as ids and any text end. */
+    if (whole > 0 && static_cast<int64_t>(kept) < whole) {
+        while (kept > 0 && buffer[kept - 1] == ' ') --kept;
+        buffer[kept] = 0;
+        if (what ? info->log != nullptr : io_first_report_in(info, &info->reported_cut, index))
+            io_name_cut_named(handle, info, index, buffer, what ? what : info->column_names[index]);
+    }
+    return buffer;
+}
+
+char *io_get_name(zdl_table *handle, io_table_info *info, int index, pool_handle pool)
+{
+    return io_read_name(handle, info, index, pool, nullptr);
+}
+
+char *io_get_name_of(zdl_table *handle, io_table_info *info, int index, pool_handle pool, const char *what)
+{
+    return io_read_name(handle, info, index, pool, what);
+}
+
+char *io_get_word(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n, int *whole)
+{
+    char *buffer = static_cast<char *>(BASE_MALLOC(pool, static_cast<uint64_t>(n) + 1));
+    int64_t length;
+    io_read_text(handle, info, index, buffer, n, &length);
+    *whole = static_cast<int64_t>(std::strlen(buffer)) >= length;
     return buffer;
 }
 

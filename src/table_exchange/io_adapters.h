@@ -36,6 +36,7 @@ struct io_table_info {
     uint32_t reported_whole = 0;         /* the same for fractions where a whole number belongs */
     uint32_t reported_range = 0;         /* the same for keys and codes beyond their range */
     uint32_t reported_empty = 0;         /* the same for empty key cells and node ids */
+    uint32_t reported_cut = 0;           /* the same for names read cut */
     int row_refused = 0;                 /* the row being written holds a value that is not put */
     struct request *request = nullptr;   /* the run's, whose pool holds what the layer keeps */
     struct io_row_keys *row_keys = nullptr; /* the keys the rows gave so far (io_note_row) */
@@ -233,6 +234,28 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
 /* The same into the caller's buffer of n + 1 bytes, for a row that keeps
  * the text no longer than the row itself. */
 void io_read_string(zdl_table *handle, io_table_info *info, int index, char *buffer, int n);
+
+/* Attribute names and values and store category names are kept in this
+ * many bytes, and every table reads them so: a name given longer is cut
+ * alike wherever it appears (a setting that names an attribute too), so the
+ * two sides of a comparison agree, as ids agree in their first
+ * IO_ID_LENGTH bytes. */
+#define IO_NAME_LENGTH 41
+/* A name or value cell as the model keeps it: at most IO_NAME_LENGTH bytes,
+ * cut between two characters, and nothing from a NUL byte on, in
+ * IO_NAME_LENGTH + 1 bytes from pool. A cut text is named (warning 332),
+ * with its column, once an import: without a word a text cut to another's
+ * start would reach that attribute, value or category unheard. */
+char *io_get_name(zdl_table *handle, io_table_info *info, int index, pool_handle pool);
+/* The same for a cell that names an attribute in a column of other texts
+ * (the value of a setting): named with `what` ("SPEC_VALUE of VENDOR_ATTR")
+ * each time it is cut. */
+char *io_get_name_of(zdl_table *handle, io_table_info *info, int index, pool_handle pool, const char *what);
+/* io_get_string for a word of a fixed list (a setting's name, a request
+ * type): *whole is 0 when the cell held more than the n bytes read (or a
+ * NUL byte among them), which then name none of the list's words however
+ * they begin. */
+char *io_get_word(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n, int *whole);
 
 /* The model keeps an id (of a product, geography node or pack) in this many
  * bytes, and every table reads its ids so: an id given longer is cut alike

@@ -215,3 +215,108 @@ TEST(NamesRun, AMessageShowsTheCellAsTheReaderFoundIt)
                     "Delivery \"2\" in table REQ_PROD_GEO_MISMATCH is not in REQ_DELIVERY"}));
     EXPECT_EQ(query(run.lib, "SELECT count(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 358"), Rows{"1"});
 }
+
+namespace {
+
+// Names longer than the 41 bytes an attribute name or value keeps: two that
+// agree in those bytes and differ after them, and the bytes they agree in.
+const std::string kLong43 = "SIZE_CODE_AS_THE_VENDOR_PRINTS_IT_ON_LABELS";
+const std::string kLong45 = "SIZE_CODE_AS_THE_VENDOR_PRINTS_IT_ON_LABELS_2";
+const std::string kCut41 = "SIZE_CODE_AS_THE_VENDOR_PRINTS_IT_ON_LABE";
+
+std::string sized(const std::string &in_table, const std::string &in_setting)
+{
+    return example_sql() + "UPDATE ATTRIBUTE_KEYS SET ATTR_NM = '" + in_table + "' WHERE ATTR_NM = 'SIZE_CD';" +
+           "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '" + in_setting + "' WHERE SPEC_NM = 'SRC_SIZE_CD_ATTR';";
+}
+
+std::string vendored(const std::string &in_table, const std::string &in_setting)
+{
+    return example_sql() + "UPDATE ATTRIBUTE_KEYS SET ATTR_NM = '" + in_table + "' WHERE ATTR_NM = 'VENDOR';" +
+           "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '" + in_setting + "' WHERE SPEC_NM = 'VENDOR_ATTR';";
+}
+
+std::string subset(const std::string &in_table, const std::string &in_setting)
+{
+    return with_examples("r") + colors("3") + "UPDATE ATTRIBUTE_KEYS SET ATTR_NM = '" + in_table +
+           "' WHERE ATTR_NM = 'COLOR';" + "UPDATE REQ_PACKREC_SETTING SET SUBSETTING_ATTR_NM = '" + in_setting + "';";
+}
+
+// The colour asked by name, its values given in each table as `red`.
+std::string asked(const std::string &name, const std::string &attributes, const std::string &asked_red,
+                  const std::string &profile_red)
+{
+    std::string sql = with_examples("p") + colors("3") + "UPDATE REQUEST SET USE_PROFILE_ATTR_FLG = 1;" +
+                      "UPDATE ATTRIBUTE_KEYS SET ATTR_NM = '" + name + "' WHERE ATTR_NM = 'COLOR';" +
+                      "UPDATE PRODUCT_ATTRIBUTES SET PROD_ATTR_VALUE = '" + attributes +
+                      "' WHERE PROD_ATTR_VALUE = 'RED';" +
+                      "INSERT INTO REQ_PROD_ATTR VALUES ('TEE_CREW', '" + name + "', '" + asked_red +
+                      "', 1), ('TEE_VNECK', '" + name + "', 'BLUE', 1);" +
+                      "INSERT INTO PROFILE_ATTR VALUES (11, 3, '" + profile_red + "', 1), (10, 3, 'BLUE', 1);";
+    return sql;
+}
+
+std::string with_nul(const std::string &text) { return "' || '" + text + "' || char(0) || 'X' || '"; }
+
+}  // namespace
+
+// An attribute name or value and a store category name keep their first 41
+// bytes wherever they are read, a setting that names an attribute too: a
+// name too long for the table is still the setting's, and its start alone,
+// which no row holds, reaches it only with a word. Each cut is named (332)
+// with its column, and the run plans as the library holding the cut names.
+// A setting's name or a request type longer than any names none.
+TEST(NamesRun, ANameCutOnReadingIsComparedAlikeAndNamed)
+{
+    struct Case {
+        const char *name;
+        std::string typed;
+        std::string as;  // the library it plans as, without 332
+        int cuts;        // 332s the typed library gives
+        int rc;          // the typed library's
+    };
+    const std::string blanks(30, ' ');
+    const Case cases[] = {
+        // The size attribute: refused whole (432 for each need) before.
+        {"size_both_long", sized(kLong43, kLong43), sized(kCut41, kCut41), 2, 4},
+        {"size_setting_cut", sized(kLong43, kCut41), sized(kCut41, kCut41), 1, 4},
+        {"size_setting_longer", sized(kLong43, kLong45), sized(kCut41, kCut41), 2, 4},
+        {"size_nul", sized(with_nul("SIZE_CD"), "SIZE_CD"), sized("SIZE_CD", "SIZE_CD"), 1, 4},
+        {"vendor_long", vendored(kLong45, kLong43), vendored(kCut41, kCut41), 2, 4},
+        {"subset_long", subset(kLong43, kLong45), subset(kCut41, kCut41), 2, 4},
+        {"asked_long", asked(kLong45, kLong43, kLong45, kLong43), asked(kCut41, kCut41, kCut41, kCut41), 5, 4},
+        // Near misses: 41 bytes, or blanks after them, are no cut.
+        {"size_41", sized(kCut41, kCut41 + "   "), sized(kCut41, kCut41), 0, 0},
+        // A word of a fixed list read cut names none of them.
+        {"setting_name_cut",
+         example_sql() + "UPDATE GLOBAL_SETTING SET SPEC_NM = 'VENDOR_ATTR" + blanks + "X' WHERE SPEC_NM = 'VENDOR_ATTR';",
+         example_sql() + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'VENDOR_ATTR';", 0, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_library_file(std::string("cut_") + c.name, "names", c.typed);
+        LibraryRun as = run_library_file(std::string("cut_as_") + c.name, "names", c.as);
+        EXPECT_EQ(typed.result.rc, c.rc) << typed.result.joined();
+        EXPECT_LT(as.result.rc, 1000) << as.result.joined();
+        const std::string others = "SELECT MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK <> 332 "
+                                   "ORDER BY rowid";
+        EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
+        EXPECT_EQ(query(typed.lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 332"),
+                  Rows{std::to_string(c.cuts)});
+        EXPECT_EQ(query(as.lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 332"), Rows{"0"});
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+        EXPECT_GT(plan_rows(typed.lib).size(), 12u);
+    }
+    // What the planner reads: the whole text, the text kept, the width.
+    LibraryRun run = run_library_file("cut_text", "names", sized(kLong45, kCut41));
+    EXPECT_EQ(query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 332"),
+              Rows{"ATTR_NM in table ATTRIBUTE_KEYS holds " + kLong45 + " in row 1, which is read as " + kCut41 +
+                   ": an attribute name or value and a store category name keep at most their first 41 bytes and "
+                   "nothing from a NUL byte on, in every table and setting alike, so texts that agree in those bytes "
+                   "name one attribute, value or category."});
+    // A request type read cut is no type: 'OPT' and blanks before the rest.
+    LibraryRun type = run_library_file("cut_type", "names", example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'OPT" +
+                                                                 blanks + "X';");
+    EXPECT_EQ(type.result.rc, 1012) << type.result.joined();
+    EXPECT_EQ(query(type.lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE WHERE MESSAGE_SK = 301"), Rows{"301"});
+}
