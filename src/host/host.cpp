@@ -113,7 +113,13 @@ int xpmstr(char *buffer, uint64_t max, int set, int number, std::initializer_lis
     int count = 0;
     for (const msg_arg &m : args) {
         if (count == 16) break;
-        a[count++] = m.a;
+        a[count] = m.a;
+        /* A message's texts are ids, names and the values of cells, and an
+         * empty one is a cell read as nothing (a node made without an id,
+         * an id cut at its first byte): shown as a gap, the sentence would
+         * hide which cell lacked it. */
+        if (a[count].kind == ZDL_ARG_TEXT && a[count].text[0] == 0) a[count].text = "(empty)";
+        ++count;
     }
     return K->message_text(CTX, buffer, max, set, number, a, count);
 }

@@ -195,13 +195,19 @@ TEST(EmptyIdsRun, ANodeWithoutAnIdIsReachedByKeyAndNamedOnce)
                                     keyed_only(c.base, "'ANON_M'", "'ANON_L'", "'ANON_W'", "'ANON_DC'", "'ANON_BK'"));
         ASSERT_LT(named.result.rc, 1000) << named.result.joined();
         EXPECT_EQ(without.result.rc, named.result.rc == 0 ? 4 : named.result.rc) << without.result.joined();
-        // A pack's message shows an empty id as a cell's; a product or
-        // place has its own column in RES_MESSAGE, empty here.
+        // A message's text shows every id read as nothing as "(empty)"
+        // (before, a product's or place's left a gap in the sentence); a
+        // product or place has its own column in RES_MESSAGE, empty here.
         Rows named_messages;
         for (std::string row : message_rows(named.lib)) {
-            row = replaced(row, "ANON_BK", "(empty)");
-            for (const char *id : {"ANON_M", "ANON_L", "ANON_W", "ANON_DC"}) row = replaced(row, id, "");
-            named_messages.push_back(row);
+            size_t text = 0;
+            for (int bar = 0; bar < 4; ++bar) text = row.find('|', text) + 1;
+            std::string columns = row.substr(0, text), sentence = row.substr(text);
+            for (const char *id : {"ANON_M", "ANON_L", "ANON_W", "ANON_DC", "ANON_BK"}) {
+                columns = replaced(columns, id, "");
+                sentence = replaced(sentence, id, "(empty)");
+            }
+            named_messages.push_back(columns + sentence);
         }
         const Rows rows = message_rows(without.lib);
         EXPECT_EQ(rows_of(rows, 331, false), named_messages);
@@ -280,5 +286,39 @@ TEST(EmptyIdsRun, AnEmptySkuIdOfASizeNeedIsNotGiven)
         EXPECT_EQ(run.result.rc, given.result.rc) << run.result.joined();
         EXPECT_EQ(message_rows(run.lib), message_rows(given.lib));
         EXPECT_EQ(plan_rows(run.lib), plan_rows(given.lib));
+    }
+}
+
+// A message shows an id or a name read as nothing as "(empty)", whichever
+// part of the run logs it: the checks of a style made without an id (428),
+// an id whose first byte is NUL (348). Before, the sentence had a gap
+// there ("Style  at store ...", "is read as , the bytes before it").
+TEST(EmptyIdsRun, AMessageShowsAnIdReadAsNothingAsEmpty)
+{
+    struct Case {
+        const char *name;
+        std::string sql;
+        int number;
+        std::string text;  // the start of the first message of the number
+    };
+    const Case cases[] = {
+        {"style_without_id",
+         lkd_sql() + "UPDATE T_PRODUCT_DM SET PROD_ID = NULL WHERE PROD_HIER_SK = 100;"
+                     "DELETE FROM REQ_PROD_SIZE WHERE PROD_ID = 'TEE_CREW';"
+                     "DELETE FROM REQ_STORE_SIZE_NEED WHERE PROD_ID = 'TEE_CREW';",
+         428, "Style (empty) at store STORE_001 in delivery 1 has no requested size"},
+        {"id_at_nul",
+         opt_sql() + "UPDATE REQ_STORE_SIZE_NEED SET PROD_ID = char(0) || 'TEE_CREW' WHERE rowid = 1;", 348,
+         "PROD_ID <NUL>TEE_CREW in table REQ_STORE_SIZE_NEED holds a NUL byte and is read as (empty), the bytes before"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun run = run_case(std::string("shown_") + c.name, c.sql);
+        const Rows texts =
+            query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = " + std::to_string(c.number));
+        ASSERT_FALSE(texts.empty()) << run.result.joined();
+        EXPECT_EQ(texts[0].substr(0, c.text.size()), c.text);
+        for (const std::string &t : query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE"))
+            EXPECT_EQ(t.find("  "), std::string::npos) << t;
     }
 }
