@@ -323,7 +323,7 @@ wait
 forget_ended_children
 
 # Only this run's cases: a kept ZDL_OUT may hold others' results.
-same=0 differ=0 varies=0 timeouts=0 failed=0 differ_lines= failed_lines=
+same=0 differ=0 varies=0 timeouts=0 failed=0 differ_lines='' failed_lines=''
 for c in "${selected[@]}"; do
     name=${c%% *}
     r=$(cat "$out/$name/result" 2>/dev/null || echo "NO RESULT $name: the case ended without one")
