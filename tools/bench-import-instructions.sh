@@ -23,6 +23,8 @@ directory). A library of 300 stores takes 5 to 10 minutes per build,
 1,000 stores three times that. Needs valgrind (apt-get install valgrind).
 Libraries and callgrind files go to a temporary folder, removed at the end;
 INT, TERM or HUP first ends the program running there (and what it started).
+A run whose import never ended (one that could not load its module) gives
+no count; the tool says what it said.
 Exit status: 0 every count was made; 2 usage or a missing program; 1 a run
 gave no count; 128 + N when signal N (INT, TERM, HUP) stopped it.
 USAGE
@@ -58,7 +60,7 @@ dir=$(mktemp -d)
 trap 'end_children; rm -rf -- "$dir"' EXIT
 
 # count BUILD LIB NAME: the import's instructions into $counted, or nothing
-# when the run ended without a count. Not called in $(...): a subshell would
+# when the run ended without a count, and then why into $uncounted. Not called in $(...): a subshell would
 # keep the run's pid where a stop cannot see it, and a stop waits for such a
 # subshell to end.
 count() {
@@ -79,8 +81,17 @@ count() {
   forget_ended_children
   # No callgrind file, or none with totals, is no count (not a failure of
   # the script: it goes on to the next library and ends with status 1).
-  counted=$(grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (NR) printf "%.0f\n", s}') ||
-    counted=
+  # Nor is a run whose import never ended: callgrind writes its totals, 0,
+  # also for a run that could not load its module.
+  counted=
+  uncounted="no callgrind totals"
+  if ! grep -q 'TIME: Total time for import' "$dir/$name.log"; then
+    uncounted="its import never ended: $(grep -a -m 1 '^zandrel-run: ' "$dir/$name.log" ||
+      tail -n 1 "$dir/$name.log" || true)"
+  else
+    counted=$(grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (s > 0) printf "%.0f\n", s}') ||
+      counted=
+  fi
 }
 
 status=0
@@ -90,10 +101,13 @@ for n in "${stores[@]}"; do
   run_child "$new/zandrel-genlib" --out "$lib" --stores "$n" --styles 50 --sizes 8 --deliveries 4 --dcs 4 >/dev/null
   count "$old" "$lib" "old$n"
   a=$counted
+  a_why=$uncounted
   count "$new" "$lib" "new$n"
   b=$counted
   if [ -z "$a" ] || [ -z "$b" ]; then
     echo "bench-import-instructions.sh: no count for $n stores (old '${a:-none}', new '${b:-none}')" >&2
+    [ -n "$a" ] || echo "bench-import-instructions.sh: the run of $old: $a_why" >&2
+    [ -n "$b" ] || echo "bench-import-instructions.sh: the run of $new: $uncounted" >&2
     status=1
     continue
   fi

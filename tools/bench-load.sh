@@ -31,9 +31,14 @@ Environment:
   ROUNDS=N       with IMPORT_ONLY=1: reads and imports each library N times
                  in turn and prints the medians (the ratio: the median of
                  each round's own)
-Exit status: 0 when every library was made and run (whatever the runs'
-return codes); 2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it;
-another when the build or a program failed.
+A run that gave no result (it did not start, could not load its module,
+died by a signal, or ended without a return code; with IMPORT_ONLY=1, one
+whose import never ended) is named on standard error with what it said,
+and its library gets no line.
+Exit status: 0 when every library was made and every run gave a result
+(whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
+when signal N (INT, TERM, HUP) stopped it; another when the build or a
+program failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -74,7 +79,17 @@ timed_run() {
       }
       /Total time for import = / { import_s = $NF; kb = hwm(); if (only == 1) { system("kill " pid); exit } }
       /^ *Processing Delivery / { if (first == "") first = $3; else if ($3 != first && kb1 == "") kb1 = hwm() }
-      END { print import_s + 0, kb + 0, kb1 + 0 }' >"$dir/import"
+      END { print (import_s == "" ? "none" : import_s + 0), kb + 0, kb1 + 0 }' >"$dir/import"
+}
+# no_result WHY: says on standard error that the run of the library $spec
+# gave no result, WHY and what the runner said (its own message, not the
+# usage it prints after it), and marks the script failed.
+failed=0
+no_result() {
+  local words
+  words=$(grep -a -m 1 '^zandrel-run: ' "$dir/err" || tail -n 1 "$dir/err" || true)
+  echo "bench-load: the run of $spec gave no result ($1)${words:+: $words}" >&2
+  failed=1
 }
 printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
   cpu_s import_MB deliv1_MB peak_MB B/need_i B/need_1 B/need_p "return code"
@@ -90,14 +105,39 @@ for spec in "${sizes[@]}"; do
   run_child "$bin"/zandrel-rawread "$lib" >/dev/null
   : >"$dir/rounds"
   ratio=
+  result=1
   # One round: a raw read, then the run (body not indented, as before).
   for ((round = 0; round < rounds; ++round)); do
   run_child "$bin"/zandrel-rawread "$lib" >"$dir/raw"
   raw=$(awk '{print $1}' "$dir/raw")
   run_child timed_run || true
   read -r import_s import_kb deliv1_kb <"$dir/import"
+  # A run gave a result when it wrote its return code and exited with 0, 1
+  # or 2 (GNU time puts a line "Command exited with non-zero status N" or
+  # "Command terminated by signal N" before the figures when it did not
+  # exit with 0); one that could not load its module (3) or died planned
+  # nothing, and its zeros are no figures. Stopped after its import, a run
+  # has no return code: its import's timing line is the witness.
+  if [ "$import_only" = 1 ]; then
+    if [ "$import_s" = none ]; then
+      no_result "its import never ended"
+      result=0
+      break
+    fi
+  elif ! grep -aq 'return code [0-9]' "$dir/err" ||
+    grep -q -e '^Command terminated by signal' -e '^Command exited with non-zero status \([3-9]\|[1-9][0-9]\)' "$dir/time"; then
+    no_result "$(grep -h '^Command ' "$dir/time" || echo "no return code")"
+    result=0
+    break
+  fi
+  # A run that ended before its import (a statement that does not parse).
+  [ "$import_s" != none ] || import_s=0
   echo "$raw $import_s" >>"$dir/rounds"
   done
+  if [ "$result" = 0 ]; then
+    rm -f "$lib"
+    continue
+  fi
   if [ "$rounds" -gt 1 ]; then
     # Medians of the rounds; the ratio is each round's own, then its median.
     raw=$(awk '{print $1}' "$dir/rounds" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
@@ -118,3 +158,4 @@ for spec in "${sizes[@]}"; do
     $((kb / 1024)) $((import_kb * 1024 / needs)) $((deliv1_kb * 1024 / needs)) $((kb * 1024 / needs)) "$code"
   rm -f "$lib"
 done
+exit $failed

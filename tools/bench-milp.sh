@@ -33,9 +33,14 @@ Environment:
   ZDL_BIN=DIR    the programs of DIR (a copy of an earlier build) instead of
                  building build/ beside this script and taking them from it
 Needs GNU time (apt-get install time).
-Exit status: 0 when every unit was made and run (whatever the runs' return
-codes); 2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it; another
-when the build or a program failed.
+A run that gave no result (it did not start, could not load its module,
+died by a signal, or ended without a return code; cbc: any exit status but
+0) has "no result" in its row's rc column and is named on standard error
+with what it said, as is a zandrel-milp-mps that wrote no problem.
+Exit status: 0 when every unit was made and every run gave a result
+(whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
+when signal N (INT, TERM, HUP) stopped it; another when the build or a
+program failed.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -72,7 +77,7 @@ options=""
 module() {
   local lib=$1 log=$2
   shift 2
-  "$timer" -o "$log.time" -f "%U %S %M" \
+  "$timer" -o "$log.time" -f "%U %S %M %x" \
     "$bin"/zandrel-run --lib gen="$lib" "PROC ZANDREL LIB=gen MAXTIME=$maxtime PFLOGLEVEL=1 $options $*;" \
     >"$log" 2>&1 || true
 }
@@ -81,6 +86,29 @@ module() {
 stock() {
   "$timer" -o "$2.time" -f "%U %S %M %x" \
     "$cbc" "$1" -sec "$maxtime" -ratioGap "${gap:-0.05}" -solve -quit >"$2" 2>&1 || true
+}
+
+# ended LOG MAX: whether the run timed into LOG.time ended by itself with
+# an exit status of MAX or below (GNU time puts a line "Command terminated
+# by signal N" before the figures, whose last is the exit status, when a
+# signal ended it).
+ended() {
+  [ -f "$1.time" ] && ! grep -q '^Command terminated by signal' "$1.time" &&
+    [ "$(tail -1 "$1.time" | awk '{ print $4 }')" -le "$2" ] 2>/dev/null
+}
+
+# no_result WHAT LOG: says on standard error that WHAT gave no result, with
+# how it ended and what it said (the runner's own message, not the usage
+# it prints after it, else its log's last line), and marks the script
+# failed.
+failed=0
+no_result() {
+  local how words
+  how=$(grep -h '^Command ' "$2.time" 2>/dev/null || true)
+  [ -n "$how" ] || how="exit status $(tail -1 "$2.time" 2>/dev/null | awk '{ print $4 }')"
+  words=$(grep -a -m 1 '^zandrel-[a-z-]*: ' "$2" 2>/dev/null || tail -n 1 "$2" 2>/dev/null || true)
+  echo "bench-milp: $1 gave no result ($how)${words:+: $words}; its log is $2" >&2
+  failed=1
 }
 
 # The measures of the process: user, system, peak RSS in MB.
@@ -106,6 +134,12 @@ module_row() {  # STORES SETTINGS LOG
   bound=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i == "bestLB:") l = $(i + 1); if ($i == "relGap:") g = $(i + 1) } }
                END { print (g + 0 > 1e300 || g + 0 < 0) ? "-" : l }' <<<"$line")
   if [ -z "$obj" ] || awk -v u="$obj" 'BEGIN { exit !(u + 0 > 1e300) }'; then obj=none; bound="-"; fi
+  # A run that did not end as a run ends planned nothing: its none is no
+  # figure.
+  if [ -z "$rc" ] || ! ended "$3" 2; then
+    no_result "the $2 run on $1 stores" "$3"
+    obj=none bound="-" rc="no result"
+  fi
   [ "$obj" = none ] || obj=$(printf "%.2f" "$obj")
   [ "$bound" = "-" ] || bound=$(printf "%.2f" "$bound")
   row "$1" "$2" "$obj" "$bound" "$3" "${rc:--}"
@@ -123,7 +157,13 @@ stock_row() {  # STORES LOG
   [ -n "$bound" ] || bound="-"
   [ "$obj" = none ] || obj=$(printf "%.2f" "$obj")
   [ "$bound" = "-" ] || bound=$(printf "%.2f" "$bound")
-  row "$1" "stock cbc" "$obj" "$bound" "$2" "$(tail -1 "$2.time" | awk '{ print $4 }')"
+  local rc
+  rc=$(tail -1 "$2.time" | awk '{ print $4 }')
+  if ! ended "$2" 0; then
+    no_result "the stock cbc run on $1 stores" "$2"
+    obj=none bound="-" rc="no result"
+  fi
+  row "$1" "stock cbc" "$obj" "$bound" "$2" "$rc"
 }
 
 printf "%-7s %-9s %-12s %-12s %-8s %-8s %-8s %-8s %s\n" \
@@ -137,9 +177,17 @@ for n in "${sizes[@]}"; do
   if [ -n "$cbc" ]; then
     cp "$lib" "$dir/u$n.mps.db"
     mkdir -p "$dir/mps$n"
+    mps_status=0
     run_child "$mps_tool" --mps "$dir/mps$n" --lib gen="$dir/u$n.mps.db" "PROC ZANDREL LIB=gen;" >"$dir/mps$n.log" 2>&1 ||
-      true
-    [ -f "$dir/mps$n/milp-1.mps" ] && mps="$dir/mps$n/milp-1.mps"
+      mps_status=$?
+    if [ -f "$dir/mps$n/milp-1.mps" ] && [ "$mps_status" -le 2 ]; then
+      mps="$dir/mps$n/milp-1.mps"
+    else
+      words=$(grep -a -m 1 '^zandrel-milp-mps: ' "$dir/mps$n.log" || tail -n 1 "$dir/mps$n.log" || true)
+      echo "bench-milp: $mps_tool wrote no problem for $n stores (exit status $mps_status)${words:+: $words};" \
+        "its stock cbc row is left out" >&2
+      failed=1
+    fi
   fi
   start_child module "$lib" "$dir/u$n.defaults.log"
   start_child module "$dir/u$n.plain.db" "$dir/u$n.plain.log" DOMAIN=0 DOBENCHONE=0
@@ -151,3 +199,4 @@ for n in "${sizes[@]}"; do
   [ -z "$mps" ] || stock_row "$n" "$dir/u$n.cbc.log"
 done
 echo "logs: $dir"
+exit $failed

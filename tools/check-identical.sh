@@ -46,9 +46,10 @@ ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build) instead of
 build/ beside this script. Relative folders are from the working directory.
 Exit status: 0 captured, or identical; 1 something differs; 3 usage, no
 runnable build, or a folder the tool did not write (nothing was changed);
-4 a run did not end (no "return code" line); 128 + N when signal N (INT,
-TERM, HUP) stopped it; another when a program or a library failed (the
-folders are as they were, but for a repeat's earlier captures).
+4 a run did not end as a run ends (no "return code" line, or an exit
+status above 2); 128 + N when signal N (INT, TERM, HUP) stopped it;
+another when a program or a library failed (the folders are as they were,
+but for a repeat's earlier captures).
 USAGE
 }
 bad_usage() { echo "check-identical.sh: $*" >&2; usage >&2; exit 3; }
@@ -204,9 +205,11 @@ capture() {  # DIR
         local status=0
         run_child "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" \
             2>"$files/$name.err" || status=$?
-        if ! grep -q 'return code [0-9]*' "$files/$name.err"; then
+        # A run that wrote its return code and then died (in its exit) is
+        # no run that ended either: exit status 0, 1 and 2 are a run's.
+        if [ "$status" -gt 2 ] || ! grep -q 'return code [0-9]*' "$files/$name.err"; then
             tail -n 5 "$files/$name.err" >&2
-            echo "check-identical.sh: the run of $name did not end (exit status $status); $out is as it was" >&2
+            echo "check-identical.sh: the run of $name did not end as a run ends (exit status $status); $out is as it was" >&2
             exit 4
         fi
         grep -o 'return code [0-9]*' "$files/$name.err" | tail -1 >"$files/$name.rc"

@@ -32,12 +32,15 @@ Environment: ZDL_GENLIB the zandrel-genlib that makes the libraries
 (default build/zandrel-genlib beside this script); ZDL_OUT where libraries
 and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
 before a run is cut (default 300); JOBS cases run at once (default 1).
-Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies" or
-"TIMEOUT", then the counts.
+Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies",
+"TIMEOUT", "FAILED" (a run gave no result: it did not start, could not load
+its module, or ended without a return code; what the runner said follows)
+or "NO LIBRARY" (the library could not be made; what the maker said
+follows), then the counts.
 INT, TERM or HUP ends the runs (and what they started); the folder stays.
-Exit status: 0 every compared case the same; 1 a case differs or timed
-out; 3 usage, or a missing program; 128 + N when signal N (INT, TERM, HUP)
-stopped it.
+Exit status: 0 every compared case the same; 1 a case differs, timed out
+or gave no result; 3 usage, or a missing program; 128 + N when signal N
+(INT, TERM, HUP) stopped it.
 USAGE
 }
 bad_usage() { echo "compare-plans.sh: $*" >&2; usage >&2; exit 3; }
@@ -163,34 +166,71 @@ done
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")
 mkdir -p "$out"
 
+# said LOG: what a program that failed said, as a line to add to a report:
+# the runner's own message ("zandrel-run: cannot load module: ..."), not
+# the usage it prints after it, else the log's last line.
+said() {  # LOG
+    local words
+    words=$(grep -a -m 1 '^zandrel-run: ' "$1" 2>/dev/null || tail -n 1 "$1" 2>/dev/null || true)
+    [ -z "$words" ] || printf ': %s' "$words"
+}
+
+# exit_status STATUS: STATUS, with the signal's name when one ended it.
+exit_status() {
+    local name
+    if [ "$1" -gt 128 ] && name=$(kill -l $(($1 - 128)) 2>/dev/null); then
+        echo "exit status $1 (SIG$name)"
+    else
+        echo "exit status $1"
+    fi
+}
+
+# Makes the case's library; when it cannot, writes why into
+# CASE_DIR/library.failed and fails: the case has nothing to run.
 make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE
     local dir=$1 source=$2 type=$3 scenario=$4 limits=$5 code=$6 shape
-    local lib=$dir/input.db
-    rm -f "$lib"
+    local lib=$dir/input.db status=0 what
+    rm -f "$lib" "$dir/library.failed"
     if [ "$source" = example ]; then
-        sqlite3 "$lib" <db/schema.sql
-        sqlite3 "$lib" <examples/example_request.sql
+        what="sqlite3 on the example's SQL"
+        { sqlite3 "$lib" <db/schema.sql && sqlite3 "$lib" <examples/example_request.sql; } 2>"$dir/library.log" ||
+            status=$?
     else
         shape=shape_$source
+        what=$genlib
         # shellcheck disable=SC2086
-        "$genlib" --out "$lib" --schema db/schema.sql --type "$type" ${!shape} >/dev/null
+        "$genlib" --out "$lib" --schema db/schema.sql --type "$type" ${!shape} >/dev/null 2>"$dir/library.log" ||
+            status=$?
     fi
-    sqlite3 "$lib" "UPDATE REQUEST SET REQUEST_TYPE = '$type', SCENARIO_CD = $scenario, OPT_ALGORITHM_CD = $code;
-                    $(limits_sql "$limits")"
+    if [ $status -eq 0 ]; then
+        what="sqlite3 on the case's settings"
+        sqlite3 "$lib" "UPDATE REQUEST SET REQUEST_TYPE = '$type', SCENARIO_CD = $scenario, OPT_ALGORITHM_CD = $code;
+                        $(limits_sql "$limits")" 2>"$dir/library.log" || status=$?
+    fi
+    [ $status -ne 0 ] || return 0
+    echo "$what ended with $(exit_status $status)$(said "$dir/library.log")" >"$dir/library.failed"
+    return 1
 }
 
 # Runs one build on a copy of the library; writes TAG/ (one file per RES_*
-# table, rows in order, and rc, the return code) or TAG.timeout.
+# table, rows in order, and rc, the return code), TAG.timeout, or
+# TAG.failed: what the runner said when the run gave no result.
+# A run gave a result only when it ended as a run ends, with its "return
+# code N" line and exit status 0, 1 or 2; one that could not load its
+# module (3) or died by a signal left the library's tables as they were,
+# and two such runs would compare equal.
 run_one() {  # CASE_DIR BUILD TAG STATEMENT
     local dir=$1 build=$2 tag=$3 statement=$4
     local lib=$dir/$tag.db
     cp "$dir/input.db" "$lib"
-    rm -rf "${dir:?}/$tag" "$dir/$tag.timeout"
+    rm -rf "${dir:?}/$tag" "$dir/$tag.timeout" "$dir/$tag.failed"
     mkdir -p "$dir/$tag"
     local status=0
     timeout "$timeout_s" "$build/zandrel-run" --lib t="$lib" "$statement" >"$dir/$tag.log" 2>&1 || status=$?
     if [ $status -eq 124 ]; then
         touch "$dir/$tag.timeout"
+    elif [ $status -gt 2 ] || ! grep -aq 'return code [0-9]' "$dir/$tag.log"; then
+        echo "$(exit_status $status), no return code$(said "$dir/$tag.log")" >"$dir/$tag.failed"
     else
         local t
         for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
@@ -215,12 +255,27 @@ table_diffs() {  # DIR_X DIR_Y
     done
 }
 
+# A run's name in a report: A or B, and which of the two when run twice.
+run_name() {  # TAG
+    case $1 in
+        a) echo A ;;
+        b) echo B ;;
+        a2) echo "A (second run)" ;;
+        b2) echo "B (second run)" ;;
+    esac
+}
+
 run_case() {  # CASE
     local name source type scenario limits code
     read -r name source type scenario limits code <<<"$1"
     local dir=$out/$name
     mkdir -p "$dir"
-    make_lib "$dir" "$source" "$type" "$scenario" "$limits" "$code"
+    # An earlier run's result (ZDL_OUT kept) is never this run's.
+    rm -f "$dir/result"
+    if ! make_lib "$dir" "$source" "$type" "$scenario" "$limits" "$code"; then
+        echo "NO LIBRARY $name: $(cat "$dir/library.failed")" | tee "$dir/result"
+        return 0
+    fi
     local statement="PROC ZANDREL LIB=t;"
     [ "$code" = 0 ] || statement="PROC ZANDREL LIB=t MAXTIME=10;"
     run_one "$dir" "$a" a "$statement" &
@@ -231,8 +286,14 @@ run_case() {  # CASE
         run_one "$dir" "$b" b2 "$statement" &
         wait
     fi
-    local line
-    if ls "$dir"/*.timeout >/dev/null 2>&1; then
+    local line tag
+    if ls "$dir"/*.failed >/dev/null 2>&1; then
+        line="FAILED   $name:"
+        for tag in a b a2 b2; do
+            [ ! -f "$dir/$tag.failed" ] || line+=" $(run_name "$tag") $(cat "$dir/$tag.failed");"
+        done
+        line=${line%;}
+    elif ls "$dir"/*.timeout >/dev/null 2>&1; then
         line="TIMEOUT  $name: $(cd "$dir" && ls *.timeout | sed 's/.timeout//; s/2$//' | sort -u | tr a-z A-Z | tr '\n' ' ')ran over ${timeout_s} s"
     elif [ "$code" != 0 ] && { ! diff -rq "$dir/a" "$dir/a2" >/dev/null || ! diff -rq "$dir/b" "$dir/b2" >/dev/null; }; then
         line="varies   $name: $(diff -rq "$dir/a" "$dir/a2" >/dev/null || echo -n "A ")$(diff -rq "$dir/b" "$dir/b2" >/dev/null || echo -n "B ")gave other tables on a second run; not compared"
@@ -261,19 +322,26 @@ done
 wait
 forget_ended_children
 
-same=0 differ=0 varies=0 timeouts=0
+# Only this run's cases: a kept ZDL_OUT may hold others' results.
+same=0 differ=0 varies=0 timeouts=0 failed=0 differ_lines='' failed_lines=''
 for c in "${selected[@]}"; do
-    r=$(cat "$out/${c%% *}/result" 2>/dev/null || echo "missing")
+    name=${c%% *}
+    r=$(cat "$out/$name/result" 2>/dev/null || echo "NO RESULT $name: the case ended without one")
     case "$r" in
         same*) same=$((same + 1)) ;;
-        DIFFERS*) differ=$((differ + 1)) ;;
+        DIFFERS*) differ=$((differ + 1)); differ_lines+="  $r"$'\n' ;;
         varies*) varies=$((varies + 1)) ;;
-        *) timeouts=$((timeouts + 1)) ;;
+        TIMEOUT*) timeouts=$((timeouts + 1)) ;;
+        *) failed=$((failed + 1)); failed_lines+="  $r"$'\n' ;;
     esac
 done
-echo "${#selected[@]} cases: $same same, $differ differ, $varies vary from run to run, $timeouts timed out"
+echo "${#selected[@]} cases: $same same, $differ differ, $varies vary from run to run, $timeouts timed out, $failed gave no result"
 if [ $differ -gt 0 ]; then
     echo "differing cases (tables in $out/CASE/a and b):"
-    grep -h '^DIFFERS' "$out"/*/result | sed 's/^/  /'
+    printf '%s' "$differ_lines"
 fi
-[ $differ -eq 0 ] && [ $timeouts -eq 0 ]
+if [ $failed -gt 0 ]; then
+    echo "cases that gave no result (logs in $out/CASE):"
+    printf '%s' "$failed_lines"
+fi
+[ $differ -eq 0 ] && [ $timeouts -eq 0 ] && [ $failed -eq 0 ]

@@ -9,17 +9,23 @@ source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/example.sh
-Builds (tools/build.sh), makes the example libraries examples/example.db,
+Builds everything (tools/build.sh: the module, the runner, the tools, the
+tests and the benchmarks), makes the example libraries examples/example.db,
 examples/example_profiles.db and examples/example_rec.db afresh from
 db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
 "LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
-The first run's trace goes to $TMPDIR/zandrel-example.log ($TMPDIR is /tmp
-when unset). CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps at once in its
-build (tools/build.sh). INT, TERM or HUP ends the build or the run going
-on (and what it started).
-Exit status: that of the first zandrel-run that did not end with 0 (1
-warnings, 2 stopped), else 0; non-zero when the build failed; 128 + N when
-signal N (INT, TERM, HUP) stopped it.
+The first run's trace goes to a new file of its own,
+$TMPDIR/zandrel-example.XXXXXX.log ($TMPDIR is /tmp when unset), named
+after the run; it is kept. CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps
+at once in its build (tools/build.sh). INT, TERM or HUP ends the build or
+the run going on (and what it started).
+A run that gave no result (zandrel-run did not start, could not load its
+module, or died by a signal) is named on standard error with how it ended,
+and its tables, as the schema left them, are not shown.
+Exit status: 3 when a run gave no result; else that of the first
+zandrel-run that did not end with 0 (1 warnings, 2 stopped), else 0;
+non-zero when the build failed; 128 + N when signal N (INT, TERM, HUP)
+stopped it.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
@@ -55,42 +61,62 @@ messages() {
     FROM RES_MESSAGE ORDER BY rowid"
 }
 
+# gave_result WHAT STATUS: whether a run that ended with exit status STATUS
+# gave a result: 0, 1 and 2 are the runner's own (it ran the statement and
+# wrote its return code); 3 is its refusal to run (it could not load its
+# module), above that it did not start or a signal ended it, and its
+# library's tables are as the schema made them, empty. Says so when not.
+no_result=0
+gave_result() {
+  local how="exit status $2" name
+  [ "$2" -gt 2 ] || return 0
+  if [ "$2" -gt 128 ] && name=$(kill -l $(($2 - 128)) 2>/dev/null); then how+=" (SIG$name)"; fi
+  echo "example.sh: the $1 gave no result: zandrel-run ended with $how (what it said is above);" \
+    "its tables are not shown" >&2
+  no_result=1
+  return 1
+}
+
 lib=examples/example.db
 make_lib "$lib" examples/example_request.sql
-log="${TMPDIR:-/tmp}/zandrel-example.log"
+# A log of the run's own: two runs at once (two checkouts on one machine)
+# never write into one file, and no file already there is overwritten.
+log=$(mktemp --suffix=.log "${TMPDIR:-/tmp}/zandrel-example.XXXXXX")
 code=0
 run_child build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log" || code=$?
 echo "(the run's trace is in $log)"
 echo
-echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
-sqlite3 -header -column "$lib" "
-  SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
-         $(whole q.NUM_UNOPEN_OUTERS) AS UNOPENED_OUTERS,
-         $(whole q.NUM_LOOSE_INNERS) AS INNERS_FROM_OPENED,
-         $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
-  FROM RES_PACK_GEO_QTY q
-  JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE = 2
-  JOIN REQ_PACK_HIER h ON h.PACK_ID = q.PACK_ID
-  WHERE q.NUM_UNOPEN_OUTERS + q.NUM_LOOSE_INNERS > 0
-  ORDER BY q.DELIVERY_ID, q.GEO_ID, q.PACK_ID"
-echo
-echo "Store orders (pack: outers+loose inners):"
-sqlite3 -header -column "$lib" "
-  SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS STORE,
-         group_concat(q.PACK_ID || ': ' || $(whole q.NUM_UNOPEN_OUTERS) || '+'
-                      || $(whole q.NUM_LOOSE_INNERS), ', ') AS ORDERS
-  FROM (SELECT * FROM RES_PACK_GEO_QTY ORDER BY PACK_ID) q
-  JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2
-  GROUP BY q.DELIVERY_ID, q.GEO_ID
-  ORDER BY q.DELIVERY_ID, q.GEO_ID"
-echo
-echo "Cost per delivery (the whole chain, then each DC):"
-sqlite3 -header -column "$lib" "
-  SELECT $(whole DELIVERY_ID) AS DELIVERY, GEO_ID AS GEO, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
-         $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
-  FROM RES_OPT_OBJECTIVE_VALUE ORDER BY DELIVERY_ID, GEO_ID <> 'CHAIN', GEO_ID"
-echo
-messages "$lib"
+if gave_result "first example request (OPT)" "$code"; then
+  echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
+  sqlite3 -header -column "$lib" "
+    SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
+           $(whole q.NUM_UNOPEN_OUTERS) AS UNOPENED_OUTERS,
+           $(whole q.NUM_LOOSE_INNERS) AS INNERS_FROM_OPENED,
+           $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
+    FROM RES_PACK_GEO_QTY q
+    JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE = 2
+    JOIN REQ_PACK_HIER h ON h.PACK_ID = q.PACK_ID
+    WHERE q.NUM_UNOPEN_OUTERS + q.NUM_LOOSE_INNERS > 0
+    ORDER BY q.DELIVERY_ID, q.GEO_ID, q.PACK_ID"
+  echo
+  echo "Store orders (pack: outers+loose inners):"
+  sqlite3 -header -column "$lib" "
+    SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS STORE,
+           group_concat(q.PACK_ID || ': ' || $(whole q.NUM_UNOPEN_OUTERS) || '+'
+                        || $(whole q.NUM_LOOSE_INNERS), ', ') AS ORDERS
+    FROM (SELECT * FROM RES_PACK_GEO_QTY ORDER BY PACK_ID) q
+    JOIN T_GEOGRAPHY_DM g ON g.GEO_ID = q.GEO_ID AND g.FACILITY_TYPE <> 2
+    GROUP BY q.DELIVERY_ID, q.GEO_ID
+    ORDER BY q.DELIVERY_ID, q.GEO_ID"
+  echo
+  echo "Cost per delivery (the whole chain, then each DC):"
+  sqlite3 -header -column "$lib" "
+    SELECT $(whole DELIVERY_ID) AS DELIVERY, GEO_ID AS GEO, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
+           $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
+    FROM RES_OPT_OBJECTIVE_VALUE ORDER BY DELIVERY_ID, GEO_ID <> 'CHAIN', GEO_ID"
+  echo
+  messages "$lib"
+fi
 echo
 echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the return code above)"
 
@@ -100,19 +126,21 @@ plib=examples/example_profiles.db
 make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
 pcode=0
 run_child build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
-echo
-echo "RES_PROD_GEO_PROFILE (delivery 1):"
-sqlite3 -header -column "$plib" "
-  SELECT PROD_ID, GEO_ID, $(whole PROFILE_ID) AS PROFILE_ID, $(whole CLUSTER_ID) AS CLUSTER_ID,
-         $(whole TOTAL_SCORE) AS TOTAL_SCORE
-  FROM RES_PROD_GEO_PROFILE WHERE DELIVERY_ID = 1"
-echo
-echo "RES_STORE_SIZE_NEED (delivery 1, STORE_001):"
-sqlite3 -header -column "$plib" "
-  SELECT PROD_ID, SKU_PROD_ID, $(whole SRC_SIZE_CD) AS SRC_SIZE_CD, $(whole SIZE_NEED_QTY) AS SIZE_NEED_QTY
-  FROM RES_STORE_SIZE_NEED WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001'"
-echo
-messages "$plib"
+if gave_result "profile request (LKD)" "$pcode"; then
+  echo
+  echo "RES_PROD_GEO_PROFILE (delivery 1):"
+  sqlite3 -header -column "$plib" "
+    SELECT PROD_ID, GEO_ID, $(whole PROFILE_ID) AS PROFILE_ID, $(whole CLUSTER_ID) AS CLUSTER_ID,
+           $(whole TOTAL_SCORE) AS TOTAL_SCORE
+    FROM RES_PROD_GEO_PROFILE WHERE DELIVERY_ID = 1"
+  echo
+  echo "RES_STORE_SIZE_NEED (delivery 1, STORE_001):"
+  sqlite3 -header -column "$plib" "
+    SELECT PROD_ID, SKU_PROD_ID, $(whole SRC_SIZE_CD) AS SRC_SIZE_CD, $(whole SIZE_NEED_QTY) AS SIZE_NEED_QTY
+    FROM RES_STORE_SIZE_NEED WHERE DELIVERY_ID = 1 AND GEO_ID = 'STORE_001'"
+  echo
+  messages "$plib"
+fi
 echo
 echo "zandrel-run exit status of the profile request: $pcode"
 
@@ -122,27 +150,32 @@ rlib=examples/example_rec.db
 make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
 rcode=0
 run_child build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
-echo
-echo "Recommended packs (SKU: units per inner; inners per outer):"
-sqlite3 -header -column "$rlib" "
-  SELECT p.PACK_ID AS PACK, group_concat(p.PROD_ID || ': ' || $(whole p.NUM_OF_UNITS), ', ') AS UNITS,
-         $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
-  FROM (SELECT * FROM RES_PACK ORDER BY PACK_ID, PROD_ID) p
-  JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID
-  WHERE p.PACK_ID LIKE 'PR%'
-  GROUP BY p.PACK_ID ORDER BY p.PACK_ID"
-echo
-echo "Cost per delivery with the recommended packs (the whole chain):"
-sqlite3 -header -column "$rlib" "
-  SELECT $(whole DELIVERY_ID) AS DELIVERY, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
-         $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
-  FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN' ORDER BY DELIVERY_ID"
-echo
-messages "$rlib"
+if gave_result "recommending request (RECO)" "$rcode"; then
+  echo
+  echo "Recommended packs (SKU: units per inner; inners per outer):"
+  sqlite3 -header -column "$rlib" "
+    SELECT p.PACK_ID AS PACK, group_concat(p.PROD_ID || ': ' || $(whole p.NUM_OF_UNITS), ', ') AS UNITS,
+           $(whole h.NUM_OF_INNERS) AS INNERS_PER_OUTER
+    FROM (SELECT * FROM RES_PACK ORDER BY PACK_ID, PROD_ID) p
+    JOIN RES_PACK_HIER h ON h.PACK_ID = p.PACK_ID
+    WHERE p.PACK_ID LIKE 'PR%'
+    GROUP BY p.PACK_ID ORDER BY p.PACK_ID"
+  echo
+  echo "Cost per delivery with the recommended packs (the whole chain):"
+  sqlite3 -header -column "$rlib" "
+    SELECT $(whole DELIVERY_ID) AS DELIVERY, $(whole "round(HANDLING_COST, 2)") AS HANDLING,
+           $(whole "round(MISMATCH_PENALTY_COST, 2)") AS MISMATCH, $(whole "round(TOTAL_COST, 2)") AS TOTAL
+    FROM RES_OPT_OBJECTIVE_VALUE WHERE GEO_ID = 'CHAIN' ORDER BY DELIVERY_ID"
+  echo
+  messages "$rlib"
+fi
 echo
 echo "zandrel-run exit status of the recommending request: $rcode"
 
-# The first run that did not succeed gives the script its exit status.
+# A run that gave no result fails the script with 3, whatever its own
+# status (a crash's 128 + N would read as a stop of the script); else the
+# first run that did not succeed gives the script its exit status.
+[ "$no_result" -eq 0 ] || exit 3
 for status in "$code" "$pcode" "$rcode"; do
   if [ "$status" -ne 0 ]; then exit "$status"; fi
 done

@@ -13,7 +13,9 @@ source "$here/tests/tools/lib/tool_test.sh"
 
 mkdir -p "$work/stubs" "$work/old" "$work/new"
 # TOTALS_old and TOTALS_new: the instructions each build's run counts; none
-# (or unset) writes no callgrind file.
+# (or unset) writes no callgrind file; load is a run that cannot load its
+# module: it ends at once, before any import, with the totals callgrind
+# writes for it, 0.
 cat > "$work/stubs/valgrind" <<'STUB'
 #!/usr/bin/env bash
 for arg in "$@"; do
@@ -23,6 +25,11 @@ for arg in "$@"; do
   esac
 done
 totals=TOTALS_$build
+if [ "${!totals:-none}" = load ]; then
+  echo "totals: 0" > "$out.1"
+  printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2
+  exit 3
+fi
 [ "${!totals:-none}" = none ] || echo "totals: ${!totals}" > "$out.1"
 echo "TIME: Total time for import = 0.01"
 sleep 120 &
@@ -36,9 +43,10 @@ for build in old new; do
   chmod +x "$work/$build/"*
 done
 
-# TOTALS_old | TOTALS_new | exit status | the line expected on standard
-# output (after the heading) or on standard error.
-while IFS='|' read -r old new expected line; do
+# TOTALS_old | TOTALS_new | exit status | runs that went on until ended |
+# the line expected on standard output (after the heading) or on standard
+# error.
+while IFS='|' read -r old new expected runs line; do
   what="old $old, new $new"
   rm -f -- "$work/pids"
   mkdir -p "$work/tmp"
@@ -46,14 +54,18 @@ while IFS='|' read -r old new expected line; do
     timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(tail -3 "$work/stderr")"
+  line=${line//WORK/$work}
   grep -qxFh -- "$line" "$work/stdout" "$work/stderr" || fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"
-  [ "$(wc -l < "$work/pids")" -eq 2 ] || fail "$what: $(wc -l < "$work/pids") runs, not 2"
+  [ "$(cat "$work/pids" 2>/dev/null | wc -l)" -eq "$runs" ] || fail "$what: $(wc -l < "$work/pids") runs, not $runs"
   left_running "$what" "$work/pids"
   [ -z "$(ls -A "$work/tmp")" ] || fail "$what: left $(ls -A "$work/tmp")"
 done <<'CASES'
-1000|1100|0|       1             1000             1100   1.1000
-none|1100|1|bench-import-instructions.sh: no count for 1 stores (old 'none', new '1100')
-1000|none|1|bench-import-instructions.sh: no count for 1 stores (old '1000', new 'none')
+1000|1100|0|2|       1             1000             1100   1.1000
+none|1100|1|2|bench-import-instructions.sh: no count for 1 stores (old 'none', new '1100')
+1000|none|1|2|bench-import-instructions.sh: no count for 1 stores (old '1000', new 'none')
+load|1100|1|1|bench-import-instructions.sh: no count for 1 stores (old 'none', new '1100')
+1000|load|1|1|bench-import-instructions.sh: no count for 1 stores (old '1000', new 'none')
+1000|load|1|1|bench-import-instructions.sh: the run of WORK/new: its import never ended: zandrel-run: cannot load module: libzandrel.so: cannot open shared object file
 CASES
 
 [ "$failures" -eq 0 ] && echo "bench-import-instructions: all cases pass"

@@ -12,9 +12,10 @@ source "$here/tests/tools/lib/tool_test.sh"
 
 # The stand-in build. zandrel-genlib makes a library with one table;
 # zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
-# "return code 0", or with RUN_MODE=crash dies by a signal half-way, or with
-# RUN_MODE=hang starts a program of its own, writes both their process ids
-# into RUN_PIDS and waits.
+# "return code 0", or with RUN_MODE=crash dies by a signal half-way, with
+# RUN_MODE=load fails to load its module, with RUN_MODE=exitcrash dies by a
+# signal after its return code, or with RUN_MODE=hang starts a program of
+# its own, writes both their process ids into RUN_PIDS and waits.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/zandrel-genlib" <<'STUB'
@@ -28,6 +29,7 @@ lib=${2#*=}
 echo "TIME: 0.25 the import"
 echo "run ${RUN_MARK:-1}"
 [ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
+[ "${RUN_MODE:-ok}" != load ] || { echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3; }
 if [ "${RUN_MODE:-ok}" = hang ]; then
   sleep 120 &
   echo "$$ $!" > "$RUN_PIDS"
@@ -35,6 +37,7 @@ if [ "${RUN_MODE:-ok}" = hang ]; then
 fi
 sqlite3 "$lib" "CREATE TABLE IF NOT EXISTS RES_STUB (MARK); INSERT INTO RES_STUB VALUES (${RUN_MARK:-1});"
 echo "return code 0" >&2
+[ "${RUN_MODE:-ok}" != exitcrash ] || kill -SEGV $$
 STUB
   chmod +x "$1/zandrel-genlib" "$1/zandrel-run"
 }
@@ -130,11 +133,16 @@ run capture "$work/p2"; status=$?
   fail "a list naming example.db: status $status $(cat "$work/stderr")"
 [ "$(files_of "$work/p2")" = "$before" ] || fail "a list naming example.db: the folder changed"
 
-# A run that does not end leaves the earlier capture as it was.
+# A run that does not end as a run ends leaves the earlier capture as it
+# was: one that dies half-way, one that cannot load its module, and one that
+# writes its return code and then dies.
 before=$(files_of "$out")
-RUN_MODE=crash RUN_MARK=4 run capture "$out"; status=$?
-[ "$status" -eq 4 ] && grep -q "the run of example did not end" "$work/stderr" || fail "crashed run: status $status"
-[ "$(files_of "$out")" = "$before" ] || fail "crashed run: the earlier capture changed"
+for mode in crash load exitcrash; do
+  RUN_MODE=$mode RUN_MARK=4 run capture "$out"; status=$?
+  [ "$status" -eq 4 ] && grep -q "the run of example did not end" "$work/stderr" ||
+    fail "$mode run: status $status: $(cat "$work/stderr")"
+  [ "$(files_of "$out")" = "$before" ] || fail "$mode run: the earlier capture changed"
+done
 
 # Stopped by INT, TERM or HUP while zandrel-run works, the tool ends it and
 # the program it started before it removes its temporary folder (they once

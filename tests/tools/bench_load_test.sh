@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# tools/bench-load.sh fails, and says which library's run and what it said,
+# when a run gave no result (a runner that could not load its module or
+# died by a signal; with IMPORT_ONLY=1 one whose import never ended),
+# instead of printing a line of zeros and ending with 0.
+# The build (ZDL_BIN) is a stand-in whose zandrel-run does what RUN says.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+tool=$here/tools/bench-load.sh
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+mkdir -p "$work/build"
+cat > "$work/build/zandrel-genlib" <<'STUB'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do [ "$1" != --out ] || : > "$2"; shift; done
+STUB
+printf '#!/bin/sh\necho "0.01 seconds"\n' > "$work/build/zandrel-rawread"
+cat > "$work/build/zandrel-run" <<'STUB'
+#!/usr/bin/env bash
+case ${RUN:-ok} in
+  ok) echo "TIME: Total time for import = 0.02"; echo "Processing Delivery 1"; echo "return code 0" >&2 ;;
+  load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
+  crash) echo "TIME: Total time for import = 0.02"; kill -SEGV $$ ;;
+esac
+STUB
+chmod +x "$work/build/"*
+
+# RUN | IMPORT_ONLY | exit status | a line the output must hold (standard
+# output or error).
+while IFS='|' read -r run import_only expected line; do
+  what="run $run, IMPORT_ONLY=$import_only"
+  mkdir -p "$work/tmp"
+  RUN=$run IMPORT_ONLY=$import_only ZDL_BIN=$work/build TMPDIR=$work/tmp timeout 60 "$tool" 10 \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
+  grep -qF -- "$line" "$work/stdout" "$work/stderr" ||
+    fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"
+  # A run that gave no result gets no line of figures.
+  [ "$expected" -eq 0 ] || ! grep -q '^ *10 x 50 ' "$work/stdout" || fail "$what: a line of figures: $(cat "$work/stdout")"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "$what: left $(ls -A "$work/tmp")"
+done <<'CASES'
+ok|0|0|return code 0
+ok|1|0|stopped after the import
+load|0|1|bench-load: the run of 10 gave no result (Command exited with non-zero status 3): zandrel-run: cannot load module
+crash|0|1|bench-load: the run of 10 gave no result (Command terminated by signal 11)
+load|1|1|bench-load: the run of 10 gave no result (its import never ended): zandrel-run: cannot load module
+CASES
+
+[ "$failures" -eq 0 ] && echo "bench-load: all cases pass"
+exit "$failures"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# tools/compare-plans.sh passes a case only when both runs gave a result: a
+# run that could not load its module, died by a signal or ended without a
+# return code fails its case, named with what the runner said, counted, and
+# the script fails; so does a library that could not be made.
+# The builds are stand-ins: zandrel-run in folders a/ and b/ does what
+# RUN_a or RUN_b says, and zandrel-genlib what GENLIB says.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+tool=$here/tools/compare-plans.sh
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+mkdir -p "$work/a" "$work/b"
+# ok: writes a result table and ends as a run ends; load: the runner's own
+# failure to load its module (exit status 3, no return code); crash: dies
+# by a signal before its return code; mute: ends 0 without one.
+cat > "$work/a/zandrel-run" <<'STUB'
+#!/usr/bin/env bash
+mode=RUN_$(basename "$(dirname "$0")")
+lib=${2#*=}
+case ${!mode:-ok} in
+  ok) sqlite3 "$lib" "CREATE TABLE RES_STUB (X); INSERT INTO RES_STUB VALUES (1);"; echo "return code 0" >&2 ;;
+  load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
+  crash) echo "Processing Delivery 1"; kill -SEGV $$ ;;
+  mute) ;;
+esac
+STUB
+cp "$work/a/zandrel-run" "$work/b/zandrel-run"
+cat > "$work/genlib" <<'STUB'
+#!/usr/bin/env bash
+while [ $# -gt 0 ]; do [ "$1" != --out ] || out=$2; shift; done
+if [ "${GENLIB:-ok}" = fail ]; then echo "zandrel-genlib: --stores must be at least 1" >&2; exit 2; fi
+sqlite3 "$out" "CREATE TABLE REQUEST (REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD); INSERT INTO REQUEST VALUES ('OPT', 0, 0);"
+STUB
+chmod +x "$work/a/zandrel-run" "$work/b/zandrel-run" "$work/genlib"
+
+# RUN_a | RUN_b | GENLIB | exit status | a line the output must hold | a
+# line it must not hold ('-' none).
+while IFS='|' read -r run_a run_b genlib expected line never; do
+  what="A $run_a, B $run_b, genlib $genlib"
+  rm -rf -- "$work/out"
+  RUN_a=$run_a RUN_b=$run_b GENLIB=$genlib ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
+    timeout 60 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
+  grep -qF -- "$line" "$work/stdout" || fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"
+  [ "$never" = - ] || ! grep -qF -- "$never" "$work/stdout" || fail "$what: a line '$never': $(cat "$work/stdout")"
+done <<'CASES'
+ok|ok|ok|0|1 cases: 1 same, 0 differ, 0 vary from run to run, 0 timed out, 0 gave no result|FAILED
+load|load|ok|1|FAILED   opt-none-s0: A exit status 3, no return code: zandrel-run: cannot load module: libzandrel.so|same     opt-none-s0
+load|load|ok|1|1 cases: 0 same, 0 differ, 0 vary from run to run, 0 timed out, 1 gave no result|same     opt-none-s0
+ok|load|ok|1|B exit status 3, no return code: zandrel-run: cannot load module|A exit status
+crash|crash|ok|1|A exit status 139 (SIGSEGV), no return code: Processing Delivery 1|same     opt-none-s0
+ok|mute|ok|1|B exit status 0, no return code|same     opt-none-s0
+ok|ok|fail|1|NO LIBRARY opt-none-s0: |timed out, 0 gave no result
+ok|ok|fail|1|ended with exit status 2: zandrel-genlib: --stores must be at least 1|same     opt-none-s0
+CASES
+
+# A case's result from an earlier run in a kept ZDL_OUT is not this run's:
+# with the library not made now, the earlier "same" does not count.
+rm -rf -- "$work/out"
+ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > /dev/null 2>&1 ||
+  fail "first run in a kept folder: status $?"
+GENLIB=fail ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+  > "$work/stdout" 2>&1
+status=$?
+[ "$status" -eq 1 ] && grep -q "0 same, .* 1 gave no result" "$work/stdout" ||
+  fail "second run in a kept folder: status $status: $(cat "$work/stdout")"
+
+[ "$failures" -eq 0 ] && echo "compare-plans: all cases pass"
+exit "$failures"

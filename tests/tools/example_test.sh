@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# tools/example.sh names a run that gave no result (a runner that could not
+# load its module, or died by a signal), shows none of its tables (the
+# schema's, empty) and ends with 3; and each run's trace goes to a log of
+# its own, never over a file already there.
+# The script runs as a copy in a checkout of stand-ins: cmake and ninja on
+# PATH build nothing, and build/zandrel-run does what RUN_demo, RUN_prof or
+# RUN_rec says for the library of that name.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+tree=$work/tree
+mkdir -p "$tree/tools" "$tree/db" "$tree/examples" "$tree/build" "$work/stubs"
+cp -p "$here"/tools/*.sh "$tree/tools/"
+cp -pR "$here"/tools/lib "$tree/tools/"
+cp -p "$here"/db/schema.sql "$tree/db/"
+cp -p "$here"/examples/*.sql "$tree/examples/"
+printf '#!/bin/sh\n' > "$work/stubs/cmake"
+printf '#!/bin/sh\n' > "$work/stubs/ninja"
+cat > "$tree/build/zandrel-run" <<'STUB'
+#!/usr/bin/env bash
+name=${2%%=*}
+mode=RUN_$name
+case ${!mode:-ok} in
+  ok) echo "the trace of $name"; echo "return code 0" >&2 ;;
+  load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
+  crash) kill -SEGV $$ ;;
+esac
+STUB
+chmod +x "$work/stubs/"* "$tree/build/zandrel-run"
+
+# RUN_demo | RUN_prof | RUN_rec | exit status | a line on standard error
+# ('-' none) | a heading the output must hold ('-' none) | one it must not.
+while IFS='|' read -r demo prof rec expected said shown hidden; do
+  what="OPT $demo, LKD $prof, RECO $rec"
+  mkdir -p "$work/tmp"
+  RUN_demo=$demo RUN_prof=$prof RUN_rec=$rec TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
+    timeout 60 "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stderr")"
+  if [ "$said" = - ]; then
+    ! grep -q 'gave no result' "$work/stderr" || fail "$what: $(cat "$work/stderr")"
+  else
+    grep -qF -- "$said" "$work/stderr" || fail "$what: no line '$said': $(cat "$work/stderr")"
+  fi
+  [ "$shown" = - ] || grep -qxF -- "$shown" "$work/stdout" || fail "$what: no '$shown': $(cat "$work/stdout")"
+  [ "$hidden" = - ] || ! grep -qxF -- "$hidden" "$work/stdout" || fail "$what: '$hidden' shown: $(cat "$work/stdout")"
+  rm -rf -- "$work/tmp"
+done <<'CASES'
+ok|ok|ok|0|-|Cost per delivery with the recommended packs (the whole chain):|-
+load|load|load|3|example.sh: the first example request (OPT) gave no result: zandrel-run ended with exit status 3|-|DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):
+load|load|load|3|example.sh: the recommending request (RECO) gave no result|-|RES_MESSAGE:
+crash|ok|ok|3|the first example request (OPT) gave no result: zandrel-run ended with exit status 139 (SIGSEGV)|RES_PROD_GEO_PROFILE (delivery 1):|Store orders (pack: outers+loose inners):
+ok|ok|crash|3|the recommending request (RECO) gave no result|DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):|Recommended packs (SKU: units per inner; inners per outer):
+ok|load|ok|3|the profile request (LKD) gave no result|Recommended packs (SKU: units per inner; inners per outer):|RES_STORE_SIZE_NEED (delivery 1, STORE_001):
+CASES
+
+# Two runs on one machine: each trace in a log of its own, named in the
+# output, and a file already at the old shared name is left as it was.
+mkdir -p "$work/tmp"
+echo "a planner's notes" > "$work/tmp/zandrel-example.log"
+logs=()
+for i in 1 2; do
+  TMPDIR=$work/tmp PATH="$work/stubs:$PATH" "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr" ||
+    fail "run $i: status $?: $(cat "$work/stderr")"
+  log=$(sed -n 's/^(the run.s trace is in \(.*\))$/\1/p' "$work/stdout")
+  [ -f "$log" ] && [ "$(cat "$log")" = "the trace of demo" ] || fail "run $i: no trace in '$log'"
+  logs+=("$log")
+done
+[ "${logs[0]}" != "${logs[1]}" ] || fail "both runs wrote their trace to ${logs[0]}"
+[ "$(cat "$work/tmp/zandrel-example.log")" = "a planner's notes" ] || fail "the file at the shared name was overwritten"
+
+[ "$failures" -eq 0 ] && echo "example: all cases pass"
+exit "$failures"
