@@ -30,6 +30,8 @@ alive() {
 # run_child wait for); READY, after run_child, whether that process ran on.
 cat > "$work/jobs.sh" <<EOF
 #!/usr/bin/env bash
+# As strict as the tools' scripts.
+set -euo pipefail
 source "$here/tools/lib/stop-children.sh"
 $(declare -f alive)
 # With SLOW set, each of the library's waits takes a second.

@@ -66,9 +66,9 @@ stop_read_stats() {
   local -a field
   for file; do
     stat=
-    # Up to the end of the file (it holds no NUL): a line would end inside
-    # a name that holds a newline.
-    read -r -d '' stat <"$file"
+    # Up to the end of the file (it holds no NUL), where read says 1: a
+    # line would end inside a name that holds a newline.
+    read -r -d '' stat <"$file" || :
     # The name, in parentheses, holds what its program chose: blanks,
     # newlines, ") ". It runs from the first "(" to the last ")" of the
     # file; the pid is before it, and the state, parent, group and the
