@@ -62,7 +62,7 @@ declare -gA stop_targets=()
 # has ended, its group in stop_pgrp. A file that is gone (its process was
 # reaped) or not whole gives nothing.
 stop_read_stats() {
-  local IFS=$' \t\n' file stat pid
+  local IFS=$' \t\n' file stat head pid
   local -a field
   for file; do
     stat=
@@ -73,10 +73,13 @@ stop_read_stats() {
     # newlines, ") ". It runs from the first "(" to the last ")" of the
     # file; the pid is before it, and the state, parent, group and the
     # rest, all numbers but the state's letter, follow it. The start time
-    # is the 20th of those.
-    pid=${stat%% (*}
+    # is the 20th of those. (The last ")" found from the end, then cut off
+    # as text: a pattern that looks for it from the start costs more than
+    # the read, with thousands of processes.)
+    head=${stat%')'*}
+    pid=${head%% (*}
     # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
-    field=(${stat##*)})
+    field=(${stat#"$head)"})
     [[ ${#field[@]} -ge 20 && -n $pid && $pid != *[!0-9]* && ${field[1]}${field[2]}${field[19]} != *[!0-9]* ]] || continue
     stop_start[$pid]=${field[19]}
     stop_ppid[$pid]=${field[1]}
@@ -259,8 +262,8 @@ stop_find_targets() {
   while [ -n "$more" ]; do
     more=
     for pid in "${!stop_pgrp[@]}"; do
-      [ -z "${tree[$pid]:-}" ] && [ "${stop_pgrp[$pid]}" != "$stop_own_group" ] || continue
-      if [ -n "${found[${stop_pgrp[$pid]}]:-}" ] || [ -n "${tree[${stop_ppid[$pid]}]:-}" ]; then
+      [[ -z ${tree[$pid]:-} && ${stop_pgrp[$pid]} != "$stop_own_group" ]] || continue
+      if [[ -n ${found[${stop_pgrp[$pid]}]:-} || -n ${tree[${stop_ppid[$pid]}]:-} ]]; then
         tree[$pid]=1
         stop_know "$pid"
         more=1
@@ -336,20 +339,37 @@ end_children() {
   # A job whose start the signal cut short, before its pid was kept.
   if [ -n "$stop_starting" ] && [ -n "${!-}" ] && [ "${!-}" != "$stop_pid_before" ]; then stop_keep_started; fi
   [ ${#stop_groups[@]} -gt 0 ] || return 0
+  local stop_now began took kill_at give_up looked='' killed='' pause
+  stop_clock
+  began=$stop_now
   stop_targets=()
   stop_find_targets
   stop_send TERM
-  local stop_now kill_at give_up killed=
   stop_clock
+  took=$((stop_now - began))
   kill_at=$((stop_now + 5000000))
   give_up=$((stop_now + 10000000))
   while stop_targets_run; do
     stop_clock
     [ "$stop_now" -lt "$give_up" ] || break
-    if [ -z "$killed" ] && [ "$stop_now" -ge "$kill_at" ]; then
-      stop_find_targets
-      stop_send KILL
-      killed=1
+    if [ -z "$killed" ]; then
+      # The look down the tree before the KILL, for what the survivors
+      # started since the TERM, reads all of /proc as the first did: it
+      # begins as long ahead as the first took, and a round, so that the
+      # KILL keeps its time however many processes there are.
+      if [ -z "$looked" ] && [ $((stop_now + took + 100000)) -ge "$kill_at" ]; then
+        stop_find_targets
+        looked=1
+        stop_clock
+      fi
+      if [ "$stop_now" -ge "$kill_at" ]; then
+        stop_send KILL
+        killed=1
+      elif [ $((kill_at - stop_now)) -lt 100000 ]; then
+        printf -v pause '0.%06d' $((kill_at - stop_now))
+        sleep "$pause"
+        continue
+      fi
     fi
     sleep 0.1
   done
