@@ -74,6 +74,40 @@ said() {
   [ -z "$said" ] || fail "$1: the script said: $said"
 }
 
+# A program that shrugs off TERM, with the stop's rounds made slow: it must
+# be KILLed, and the script ended, well within 20 seconds of the test's TERM
+# (five seconds and a round, with room to spare on a loaded machine), and
+# not before five seconds.
+what="a program that shrugs off TERM, each round a second long"
+rm -f -- "$work/left" "$work/ready"
+CASE=stubborn SLOW=1 LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
+script=$!
+if ready "$work/left"; then
+  read -r left < "$work/left"
+  start=${EPOCHREALTIME/[.,]/}
+  kill -TERM "$script"
+  for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
+  killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+  for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
+  ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+  if alive "$left" || alive "$script"; then
+    fail "$what: still runs 20 seconds after the TERM"
+    kill -KILL "$left" "$script" 2> /dev/null
+  else
+    echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
+    # The stop's own TERM follows the test's.
+    [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
+  fi
+  wait "$script"
+  status=$?
+  [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
+  said "$what"
+else
+  fail "$what: the script ended or never started its job: $(cat "$work/stderr")"
+  kill -KILL "$script" 2> /dev/null
+  wait "$script"
+fi
+
 # The odd names, as printf writes them (a name keeps 15 bytes); how the
 # program with that name runs: left in a job's group by start_child or by
 # run_child, at the stop; left by run_child, which must wait until it ends;
@@ -124,40 +158,6 @@ s\n) x;elsewhere
 ) R 1 2\n3 (;start
 ) R 1 2\n3 (;elsewhere
 CASES
-
-# A program that shrugs off TERM, with the stop's rounds made slow: it must
-# be KILLed, and the script ended, well within 20 seconds of the test's TERM
-# (five seconds and a round, with room to spare on a loaded machine), and
-# not before five seconds.
-what="a program that shrugs off TERM, each round a second long"
-rm -f -- "$work/left" "$work/ready"
-CASE=stubborn SLOW=1 LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
-script=$!
-if ready "$work/left"; then
-  read -r left < "$work/left"
-  start=${EPOCHREALTIME/[.,]/}
-  kill -TERM "$script"
-  for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
-  killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-  for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-  if alive "$left" || alive "$script"; then
-    fail "$what: still runs 20 seconds after the TERM"
-    kill -KILL "$left" "$script" 2> /dev/null
-  else
-    echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
-    # The stop's own TERM follows the test's.
-    [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
-  fi
-  wait "$script"
-  status=$?
-  [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
-  said "$what"
-else
-  fail "$what: the script ended or never started its job: $(cat "$work/stderr")"
-  kill -KILL "$script" 2> /dev/null
-  wait "$script"
-fi
 
 [ "$failures" -eq 0 ] && echo "the stop reads every name and keeps its clock: all cases pass"
 exit "$failures"
