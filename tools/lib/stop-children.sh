@@ -15,7 +15,7 @@
 # sends TERM to each group started and not yet ended, and to the group of
 # every process those started (timeout, ninja and a script run by another
 # put their children in groups of their own), KILL to what is left of them
-# after about five seconds, and exits with 128 + the signal's number; the
+# five seconds after the TERM, and exits with 128 + the signal's number; the
 # script's EXIT trap runs then, and may change that status. The script's
 # own group, which is its caller's, is never signalled.
 #
@@ -47,38 +47,79 @@ stop_groups=()
 # Set while a job is being started: its pid may not be in stop_groups yet.
 stop_starting=
 stop_pid_before=
-# Every process that runs, by pid: its parent and its group. And the start
-# time of every process there is, also of one that has ended and waits to
-# be reaped (its number is not free yet).
+# Every process read, by pid: its parent and its start time, also of one
+# that has ended and waits to be reaped (its number is not free yet); and,
+# of one that runs, its group.
 declare -gA stop_ppid=() stop_pgrp=() stop_start=()
 # The processes known to be the script's own, by pid: their start times.
 declare -gA stop_known=()
 # The groups a stop signals.
 declare -gA stop_targets=()
 
+# stop_read_stats FILE...: reads each /proc/PID/stat named, whole, in one
+# read and without a fork, and keeps what it says of its process: its start
+# time in stop_start, its parent in stop_ppid and, but for a process that
+# has ended, its group in stop_pgrp. A file that is gone (its process was
+# reaped) or not whole gives nothing.
+stop_read_stats() {
+  local IFS=$' \t\n' file stat head pid
+  local -a field
+  for file; do
+    stat=
+    # Up to the end of the file (it holds no NUL), where read says 1: a
+    # line would end inside a name that holds a newline.
+    read -r -d '' stat <"$file" || :
+    # The name, in parentheses, holds what its program chose: blanks,
+    # newlines, ") ". It runs from the first "(" to the last ")" of the
+    # file; the pid is before it, and the state, parent, group and the
+    # rest, all numbers but the state's letter, follow it. The start time
+    # is the 20th of those. (The last ")" found from the end, then cut off
+    # as text: a pattern that looks for it from the start costs more than
+    # the read, with thousands of processes.)
+    head=${stat%')'*}
+    pid=${head%% (*}
+    # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
+    field=(${stat#"$head)"})
+    [[ ${#field[@]} -ge 20 && -n $pid && $pid != *[!0-9]* && ${field[1]}${field[2]}${field[19]} != *[!0-9]* ]] || continue
+    stop_start[$pid]=${field[19]}
+    stop_ppid[$pid]=${field[1]}
+    # A zombie (or a process being torn down) has ended: it runs nothing.
+    case ${field[0]} in Z | X) continue ;; esac
+    stop_pgrp[$pid]=${field[2]}
+  done
+}
+
+# stop_read_proc: what stop_read_stats keeps, for every process there is.
+# For the stop's walk down the tree and for a leader's look at its group:
+# what a process's group and parent are, only its own file says.
 stop_read_proc() {
   stop_ppid=()
   stop_pgrp=()
   stop_start=()
-  local stat fields pid
-  local -a field
-  for stat in /proc/[0-9]*/stat; do
-    read -r fields 2>/dev/null <"$stat" || continue
-    pid=${fields%% *}
-    # The name in parentheses may hold spaces; the state, parent, group and
-    # the rest, all numbers but the state's letter, follow its last
-    # parenthesis. The start time is the 20th of them.
-    # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
-    field=(${fields##*) })
-    stop_start[$pid]=${field[19]}
-    # A zombie has ended: it runs nothing.
-    [ "${field[0]}" != Z ] || continue
-    stop_ppid[$pid]=${field[1]}
-    stop_pgrp[$pid]=${field[2]}
-  done
+  stop_read_stats /proc/[0-9]*/stat 2>/dev/null
 }
-stop_read_proc
-stop_own_group=${stop_pgrp[$$]}
+
+# stop_read PID...: what stop_read_stats keeps, for the processes named
+# only, forgetting what it kept for one that is gone. Far cheaper than all
+# of /proc where thousands of processes run.
+stop_read() {
+  local pid
+  local -a files=()
+  for pid; do
+    unset "stop_ppid[$pid]" "stop_pgrp[$pid]" "stop_start[$pid]"
+    files+=("/proc/$pid/stat")
+  done
+  stop_read_stats ${files[@]+"${files[@]}"} 2>/dev/null
+}
+stop_read $$
+stop_own_group=${stop_pgrp[$$]:-}
+
+# stop_clock: sets stop_now to the time, in microseconds, without a fork
+# (bash before 5.0, which has no EPOCHREALTIME, counts whole seconds).
+stop_clock() {
+  local now=${EPOCHREALTIME:-}
+  if [ -n "$now" ]; then stop_now=$((10#${now/[.,]/})); else stop_now=$((SECONDS * 1000000)); fi
+}
 
 # stop_know PID: keeps PID's start time, as read last, as that of a process
 # of the script's own.
@@ -87,7 +128,7 @@ stop_know() {
 }
 
 # stop_group_is_own GROUP: whether GROUP is still the script's own, by what
-# stop_read_proc read last.
+# was read last of its leader and of the processes known as the script's.
 stop_group_is_own() {
   local group=$1 pid
   if [ -n "${stop_start[$group]:-}" ]; then
@@ -113,14 +154,10 @@ stop_group_is_own() {
 # reaped already (the number may be another program's by now): its job is no
 # group to stop, and nothing is kept for it.
 stop_keep_started() {
-  local pid=$! stat
-  local -a field=()
-  if read -r stat 2>/dev/null <"/proc/$pid/stat"; then
-    # shellcheck disable=SC2206 # numbers and one letter: nothing to glob
-    field=(${stat##*) })
-  fi
-  if [ "${field[1]:-}" = "$BASHPID" ]; then
-    stop_known[$pid]=${field[19]}
+  local pid=$!
+  stop_read "$pid"
+  if [ "${stop_ppid[$pid]:-}" = "$BASHPID" ]; then
+    stop_known[$pid]=${stop_start[$pid]}
   else
     unset "stop_known[$pid]"
   fi
@@ -192,8 +229,8 @@ run_child() {
 # their job runs any more. Forgets the start times of the processes that no
 # longer run.
 forget_ended_children() {
-  stop_read_proc
   local pid group kept=()
+  stop_read ${stop_groups[@]+"${stop_groups[@]}"} "${!stop_known[@]}"
   for group in ${stop_groups[@]+"${stop_groups[@]}"}; do
     if [ -n "${stop_pgrp[$group]:-}" ] && [ "${stop_start[$group]}" = "${stop_known[$group]:-}" ]; then
       kept+=("$group")
@@ -225,8 +262,8 @@ stop_find_targets() {
   while [ -n "$more" ]; do
     more=
     for pid in "${!stop_pgrp[@]}"; do
-      [ -z "${tree[$pid]:-}" ] && [ "${stop_pgrp[$pid]}" != "$stop_own_group" ] || continue
-      if [ -n "${found[${stop_pgrp[$pid]}]:-}" ] || [ -n "${tree[${stop_ppid[$pid]}]:-}" ]; then
+      [[ -z ${tree[$pid]:-} && ${stop_pgrp[$pid]} != "$stop_own_group" ]] || continue
+      if [[ -n ${found[${stop_pgrp[$pid]}]:-} || -n ${tree[${stop_ppid[$pid]}]:-} ]]; then
         tree[$pid]=1
         stop_know "$pid"
         more=1
@@ -247,23 +284,38 @@ stop_find_targets() {
 }
 
 # Whether a process of stop_targets still runs in a group still the
-# script's own.
+# script's own. Each round of the stop's wait asks, so it reads only the
+# groups' leaders and the processes known as the script's (every one in
+# those groups when the stop looked), not all of /proc.
 stop_targets_run() {
-  local pid group
-  local -A live=()
-  stop_read_proc
-  for pid in "${!stop_pgrp[@]}"; do live[${stop_pgrp[$pid]}]=1; done
+  local pid group all=
+  stop_read "${!stop_targets[@]}" "${!stop_known[@]}"
   for group in "${!stop_targets[@]}"; do
-    if [ -n "${live[$group]:-}" ] && stop_group_is_own "$group"; then return 0; fi
+    stop_group_is_own "$group" || continue
+    for pid in "${!stop_known[@]}"; do
+      [ "${stop_pgrp[$pid]:-}" != "$group" ] || return 0
+    done
+    # Its leader has ended but is not reaped yet, which keeps the proof, and
+    # what it started since the stop looked may run on in the group: only
+    # all of /proc says (seldom: a leader is reaped at once).
+    if [ -n "${stop_start[$group]:-}" ] && [ -z "$all" ]; then
+      stop_read_proc
+      all=1
+    fi
+    [ -z "$all" ] || for pid in "${!stop_pgrp[@]}"; do
+      [ "${stop_pgrp[$pid]}" != "$group" ] || return 0
+    done
   done
   return 1
 }
 
 # signal_child SIGNAL GROUP: sends SIGNAL to GROUP if, read just before, it
-# is still the script's own.
+# is still the script's own: its leader's start time, read, or once the
+# leader has gone, those of the processes known as the script's.
 signal_child() {
   local group=$2
-  stop_read_proc
+  stop_read "$group"
+  [ -n "${stop_start[$group]:-}" ] || stop_read "${!stop_known[@]}"
   # No group of ours is 0 or 1, which kill would read as the script's own
   # group and as every process it may signal; nor the script's own group,
   # which its caller shares.
@@ -278,22 +330,46 @@ stop_send() {  # SIGNAL
 }
 
 # end_children: TERM to every group started and to those of what they
-# started, then KILL to what is left of them after about five seconds;
-# returns once none of them runs (or after ten seconds, for a process that
-# no signal ends, stuck in the kernel).
+# started, then KILL to what is left of them five seconds after the TERM;
+# returns once none of them runs (or ten seconds after the TERM, for a
+# process that no signal ends, stuck in the kernel). Both times are the
+# clock's: a count of rounds would stretch with the load and with the
+# number of processes there are, which slow each round.
 end_children() {
   # A job whose start the signal cut short, before its pid was kept.
   if [ -n "$stop_starting" ] && [ -n "${!-}" ] && [ "${!-}" != "$stop_pid_before" ]; then stop_keep_started; fi
   [ ${#stop_groups[@]} -gt 0 ] || return 0
+  local stop_now began took kill_at give_up looked='' killed='' pause
+  stop_clock
+  began=$stop_now
   stop_targets=()
   stop_find_targets
   stop_send TERM
-  local tries
-  for ((tries = 0; tries < 100; ++tries)); do
-    stop_targets_run || break
-    if [ "$tries" -eq 50 ]; then
-      stop_find_targets
-      stop_send KILL
+  stop_clock
+  took=$((stop_now - began))
+  kill_at=$((stop_now + 5000000))
+  give_up=$((stop_now + 10000000))
+  while stop_targets_run; do
+    stop_clock
+    [ "$stop_now" -lt "$give_up" ] || break
+    if [ -z "$killed" ]; then
+      # The look down the tree before the KILL, for what the survivors
+      # started since the TERM, reads all of /proc as the first did: it
+      # begins as long ahead as the first took, and a round, so that the
+      # KILL keeps its time however many processes there are.
+      if [ -z "$looked" ] && [ $((stop_now + took + 100000)) -ge "$kill_at" ]; then
+        stop_find_targets
+        looked=1
+        stop_clock
+      fi
+      if [ "$stop_now" -ge "$kill_at" ]; then
+        stop_send KILL
+        killed=1
+      elif [ $((kill_at - stop_now)) -lt 100000 ]; then
+        printf -v pause '0.%06d' $((kill_at - stop_now))
+        sleep "$pause"
+        continue
+      fi
     fi
     sleep 0.1
   done

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# tools/lib/stop-children.sh reads every process right, whatever its name,
+# and keeps its stop to the clock.
+# - A process's name, from its program's file name, may hold a newline, ")"
+#   and blanks. Such a process left in a job's group is waited for by
+#   run_child and ended by a stop; one that runs elsewhere is left alone and
+#   breaks nothing (the stop once read /proc/PID/stat a line at a time: it
+#   lost the group of such a process, said "bad array subscript" and left
+#   the process running).
+# - A job's program that shrugs off TERM is KILLed five seconds after the
+#   TERM by the clock, however long each of the stop's rounds takes (the
+#   load and the number of processes to look through slow them; here each
+#   of the library's waits is made to take a second). The stop once counted
+#   rounds and KILLed after 50 of them: after 50 seconds and more here.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
+source "$here/tests/tools/lib/tool_test.sh"
+
+# alive PID: whether PID runs (one that ended and waits to be reaped does
+# not), read whole: its name may hold a newline.
+alive() {
+  local stat=
+  read -r -d '' stat 2> /dev/null < "/proc/$1/stat"
+  stat=${stat##*) }
+  [ -n "$stat" ] && [ "${stat%% *}" != Z ]
+}
+
+# The script. LEFT gets the pid of the process the stop must end (or
+# run_child wait for); READY, after run_child, whether that process ran on.
+cat > "$work/jobs.sh" <<EOF
+#!/usr/bin/env bash
+# As strict as the tools' scripts.
+set -euo pipefail
+source "$here/tools/lib/stop-children.sh"
+$(declare -f alive)
+# With SLOW set, each of the library's waits takes a second.
+[ -z "\${SLOW:-}" ] || sleep() { command sleep 1; }
+# leave SECONDS: the job's command, which ends at once and leaves the
+# program with the odd name running in its group.
+leave() { "\$ODD" "\$1" & echo "\$!" > "\$LEFT"; }
+case \$CASE in
+  start) start_child leave 60 ;;
+  run) run_child leave 60 ;;
+  run-waits)
+    run_child leave 1
+    read -r left < "\$LEFT"
+    if alive "\$left"; then echo "ran on" > "\$READY"; else echo ended > "\$READY"; fi
+    exit 0 ;;
+  elsewhere) start_child command sleep 60; echo "\$!" > "\$LEFT" ;;
+  stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 60' ;;
+esac
+wait
+EOF
+chmod +x "$work/jobs.sh"
+
+# ready FILE: until the script has written FILE (ten seconds at most), and
+# returns 1 when it has not.
+ready() {
+  local i
+  for ((i = 0; i < 100; ++i)); do
+    [ ! -s "$1" ] || return 0
+    alive "$script" || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# said WHAT: fails when the script wrote to standard error anything but
+# bash's word that a job was ended by a signal.
+said() {
+  local said
+  said=$(grep -Ev '(^|[0-9] )(Terminated|Killed)( |$)' "$work/stderr")
+  [ -z "$said" ] || fail "$1: the script said: $said"
+}
+
+# A program that shrugs off TERM, with the stop's rounds made slow: it must
+# be KILLed, and the script ended, well within 20 seconds of the test's TERM
+# (five seconds and a round, with room to spare on a loaded machine), and
+# not before five seconds.
+what="a program that shrugs off TERM, each round a second long"
+rm -f -- "$work/left" "$work/ready"
+CASE=stubborn SLOW=1 LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
+script=$!
+if ready "$work/left"; then
+  read -r left < "$work/left"
+  start=${EPOCHREALTIME/[.,]/}
+  kill -TERM "$script"
+  for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
+  killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+  for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
+  ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+  if alive "$left" || alive "$script"; then
+    fail "$what: still runs 20 seconds after the TERM"
+    kill -KILL "$left" "$script" 2> /dev/null
+  else
+    echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
+    # The stop's own TERM follows the test's.
+    [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
+  fi
+  wait "$script"
+  status=$?
+  [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
+  said "$what"
+else
+  fail "$what: the script ended or never started its job: $(cat "$work/stderr")"
+  kill -KILL "$script" 2> /dev/null
+  wait "$script"
+fi
+
+# The odd names, as printf writes them (a name keeps 15 bytes); how the
+# program with that name runs: left in a job's group by start_child or by
+# run_child, at the stop; left by run_child, which must wait until it ends;
+# or elsewhere, started by the test, while the stop ends a job.
+while IFS=';' read -r name case; do
+  printf -v name '%b' "$name"
+  what="$case, a program named ${name@Q}"
+  rm -rf -- "$work/odd" "$work/left" "$work/ready"
+  mkdir "$work/odd"
+  cp /bin/sleep "$work/odd/$name"
+  outside=
+  if [ "$case" = elsewhere ]; then
+    "$work/odd/$name" 60 &
+    outside=$!
+  fi
+  CASE=$case ODD=$work/odd/$name LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
+  script=$!
+  if ! ready "$work/left" || { [ "$case" = run-waits ] && ! ready "$work/ready"; }; then
+    fail "$what: the script ended or never started its jobs: $(cat "$work/stderr")"
+  elif [ "$case" = run-waits ]; then
+    [ "$(cat "$work/ready")" = ended ] || fail "$what: run_child returned while what the command left in its group ran on"
+  else
+    kill -TERM "$script"
+  fi
+  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
+  alive "$script" && { fail "$what: the script still runs 20 seconds on"; kill -KILL "$script"; }
+  wait "$script"
+  status=$?
+  expected=143
+  [ "$case" != run-waits ] || expected=0
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected"
+  said "$what"
+  read -r left 2> /dev/null < "$work/left"
+  if [ -n "${left:-}" ] && alive "$left"; then
+    fail "$what: process $left still runs"
+    kill -KILL "$left"
+  fi
+  if [ -n "$outside" ]; then
+    alive "$outside" || fail "$what: the program that ran elsewhere was stopped too"
+    kill -KILL "$outside" 2> /dev/null
+    wait "$outside" 2> /dev/null
+  fi
+done <<'CASES'
+s\n) x;start
+s\n) x;run
+s\n) x;run-waits
+s\n) x;elsewhere
+) R 1 2\n3 (;start
+) R 1 2\n3 (;elsewhere
+CASES
+
+[ "$failures" -eq 0 ] && echo "the stop reads every name and keeps its clock: all cases pass"
+exit "$failures"
