@@ -1027,7 +1027,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
               std::string::npos)
         << refused.err;
     EXPECT_EQ(count_of(refused.err, "wrote "), 0) << refused.err;
-    EXPECT_EQ(bytes_of(dir / "milp-1.mps"), first_problem);
+    EXPECT_TRUE(bytes_of(dir / "milp-1.mps") == first_problem);
     kill(first, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(first, &status, 0), first);
@@ -1035,7 +1035,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     auto [held, listed] = held_and_listed(dir);
     EXPECT_EQ(held, listed);
     EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end()) == listed.end());
-    EXPECT_EQ(bytes_of(dir / "milp-1.mps"), first_problem);
+    EXPECT_TRUE(bytes_of(dir / "milp-1.mps") == first_problem);
 
     ShellRun next = run_shell(second);
     EXPECT_LT(next.exit_status, 2) << next.err;
