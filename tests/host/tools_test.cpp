@@ -914,7 +914,8 @@ TEST(Tools, MilpMpsRemovesNothingWhenItsListCannotBeReplaced)
     const fs::path root = fresh_dir_unfrozen("mps_list_unreplaceable");
     const std::string lib = zdl::test::make_library(
         "mps_list_unreplaceable", zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
-    const std::string run = tool("zandrel-milp-mps") + " --mps DIR --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    const std::string run =
+        tool("zandrel-milp-mps") + " --mps DIR --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
     std::vector<std::string> skipped;
     for (const bool mounted : {false, true}) {
         const char *name = mounted ? "mount_point" : "immutable";
@@ -971,7 +972,8 @@ TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
     };
     const Case cases[] = {
         {"fifo", "a FIFO", [](const fs::path &list, const fs::path &) { mkfifo(list.c_str(), 0644); }},
-        {"link_to_fifo", "a FIFO", [](const fs::path &list, const fs::path &r) { fs::create_symlink(r / "elsewhere.fifo", list); }},
+        {"link_to_fifo", "a FIFO",
+         [](const fs::path &list, const fs::path &r) { fs::create_symlink(r / "elsewhere.fifo", list); }},
         {"folder", "a folder", [](const fs::path &list, const fs::path &) { fs::create_directory(list); }},
         {"socket", "a socket", [](const fs::path &list, const fs::path &) { mknod(list.c_str(), S_IFSOCK | 0644, 0); }},
         {"link_to_device", "a character device",
