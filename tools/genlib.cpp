@@ -738,7 +738,7 @@ int main(int argc, char **argv)
         write_library(db, a, schema);
     }
     finish(a, temp);
-    std::cout << "wrote " << a.out << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes
+    std::cout << "wrote " << shown(a.out) << ": " << a.stores << " stores, " << a.styles << " styles of " << a.sizes
               << " sizes, " << a.deliveries << " deliveries, "
               << static_cast<long long>(a.stores) * a.styles * a.sizes * a.deliveries << " size needs\n";
     return 0;

@@ -33,16 +33,35 @@
 // mistyped folder is never emptied, and no earlier problem is left beside
 // the new ones as if it were one of them.
 //
-// The list names exactly the problems in DIR, also after a stop by INT,
-// TERM or HUP, which waits while the list and the files change. The
-// earlier run's files are all removed before the list that replaces theirs
-// is written (whole, beside its name, and renamed over it); one that cannot
-// be removed stays, named by that list if it was a problem, and the run
-// then writes none of its own beside it. Each problem of the run adds its
-// name to the list, a line appended and put on disk before the rename:
-// the list is not written whole again for every problem, which for a run of
-// 30,000 problems would be 30,000 lists. Every rename is put on disk with
-// its folder.
+// The list names exactly the problem files DIR holds, whatever fails: a
+// stop by INT, TERM or HUP (which waits while the list and the files
+// change), a file that cannot be removed, a list that cannot be replaced,
+// a full disk, a second run. Every change keeps that true:
+//  - Before the first earlier file is removed, a copy of the earlier list
+//    is written beside it and renamed over it. Only once that worked, and
+//    so the list that replaces it is sure to go in its place too (it is no
+//    longer than the copy, and the removals only free room), are the
+//    earlier files removed; a list that cannot be replaced (immutable, a
+//    mount point) leaves DIR as it was, and the run writes nothing into it.
+//  - The earlier run's files are all removed before the list that replaces
+//    theirs is written (whole, beside its name, and renamed over it); one
+//    that cannot be removed stays, named by that list if it was a problem,
+//    and the run then writes none of its own beside it.
+//  - Each problem of the run adds its name to the list, a line appended
+//    and put on disk before the rename, and taken off again should the
+//    rename fail: the list is not written whole again for every problem,
+//    which for a run of 30,000 problems would be 30,000 lists.
+//  - Every rename is put on disk with its folder.
+// A list that is not a regular file (a FIFO, a folder, a socket, a device,
+// or a link to one) is never opened: it stops the tool with DIR as it was.
+// Reading a FIFO would wait forever for a writer, and a device may read as
+// an empty list or never end.
+//
+// One run at a time writes into DIR: each holds a lock on the folder itself
+// (flock, which needs no file in DIR and goes with the process, also when
+// it is killed), and a second run into the same DIR is refused before it
+// changes anything. Two runs would otherwise replace each other's problems
+// and list some twice.
 //
 // DIR is changed only once the run loads its first problem, when the
 // statement has parsed and the library has been read: a run that loads
@@ -56,6 +75,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,11 +85,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +109,9 @@ using zdl::tools::shown;
 
 std::string mps_dir;
 std::vector<std::string> earlier;  // the earlier run's files, until this run replaces them
+std::string earlier_list;          // the earlier run's list as read, when DIR holds one
+bool has_earlier_list = false;
+int dir_lock = -1;                 // DIR, opened and locked while the tool lives
 bool replaced = false;             // whether they are gone and the list is this run's
 std::string replace_fault;         // why they could not be replaced
 off_t list_bytes = 0;              // the length of DIR/.milp-mps-files as this run left it
@@ -106,8 +129,9 @@ const char kUsage[] =
     "Runs STATEMENT as zandrel-run does and writes the n-th MILP the module loads to DIR/milp-n.mps.\n"
     "       STATEMENT is the procedure statement text, or - to read it from standard input\n"
     "  --mps DIR        an existing folder, empty or holding only an earlier run's files (listed in\n"
-    "                   DIR/.milp-mps-files), which are replaced once the run loads its first problem\n"
-    "                   (or ends below 1000 without one); any other file there stops the tool\n"
+    "                   DIR/.milp-mps-files, a regular file), which are replaced once the run loads its\n"
+    "                   first problem (or ends below 1000 without one); any other file there stops the\n"
+    "                   tool, and so does another run still writing into DIR\n"
     "  --solve          solve each problem too (without it every search is skipped and has no plan)\n"
     "  --lib NAME=PATH  maps the library name NAME to an existing SQLite file; the run plans on a\n"
     "                   temporary copy of it, so the library itself is never written, --solve or not;\n"
@@ -116,8 +140,9 @@ const char kUsage[] =
     "Each problem is written as DIR/.milp-n.mps.part and renamed to DIR/milp-n.mps only when whole;\n"
     "one that cannot be written whole (a full disk) is removed and not listed.\n"
     "exit status: 0 the run ended with 0, 1 with warnings (1-999), 2 with 1000 or more,\n"
-    "             3 a usage error, a --mps folder it may not write into, a statement that names no\n"
-    "               library (LIB=) or a library it cannot copy (nothing ran and nothing was changed),\n"
+    "             3 a usage error, a --mps folder it may not write into (or another run writes into),\n"
+    "               a statement that names no library (LIB=) or a library it cannot copy (nothing ran\n"
+    "               and nothing was changed),\n"
     "             4 the run ended but a problem, or the list, could not be written to DIR (or put on\n"
     "               disk), or an earlier problem could not be removed (the list names those left)\n";
 
@@ -127,9 +152,18 @@ int usage(const std::string &problem)
     return 3;
 }
 
+// A line of the tool's own on standard error. DIR and the names in it are
+// the caller's text: their control bytes are written out, so that an ESC
+// or a carriage return in them can neither redraw the terminal nor hide
+// the start of the line.
+void say(const std::string &message)
+{
+    std::cerr << "zandrel-milp-mps: " << shown(message) << "\n";
+}
+
 int refuse(const std::string &problem)
 {
-    std::cerr << "zandrel-milp-mps: " << shown(problem) << "\n";
+    say(problem);
     return 3;
 }
 
@@ -142,9 +176,66 @@ bool is_problem_name(const std::string &name)
     return std::regex_match(name, written_name);
 }
 
+const char *kind_of(mode_t mode)
+{
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something other than a regular file";
+}
+
+// The bytes of the list at `path` into `text`. Empty when read, else why
+// not. Its kind is judged before it is opened, and it is opened without
+// waiting, so that a FIFO put there between the two never holds the tool.
+std::string read_list(const std::string &path, std::string &text)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "cannot read '" + path + "': " + std::strerror(errno);
+    const std::string not_regular = "' is not a regular file (";
+    const std::string unchanged = "), not a list this tool wrote; nothing was changed";
+    if (!S_ISREG(st.st_mode)) return "'" + path + not_regular + kind_of(st.st_mode) + unchanged;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot read '" + path + "': " + std::strerror(errno);
+    std::string why;
+    if (fstat(fd, &st) != 0)
+        why = "cannot read '" + path + "': " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "'" + path + not_regular + kind_of(st.st_mode) + unchanged;
+    char buffer[1 << 16];
+    while (why.empty()) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = "cannot read '" + path + "': " + std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return why;
+}
+
+// Holds DIR for this run until the tool ends: empty when it does, else why
+// not. A lock on the folder itself needs no file in DIR, and the system
+// lets it go when the tool ends however it ends, a kill included.
+std::string lock_mps_dir(const std::string &dir)
+{
+    dir_lock = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_lock < 0) return "cannot open the --mps folder '" + dir + "': " + std::strerror(errno);
+    while (flock(dir_lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK)
+            return "another zandrel-milp-mps run is writing into '" + dir +
+                   "'; nothing was changed (let it end, then run again)";
+        return "cannot lock the --mps folder '" + dir + "': " + std::strerror(errno) + "; nothing was changed";
+    }
+    return "";
+}
+
 // Why DIR may not take this run's files, or empty when it may; the earlier
 // run's files go into `earlier`. Changes nothing: they are removed only
-// once the run has loaded its first problem (replace_earlier).
+// once the run has loaded its first problem (replace_earlier). DIR is
+// locked first, so that what is read here stays as it is for the run.
 std::string check_mps_dir(const std::string &dir)
 {
     std::error_code ec;
@@ -152,6 +243,8 @@ std::string check_mps_dir(const std::string &dir)
     if (!fs::exists(st)) return "--mps folder '" + dir + "' does not exist; make it first";
     if (!fs::is_directory(st)) return "--mps '" + dir + "' is not a folder";
     if (access(dir.c_str(), W_OK | X_OK) != 0) return "cannot write in the --mps folder '" + dir + "'";
+    std::string locked = lock_mps_dir(dir);
+    if (!locked.empty()) return locked;
     bool has_list = false;
     std::vector<std::string> others;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -170,14 +263,16 @@ std::string check_mps_dir(const std::string &dir)
     // is no listed file but the tool's own all the same.
     static const std::regex part_name("\\.milp-[1-9][0-9]*\\.mps\\.part");
     std::set<std::string> names;
-    std::ifstream list(fs::path(dir) / kListName);
+    std::string why = read_list((fs::path(dir) / kListName).string(), earlier_list);
+    if (!why.empty()) return why;
+    has_earlier_list = true;
+    std::istringstream list(earlier_list);
     for (std::string line; std::getline(list, line);) {
         if (!is_problem_name(line))
             return "'" + (fs::path(dir) / kListName).string() + "' lists '" + line +
                    "', not a file this tool writes; nothing was changed";
         names.insert(line);
     }
-    if (!list.eof()) return "cannot read '" + (fs::path(dir) / kListName).string() + "'";
     for (const std::string &name : others) {
         fs::file_status entry = fs::symlink_status(fs::path(dir) / name, ec);
         if (!(names.count(name) || std::regex_match(name, part_name) || name == kListPart) ||
@@ -347,15 +442,13 @@ void sync_dir()
     if (fd >= 0) close(fd);
 }
 
-// Makes `names` the list DIR/.milp-mps-files: written whole beside it,
+// Makes `text` the list DIR/.milp-mps-files: written whole beside it,
 // put on disk and renamed over it. Empty when done, else why not (the list
 // is then as it was). A signal waits until the list is renamed or gone.
-std::string write_list(const std::vector<std::string> &names)
+std::string write_list(const std::string &text)
 {
     HoldSignals hold;
     const std::string part = mps_dir + "/" + kListPart, path = mps_dir + "/" + kListName;
-    std::string text;
-    for (const std::string &name : names) text += name + "\n";
     const std::string cannot = std::string("cannot write ") + kListPart;
     int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return cannot + ": " + std::strerror(errno);
@@ -385,6 +478,18 @@ std::string replace_earlier()
     if (replaced) return "";
     if (!replace_fault.empty()) return replace_fault;
     HoldSignals hold;
+    // Nothing goes until the list is known to be replaceable: the earlier
+    // list, copied beside itself and renamed over itself, is the proof. The
+    // list that follows is never longer (it names some of the same files),
+    // and the removals only free room for it.
+    if (has_earlier_list && !earlier.empty()) {
+        std::string why = write_list(earlier_list);
+        if (!why.empty()) {
+            replace_fault = "cannot replace '" + mps_dir + "/" + kListName + "' (" + why +
+                            "); the earlier run's files are as they were";
+            return replace_fault;
+        }
+    }
     std::vector<std::string> left;
     for (const std::string &name : earlier) {
         std::error_code ec;
@@ -395,10 +500,13 @@ std::string replace_earlier()
                 "cannot remove the earlier run's '" + (fs::path(mps_dir) / name).string() + "': " + ec.message();
         if (is_problem_name(name)) left.push_back(name);
     }
-    std::string why = write_list(left);
+    std::string text;
+    for (const std::string &name : left) text += name + "\n";
+    std::string why = write_list(text);
     if (!why.empty()) {
-        // The earlier list stays, naming files that are gone, as after a
-        // kill: the next run takes such a list all the same.
+        // After the proof above only a fault of the disk itself gets here.
+        // The earlier list then stays, naming files that are gone, as after
+        // a kill: the next run takes such a list all the same.
         replace_fault += (replace_fault.empty() ? "" : "; ") + why;
     }
     replaced = replace_fault.empty();
@@ -503,11 +611,14 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
     }
     if (!why.empty()) {
         ++unwritten;
-        std::cerr << "could not write " << path << " (" << n_rows << " rows, " << n_cols << " columns): " << why
+        std::cerr << shown("could not write " + path + " (" + std::to_string(n_rows) + " rows, " +
+                           std::to_string(n_cols) + " columns): " + why)
                   << "\n";
         return 1;
     }
-    std::cerr << "wrote " << path << " (" << n_rows << " rows, " << n_cols << " columns)\n";
+    std::cerr << shown("wrote " + path + " (" + std::to_string(n_rows) + " rows, " + std::to_string(n_cols) +
+                       " columns)")
+              << "\n";
     return 0;
 }
 
@@ -628,15 +739,15 @@ int main(int argc, char **argv)
     std::cout.flush();
     std::string list_fault;
     if (problems == 0 && code >= 1000) {
-        std::cerr << "zandrel-milp-mps: the run loaded no problem; '" << mps_dir << "' is as it was\n";
+        say("the run loaded no problem; '" + mps_dir + "' is as it was");
     } else if (problems == 0) {
         list_fault = replace_earlier();
-        if (!list_fault.empty()) std::cerr << "zandrel-milp-mps: " << list_fault << "\n";
+        if (!list_fault.empty()) say(list_fault);
     }
     if (unwritten > 0)
-        std::cerr << "zandrel-milp-mps: " << unwritten << " of " << problems << " problems could not be written to '"
-                  << mps_dir << "'\n";
-    if (!sync_fault.empty()) std::cerr << "zandrel-milp-mps: " << sync_fault << "\n";
+        say(std::to_string(unwritten) + " of " + std::to_string(problems) + " problems could not be written to '" +
+            mps_dir + "'");
+    if (!sync_fault.empty()) say(sync_fault);
     std::cerr << "return code " << code << std::endl;
     if (unwritten > 0 || !list_fault.empty() || !sync_fault.empty()) return 4;
     return code >= 1000 ? 2 : (code > 0 ? 1 : 0);

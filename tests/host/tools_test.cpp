@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -846,6 +848,259 @@ TEST(Tools, MilpMpsListsTheProblemItCannotRemove)
     EXPECT_EQ(bytes_of(dir / ".milp-mps-files"), "milp-3.mps\n");
     EXPECT_EQ(held_and_listed(dir).first, std::vector<std::string>{"milp-3.mps"});
     EXPECT_EQ(bytes_of(dir / "milp-3.mps"), "earlier\n");
+    fs::remove_all(root);
+}
+
+namespace {
+
+// What `dir` holds, by name: a regular file's bytes, a link's target, or
+// the kind of anything else (never opened: a FIFO would hold the test).
+std::map<std::string, std::string> contents_of(const std::filesystem::path &dir)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> held;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        const fs::file_status st = entry.symlink_status();
+        std::string &seen = held[entry.path().filename().string()];
+        if (fs::is_symlink(st))
+            seen = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_regular_file(st))
+            seen = "file " + bytes_of(entry.path());
+        else
+            seen = "kind " + std::to_string(static_cast<int>(st.type()));
+    }
+    return held;
+}
+
+// `path` made immutable (chattr +i) while this lives, when the system lets
+// this user do so here.
+class Immutable {
+public:
+    explicit Immutable(const std::filesystem::path &path) : path_(path)
+    {
+        made_ = run_shell("chattr +i " + sh_quoted(path_.string())).exit_status == 0;
+    }
+    ~Immutable()
+    {
+        if (made_) run_shell("chattr -i " + sh_quoted(path_.string()));
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+    bool made() const { return made_; }
+
+private:
+    std::filesystem::path path_;
+    bool made_ = false;
+};
+
+// A fresh folder as fresh_dir makes it, also after a run of the test that
+// was stopped while a file in it was immutable.
+std::filesystem::path fresh_dir_unfrozen(const std::string &name)
+{
+    const std::filesystem::path dir = std::filesystem::path(ZDL_BINARY_DIR) / "test-scratch" / name;
+    if (std::filesystem::exists(dir)) run_shell("chattr -R -i " + sh_quoted(dir.string()) + " 2>/dev/null");
+    return fresh_dir(name);
+}
+
+}  // namespace
+
+// A list that cannot be replaced (immutable, or a mount point in a mount
+// namespace of the test's own) leaves DIR as it was: the tool once removed
+// every earlier problem and then failed to replace the list, which still
+// named them all. It writes none of its own and ends with 4, naming the list.
+TEST(Tools, MilpMpsRemovesNothingWhenItsListCannotBeReplaced)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir_unfrozen("mps_list_unreplaceable");
+    const std::string lib = zdl::test::make_library(
+        "mps_list_unreplaceable", zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string run =
+        tool("zandrel-milp-mps") + " --mps DIR --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    std::vector<std::string> skipped;
+    for (const bool mounted : {false, true}) {
+        const char *name = mounted ? "mount_point" : "immutable";
+        SCOPED_TRACE(name);
+        const fs::path dir = root / name, list = dir / ".milp-mps-files";
+        make_earlier_run(dir, 12);
+        std::string command = run;
+        command.replace(command.find("DIR"), 3, sh_quoted(dir.string()));
+        std::optional<Immutable> frozen;
+        if (!mounted) {
+            frozen.emplace(list);
+            if (!frozen->made()) {
+                skipped.push_back("chattr +i");
+                continue;
+            }
+        } else {
+            if (run_shell("unshare -rm true").exit_status != 0) {
+                skipped.push_back("unshare -rm");
+                continue;
+            }
+            command = "unshare -rm sh -c 'mount --bind \"$1\" \"$1\" || exit 99; shift; exec \"$@\"' sh " +
+                      sh_quoted(list.string()) + " " + command;
+        }
+        const auto before = contents_of(dir);
+        ShellRun ran = run_shell(command);
+        ASSERT_NE(ran.exit_status, 99) << ran.err;
+        EXPECT_EQ(ran.exit_status, 4) << ran.err;
+        EXPECT_NE(ran.err.find("cannot replace '" + list.string() + "'"), std::string::npos) << ran.err;
+        EXPECT_EQ(count_of(ran.err, "wrote "), 0) << ran.err;
+        EXPECT_EQ(count_of(ran.err, "could not write "), 8) << ran.err;
+        EXPECT_TRUE(contents_of(dir) == before);
+        const auto [held, listed] = held_and_listed(dir);
+        EXPECT_EQ(held, listed);
+    }
+    fs::remove_all(root);
+    if (!skipped.empty()) GTEST_SKIP() << "cannot make a list unreplaceable here with " << skipped.front();
+}
+
+// A .milp-mps-files that is no regular file is refused before it is opened,
+// with exit 3 and DIR as it was: a FIFO once held the tool forever, waiting
+// for a writer, and a link to /dev/null read as an empty list, which the
+// run then replaced. (The timeout only ends a tool that waits anyway.)
+TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_list_not_regular");
+    const std::string lib = zdl::test::make_library(
+        "mps_list_not_regular", zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    ASSERT_EQ(mkfifo((root / "elsewhere.fifo").c_str(), 0644), 0);
+    struct Case {
+        const char *name;
+        const char *kind;
+        void (*make)(const fs::path &list, const fs::path &root);
+    };
+    const Case cases[] = {
+        {"fifo", "a FIFO", [](const fs::path &list, const fs::path &) { mkfifo(list.c_str(), 0644); }},
+        {"link_to_fifo", "a FIFO",
+         [](const fs::path &list, const fs::path &r) { fs::create_symlink(r / "elsewhere.fifo", list); }},
+        {"folder", "a folder", [](const fs::path &list, const fs::path &) { fs::create_directory(list); }},
+        {"socket", "a socket", [](const fs::path &list, const fs::path &) { mknod(list.c_str(), S_IFSOCK | 0644, 0); }},
+        {"link_to_device", "a character device",
+         [](const fs::path &list, const fs::path &) { fs::create_symlink("/dev/null", list); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name, list = dir / ".milp-mps-files";
+        fs::create_directories(dir);
+        c.make(list, root);
+        ASSERT_TRUE(fs::exists(fs::symlink_status(list)));
+        const auto before = contents_of(dir);
+        ShellRun ran = run_shell("timeout -s KILL 60 " + tool("zandrel-milp-mps") + " --mps " +
+                                 sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
+        EXPECT_EQ(ran.exit_status, 3) << ran.err;
+        EXPECT_NE(ran.err.find("'" + list.string() + "' is not a regular file (" + c.kind + ")"), std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+        EXPECT_TRUE(contents_of(dir) == before);
+    }
+    fs::remove_all(root);
+}
+
+// A second run into a DIR that another run is writing is refused at once
+// (exit 3, nothing changed): two runs once replaced each other's problems,
+// listed some twice, and one ended as if it had written its own. The lock
+// goes with the first run, killed or not, and the next run takes DIR.
+TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_two_runs"), dir = root / "mps";
+    fs::create_directories(dir);
+    fs::create_directories(root / "tmp");
+    // A unit of 100 stores that a gap of 0 keeps busy on its first problem.
+    const std::string unit = (root / "unit.db").string();
+    ShellRun made = run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(unit) +
+                              " --stores 100 --styles 1 --sizes 8 --deliveries 1 --dcs 1");
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    zdl::test::exec(unit, "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string lib = zdl::test::make_library("mps_two_runs", zdl::test::example_sql() +
+                                                                       "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string second = tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                               sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    pid_t first = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--solve",
+                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"},
+                             (root / "tmp").string(), (root / "output.txt").string());
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(wait_until(first, [&] { return fs::exists(dir / "milp-1.mps"); })) << bytes_of(root / "output.txt");
+    const std::string first_problem = bytes_of(dir / "milp-1.mps");
+    ShellRun refused = run_shell(second);
+    EXPECT_EQ(refused.exit_status, 3) << refused.err;
+    EXPECT_NE(refused.err.find("another zandrel-milp-mps run is writing into '" + dir.string() + "'"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(count_of(refused.err, "wrote "), 0) << refused.err;
+    EXPECT_TRUE(bytes_of(dir / "milp-1.mps") == first_problem);
+    kill(first, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << bytes_of(root / "output.txt");
+    auto [held, listed] = held_and_listed(dir);
+    EXPECT_EQ(held, listed);
+    EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end()) == listed.end());
+    EXPECT_TRUE(bytes_of(dir / "milp-1.mps") == first_problem);
+
+    ShellRun next = run_shell(second);
+    EXPECT_LT(next.exit_status, 2) << next.err;
+    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
+    std::tie(held, listed) = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+    fs::remove_all(root);
+}
+
+// Every line that shows DIR or a path in it writes out its control bytes,
+// as the refusals do: an ESC or a carriage return in a folder's name once
+// went to the terminal as it was, where it can redraw the screen or hide
+// the start of the line. So does zandrel-genlib's line for the library it
+// wrote.
+TEST(Tools, TheToolsWriteOutTheControlBytesOfThePathsTheyShow)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir_unfrozen("tools_control_bytes");
+    const std::string lib = zdl::test::make_library(
+        "tools_control_bytes", zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string odd = "\x1b[2J\rcr", odd_shown = "\\x1b[2J\\rcr";
+    struct Case {
+        const char *name;
+        const char *statement;
+        bool unremovable;  // the earlier run's milp-3.mps is immutable
+        int exit_status;   // -1: below 2
+        std::vector<std::string> err;  // DIR stands for the folder's name as shown
+    };
+    const Case cases[] = {
+        {"written", "'PROC ZANDREL LIB=d;'", false, -1, {"wrote DIR/milp-1.mps (", "wrote DIR/milp-8.mps ("}},
+        {"unparsed", "'PROC ZANDREL LIBX=d;'", false, 2, {"the run loaded no problem; 'DIR' is as it was"}},
+        {"unremovable", "'PROC ZANDREL LIB=d;'", true, 4,
+         {"could not write DIR/milp-1.mps (", "cannot remove the earlier run's 'DIR/milp-3.mps'",
+          "8 of 8 problems could not be written to 'DIR'"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / (c.name + odd);
+        make_earlier_run(dir, 12);
+        std::optional<Immutable> frozen;
+        if (c.unremovable) {
+            frozen.emplace(dir / "milp-3.mps");
+            if (!frozen->made()) GTEST_SKIP() << "chattr +i is not allowed here";
+        }
+        ShellRun ran = run_shell(tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                                 sh_quoted(lib) + " " + c.statement);
+        if (c.exit_status < 0)
+            EXPECT_LT(ran.exit_status, 2) << ran.err;
+        else
+            EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
+        for (std::string expected : c.err) {
+            expected.replace(expected.find("DIR"), 3, (root / c.name).string() + odd_shown);
+            EXPECT_NE(ran.err.find(expected), std::string::npos) << expected << "\n" << ran.err;
+        }
+        EXPECT_EQ(ran.err.find_first_of("\x1b\r"), std::string::npos) << ran.err;
+    }
+    const fs::path out = root / ("gen" + odd + ".db");
+    ShellRun made = run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(out.string()) +
+                              " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+    EXPECT_EQ(made.exit_status, 0) << made.err;
+    EXPECT_EQ(made.out.rfind("wrote " + (root / "gen").string() + odd_shown + ".db: ", 0), 0u) << made.out;
+    EXPECT_EQ(made.out.find_first_of("\x1b\r"), std::string::npos) << made.out;
     fs::remove_all(root);
 }
 
