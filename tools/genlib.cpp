@@ -57,6 +57,7 @@
 
 namespace {
 
+using zdl::tools::kind_of;
 using zdl::tools::shown;
 
 // How messages name the schema the tool carries.
@@ -391,17 +392,6 @@ std::string why_not_replace(const std::string &path, bool &ours)
         return path + " was changed since zandrel-genlib wrote it (or an older zandrel-genlib wrote it); "
                       "--replace replaces it anyway, or choose another path";
     return "";
-}
-
-// What a file that is not a regular one is, for the message that refuses it.
-const char *kind_of(mode_t mode)
-{
-    return S_ISDIR(mode)    ? "a folder"
-           : S_ISFIFO(mode) ? "a FIFO"
-           : S_ISCHR(mode)  ? "a character device"
-           : S_ISBLK(mode)  ? "a block device"
-           : S_ISSOCK(mode) ? "a socket"
-                            : "something other than a regular file";
 }
 
 // --out names a regular file or a path not yet there; anything else stops

@@ -105,6 +105,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using zdl::tools::kind_of;
 using zdl::tools::shown;
 
 std::string mps_dir;
@@ -174,16 +175,6 @@ bool is_problem_name(const std::string &name)
 {
     static const std::regex written_name("milp-[1-9][0-9]*\\.mps");
     return std::regex_match(name, written_name);
-}
-
-const char *kind_of(mode_t mode)
-{
-    return S_ISDIR(mode)    ? "a folder"
-           : S_ISFIFO(mode) ? "a FIFO"
-           : S_ISCHR(mode)  ? "a character device"
-           : S_ISBLK(mode)  ? "a block device"
-           : S_ISSOCK(mode) ? "a socket"
-                            : "something other than a regular file";
 }
 
 // The bytes of the list at `path` into `text`. Empty when read, else why

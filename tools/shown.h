@@ -5,6 +5,8 @@
 // would otherwise print as the right name, refused for no reason shown.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -30,6 +32,17 @@ inline std::string shown(const std::string &text)
         }
     }
     return out;
+}
+
+// What a file that is not a regular one is, for the message that refuses it.
+inline const char *kind_of(mode_t mode)
+{
+    return S_ISDIR(mode)    ? "a folder"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISCHR(mode)  ? "a character device"
+           : S_ISBLK(mode)  ? "a block device"
+           : S_ISSOCK(mode) ? "a socket"
+                            : "something other than a regular file";
 }
 
 }  // namespace zdl::tools
