@@ -349,7 +349,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 
     product *p = request_get_product(r, prod_id);
     style *st = nullptr;
-    attr_ref attr = {-1, 0};
+    attr_ref attr;
     if (!p) {
         log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", io_id_shown(prod_id), "REQ_PROD_GEO"});
     } else if (product_get_level(p) != r->options->style_level) {
@@ -359,11 +359,11 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     } else {
         wzstrup(name, wzstlen(name));
         wzstrup(value, wzstlen(value));
-        attr = request_get_attr_sk(r, name);
+        attr = request_get_attr_ref(r, name);
         if (!attr.names) log_detailed_message(log, 489, p, nullptr, nullptr, MSG_WARNING, {name, p->id});
     }
     if (st && attr.names) {
-        int32_t attr_sk = attr.sk;
+        int32_t attr_sk = attr.sk();
         if (value[0] == 0) {
             /* No value given: the style's own, from the nearest node up
              * the hierarchy that has one. */
