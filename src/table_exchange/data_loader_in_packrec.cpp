@@ -218,14 +218,14 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
             log_message(h, 621, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
-        id = id_key.sk();
+        id = t->id;
     } else {
         d = imp_delivery_named(r, id_key);
         if (!d) {
             log_message(h, 419, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
-        id = id_key.sk();
+        id = d->id;
         t = request_get_delivery_type_by_delivery(r, d);
         if (!t) {
             /* Without type rows every delivery with settings is a type of its own. */
@@ -433,7 +433,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     int level, taken = 0;
     delivery_type *t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
-    id = id_key.sk();
+    id = d ? d->id : t->id;
     prod = request_get_product(r, prod_id);
     if (!prod) {
         log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
@@ -512,7 +512,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     }
     t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
-    id = id_key.sk();
+    id = d ? d->id : t->id;
 
     if (std::isnan(cost)) {
         cost = -1.0;
