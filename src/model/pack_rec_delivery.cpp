@@ -37,7 +37,6 @@ pack_rec_delivery *pack_rec_delivery_new(struct pack_rec *root, struct delivery 
     prd->open_cost_per_inner = -1.0;
     prd->outer_handle_dsct_rate = -1.0;
     prd->include_sku_threshold = -1.0;
-    prd->subsetting_attr_sk = -1;
     prd->rec_pack_order_min = -1;
     prd->packrec_setting_level = -1;
     prd->units_per_inner_level = -1;
@@ -205,12 +204,7 @@ int pack_rec_delivery_get_allow_multi_style_pack_rec(const pack_rec_delivery *pr
 }
 int pack_rec_delivery_get_allow_breaks(const pack_rec_delivery *prd) { return prd->break_packs; }
 int pack_rec_delivery_get_max_units(const pack_rec_delivery *prd) { return prd->units_per_outer_max; }
-int pack_rec_delivery_get_subsetting_attr_sk(const pack_rec_delivery *prd) { return prd->subsetting_attr_sk; }
-void pack_rec_delivery_set_subsetting_attr_sk(pack_rec_delivery *prd, int sk, int names)
-{
-    prd->subsetting_attr_sk = sk;
-    prd->has_subsetting_attr = names ? 1 : 0;
-}
+void pack_rec_delivery_set_subsetting_attr(pack_rec_delivery *prd, attr_ref attr) { prd->subsetting_attr = attr; }
 int pack_rec_delivery_get_rec_pack_order_min(const pack_rec_delivery *prd) { return prd->rec_pack_order_min; }
 void pack_rec_delivery_set_rec_pack_order_min(pack_rec_delivery *prd, int n) { prd->rec_pack_order_min = n; }
 struct delivery_type *pack_rec_delivery_get_delivery_type(const pack_rec_delivery *prd) { return prd->delivery_type; }
@@ -236,8 +230,10 @@ void pack_rec_delivery_dump(pack_rec_delivery *prd)
     xpslog("    PACK_REC_DELIVERY: open_cost_per_inner: %.3f", prd->open_cost_per_inner);
     xpslog("    PACK_REC_DELIVERY: outer_handle_dsct_rate: %.3f", prd->outer_handle_dsct_rate);
     xpslog("    PACK_REC_DELIVERY: break_packs: %d", prd->break_packs);
-    xpslog("    PACK_REC_DELIVERY: subsetting_attr_sk: %d%s", prd->subsetting_attr_sk,
-           prd->has_subsetting_attr ? "" : " (none)");
+    if (prd->subsetting_attr.names)
+        xpslog("    PACK_REC_DELIVERY: subsetting_attr_sk: %d", prd->subsetting_attr.sk());
+    else
+        xpslog("    PACK_REC_DELIVERY: subsetting_attr_sk: -1 (none)");
     xpslog("    PACK_REC_DELIVERY: rec_pack_order_min: %d", prd->rec_pack_order_min);
     xpslog("    PACK_REC_DELIVERY: allow_additional_configs: %d", prd->allow_additional_configs);
     xpslog("    PACK_REC_DELIVERY: units_per_inner: (%d)", prd->units_per_inner_size);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "array_list.h"
+#include "attr_ref.h"
 #include "hash_map.h"
 
 struct pack_rec;
@@ -37,12 +38,9 @@ struct pack_rec_delivery {
     int32_t allow_multi_style_pack_rec;
     int32_t allow_prior_delivery_packs;
     int32_t use_shared_pack_configs;
-    /* The attribute that splits the SKUs into groups: -1 when none is
-     * asked for, 0 for a name ATTRIBUTE_KEYS lacks. Only
-     * `has_subsetting_attr` tells a listed attribute: any number, 0 and -1
-     * among them, may be an attribute's key. */
-    int32_t subsetting_attr_sk;
-    int32_t has_subsetting_attr;
+    /* The attribute that splits the SKUs into groups: none when the
+     * setting asks for none or names one ATTRIBUTE_KEYS lacks. */
+    attr_ref subsetting_attr;
     int32_t rec_pack_order_min;               /* outers */
     int32_t allow_additional_configs;
     int32_t packrec_setting_level;
@@ -118,9 +116,7 @@ double pack_rec_delivery_get_include_sku_threshold(const pack_rec_delivery *prd)
 int pack_rec_delivery_get_allow_multi_style_pack_rec(const pack_rec_delivery *prd);
 int pack_rec_delivery_get_allow_breaks(const pack_rec_delivery *prd);
 int pack_rec_delivery_get_max_units(const pack_rec_delivery *prd);
-int pack_rec_delivery_get_subsetting_attr_sk(const pack_rec_delivery *prd);
-/* `names` 1: sk is a listed attribute's key. */
-void pack_rec_delivery_set_subsetting_attr_sk(pack_rec_delivery *prd, int sk, int names);
+void pack_rec_delivery_set_subsetting_attr(pack_rec_delivery *prd, attr_ref attr);
 int pack_rec_delivery_get_rec_pack_order_min(const pack_rec_delivery *prd);
 void pack_rec_delivery_set_rec_pack_order_min(pack_rec_delivery *prd, int n);
 struct delivery_type *pack_rec_delivery_get_delivery_type(const pack_rec_delivery *prd);

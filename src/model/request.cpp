@@ -717,22 +717,19 @@ int request_get_store_cat_by_name(request *r, const char *name)
     return options_get_store_cat_by_name(r->options, name);
 }
 
-attr_ref request_get_attr_sk(request *r, const char *name)
+attr_ref request_get_attr_ref(request *r, const char *name)
 {
-    attr_ref ref = {-1, 0};
-    if (!name || !name[0]) return ref;
+    if (!name || !name[0]) return attr_ref();
     /* The map keeps the key as its value, and a key of 0 as a value of 0:
      * only the entry tells an attribute keyed 0 from a name not listed. */
     hash_map_entry *e = GET_HASH_MAP_ENTRY(r->options->attr_sk_by_nm, name);
-    if (!e) return ref;
-    ref.sk = static_cast<int32_t>(reinterpret_cast<intptr_t>(e->value));
-    ref.names = 1;
-    return ref;
+    if (!e) return attr_ref();
+    return attr_ref(static_cast<int32_t>(reinterpret_cast<intptr_t>(e->value)));
 }
 
-attr_ref request_get_size_attribute(request *r) { return request_get_attr_sk(r, r->options->src_size_attr); }
+attr_ref request_get_size_attribute(request *r) { return request_get_attr_ref(r, r->options->src_size_attr); }
 
-attr_ref request_get_vendor_attribute(request *r) { return request_get_attr_sk(r, r->options->vendor_attr); }
+attr_ref request_get_vendor_attribute(request *r) { return request_get_attr_ref(r, r->options->vendor_attr); }
 
 const char *request_get_attr_nm_by_sk(request *r, int sk)
 {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "array_list.h"
+#include "attr_ref.h"
 #include "hash_map.h"
 #include "record_slab.h"
 #include "host/host.h"
@@ -197,23 +198,11 @@ int request_get_mismatch_rate_default_setting(request *r);
 int request_get_default_store_cat(request *r);
 const char *request_get_store_cat_nm(request *r, int id);
 int request_get_store_cat_by_name(request *r, const char *name);
-/*
- * An attribute as a name gives it. Any number may be an attribute's key in
- * ATTRIBUTE_KEYS, 0 and -1 among them (a warehouse's "unknown" member), so
- * no key stands for "no attribute": a name the table does not list, an
- * empty one or an option left unset gives `names` 0, and every user tests
- * that, never the key.
- */
-struct attr_ref {
-    int32_t sk;    /* the attribute's key, when `names` */
-    uint8_t names; /* 1: ATTRIBUTE_KEYS lists the name */
-};
-attr_ref request_get_attr_sk(request *r, const char *name);
+/* The attribute ATTRIBUTE_KEYS lists under the name, or none (attr_ref.h). */
+attr_ref request_get_attr_ref(request *r, const char *name);
 /* The attributes SRC_SIZE_CD_ATTR and VENDOR_ATTR name. */
 attr_ref request_get_size_attribute(request *r);
 attr_ref request_get_vendor_attribute(request *r);
-/* 1 when the key value is that of the attribute ref names. */
-inline int attr_ref_is(attr_ref ref, int32_t sk) { return ref.names && ref.sk == sk; }
 const char *request_get_attr_nm_by_sk(request *r, int sk);
 
 /*

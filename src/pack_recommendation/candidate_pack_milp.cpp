@@ -144,7 +144,8 @@ static int sku_excluded(pack_rec_delivery *prd, sku *k, style *st, const char *a
     style *of = k->style;
     if (INDEX_ARRAY_LIST(prd->styles, of) < 0) return 1;
     if (st && of != st) return 1;
-    if (prd->has_subsetting_attr && attr_value && !string_equals(sku_attr_value(k, prd->subsetting_attr_sk), attr_value))
+    if (prd->subsetting_attr.names && attr_value &&
+        !string_equals(sku_attr_value(k, prd->subsetting_attr.sk()), attr_value))
         return 1;
     return 0;
 }

@@ -142,7 +142,7 @@ void pack_rec_heuristic_init_clusters(pack_rec_heuristic *h, sku **skus, int k)
                 hash_map_entry *g = it.next(&it);
                 array_list *group = static_cast<array_list *>(g->value);
                 ++groups;
-                if (trace && ref->has_subsetting_attr)
+                if (trace && ref->subsetting_attr.names)
                     xpslog("      Constructing Packs for Attribute Value %s", reinterpret_cast<const char *>(g->key));
                 clear_relevant(sd);
                 for (int32_t i = 0; group && i < group->items_size; ++i) {

@@ -615,7 +615,7 @@ void imp_prod_geo_mismatch(void *context, zdl_table *handle, io_table_info *info
     int set = 0;
     if (!visit_store_sku_deliveries(r, prod, g, d, set_penalty, over, under, &set))
         set = visit_row_by_row(r, prod, g, d, "REQ_PROD_GEO_MISMATCH", set_penalty, over, under);
-    note_prod_geo_costs(info, delivery_key.sk(), prod_key.sk(), geo_key.sk(), over, under, set);
+    note_prod_geo_costs(info, d->id, prod->sk, g->sk, over, under, set);
 }
 
 void imp_zandrel_prod_geo_setting(void *context, zdl_table *handle, io_table_info *info)
@@ -689,7 +689,7 @@ void imp_prod_geo_cost(void *context, zdl_table *handle, io_table_info *info)
             set = 1;
         }
     }
-    note_prod_geo_costs(info, delivery_key.sk(), prod_key.sk(), geo_key.sk(), markdown, lost_sale, set);
+    note_prod_geo_costs(info, d->id, prod->sk, g->sk, markdown, lost_sale, set);
 }
 
 /* ---- REQ_PROD_GEO_COST_RATE and ZANDREL_PROD_GEO_COST_RATE ---- */

@@ -127,7 +127,7 @@ void imp_size_translation(void *context, zdl_table *handle, io_table_info *info)
      * give a size to every SKU whose size is none, or take the size of
      * every SKU of that source size away; an empty cell is "none". */
     if (io_key_typed_wrong(src_key) || io_key_typed_wrong(std_key)) return;
-    int sk = prod_key.sk();
+    int sk = p->sk;
     /* An empty size is size "none". */
     int64_t src = io_key_or(src_key, int64_t{-1});
     int64_t std_size = io_key_or(std_key, int64_t{-1});
@@ -196,8 +196,8 @@ void imp_product_hierarchy(void *context, zdl_table *handle, io_table_info *info
         log_message(r->error_handler, 411, MSG_FATAL, {io_key_shown(info, parent_key).text});
         return;
     }
-    int sk = child_key.sk();
-    int parent_sk = parent_key.sk();
+    int sk = child->sk;
+    int parent_sk = ancestor->sk;
     /* Levels are small counts from the top; a value near the integer range
      * is a broken row, and the difference below must not overflow. */
     if (!levels_valid || level < -1 || level > MAX_HIER_LEVEL || parent_level < -1 || parent_level > MAX_HIER_LEVEL) {
@@ -314,7 +314,7 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
             /* The size as a number, and whether it is the standard one. */
             char values[48];
             xpsstr(values, sizeof values, "%lld|%d", static_cast<long long>(n), is_std_size == 1);
-            note_product_attr(info, prod_key.sk(), attr_sk, values);
+            note_product_attr(info, k->product->sk, attr_sk, values);
         }
         free_text(r, value, ATTR_WIDTH);
         return;
@@ -323,14 +323,14 @@ void imp_product_attr(void *context, zdl_table *handle, io_table_info *info)
     if (attr_ref_is(request_get_vendor_attribute(r), attr_sk)) {
         sku *k = imp_sku_named(r, prod_key);
         if (k) {
-            note_product_attr(info, prod_key.sk(), attr_sk, value);
+            note_product_attr(info, k->product->sk, attr_sk, value);
             sku_set_vendor(k, value);
             return;
         }
     } else {
         product *p = imp_product_named(r, prod_key);
         if (p) {
-            note_product_attr(info, prod_key.sk(), attr_sk, value);
+            note_product_attr(info, p->sk, attr_sk, value);
             product_add_attribute(p, attr_sk, value);
             return;
         }
@@ -349,7 +349,7 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
 
     product *p = request_get_product(r, prod_id);
     style *st = nullptr;
-    attr_ref attr = {-1, 0};
+    attr_ref attr;
     if (!p) {
         log_message(log, 409, MSG_FATAL, {"REQ_PROD_ATTR", io_id_shown(prod_id), "REQ_PROD_GEO"});
     } else if (product_get_level(p) != r->options->style_level) {
@@ -359,11 +359,11 @@ void imp_requested_product_attr(void *context, zdl_table *handle, io_table_info 
     } else {
         wzstrup(name, wzstlen(name));
         wzstrup(value, wzstlen(value));
-        attr = request_get_attr_sk(r, name);
+        attr = request_get_attr_ref(r, name);
         if (!attr.names) log_detailed_message(log, 489, p, nullptr, nullptr, MSG_WARNING, {name, p->id});
     }
     if (st && attr.names) {
-        int32_t attr_sk = attr.sk;
+        int32_t attr_sk = attr.sk();
         if (value[0] == 0) {
             /* No value given: the style's own, from the nearest node up
              * the hierarchy that has one. */

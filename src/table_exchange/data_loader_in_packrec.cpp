@@ -203,7 +203,8 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
     delivery_type *t = nullptr;
     product *prod = nullptr;
     pack_rec *root = nullptr;
-    int group_id, level, attr_sk, attr_named;
+    int group_id, level;
+    attr_ref attr; /* the subsetting attribute: none unless a listed name gives one */
     double threshold;
 
     if (typed) {
@@ -212,14 +213,14 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
             log_message(h, 621, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
-        id = id_key.sk();
+        id = t->id;
     } else {
         d = imp_delivery_named(r, id_key);
         if (!d) {
             log_message(h, 419, MSG_FATAL, {table, io_key_shown(info, id_key).text});
             goto done;
         }
-        id = id_key.sk();
+        id = d->id;
         t = request_get_delivery_type_by_delivery(r, d);
         if (!t) {
             /* Without type rows every delivery with settings is a type of its own. */
@@ -328,22 +329,14 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
         order_min = -1;
     }
 
-    attr_sk = -1;
-    attr_named = 0;
     if (attr_nm && attr_nm[0]) {
         if (shared == 1 && multi_style == 1) {
             /* Shared configurations over several styles cannot be split by
              * an attribute of the SKUs. */
             log_detailed_message(h, 693, prod, nullptr, typed ? nullptr : d, MSG_WARNING, {attr_nm});
         } else {
-            attr_ref attr = request_get_attr_sk(r, attr_nm);
-            if (attr.names) {
-                attr_sk = attr.sk;
-                attr_named = 1;
-            } else {
-                log_pair(r, 668, 682, prod, nullptr, d, MSG_WARNING, {attr_nm, prod_id, id});
-                attr_sk = 0;
-            }
+            attr = request_get_attr_ref(r, attr_nm);
+            if (!attr.names) log_pair(r, 668, 682, prod, nullptr, d, MSG_WARNING, {attr_nm, prod_id, id});
         }
     }
 
@@ -364,7 +357,7 @@ void imp_packrec_setting(void *context, zdl_table *handle, io_table_info *info)
         pack_rec_delivery_set_options(prd, rec_max, vendor_max, total_max, outer_max, break_packs, open_cost,
                                       dsct_rate, threshold, multi_style, prior, shared, additional);
         pack_rec_delivery_set_rec_pack_order_min(prd, order_min);
-        pack_rec_delivery_set_subsetting_attr_sk(prd, attr_sk, attr_named);
+        pack_rec_delivery_set_subsetting_attr(prd, attr);
 
         for (int32_t ci = 0; ci < prod->children_size; ++ci) {
             product *c = GET_ARRAY_LIST(prod->children, product *, ci);
@@ -435,7 +428,7 @@ void imp_packrec_inner(void *context, zdl_table *handle, io_table_info *info)
     int level, taken = 0;
     delivery_type *t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
-    id = id_key.sk();
+    id = d ? d->id : t->id;
     prod = request_get_product(r, prod_id);
     if (!prod) {
         log_message(h, 405, MSG_FATAL, {table, io_id_shown(prod_id)});
@@ -514,7 +507,7 @@ void imp_packrec_geo_cost(void *context, zdl_table *handle, io_table_info *info)
     }
     t = row_delivery_type(r, info, table, id_key, &d);
     if (!t) goto done;
-    id = id_key.sk();
+    id = d ? d->id : t->id;
 
     if (std::isnan(cost)) {
         cost = -1.0;

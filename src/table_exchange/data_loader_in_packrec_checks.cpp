@@ -164,8 +164,10 @@ static void add_text_once(array_list *list, const char *v)
 static void check_value_count(request *r, delivery_type *t, pack_rec_delivery *P, product *p, array_list *values)
 {
     int typed = r->options->has_packrec_delivery_types == 1;
+    /* Without a subsetting attribute the styles hold no values to count. */
+    if (!P->subsetting_attr.names) return;
     if (P->num_pack_rec_max <= 0 || P->num_pack_rec_max >= values->items_size) return;
-    const char *name = request_get_attr_nm_by_sk(r, P->subsetting_attr_sk);
+    const char *name = request_get_attr_nm_by_sk(r, P->subsetting_attr.sk());
     if (!typed) {
         log_detailed_message(r->error_handler, 684, p, nullptr, P->delivery, MSG_WARNING,
                              {name, values->items_size, p->id, P->num_pack_rec_max, P->delivery->id});
@@ -185,8 +187,7 @@ void read_pack_constraint_data_for_packrec(request *r)
         NEW_ARRAY_LIST(values.items, 10, char *, 0, r->pool);
         for (int32_t pi = 0; pi < t->pack_rec_deliveries_size; ++pi) {
             pack_rec_delivery *P = GET_ARRAY_LIST(t->pack_rec_deliveries, pack_rec_delivery *, pi);
-            int A = P->subsetting_attr_sk;
-            int named = P->has_subsetting_attr;
+            attr_ref A = P->subsetting_attr;
             delivery *D = P->delivery;
             for (int32_t si = 0; si < P->styles_size; ++si) {
                 style *s = GET_ARRAY_LIST(P->styles, style *, si);
@@ -195,15 +196,15 @@ void read_pack_constraint_data_for_packrec(request *r)
                     if (k->virtual_sku) continue;
                     if (!sku_taken(r, t, P, k)) continue;
                     const char *v;
-                    if (!named) {
+                    if (!A.names) {
                         v = UNDEFINED_VALUE;
                     } else {
-                        v = product_get_attribute_value(k->product, A);
+                        v = product_get_attribute_value(k->product, A.sk());
                         if (!v) v = UNDEFINED_VALUE;
                         add_text_once(&values, v);
                         if (string_equals(v, UNDEFINED_VALUE) && (!typed || pi == 0))
                             log_detailed_message(r->error_handler, 483, k->product, nullptr, nullptr, MSG_WARNING,
-                                                 {request_get_attr_nm_by_sk(r, A), k->product->id});
+                                                 {request_get_attr_nm_by_sk(r, A.sk()), k->product->id});
                     }
                     if (!index_array_list_char(static_cast<char **>(s->subsetting_attr_values),
                                                s->subsetting_attr_values_size, v))

@@ -188,8 +188,8 @@ void imp_profile_score(void *context, zdl_table *handle, io_table_info *info)
         log_message(log, 613, MSG_FATAL, {"REQ_PROFILE_SCORE", io_key_shown(info, geo_key).text});
         return;
     }
-    int prod_sk = prod_key.sk();
-    int geo_sk = geo_key.sk();
+    int prod_sk = p->sk;
+    int geo_sk = g->sk;
 
     /* The weights in the order they are checked; -1 means "not given"
      * further on, so anything below it is no weight at all. */
@@ -267,8 +267,8 @@ void imp_profile_score_setting(void *context, zdl_table *handle, io_table_info *
      * not know is none of its business. */
     geo *g = imp_geo_named(r, geo_key);
     if (!g) return;
-    int prod_sk = prod_key.sk();
-    int geo_sk = geo_key.sk();
+    int prod_sk = p->sk;
+    int geo_sk = g->sk;
     /* The weights the row filled somewhere, one bit per column. */
     unsigned filled = 0;
     for (int32_t i = 0; i < p->children_size; ++i) {
@@ -411,7 +411,6 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
 
     profile *p = library_profile(r, "PROFILE_CLUSTER", info, profile_key);
     if (!p) return;
-    int profile_id = profile_key.sk();
     profile_cluster *pc = take_cluster(p, cluster_id);
 
     /* The library lists every store of the chain; this request plans some. */
@@ -429,7 +428,7 @@ void imp_profile_cluster(void *context, zdl_table *handle, io_table_info *info)
         /* A store listed again in a cluster keeps its first entry. */
         char key[80];
         char values[16];
-        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, GEO_HIER_SK %d", profile_id, cluster_id, g->sk);
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, GEO_HIER_SK %d", p->id, pc->id, g->sk);
         xpsstr(values, sizeof values, "%d", classified);
         io_note_row(info, key, values, IO_FIRST_ROW_COUNTS);
     }
@@ -465,7 +464,6 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
     }
     profile *p = library_profile(r, "PROFILE_CLUSTER_CONTRIB", info, profile_key);
     if (!p) return;
-    int profile_id = profile_key.sk();
     profile_cluster *pc = take_cluster(p, cluster_id);
     {
         /* A size given again replaces its share, but the cluster counts it
@@ -473,7 +471,7 @@ void imp_profile_cluster_contrib(void *context, zdl_table *handle, io_table_info
          * stores the cluster fits. */
         char key[96];
         char values[32];
-        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", profile_id, cluster_id,
+        xpsstr(key, sizeof key, "PROFILE_ID %d, CLUSTER_ID %d, STD_SIZE_CD %lld", p->id, pc->id,
                static_cast<long long>(size_cd));
         xpsstr(values, sizeof values, "%.15g", share);
         io_note_row(info, key, values, IO_EACH_ROW_COUNTED);
@@ -743,8 +741,8 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
         log_message(log, 612, MSG_FATAL, {"REQ_PROFILE_CLUSTER_CONTRIB", io_key_shown(info, prod_key).text});
         return;
     }
-    int delivery_id = delivery_key.sk();
-    int prod_sk = prod_key.sk();
+    int delivery_id = d->id;
+    int prod_sk = p->sk;
     /* A standard size that names none is no cue to translate the source
      * size, which may name another: the share goes nowhere. */
     if (io_key_typed_wrong(std_key)) return;
@@ -772,8 +770,8 @@ void imp_req_profile_cluster_contrib(void *context, zdl_table *handle, io_table_
                               delivery_id});
         return;
     }
-    int profile_id = profile_key.sk();
-    int cluster_id = cluster_key.sk();
+    int profile_id = pr->id;
+    int cluster_id = pc->id;
     char key[128];
     char values[32];
     /* A profile of the product's own is named with it: another product's

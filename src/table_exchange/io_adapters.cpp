@@ -818,15 +818,11 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index)
 }
 
 /* A key or code cell read as `kind` and `v`, as the readers take it. */
-template <typename Key>
-[[gnu::always_inline]] static inline Key io_key_read(int index, int kind, double v)
+template <typename Value>
+[[gnu::always_inline]] static inline io_key_of<Value> io_key_read(int index, int kind, double v)
 {
-    Key key;
-    key.names = kind == IO_CELL_NUMBER;
-    key.number = key.names ? static_cast<decltype(key.number)>(v) : -1;
-    key.cell = static_cast<uint8_t>(kind);
-    key.column = static_cast<uint8_t>(index);
-    return key;
+    /* Only a number is cast: what another cell held may be no number. */
+    return io_key_of<Value>(kind, index, kind == IO_CELL_NUMBER ? static_cast<Value>(v) : -1);
 }
 
 /* io_get_key's body, in each of its readers: every key of every need row
@@ -836,7 +832,7 @@ template <typename Key>
     double v;
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -2147483648.0, 2147483647.0,
                            INT32_MIN, INT32_MAX);
-    return io_key_read<io_key>(index, kind, v);
+    return io_key_read<int32_t>(index, kind, v);
 }
 
 void io_key_read_unnamed()
@@ -865,7 +861,7 @@ io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index)
      * last. A code beyond them names nothing. */
     int kind = io_key_cell(info, index, io_read_double(handle, info, index, &v), &v, -9223372036854775808.0,
                            9223372036854774784.0, INT64_MIN, INT64_MAX);
-    return io_key_read<io_key64>(index, kind, v);
+    return io_key_read<int64_t>(index, kind, v);
 }
 
 /* A number as a message shows it: as few digits as read back to it, 15 for
@@ -910,7 +906,7 @@ static io_shown io_shown_of(io_table_info *info, Key key)
 {
     io_shown shown;
     if (key.names)
-        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.number));
+        xpsstr(shown.text, sizeof shown.text, "%lld", static_cast<long long>(key.sk()));
     else
         io_cell_shown(info, key.column, shown.text);
     return shown;

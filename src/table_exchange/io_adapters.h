@@ -142,28 +142,45 @@ int32_t io_get_whole(zdl_table *handle, io_table_info *info, int index);
  * a cell that names nothing: an empty cell, text (358), a true fraction
  * (347) or a number beyond the range (349) gives `names` 0, and every
  * lookup of the readers takes the io_key itself and finds nothing for it.
- * `sk` is then -1, which only a record's "not given" may keep (io_key_or);
+ * Such a cell holds no key: sk() refuses it, and only a record's "not
+ * given" reads it as a number, the one its reader names (io_key_or);
  * messages and the notes of repeated rows show the cell as it was given
  * (io_key_shown), never a key nobody typed.
  */
 /* A key's number asked of a cell that names none: an internal fault. */
 [[gnu::noinline]] void io_key_read_unnamed();
 template <typename Value>
-struct io_key_of {
-    Value number;    /* the key or code when `names`, else -1: read it through sk() or io_key_or */
-    uint8_t names;   /* 1: the cell holds one */
-    uint8_t cell;    /* IO_CELL_NUMBER, IO_CELL_MISSING (empty, not finite) or IO_CELL_NOT_VALID */
-    uint8_t column;  /* its index in the descriptor */
+class io_key_of {
+public:
+    uint8_t names = 0;  /* 1: the cell holds one */
+    uint8_t cell = 0;   /* IO_CELL_NUMBER, IO_CELL_MISSING (empty, not finite) or IO_CELL_NOT_VALID */
+    uint8_t column = 0; /* its index in the descriptor */
+
+    io_key_of() = default;
+    /* A cell of `kind` (io_cell) in column `index`, holding v: only a
+     * number names a key, and no other cell keeps one. */
+    io_key_of(int kind, int index, Value v)
+        : names(kind == IO_CELL_NUMBER), cell(static_cast<uint8_t>(kind)), column(static_cast<uint8_t>(index)),
+          number(names ? v : -1)
+    {
+    }
     /* The key the cell names. A reader asks only once it knows the cell
      * names one (a lookup found its record, or `names` was tested): a
      * number no cell named would reach a record nobody asked for, so asking
      * otherwise is an internal fault, which stops the run. Where an empty
-     * cell has a meaning of its own, io_key_or says which number it reads. */
+     * cell has a meaning of its own, io_key_or says which number it reads.
+     * Once a lookup found the record, the readers take the key from the
+     * record itself. */
     Value sk() const
     {
         if (!names) io_key_read_unnamed();
         return number;
     }
+
+private:
+    /* Reached through sk(), io_key_or and io_key_is only, which each ask
+     * `names` first. */
+    Value number = -1;
 };
 /* A key or code in 32 bits; a size code in 64. */
 typedef io_key_of<int32_t> io_key;
@@ -176,16 +193,18 @@ io_key io_get_key(zdl_table *handle, io_table_info *info, int index);
  * rules (a level, a pack type or group, the store category of a profile):
  * as io_get_key, but an empty cell is not named. */
 io_key io_get_code(zdl_table *handle, io_table_info *info, int index);
-/* A size code, where an empty cell is size "none" (-1 in `sk`, `names` 0). */
+/* A size code, where an empty cell is size "none": it names no code
+ * (`names` 0), and the reader that writes a size "none" reads it as -1
+ * there, by io_key_or(size_key, -1). */
 io_key64 io_get_code64(zdl_table *handle, io_table_info *info, int index);
 /* 1 when the cell names the key v. */
-inline int io_key_is(io_key key, int32_t v) { return key.names && key.number == v; }
+inline int io_key_is(io_key key, int32_t v) { return key.names && key.sk() == v; }
 /* The key, or `none` when the cell names nothing: for a record's own
  * "not given" (a pack without a master key, a level left open). */
 template <typename Value>
 inline Value io_key_or(io_key_of<Value> key, Value none)
 {
-    return key.names ? key.number : none;
+    return key.names ? key.sk() : none;
 }
 /* 1 for text, a true fraction or a number beyond the range: a cell typed
  * wrong. An empty cell is not one (its `cell` is IO_CELL_MISSING).

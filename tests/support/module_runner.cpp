@@ -239,4 +239,16 @@ std::vector<std::string> plan_rows(const std::string &path)
     return all;
 }
 
+std::vector<std::string> res_message_numbers(const std::string &path)
+{
+    return query(path, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace zdl::test

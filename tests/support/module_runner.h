@@ -84,5 +84,11 @@ void exec(const std::string &path, const std::string &sql);
 // The plan a run wrote: every result table but RES_MESSAGE, in name order,
 // each as a line "-- NAME" and its rows in the order written.
 std::vector<std::string> plan_rows(const std::string &path);
+// The numbers of the messages a run wrote to RES_MESSAGE, in the order
+// written.
+std::vector<std::string> res_message_numbers(const std::string &path);
+// `text` with every `from` in it replaced by `to`, left to right; a `to`
+// that holds `from` is not replaced again.
+std::string replaced(std::string text, const std::string &from, const std::string &to);
 
 }  // namespace zdl::test

@@ -19,13 +19,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 LibraryRun run_case(const std::string &name, const std::string &sql)
 {
     return run_library_file("empty_ids_" + name, "ids", sql);

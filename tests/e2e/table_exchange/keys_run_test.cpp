@@ -58,13 +58,6 @@ std::string example_with(const std::string &extras)
     return sql;
 }
 
-std::string replaced(std::string text, const std::string &from, const std::string &to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // The input columns of db/tables.tsv, as table and column.
 std::vector<std::pair<std::string, std::string>> input_columns()
 {
@@ -101,11 +94,6 @@ std::string rekey(const std::string &kind, int from, int to)
                std::to_string(from) + ";";
     }
     return sql;
-}
-
-Rows all_messages(const std::string &lib)
-{
-    return query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
 }
 
 // Every result table but RES_MESSAGE, row by row; a field that holds
@@ -181,7 +169,7 @@ void check_kind(const Kind &kind, int key)
         LibraryRun b = run(otherwise, "_b", "");
         EXPECT_LT(a.result.rc, 1000) << a.result.joined();
         EXPECT_EQ(a.result.rc, b.result.rc) << b.result.joined();
-        EXPECT_EQ(all_messages(a.lib), all_messages(b.lib));
+        EXPECT_EQ(res_message_numbers(a.lib), res_message_numbers(b.lib));
         EXPECT_EQ(results_keyed(a.lib, key, key), results_keyed(b.lib, other, key));
         EXPECT_GT(results_keyed(a.lib, key, key).size(), 12u);
     }
@@ -192,8 +180,8 @@ void check_kind(const Kind &kind, int key)
             LibraryRun a = run(keyed, "_a", replaced(added, "{K}", std::to_string(key)));
             LibraryRun b = run(otherwise, "_b", replaced(added, "{K}", std::to_string(other)));
             EXPECT_EQ(a.result.rc, b.result.rc) << a.result.joined() << "\n----\n" << b.result.joined();
-            const Rows numbers = all_messages(a.lib);
-            EXPECT_EQ(numbers, all_messages(b.lib));
+            const Rows numbers = res_message_numbers(a.lib);
+            EXPECT_EQ(numbers, res_message_numbers(b.lib));
             auto has = [&](int n) { return std::find(numbers.begin(), numbers.end(), std::to_string(n)) != numbers.end(); };
             if (cell.named && (cell.named != 346 || row.key)) EXPECT_TRUE(has(cell.named)) << a.result.joined();
             if (row.message) EXPECT_TRUE(has(row.message)) << a.result.joined();
@@ -689,8 +677,8 @@ void check_texts(const TextKind &kind)
             LibraryRun a = run_library_copy(base, file + "_a", "keys", replaced(row.sql, "%s", cell));
             LibraryRun b = run_library_copy(base, file + "_b", "keys", reference);
             EXPECT_EQ(a.result.rc, b.result.rc) << a.result.joined() << "\n----\n" << b.result.joined();
-            const Rows numbers = all_messages(a.lib);
-            Rows expected = all_messages(b.lib);
+            const Rows numbers = res_message_numbers(a.lib);
+            Rows expected = res_message_numbers(b.lib);
             if (row.named) {
                 // The node table's 331 for the row's own cell: after the
                 // library's own (which names the record's id), before the

@@ -21,19 +21,6 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-Rows message_numbers(const std::string &lib)
-{
-    return query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid");
-}
-
-
-std::string replaced_in(std::string text, const std::string &from, const std::string &to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 bool has(const Rows &numbers, int n) { return std::find(numbers.begin(), numbers.end(), std::to_string(n)) != numbers.end(); }
 
 struct Case {
@@ -51,7 +38,7 @@ void check_cases(const std::vector<Case> &cases, const std::vector<long long> &k
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LibraryRun far = run_library_file(std::string("names_") + c.name + "_far", "names", c.keyed("9999"));
-        const Rows far_numbers = message_numbers(far.lib);
+        const Rows far_numbers = res_message_numbers(far.lib);
         EXPECT_EQ(far.result.rc, c.rc) << far.result.joined();
         for (int n : c.messages) EXPECT_TRUE(has(far_numbers, n)) << n << "\n" << far.result.joined();
         for (int n : c.absent) EXPECT_FALSE(has(far_numbers, n)) << n << "\n" << far.result.joined();
@@ -60,7 +47,7 @@ void check_cases(const std::vector<Case> &cases, const std::vector<long long> &k
             LibraryRun run =
                 run_library_file(std::string("names_") + c.name, "names", c.keyed(std::to_string(key)));
             EXPECT_EQ(run.result.rc, far.result.rc) << run.result.joined();
-            EXPECT_EQ(message_numbers(run.lib), far_numbers) << run.result.joined();
+            EXPECT_EQ(res_message_numbers(run.lib), far_numbers) << run.result.joined();
             EXPECT_EQ(plan_rows(run.lib), plan_rows(far.lib));
             EXPECT_EQ(run.result.live_pools, 0u);
         }
@@ -164,11 +151,11 @@ TEST(NamesRun, ANameTheTableLacksNamesNoAttributeWhateverTheKeys)
              },
              4, {668}, {}},
             {"asked_unknown", [](const std::string &k) {
-                 return replaced_in(colour_asked(k), "'COLOR', 'RED'", "'COLOUR', 'RED'");
+                 return replaced(colour_asked(k), "'COLOR', 'RED'", "'COLOUR', 'RED'");
              },
              4, {489}, {}},
             {"asked_empty", [](const std::string &k) {
-                 return replaced_in(colour_asked(k), "'COLOR', 'RED'", "'', 'RED'");
+                 return replaced(colour_asked(k), "'COLOR', 'RED'", "'', 'RED'");
              },
              4, {489}, {}},
         },

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "delivery_type.h"
 #include "pack_rec.h"
 #include "sku_delivery.h"
@@ -45,7 +48,7 @@ TEST(PackRec, NewSettingsHaveTheirDefaults)
     EXPECT_DOUBLE_EQ(prd->outer_handle_dsct_rate, -1.0);
     EXPECT_DOUBLE_EQ(pack_rec_delivery_get_include_sku_threshold(prd), -1.0);
     EXPECT_EQ(pack_rec_delivery_get_allow_breaks(prd), 0);
-    EXPECT_EQ(pack_rec_delivery_get_subsetting_attr_sk(prd), -1);
+    EXPECT_FALSE(prd->subsetting_attr.names);
     EXPECT_EQ(pack_rec_delivery_get_rec_pack_order_min(prd), -1);
     EXPECT_DOUBLE_EQ(prd->cluster_merge_tolerance, 0.05);
     EXPECT_EQ(prd->cluster_merge_mode, 1);
@@ -170,4 +173,30 @@ TEST(PackRec, DumpWritesLabelledLines)
     EXPECT_TRUE(m.host.logged("        PACK_REC_STORE_COST: store: STORE1"));
     EXPECT_TRUE(m.host.logged("        PACK_REC_STORE_COST: inner_handling_cost: 0.250000"));
     EXPECT_TRUE(m.host.logged("    PACK_REC_DELIVERY: style: ST1"));
+}
+
+// A listed attribute shows its key, whatever it is; a setting without one
+// says so, and no key keyed alike (-1) reads as "none".
+TEST(PackRec, DumpShowsTheSubsettingAttribute)
+{
+    struct Case {
+        attr_ref attr;
+        const char *line;
+    } cases[] = {
+        {attr_ref(), "    PACK_REC_DELIVERY: subsetting_attr_sk: -1 (none)"},
+        {attr_ref(0), "    PACK_REC_DELIVERY: subsetting_attr_sk: 0"},
+        {attr_ref(-1), "    PACK_REC_DELIVERY: subsetting_attr_sk: -1"},
+        {attr_ref(31), "    PACK_REC_DELIVERY: subsetting_attr_sk: 31"},
+    };
+    for (const Case &c : cases) {
+        Settings m;
+        pack_rec_delivery_set_subsetting_attr(m.settings(), c.attr);
+        dump = 1;
+        pack_rec_dump(m.root);
+        dump = 0;
+        int lines = 0;
+        for (const std::string &line : m.host.log()) lines += line.find("subsetting_attr_sk") != std::string::npos;
+        EXPECT_EQ(lines, 1) << c.line;
+        EXPECT_TRUE(std::find(m.host.log().begin(), m.host.log().end(), c.line) != m.host.log().end()) << c.line;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -711,12 +712,12 @@ TEST(Request, SettingsAreReadThroughTheRequest)
     // An attribute keyed 0 is listed as any other; only a name the table
     // lacks, an empty one or an option left unset names none.
     ADD_HASH_MAP(o->attr_sk_by_nm, "COLOR", static_cast<intptr_t>(0));
-    auto named = [&](attr_ref a) { return a.names ? std::to_string(a.sk) : std::string("none"); };
-    EXPECT_EQ(named(request_get_attr_sk(r, "SIZE")), "31");
-    EXPECT_EQ(named(request_get_attr_sk(r, "COLOR")), "0");
-    EXPECT_EQ(named(request_get_attr_sk(r, "COLOUR")), "none");
-    EXPECT_EQ(named(request_get_attr_sk(r, "")), "none");
-    EXPECT_EQ(named(request_get_attr_sk(r, nullptr)), "none");
+    auto named = [&](attr_ref a) { return a.names ? std::to_string(a.sk()) : std::string("none"); };
+    EXPECT_EQ(named(request_get_attr_ref(r, "SIZE")), "31");
+    EXPECT_EQ(named(request_get_attr_ref(r, "COLOR")), "0");
+    EXPECT_EQ(named(request_get_attr_ref(r, "COLOUR")), "none");
+    EXPECT_EQ(named(request_get_attr_ref(r, "")), "none");
+    EXPECT_EQ(named(request_get_attr_ref(r, nullptr)), "none");
     EXPECT_EQ(named(request_get_size_attribute(r)), "none"); /* no size attribute named */
     EXPECT_EQ(named(request_get_vendor_attribute(r)), "none");
     o->src_size_attr = const_cast<char *>("SIZE");
@@ -734,6 +735,33 @@ TEST(Request, SettingsAreReadThroughTheRequest)
     EXPECT_STREQ(request_get_store_cat_nm(r, 3), "OUTLET");
     EXPECT_EQ(request_get_store_cat_nm(r, 4), nullptr);
     EXPECT_EQ(request_get_store_cat_by_name(r, "OUTLET"), 3);
+}
+
+// An attribute's key is read only where a listed name gave it: a ref that
+// names none (a name ATTRIBUTE_KEYS lacks, or none asked) would otherwise
+// read as an attribute keyed 0, which a warehouse may well list. Memory
+// zero-filled by the pool is such a ref.
+TEST(Request, TheKeyOfAnAttributeNoNameGivesIsNeverRead)
+{
+    attr_ref listed(0), none;
+    attr_ref zero_filled;
+    std::memset(static_cast<void *>(&zero_filled), 0, sizeof zero_filled);
+    EXPECT_TRUE(attr_ref_is(listed, 0));
+    EXPECT_FALSE(attr_ref_is(none, 0));
+    EXPECT_FALSE(attr_ref_is(zero_filled, 0));
+
+    int32_t read = -1;
+    {
+        TestHost host;
+        EXPECT_FALSE(host.run([&] { read = listed.sk(); }));
+        EXPECT_EQ(read, 0);
+    }
+    for (attr_ref unnamed : {none, zero_filled}) {
+        TestHost host;
+        EXPECT_TRUE(host.run([&] { read = unnamed.sk(); }));
+        EXPECT_EQ(host.exit_code(), RC_FATAL);
+        EXPECT_TRUE(host.logged("Assertion failed: the key of an attribute no name gives is read"));
+    }
 }
 
 TEST(Request, PackRecIsMadeOnce)

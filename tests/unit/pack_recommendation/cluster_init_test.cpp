@@ -169,7 +169,7 @@ TEST(InitClusters, VendorPacksJoinEveryCluster)
 TEST(InitClusters, AttributeGroupsOfAStoreShareOneCluster)
 {
     RecStoresModel m(two_unit_inners());
-    pack_rec_delivery_set_subsetting_attr_sk(m.prd, 9, 1);
+    pack_rec_delivery_set_subsetting_attr(m.prd, attr_ref(9));
     sku *A = m.sized("ST1-A", 1), *B = m.sized("ST1-B", 2), *C = m.sized("ST1-C", 3);
     store_delivery *x = m.store_at();
     store_sku_delivery *a = m.at(x, A, 3), *b = m.at(x, B, 1), *c = m.at(x, C, 2);

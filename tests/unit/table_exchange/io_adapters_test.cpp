@@ -977,12 +977,17 @@ TEST(IoAdapters, ARepeatedKeyOfNumbersIsSaidAsItsText)
 // says which number it reads as.
 TEST(IoAdapters, TheNumberOfAKeyThatNamesNothingIsNeverRead)
 {
-    io_key named = {-1, 1, IO_CELL_NUMBER, 0};
-    io_key empty = {-1, 0, IO_CELL_MISSING, 0};
-    io_key64 size = {-1, 0, IO_CELL_MISSING, 2};
+    io_key named(IO_CELL_NUMBER, 0, -1);
+    io_key empty(IO_CELL_MISSING, 0, -1);
+    io_key64 size(IO_CELL_MISSING, 2, -1);
+    /* Only a number names a key: a cell of another kind keeps none, even
+     * one made with a number. */
+    io_key typed_wrong(IO_CELL_NOT_VALID, 1, 5);
     EXPECT_EQ(io_key_or(empty, 7), 7);
     EXPECT_EQ(io_key_or(size, int64_t{-1}), -1);
+    EXPECT_EQ(io_key_or(typed_wrong, 7), 7);
     EXPECT_FALSE(io_key_is(empty, -1));
+    EXPECT_FALSE(io_key_is(typed_wrong, 5));
     EXPECT_TRUE(io_key_is(named, -1));
 
     zdl::test::TestHost host;
