@@ -37,7 +37,7 @@ double qenatof(const char *text)
 
 /* KIND_NAME: a text that names an attribute, read as the attribute names
  * are, so that the two compare alike. */
-enum setting_kind { KIND_INT, KIND_REAL, KIND_TEXT, KIND_NAME };
+enum setting_kind { KIND_INT, KIND_REAL, KIND_NAME };
 
 struct global_setting_key {
     const char *key;
@@ -47,7 +47,6 @@ struct global_setting_key {
 
 #define INT_KEY(k, f) {k, KIND_INT, offsetof(options, f)}
 #define REAL_KEY(k, f) {k, KIND_REAL, offsetof(options, f)}
-#define TEXT_KEY(k, f) {k, KIND_TEXT, offsetof(options, f)}
 #define NAME_KEY(k, f) {k, KIND_NAME, offsetof(options, f)}
 
 static const global_setting_key global_setting_keys[] = {
@@ -149,11 +148,18 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
     char *key = io_get_word(handle, info, 0, o->pool, 33, &whole_key);
     /* A name longer than any setting's names none, however it begins. */
     if (!whole_key) return;
-    char *value = io_get_string(handle, info, 1, o->pool, 101);
     wzstrup(key, wzstlen(key));
     char *base = reinterpret_cast<char *>(o);
     for (const global_setting_key &k : global_setting_keys) {
         if (!string_equals(key, k.key)) continue;
+        char *value;
+        if (k.kind == KIND_NAME) {
+            char what[64];
+            xpsstr(what, sizeof what, "SPEC_VALUE of %s", k.key);
+            value = io_get_name_of(handle, info, 1, o->pool, what);
+        } else {
+            value = io_get_string(handle, info, 1, o->pool, 101);
+        }
         switch (k.kind) {
         case KIND_INT: {
             if (trace) xpslog("Global Setting %s = %s", key, value);
@@ -188,13 +194,7 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
                 note_number(info, key, *field, IO_FIRST_ROW_COUNTS, 0);
             break;
         }
-        case KIND_NAME: {
-            char what[64];
-            xpsstr(what, sizeof what, "SPEC_VALUE of %s", k.key);
-            value = io_get_name_of(handle, info, 1, o->pool, what);
-        }
-            [[fallthrough]];
-        case KIND_TEXT:
+        case KIND_NAME:
             std::memcpy(base + k.offset, &value, sizeof(value));
             note_setting(info, key, value, IO_LAST_ROW_COUNTS, 0);
             break;
