@@ -54,9 +54,8 @@ constexpr MessageEntry kMessages[] = {
      "REQ_PACK_HIER has none and holds this row alone), and the same holds for any later row with {2} empty, "
      "without a further message."},
     {kPlanner, 332,
-     "{2} in table {1} holds {3} in row {6}, which is read as {4}: an attribute name or value and a store "
-     "category name keep at most their first {5} bytes and nothing from a NUL byte on, in every table and setting "
-     "alike, so texts that agree in those bytes name one attribute, value or category."},
+     "{2} in table {1} holds {3} in row {6}, which is read as {4}, its first {5} bytes at most and nothing from a "
+     "NUL byte on: {7}."},
     {kPlanner, 357,
      "Internal check {1} failed in {2} at line {3}: the plan is inconsistent, so the run stops without "
      "writing it."},

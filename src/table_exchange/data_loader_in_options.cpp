@@ -11,6 +11,9 @@
 
 /* A GLOBAL_SETTING value that is not a number where one belongs. */
 #define MSG_SETTING_NOT_A_NUMBER 364
+/* The bytes a setting's name and a number's value are read in. */
+#define SETTING_NAME_LENGTH 33
+#define SETTING_VALUE_LENGTH 101
 
 static const io_table_info imp_global_setting_template = {
     "GLOBAL_SETTING", 2, {"SPEC_NM", "SPEC_VALUE"}, imp_global_setting, {0}};
@@ -115,10 +118,18 @@ static int setting_whole_number(const char *value, int32_t *v)
 
 /* A setting whose value is no number of its kind is left out as the table
  * says (an integer keeps what it had, a real is not given); the planner
- * hears which one, or the setting would vanish without a word. */
-static void setting_not_a_number(options *o, io_table_info *info, const char *key, const char *value)
+ * hears which one, or the setting would vanish without a word. A value
+ * longer than it is read in is shown whole: its start alone may look like
+ * a number. */
+static void setting_not_a_number(options *o, zdl_table *handle, io_table_info *info, const char *key,
+                                 const char *value, int whole_value)
 {
-    log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, value, info->row});
+    if (whole_value) {
+        log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, value, info->row});
+        return;
+    }
+    io_whole_text shown = io_cell_whole_shown(handle, info, 1);
+    log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, shown.text, info->row});
 }
 
 /* A key given in several rows with other values is settled as the reader
@@ -145,49 +156,62 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
 {
     options *o = static_cast<options *>(context);
     int whole_key;
-    char *key = io_get_word(handle, info, 0, o->pool, 33, &whole_key);
-    /* A name longer than any setting's names none, however it begins. */
-    if (!whole_key) return;
+    char *key = io_get_word(handle, info, 0, o->pool, SETTING_NAME_LENGTH, &whole_key);
+    /* A name longer than any setting's names none, however it begins; the
+     * planner hears of it, since its start may be a setting's whole name
+     * (an unknown name that fits is no mistake of the reader's and stays
+     * silent). */
+    if (!whole_key) {
+        io_word_cut_named(handle, info, 0, key, SETTING_NAME_LENGTH,
+                          "a setting's name read cut names no setting, so the row is not used");
+        return;
+    }
     wzstrup(key, wzstlen(key));
     char *base = reinterpret_cast<char *>(o);
     for (const global_setting_key &k : global_setting_keys) {
         if (!string_equals(key, k.key)) continue;
         char *value;
+        /* A number's value is read whole or not at all: cut to the width,
+         * or at a NUL byte, its start would be taken for the number
+         * ('0000...01' for 0, '3   ...   7' for 3), where the whole text is
+         * none. */
+        int whole_value = 1;
         if (k.kind == KIND_NAME) {
             char what[64];
             xpsstr(what, sizeof what, "SPEC_VALUE of %s", k.key);
             value = io_get_name_of(handle, info, 1, o->pool, what);
         } else {
-            value = io_get_string(handle, info, 1, o->pool, 101);
+            value = io_get_word(handle, info, 1, o->pool, SETTING_VALUE_LENGTH, &whole_value);
         }
         switch (k.kind) {
         case KIND_INT: {
             if (trace) xpslog("Global Setting %s = %s", key, value);
             int32_t v;
             /* An unconvertible value leaves the field as it was. */
-            if (setting_whole_number(value, &v)) {
+            if (whole_value && setting_whole_number(value, &v)) {
                 std::memcpy(base + k.offset, &v, sizeof(v));
                 note_number(info, key, v, IO_LAST_ROW_COUNTS, 0);
-            } else if (wzstlen(value) > 0) {
-                setting_not_a_number(o, info, key, value);
+            } else if (!whole_value || wzstlen(value) > 0) {
+                setting_not_a_number(o, handle, info, key, value, whole_value);
             }
             break;
         }
         case KIND_REAL: {
             double *field = reinterpret_cast<double *>(base + k.offset);
+            double given = whole_value ? qenatof(value) : -1.0;
             /* MAX_TIME_OPTIMIZE only fills a time the statement did not give,
              * and only the first usable row counts. */
             if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) {
                 /* Too late to count: said only beside a row that counted,
                  * not beside the statement's MAXTIME. */
-                note_number(info, key, qenatof(value), IO_FIRST_ROW_COUNTS, 1);
+                note_number(info, key, given, IO_FIRST_ROW_COUNTS, 1);
                 break;
             }
             if (trace) xpslog("Global Setting %s = %s", key, value);
-            *field = qenatof(value);
+            *field = given;
             double number;
-            if (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0)
-                setting_not_a_number(o, info, key, value);
+            if (!whole_value || (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0))
+                setting_not_a_number(o, handle, info, key, value, whole_value);
             if (field != &o->max_time_optimize)
                 note_number(info, key, *field, IO_LAST_ROW_COUNTS, 0);
             else if (*field != -1.0)

@@ -151,9 +151,10 @@ void imp_request(void *context, zdl_table *handle, io_table_info *info)
         r->req_type = matched;
     } else {
         /* An unknown type must not quietly run as a size-set lookup. A
-         * type read cut is shown as going on. */
+         * type read cut is shown as going on, one that kept nothing as
+         * "(empty)..." (blanks before the rest, or a NUL byte). */
         char shown[16];
-        xpsstr(shown, sizeof shown, whole_type ? "%s" : "%s...", type);
+        xpsstr(shown, sizeof shown, whole_type ? "%s" : "%s...", io_id_shown(type));
         log_message(r->error_handler, 301, MSG_FATAL, {shown, request_id});
     }
 

@@ -37,7 +37,8 @@
 
 /* How much of a text cell a message shows. */
 #define IO_SHOWN_TEXT 40
-/* An attribute name or value, or a store category name, read cut. */
+/* A name read cut: an attribute name or value, a store category name, a
+ * setting's name. */
 #define MSG_NAME_CUT 332
 /* An id longer than the model keeps, read cut. */
 #define MSG_ID_CUT 365
@@ -980,18 +981,41 @@ char *io_get_string(zdl_table *handle, io_table_info *info, int index, pool_hand
 
 static void io_show_id(const char *bytes, int64_t length, char *out);
 
-/* A text the reader kept shorter than the cell: named with what the cell
- * held, as far as a message shows it. */
-[[gnu::noinline]] static void io_name_cut_named(zdl_table *handle, io_table_info *info, int index,
-                                                const char *kept, const char *what)
+io_whole_text io_cell_whole_shown(zdl_table *handle, io_table_info *info, int index)
 {
+    static_assert(IO_CELL_SHOWN == IO_ID_SHOWN + 4, "a cell is shown as an id is");
+    io_whole_text shown;
     char bytes[IO_ID_SHOWN + 1];
     int64_t whole = -1;
-    char shown[IO_ID_SHOWN + 4];
-    if (host_table_get_text(handle, info->column_positions[index], IO_ID_SHOWN + 1, bytes, &whole) != 0) return;
-    io_show_id(bytes, whole < IO_ID_SHOWN + 1 ? whole : IO_ID_SHOWN + 1, shown);
+    shown.text[0] = 0;
+    if (host_table_get_text(handle, info->column_positions[index], IO_ID_SHOWN + 1, bytes, &whole) != 0)
+        return shown;
+    io_show_id(bytes, whole < IO_ID_SHOWN + 1 ? whole : IO_ID_SHOWN + 1, shown.text);
+    return shown;
+}
+
+/* Why an attribute name or value, or a store category name, read cut is
+ * still used: both sides of every comparison are cut alike. */
+static const char io_name_cut_why[] =
+    "attribute names and values and store category names are read so in every table and setting alike, so texts "
+    "that agree in those bytes name one attribute, value or category";
+
+/* A text the reader kept shorter than the cell: named with what the cell
+ * held, as far as a message shows it. */
+[[gnu::noinline]] static void io_text_cut_named(zdl_table *handle, io_table_info *info, int index, const char *kept,
+                                                const char *what, int width, const char *why)
+{
+    io_whole_text shown = io_cell_whole_shown(handle, info, index);
+    /* Nothing shown: the cell could not be read again (a cut one is never empty). */
+    if (!shown.text[0]) return;
     log_message(info->log, MSG_NAME_CUT, MSG_WARNING,
-                {info->table_name, what, shown, io_id_shown(kept), IO_NAME_LENGTH, info->row});
+                {info->table_name, what, shown.text, io_id_shown(kept), width, info->row, why});
+}
+
+void io_word_cut_named(zdl_table *handle, io_table_info *info, int index, const char *kept, int width,
+                       const char *why)
+{
+    if (info->log) io_text_cut_named(handle, info, index, kept, info->column_names[index], width, why);
 }
 
 /* io_get_name, and io_get_name_of with `what` (nullptr: once a column). */
@@ -1007,7 +1031,8 @@ static char *io_read_name(zdl_table *handle, io_table_info *info, int index, poo
         while (kept > 0 && buffer[kept - 1] == ' ') --kept;
         buffer[kept] = 0;
         if (what ? info->log != nullptr : io_first_report_in(info, &info->reported_cut, index))
-            io_name_cut_named(handle, info, index, buffer, what ? what : info->column_names[index]);
+            io_text_cut_named(handle, info, index, buffer, what ? what : info->column_names[index], IO_NAME_LENGTH,
+                              io_name_cut_why);
     }
     return buffer;
 }

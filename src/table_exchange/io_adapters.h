@@ -271,10 +271,25 @@ char *io_get_name(zdl_table *handle, io_table_info *info, int index, pool_handle
  * each time it is cut. */
 char *io_get_name_of(zdl_table *handle, io_table_info *info, int index, pool_handle pool, const char *what);
 /* io_get_string for a word of a fixed list (a setting's name, a request
- * type): *whole is 0 when the cell held more than the n bytes read (or a
- * NUL byte among them), which then name none of the list's words however
- * they begin. */
+ * type) or a value that must be read whole (a setting's number): *whole is
+ * 0 when the cell held more than the n bytes read (or a NUL byte among
+ * them), which then name none of the list's words however they begin, and
+ * give no number. Blanks after the value are no more of it. */
 char *io_get_word(zdl_table *handle, io_table_info *info, int index, pool_handle pool, int n, int *whole);
+/* Names a word io_get_word read cut (warning 332, as a cut name): the
+ * cell whole, the text `kept`, the `width` it is read in, and `why`, what
+ * becomes of the row. */
+void io_word_cut_named(zdl_table *handle, io_table_info *info, int index, const char *kept, int width,
+                       const char *why);
+/* A text cell whole as a message shows it: at most 200 bytes, cut between
+ * characters and then marked "...", a NUL byte shown as "<NUL>"; empty
+ * when the cell cannot be read. Only while the cell's row is the current
+ * one. */
+#define IO_CELL_SHOWN 204
+struct io_whole_text {
+    char text[IO_CELL_SHOWN];
+};
+io_whole_text io_cell_whole_shown(zdl_table *handle, io_table_info *info, int index);
 
 /* The model keeps an id (of a product, geography node or pack) in this many
  * bytes, and every table reads its ids so: an id given longer is cut alike

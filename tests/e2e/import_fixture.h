@@ -30,7 +30,7 @@ inline std::vector<std::string> message_rows(const std::string &lib)
 inline std::vector<int> messages_among(const std::string &lib, const std::vector<int> &wanted)
 {
     std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid"))
+    for (const std::string &n : res_message_numbers(lib))
         for (int w : wanted)
             if (std::stoi(n) == w) out.push_back(w);
     return out;

@@ -362,7 +362,7 @@ namespace {
 std::vector<int> messages_but_repeats(const std::string &lib)
 {
     std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid")) {
+    for (const std::string &n : res_message_numbers(lib)) {
         int number = std::stoi(n);
         if (number != 366 && number != 368 && number != 376) out.push_back(number);
     }

@@ -274,10 +274,24 @@ TEST(NamesRun, ANameCutOnReadingIsComparedAlikeAndNamed)
         {"asked_long", asked(kLong45, kLong43, kLong45, kLong43), asked(kCut41, kCut41, kCut41, kCut41), 5, 4},
         // Near misses: 41 bytes, or blanks after them, are no cut.
         {"size_41", sized(kCut41, kCut41 + "   "), sized(kCut41, kCut41), 0, 0},
-        // A word of a fixed list read cut names none of them.
+        // A setting's name read cut names no setting, and is named: its
+        // start may be a setting's whole name.
         {"setting_name_cut",
          example_sql() + "UPDATE GLOBAL_SETTING SET SPEC_NM = 'VENDOR_ATTR" + blanks + "X' WHERE SPEC_NM = 'VENDOR_ATTR';",
-         example_sql() + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'VENDOR_ATTR';", 0, 4},
+         example_sql() + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'VENDOR_ATTR';", 1, 4},
+        {"setting_name_nul",
+         example_sql() + "UPDATE GLOBAL_SETTING SET SPEC_NM = 'VENDOR_ATTR' || char(0) WHERE SPEC_NM = 'VENDOR_ATTR';",
+         example_sql() + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = 'VENDOR_ATTR';", 1, 4},
+        {"setting_name_long",
+         example_sql() + "INSERT INTO GLOBAL_SETTING VALUES ('HANDLING_COST_FACTOR_OF_THE_WAREHOUSE', '1');",
+         example_sql(), 1, 4},
+        // Near misses: blanks after a setting's name are no more of it, and
+        // an unknown name that fits is ignored without a word.
+        {"setting_name_blanks",
+         example_sql() + "UPDATE GLOBAL_SETTING SET SPEC_NM = 'VENDOR_ATTR" + blanks + "' WHERE SPEC_NM = 'VENDOR_ATTR';",
+         example_sql(), 0, 0},
+        {"setting_name_33", example_sql() + "INSERT INTO GLOBAL_SETTING VALUES ('" + std::string(33, 'X') + "', '1');",
+         example_sql(), 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,12 +312,29 @@ TEST(NamesRun, ANameCutOnReadingIsComparedAlikeAndNamed)
     LibraryRun run = run_library_file("cut_text", "names", sized(kLong45, kCut41));
     EXPECT_EQ(query(run.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 332"),
               Rows{"ATTR_NM in table ATTRIBUTE_KEYS holds " + kLong45 + " in row 1, which is read as " + kCut41 +
-                   ": an attribute name or value and a store category name keep at most their first 41 bytes and "
-                   "nothing from a NUL byte on, in every table and setting alike, so texts that agree in those bytes "
+                   ", its first 41 bytes at most and nothing from a NUL byte on: attribute names and values and store "
+                   "category names are read so in every table and setting alike, so texts that agree in those bytes "
                    "name one attribute, value or category."});
+    LibraryRun setting = run_library_file(
+        "cut_setting_text", "names",
+        example_sql() + "UPDATE GLOBAL_SETTING SET SPEC_NM = 'VENDOR_ATTR" + blanks + "X' WHERE SPEC_NM = 'VENDOR_ATTR';");
+    EXPECT_EQ(query(setting.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 332"),
+              Rows{"SPEC_NM in table GLOBAL_SETTING holds VENDOR_ATTR" + blanks + "X in row 5, which is read as "
+                   "VENDOR_ATTR, its first 33 bytes at most and nothing from a NUL byte on: a setting's name read cut "
+                   "names no setting, so the row is not used."});
     // A request type read cut is no type: 'OPT' and blanks before the rest.
     LibraryRun type = run_library_file("cut_type", "names", example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = 'OPT" +
                                                                  blanks + "X';");
     EXPECT_EQ(type.result.rc, 1012) << type.result.joined();
     EXPECT_EQ(query(type.lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE WHERE MESSAGE_SK = 301"), Rows{"301"});
+    // A type read cut that kept nothing shows so, as every message shows an
+    // empty text.
+    for (const std::string &typed : {std::string("'      OPT'"), std::string("char(0) || 'OPT'")}) {
+        SCOPED_TRACE(typed);
+        LibraryRun empty = run_library_file("cut_type_empty", "names",
+                                            example_sql() + "UPDATE REQUEST SET REQUEST_TYPE = " + typed + ";");
+        EXPECT_EQ(query(empty.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 301"),
+                  Rows{"Request 1001 has the unknown request type (empty)... (valid types: PSS, PLK, LKD, LDO, OPT, "
+                       "LDRO, RECO, REC, LDR); the run stops."});
+    }
 }

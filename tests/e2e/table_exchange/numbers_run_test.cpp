@@ -26,7 +26,7 @@ using Rows = std::vector<std::string>;
 std::vector<int> first_messages(const std::string &lib, const std::vector<int> &watched)
 {
     std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid")) {
+    for (const std::string &n : res_message_numbers(lib)) {
         int number = std::stoi(n);
         bool wanted = false, seen = false;
         for (int w : watched) wanted |= w == number;
@@ -216,6 +216,71 @@ TEST(NumbersRun, AWholeNumberSettingBeyondItsRangeIsNoNumberOfItsKind)
         EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
         EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
     }
+}
+
+// A number setting's value longer than the 101 bytes it is read in, or
+// holding a NUL byte, is no number, as 'abc' is not: its start alone would
+// be taken for another (101 zeros and a 1 for the data level keyed 0, no
+// message at all for a limit of 0). 364 names it whole and the setting is
+// not used. A value that fits, or whose bytes past the width are blanks
+// (as a CHAR column pads it), reads as before.
+TEST(NumbersRun, ASettingValueLongerThanItIsReadIsNoNumber)
+{
+    auto set = [](const std::string &name, const std::string &value) {
+        return "UPDATE GLOBAL_SETTING SET SPEC_VALUE = " + value + " WHERE SPEC_NM = '" + name + "';";
+    };
+    auto unset = [](const std::string &name) { return "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = '" + name + "';"; };
+    auto level = [](const std::string &key) { return example_sql() + "UPDATE DATA_LVL SET DATA_LVL_ID = " + key + ";"; };
+    // 5 messages of each number, then a later row (as in the test above).
+    auto limit = [](const std::string &later) {
+        return example_sql() +
+               "UPDATE GLOBAL_SETTING SET SPEC_VALUE = '5' WHERE SPEC_NM = 'NUM_OF_MESSAGES_PER_TYPE';"
+               "UPDATE REQ_PACK_GEO_COST SET OPENING_COST = -1;" +
+               (later.empty() ? std::string() : "INSERT INTO GLOBAL_SETTING VALUES ('NUM_OF_MESSAGES_PER_TYPE', " +
+                                                    later + ");");
+    };
+    const std::string zeros100(100, '0'), blanks100(100, ' ');
+    const std::string low = "GEO_PROD_LOW_DATA_LVL_SIZE";
+    struct Case {
+        const char *name;
+        std::string typed;
+        std::string as;  // the library it plans as, without 364
+        int rc, as_rc;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"level_102", level("0") + set(low, "'0" + zeros100 + "1'"), level("0") + unset(low), 1012, 1012, {364}},
+        {"level_nul", level("1") + set(low, "'1' || char(0)"), level("1") + unset(low), 1012, 1012, {364}},
+        {"style_level_blanks_7",
+         example_sql() + "INSERT INTO GLOBAL_SETTING VALUES ('ALLOCATION_PROD_LVL', '2" + blanks100 + "7');",
+         example_sql(), 4, 0, {364}},
+        {"messages_102", limit("'0" + zeros100 + "1'"), limit(""), 4, 4, {364, 498}},
+        {"time_102", example_sql() + set("MAX_TIME_OPTIMIZE", "'6" + blanks100 + "0'"),
+         example_sql() + unset("MAX_TIME_OPTIMIZE"), 4, 0, {364}},
+        // Near misses: 101 bytes fit, and blanks after a value are no more of it.
+        {"level_101", level("1") + set(low, "'" + zeros100 + "1'"), level("1"), 0, 0, {}},
+        {"level_blanks", level("1") + set(low, "'1" + blanks100 + blanks100 + "'"), level("1"), 0, 0, {}},
+        {"messages_101", limit("'" + zeros100 + "7'"), limit("'7'"), 4, 4, {498}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("long_") + c.name, c.typed);
+        LibraryRun as = run_case(std::string("long_as_") + c.name, c.as);
+        EXPECT_EQ(typed.result.rc, c.rc) << typed.result.joined();
+        EXPECT_EQ(as.result.rc, c.as_rc) << as.result.joined();
+        EXPECT_EQ(first_messages(typed.lib, kWatched), c.messages) << typed.result.joined();
+        EXPECT_EQ(first_messages(as.lib, {364}), std::vector<int>{}) << as.result.joined();
+        const std::string others = "SELECT MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK <> 364 "
+                                   "ORDER BY rowid";
+        EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+    }
+    // The value is shown whole, its NUL byte too: its start alone would
+    // look like a number.
+    LibraryRun nul = run_case("long_nul_text", level("1") + set(low, "'1' || char(0) || '5'"));
+    EXPECT_EQ(query(nul.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 364"),
+              Rows{"GEO_PROD_LOW_DATA_LVL_SIZE in table GLOBAL_SETTING is \"1<NUL>5\" in row 1, which is not a number "
+                   "the setting can take; the value is not used."});
 }
 
 namespace {

@@ -28,7 +28,7 @@ LibraryRun run_sql(const std::string &file, const std::string &sql)
 std::vector<int> messages_of(const std::string &lib)
 {
     std::vector<int> out;
-    for (const std::string &n : query(lib, "SELECT CAST(MESSAGE_SK AS INTEGER) FROM RES_MESSAGE ORDER BY rowid"))
+    for (const std::string &n : res_message_numbers(lib))
         out.push_back(std::stoi(n));
     return out;
 }
