@@ -20,6 +20,8 @@ set -euo pipefail
 # before the exit removes the folder it works in.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/check-identical.sh capture DIR | compare A B | repeat DIR
@@ -206,10 +208,11 @@ capture() {  # DIR
         run_child "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" \
             2>"$files/$name.err" || status=$?
         # A run that wrote its return code and then died (in its exit) is
-        # no run that ended either: exit status 0, 1 and 2 are a run's.
-        if [ "$status" -gt 2 ] || ! grep -q 'return code [0-9]*' "$files/$name.err"; then
+        # no run that ended either (run-result.sh).
+        if ! run_gave_result "$status" "$files/$name.err"; then
             tail -n 5 "$files/$name.err" >&2
-            echo "check-identical.sh: the run of $name did not end as a run ends (exit status $status); $out is as it was" >&2
+            echo "check-identical.sh: the run of $name did not end as a run ends ($(run_ending "$status" "$files/$name.err"));" \
+                "$out is as it was" >&2
             exit 4
         fi
         grep -o 'return code [0-9]*' "$files/$name.err" | tail -1 >"$files/$name.rc"

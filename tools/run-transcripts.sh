@@ -20,6 +20,8 @@ shopt -s globasciiranges
 # the signal's number, or 1 once OUTDIR is being changed (on_exit).
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 
 usage() {
   cat <<'EOF'
@@ -40,8 +42,9 @@ still give their transcripts.
 The runs write into a temporary folder, removed at the end; INT, TERM or
 HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
-test ran; OUTDIR is as it was, an earlier transcript there is not this
-build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
+test ran, an example run that could not load its module or ended without
+its "return code" line; OUTDIR is as it was, an earlier transcript there is
+not this build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
 build, or an OUTDIR that is not a transcript; 128 + N when signal N (INT,
 TERM, HUP) stopped it before that.
 EOF
@@ -195,14 +198,14 @@ mkdir "$libdir"
 lib=$libdir/example.db
 sqlite3 "$lib" <db/schema.sql
 sqlite3 "$lib" <examples/example_request.sql
-# Exit status 0, 1 and 2 are runs that ended (success, warnings, a stop);
-# 3 is the runner's usage error, above it a signal: no run.
+# A run that gave no result (run-result.sh) left the tables empty: its
+# transcript would read as the plan of nothing.
 status=0
 run_child "${norand[@]}" "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' >"$new/example.txt" 2>&1 ||
   status=$?
-if [ "$status" -gt 2 ]; then
+if ! run_gave_result "$status" "$new/example.txt"; then
   tail -n 5 "$new/example.txt" >&2
-  failed "the example run of $build/zandrel-run did not end (exit status $status)"
+  failed "the example run of $build/zandrel-run gave no result: $(run_ending "$status" "$new/example.txt")"
 fi
 for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
   echo "-- $t" >>"$new/example.txt"

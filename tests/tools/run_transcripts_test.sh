@@ -17,8 +17,10 @@ source "$here/tests/tools/lib/tool_test.sh"
 # crash dies by a signal half-way, asan exits 1 half-way (as a sanitizer
 # report does), neither writing the report; none runs no test; hang starts
 # a program of its own (as the tests start zandrel-run), writes both their
-# process ids into RUN_PIDS and waits. RUN_MODE noload is the runner's
-# usage error (a module it cannot load).
+# process ids into RUN_PIDS and waits. The example run ends with "return
+# code 0"; RUN_MODE noload is the runner's usage error (a module it cannot
+# load), mute exits with 0 and prints nothing, said prints its trace but
+# exits with 0 without its return code.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/e2e_tests" <<'STUB'
@@ -36,8 +38,12 @@ esac
 STUB
   cat > "$1/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
-[ "${RUN_MODE:-ok}" != noload ] || { echo "cannot load module" >&2; exit 3; }
+case ${RUN_MODE:-ok} in
+  noload) echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3 ;;
+  mute) exit 0 ;;
+esac
 echo "example run ${RUN_MARK:-1}"
+[ "${RUN_MODE:-ok}" = said ] || echo "return code 0" >&2
 STUB
   chmod +x "$1/e2e_tests" "$1/zandrel-run"
 }
@@ -165,9 +171,9 @@ done
 # Runs that did not end whole leave OUTDIR as it was: the earlier transcript
 # whole (it once went before the runs, and a crash left nothing), or no
 # folder at all. Status 1, and the message says the transcript there is not
-# this build's. Tests that fail are runs that ended: their transcript is
-# written.
-while read -r e2e_mode run_mode expected; do
+# this build's, and names the run that gave no result. Tests that fail are
+# runs that ended: their transcript is written.
+while read -r e2e_mode run_mode expected said; do
   case_name="e2e $e2e_mode, example $run_mode"
   before=$(files_of "$out")
   E2E_MODE=$e2e_mode RUN_MODE=$run_mode RUN_MARK=5 run "$out" "$build"; status=$?
@@ -179,6 +185,8 @@ while read -r e2e_mode run_mode expected; do
     [ -z "$(ls -A "$out" | grep -v -e '^e2e$' -e '^example.txt$' -e '^.transcript-files$')" ] ||
       fail "$case_name: left $(ls -A "$out")"
     grep -q "keeps the earlier transcript, which is not this build's" "$work/stderr" || fail "$case_name: not said"
+    said=${said//WORK/$work}
+    [ -z "$said" ] || grep -qF -- "$said" "$work/stderr" || fail "$case_name: no '$said': $(cat "$work/stderr")"
     E2E_MODE=$e2e_mode RUN_MODE=$run_mode run "$work/never" "$build"
     [ ! -e "$work/never" ] || fail "$case_name: a new OUTDIR was made"
   fi
@@ -187,7 +195,9 @@ failed ok 0
 crash ok 1
 asan ok 1
 none ok 1
-ok noload 1
+ok noload 1 the example run of WORK/build/zandrel-run gave no result: exit status 3, no return code: zandrel-run: cannot load module
+ok mute 1 the example run of WORK/build/zandrel-run gave no result: exit status 0, no return code
+ok said 1 gave no result: exit status 0, no return code: example run 5
 CASES
 
 # Stopped by INT, TERM or HUP while e2e_tests runs, the tool ends it and the
