@@ -35,10 +35,10 @@ OUTDIR is made when missing. An existing OUTDIR must be empty or hold an
 earlier transcript (the files its .transcript-files lists, which may name
 only example.txt and e2e/SUITE.TEST.txt, the files the tool writes), which
 is replaced once both runs have ended whole: the new files are written
-beside it, then renamed over it. Anything else there, or in the list,
-stops the tool before it changes a file. A folder without
-.transcript-files holds no whole transcript. End-to-end tests that fail
-still give their transcripts.
+beside it, then renamed over it. Anything else there (a symbolic link or a
+FIFO under one of its names too), or in the list, stops the tool before it
+changes a file. A folder without .transcript-files holds no whole
+transcript. End-to-end tests that fail still give their transcripts.
 The runs write into a temporary folder, removed at the end; INT, TERM or
 HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
@@ -148,15 +148,22 @@ if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
       printf '%s\n' "$rel"
     done <"$l"
   done >"$stage/earlier"
+  # Every name the tool will replace or remove holds a plain file (or its
+  # folder): a symbolic link or a FIFO there is no file it wrote, and the
+  # tool would remove it.
   while IFS= read -r -d '' entry; do
     rel=${entry#"$out"/}
-    if [ -d "$entry" ] && [ ! -L "$entry" ]; then
+    if [ -L "$entry" ]; then
+      refuse "$out/$rel is a symbolic link, not a file of a transcript; nothing was changed"
+    elif [ -d "$entry" ]; then
       [ "$rel" = e2e ] || [ "$rel" = "$next" ] || [ "$rel" = "$next/e2e" ] && continue
+    elif [ ! -f "$entry" ]; then
+      refuse "$out/$rel is not a plain file (a FIFO, a socket, a device), not a file of a transcript; nothing was changed"
     elif [ "$rel" = "$list" ] || [ "$rel" = "$partial" ]; then
       continue
     elif is_entry "$rel" && grep -qxF -- "$rel" "$stage/earlier"; then
       continue
-    elif [[ $rel == "$next"/* ]] && [ -f "$entry" ] && [ ! -L "$entry" ]; then
+    elif [[ $rel == "$next"/* ]]; then
       # What a stopped run had copied in beside the transcript.
       inner=${rel#"$next"/}
       [ "$inner" = "$list" ] || [ "$inner" = "$partial" ] || is_entry "$inner" && continue

@@ -79,6 +79,8 @@ for i in 1 2; do
   [ "$(grep -c '^return code 0$' "$work/stderr")" -eq 3 ] || fail "run $i: the return codes not shown: $(cat "$work/stderr")"
 done
 [ "${logs[0]}" != "${logs[1]}" ] || fail "both runs wrote their trace to ${logs[0]}"
+# The folder that kept what the runs said is gone; the logs stay.
+[ "$(ls -A "$work/tmp" | wc -l)" -eq 3 ] || fail "left in TMPDIR: $(ls -A "$work/tmp")"
 [ "$(cat "$work/tmp/zandrel-example.log")" = "a planner's notes" ] || fail "the file at the shared name was overwritten"
 
 [ "$failures" -eq 0 ] && echo "example: all cases pass"
