@@ -9,6 +9,8 @@ set -euo pipefail
 # the exit removes the folder it works in.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/bench-import-instructions.sh [--stores N]... OLD_BUILD NEW_BUILD
@@ -86,8 +88,7 @@ count() {
   counted=
   uncounted="no callgrind totals"
   if ! grep -q 'TIME: Total time for import' "$dir/$name.log"; then
-    uncounted="its import never ended: $(grep -a -m 1 '^zandrel-run: ' "$dir/$name.log" ||
-      tail -n 1 "$dir/$name.log" || true)"
+    uncounted="its import never ended$(run_said "$dir/$name.log")"
   else
     counted=$(grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (s > 0) printf "%.0f\n", s}') ||
       counted=

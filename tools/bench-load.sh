@@ -9,6 +9,8 @@ set -euo pipefail
 # before the exit removes the folder it works in.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: [ENV=VALUE...] tools/bench-load.sh [STORES[xSTYLES]...]
@@ -86,9 +88,7 @@ timed_run() {
 # usage it prints after it), and marks the script failed.
 failed=0
 no_result() {
-  local words
-  words=$(grep -a -m 1 '^zandrel-run: ' "$dir/err" || tail -n 1 "$dir/err" || true)
-  echo "bench-load: the run of $spec gave no result ($1)${words:+: $words}" >&2
+  echo "bench-load: the run of $spec gave no result ($1)$(run_said "$dir/err")" >&2
   failed=1
 }
 printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \

@@ -12,6 +12,8 @@ set -euo pipefail
 # them, and what they started, before the script ends.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: [ENV=VALUE...] tools/bench-milp.sh [STORES...]
@@ -36,7 +38,9 @@ Needs GNU time (apt-get install time).
 A run that gave no result (it did not start, could not load its module,
 died by a signal, or ended without a return code; cbc: any exit status but
 0) has "no result" in its row's rc column and is named on standard error
-with what it said, as is a zandrel-milp-mps that wrote no problem.
+with what it said, as is a zandrel-milp-mps that wrote no problem, ended
+with 4 (it could not write all its files or put them on disk) or did not end
+as a run ends; its stock cbc row is then left out.
 Exit status: 0 when every unit was made and every run gave a result
 (whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
 when signal N (INT, TERM, HUP) stopped it; another when the build or a
@@ -103,11 +107,10 @@ ended() {
 # failed.
 failed=0
 no_result() {
-  local how words
+  local how
   how=$(grep -h '^Command ' "$2.time" 2>/dev/null || true)
-  [ -n "$how" ] || how="exit status $(tail -1 "$2.time" 2>/dev/null | awk '{ print $4 }')"
-  words=$(grep -a -m 1 '^zandrel-[a-z-]*: ' "$2" 2>/dev/null || tail -n 1 "$2" 2>/dev/null || true)
-  echo "bench-milp: $1 gave no result ($how)${words:+: $words}; its log is $2" >&2
+  [ -n "$how" ] || how="exit status $(tail -1 "$2.time" 2>/dev/null | awk '{ print $4 }'), no return code"
+  echo "bench-milp: $1 gave no result ($how)$(run_said "$2"); its log is $2" >&2
   failed=1
 }
 
@@ -180,12 +183,21 @@ for n in "${sizes[@]}"; do
     mps_status=0
     run_child "$mps_tool" --mps "$dir/mps$n" --lib gen="$dir/u$n.mps.db" "PROC ZANDREL LIB=gen;" >"$dir/mps$n.log" 2>&1 ||
       mps_status=$?
-    if [ -f "$dir/mps$n/milp-1.mps" ] && [ "$mps_status" -le 2 ]; then
+    if [ -f "$dir/mps$n/milp-1.mps" ] && run_gave_result "$mps_status" "$dir/mps$n.log"; then
       mps="$dir/mps$n/milp-1.mps"
     else
-      words=$(grep -a -m 1 '^zandrel-milp-mps: ' "$dir/mps$n.log" || tail -n 1 "$dir/mps$n.log" || true)
-      echo "bench-milp: $mps_tool wrote no problem for $n stores (exit status $mps_status)${words:+: $words};" \
-        "its stock cbc row is left out" >&2
+      # Exit status 4 is a run that ended, but a later problem, or the list
+      # of them, could not be written or put on disk: milp-1.mps may be
+      # whole, yet the disk beneath it failed, and the tool failed with it.
+      if [ ! -f "$dir/mps$n/milp-1.mps" ]; then
+        what="wrote no problem for $n stores ($(run_how "$mps_status"))$(run_said "$dir/mps$n.log")"
+      elif [ "$mps_status" -eq 4 ]; then
+        what="wrote the problem for $n stores, but could not write all its files in $dir/mps$n or put them on disk"
+        what+=" (exit status 4)$(run_said "$dir/mps$n.log")"
+      else
+        what="wrote the problem for $n stores, but did not end as a run ends ($(run_ending "$mps_status" "$dir/mps$n.log"))"
+      fi
+      echo "bench-milp: $mps_tool $what; its stock cbc row is left out" >&2
       failed=1
     fi
   fi

@@ -20,6 +20,8 @@ set -euo pipefail
 # before the exit removes the folder it works in.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/check-identical.sh capture DIR | compare A B | repeat DIR
@@ -37,11 +39,12 @@ The libraries are made and run in a temporary folder, removed at the end;
 INT, TERM or HUP first ends the program running there (and what it started).
 DIR is made when missing; an existing one must be empty or hold only files
 this tool wrote there (listed in DIR/.check-identical-files), which are
-replaced once every run has ended; B must be a capture. Anything else, or a
-list naming any file but those above (the .rc, .err, .log, .res and .setdiff
-files of example and gen50; not example.db), stops the tool before it
-changes a file, as does a build without zandrel-run and zandrel-genlib, or
-no sqlite3.
+replaced once every run has ended; B must be a capture. Anything else (a
+symbolic link or a FIFO under one of those names too), a list naming any
+file but those above (the .rc, .err, .log, .res and .setdiff files of
+example and gen50; not example.db), or a file of A that is not a plain file
+stops the tool before it changes a file, as does a build without zandrel-run
+and zandrel-genlib, or no sqlite3.
 ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build) instead of
 build/ beside this script. Relative folders are from the working directory.
 Exit status: 0 captured, or identical; 1 something differs; 3 usage, no
@@ -206,10 +209,11 @@ capture() {  # DIR
         run_child "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" \
             2>"$files/$name.err" || status=$?
         # A run that wrote its return code and then died (in its exit) is
-        # no run that ended either: exit status 0, 1 and 2 are a run's.
-        if [ "$status" -gt 2 ] || ! grep -q 'return code [0-9]*' "$files/$name.err"; then
+        # no run that ended either (run-result.sh).
+        if ! run_gave_result "$status" "$files/$name.err"; then
             tail -n 5 "$files/$name.err" >&2
-            echo "check-identical.sh: the run of $name did not end as a run ends (exit status $status); $out is as it was" >&2
+            echo "check-identical.sh: the run of $name did not end as a run ends ($(run_ending "$status" "$files/$name.err"));" \
+                "$out is as it was" >&2
             exit 4
         fi
         grep -o 'return code [0-9]*' "$files/$name.err" | tail -1 >"$files/$name.rc"
@@ -231,8 +235,12 @@ identities_as_n() {  # LOG
 }
 
 compare() {  # A B
-    local status=0
+    local status=0 f
     [ -d "$1" ] || refuse "$1 is not a folder"
+    # A is only read, but a FIFO there would hold the read forever.
+    for f in "$1"/*.res "$1"/*.rc "$1/example.log" "$1/gen50.log"; do
+        [ ! -e "$f" ] || [ -f "$f" ] || refuse "$f is not a plain file; nothing was changed"
+    done
     check_dir "$2" files
     [ -f "$2/$list" ] || refuse "$2 is not a capture of this tool (no $list); capture it again"
     mkdir -p "$work/diffs"
@@ -259,9 +267,13 @@ compare() {  # A B
 repeat() {  # DIR
     local status=0 i
     check_dir "$1" runs
-    # The folder's own list names the three captures before any is made.
+    # The folder's own list names the three captures before any is made,
+    # written in a folder made afresh: what a stopped repeat left there may
+    # be a hard link to a file outside.
     if [ ! -f "$1/$list" ]; then
-        mkdir -p "$1/$next"
+        mkdir -p "$1"
+        rm -rf -- "${1:?}/$next"
+        mkdir -- "$1/$next"
         printf 'run1\nrun2\nrun3\n' >"$1/$next/$list"
         mv -f -- "$1/$next/$list" "$1/$list"
         rmdir -- "$1/$next"

@@ -11,6 +11,8 @@ set -euo pipefail
 # the runs they started, before the script ends.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
     cat <<'USAGE'
 usage: tools/compare-plans.sh [--huge] [--only REGEX] A_BUILD_DIR B_BUILD_DIR
@@ -166,25 +168,6 @@ done
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")
 mkdir -p "$out"
 
-# said LOG: what a program that failed said, as a line to add to a report:
-# the runner's own message ("zandrel-run: cannot load module: ..."), not
-# the usage it prints after it, else the log's last line.
-said() {  # LOG
-    local words
-    words=$(grep -a -m 1 '^zandrel-run: ' "$1" 2>/dev/null || tail -n 1 "$1" 2>/dev/null || true)
-    [ -z "$words" ] || printf ': %s' "$words"
-}
-
-# exit_status STATUS: STATUS, with the signal's name when one ended it.
-exit_status() {
-    local name
-    if [ "$1" -gt 128 ] && name=$(kill -l $(($1 - 128)) 2>/dev/null); then
-        echo "exit status $1 (SIG$name)"
-    else
-        echo "exit status $1"
-    fi
-}
-
 # Makes the case's library; when it cannot, writes why into
 # CASE_DIR/library.failed and fails: the case has nothing to run.
 make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE
@@ -208,17 +191,15 @@ make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE
                         $(limits_sql "$limits")" 2>"$dir/library.log" || status=$?
     fi
     [ $status -ne 0 ] || return 0
-    echo "$what ended with $(exit_status $status)$(said "$dir/library.log")" >"$dir/library.failed"
+    echo "$what ended with $(run_how $status)$(run_said "$dir/library.log")" >"$dir/library.failed"
     return 1
 }
 
 # Runs one build on a copy of the library; writes TAG/ (one file per RES_*
 # table, rows in order, and rc, the return code), TAG.timeout, or
 # TAG.failed: what the runner said when the run gave no result.
-# A run gave a result only when it ended as a run ends, with its "return
-# code N" line and exit status 0, 1 or 2; one that could not load its
-# module (3) or died by a signal left the library's tables as they were,
-# and two such runs would compare equal.
+# One that gave no result (run-result.sh) left the library's tables as they
+# were, and two such runs would compare equal.
 run_one() {  # CASE_DIR BUILD TAG STATEMENT
     local dir=$1 build=$2 tag=$3 statement=$4
     local lib=$dir/$tag.db
@@ -229,8 +210,8 @@ run_one() {  # CASE_DIR BUILD TAG STATEMENT
     timeout "$timeout_s" "$build/zandrel-run" --lib t="$lib" "$statement" >"$dir/$tag.log" 2>&1 || status=$?
     if [ $status -eq 124 ]; then
         touch "$dir/$tag.timeout"
-    elif [ $status -gt 2 ] || ! grep -aq 'return code [0-9]' "$dir/$tag.log"; then
-        echo "$(exit_status $status), no return code$(said "$dir/$tag.log")" >"$dir/$tag.failed"
+    elif ! run_gave_result $status "$dir/$tag.log"; then
+        printf '%s\n' "$(run_ending $status "$dir/$tag.log")" >"$dir/$tag.failed"
     else
         local t
         for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do

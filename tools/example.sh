@@ -6,6 +6,8 @@ set -euo pipefail
 # it started before the script ends.
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/example.sh
@@ -16,12 +18,15 @@ db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
 "LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
 The first run's trace goes to a new file of its own,
 $TMPDIR/zandrel-example.XXXXXX.log ($TMPDIR is /tmp when unset), named
-after the run; it is kept. CMAKE_BUILD_PARALLEL_LEVEL=N runs N build steps
-at once in its build (tools/build.sh). INT, TERM or HUP ends the build or
-the run going on (and what it started).
+after the run, below its return code; it is kept. What each run says on
+standard error is kept in a new temporary folder there, removed at the end,
+and shown once the run has ended. CMAKE_BUILD_PARALLEL_LEVEL=N runs N build
+steps at once in its build (tools/build.sh). INT, TERM or HUP ends the
+build or the run going on (and what it started).
 A run that gave no result (zandrel-run did not start, could not load its
-module, or died by a signal) is named on standard error with how it ended,
-and its tables, as the schema left them, are not shown.
+module, died by a signal, or ended without its "return code" line) is named
+on standard error with how it ended and what it said, and its tables, as
+the schema left them, are not shown.
 Exit status: 3 when a run gave no result; else that of the first
 zandrel-run that did not end with 0 (1 warnings, 2 stopped), else 0;
 non-zero when the build failed; 128 + N when signal N (INT, TERM, HUP)
@@ -61,17 +66,26 @@ messages() {
     FROM RES_MESSAGE ORDER BY rowid"
 }
 
-# gave_result WHAT STATUS: whether a run that ended with exit status STATUS
-# gave a result: 0, 1 and 2 are the runner's own (it ran the statement and
-# wrote its return code); 3 is its refusal to run (it could not load its
-# module), above that it did not start or a signal ended it, and its
-# library's tables are as the schema made them, empty. Says so when not.
+# Each run's standard error goes to $work/err, to be read for its return
+# code, and is shown once the run has ended.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-example-run.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+
+# run_example LIB_ARG STATEMENT: zandrel-run on the one library, its
+# standard output where the caller sends it; sets ran to its exit status.
+run_example() {
+  ran=0
+  run_child build/zandrel-run --lib "$1" "$2" 2>"$work/err" || ran=$?
+  cat -- "$work/err" >&2
+}
+
+# gave_result WHAT: whether the run just made gave a result (run-result.sh);
+# one that did not left its library's tables as the schema made them,
+# empty. Says so when not.
 no_result=0
 gave_result() {
-  local how="exit status $2" name
-  [ "$2" -gt 2 ] || return 0
-  if [ "$2" -gt 128 ] && name=$(kill -l $(($2 - 128)) 2>/dev/null); then how+=" (SIG$name)"; fi
-  echo "example.sh: the $1 gave no result: zandrel-run ended with $how (what it said is above);" \
+  run_gave_result "$ran" "$work/err" && return 0
+  echo "example.sh: the $1 gave no result: zandrel-run ended with $(run_ending "$ran" "$work/err");" \
     "its tables are not shown" >&2
   no_result=1
   return 1
@@ -82,11 +96,11 @@ make_lib "$lib" examples/example_request.sql
 # A log of the run's own: two runs at once (two checkouts on one machine)
 # never write into one file, and no file already there is overwritten.
 log=$(mktemp --suffix=.log "${TMPDIR:-/tmp}/zandrel-example.XXXXXX")
-code=0
-run_child build/zandrel-run --lib demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log" || code=$?
+run_example demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log"
+code=$ran
 echo "(the run's trace is in $log)"
 echo
-if gave_result "first example request (OPT)" "$code"; then
+if gave_result "first example request (OPT)"; then
   echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
   sqlite3 -header -column "$lib" "
     SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
@@ -124,9 +138,9 @@ echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the 
 # styles and stores, with the profile tables of examples/example_profiles.sql.
 plib=examples/example_profiles.db
 make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
-pcode=0
-run_child build/zandrel-run --lib prof="$plib" 'PROC ZANDREL LIB=prof;' || pcode=$?
-if gave_result "profile request (LKD)" "$pcode"; then
+run_example prof="$plib" 'PROC ZANDREL LIB=prof;'
+pcode=$ran
+if gave_result "profile request (LKD)"; then
   echo
   echo "RES_PROD_GEO_PROFILE (delivery 1):"
   sqlite3 -header -column "$plib" "
@@ -148,9 +162,9 @@ echo "zandrel-run exit status of the profile request: $pcode"
 # recommended packs ("RECO"), with the settings of examples/example_rec.sql.
 rlib=examples/example_rec.db
 make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
-rcode=0
-run_child build/zandrel-run --lib rec="$rlib" 'PROC ZANDREL LIB=rec;' || rcode=$?
-if gave_result "recommending request (RECO)" "$rcode"; then
+run_example rec="$rlib" 'PROC ZANDREL LIB=rec;'
+rcode=$ran
+if gave_result "recommending request (RECO)"; then
   echo
   echo "Recommended packs (SKU: units per inner; inners per outer):"
   sqlite3 -header -column "$rlib" "

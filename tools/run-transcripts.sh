@@ -20,6 +20,8 @@ shopt -s globasciiranges
 # the signal's number, or 1 once OUTDIR is being changed (on_exit).
 # shellcheck source-path=SCRIPTDIR source=lib/stop-children.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
 
 usage() {
   cat <<'EOF'
@@ -33,15 +35,16 @@ OUTDIR is made when missing. An existing OUTDIR must be empty or hold an
 earlier transcript (the files its .transcript-files lists, which may name
 only example.txt and e2e/SUITE.TEST.txt, the files the tool writes), which
 is replaced once both runs have ended whole: the new files are written
-beside it, then renamed over it. Anything else there, or in the list,
-stops the tool before it changes a file. A folder without
-.transcript-files holds no whole transcript. End-to-end tests that fail
-still give their transcripts.
+beside it, then renamed over it. Anything else there (a symbolic link or a
+FIFO under one of its names too), or in the list, stops the tool before it
+changes a file. A folder without .transcript-files holds no whole
+transcript. End-to-end tests that fail still give their transcripts.
 The runs write into a temporary folder, removed at the end; INT, TERM or
 HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
-test ran; OUTDIR is as it was, an earlier transcript there is not this
-build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
+test ran, an example run that could not load its module or ended without
+its "return code" line; OUTDIR is as it was, an earlier transcript there is
+not this build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
 build, or an OUTDIR that is not a transcript; 128 + N when signal N (INT,
 TERM, HUP) stopped it before that.
 EOF
@@ -145,15 +148,22 @@ if [ -d "$out" ] && [ -n "$(ls -A -- "$out")" ]; then
       printf '%s\n' "$rel"
     done <"$l"
   done >"$stage/earlier"
+  # Every name the tool will replace or remove holds a plain file (or its
+  # folder): a symbolic link or a FIFO there is no file it wrote, and the
+  # tool would remove it.
   while IFS= read -r -d '' entry; do
     rel=${entry#"$out"/}
-    if [ -d "$entry" ] && [ ! -L "$entry" ]; then
+    if [ -L "$entry" ]; then
+      refuse "$out/$rel is a symbolic link, not a file of a transcript; nothing was changed"
+    elif [ -d "$entry" ]; then
       [ "$rel" = e2e ] || [ "$rel" = "$next" ] || [ "$rel" = "$next/e2e" ] && continue
+    elif [ ! -f "$entry" ]; then
+      refuse "$out/$rel is not a plain file (a FIFO, a socket, a device), not a file of a transcript; nothing was changed"
     elif [ "$rel" = "$list" ] || [ "$rel" = "$partial" ]; then
       continue
     elif is_entry "$rel" && grep -qxF -- "$rel" "$stage/earlier"; then
       continue
-    elif [[ $rel == "$next"/* ]] && [ -f "$entry" ] && [ ! -L "$entry" ]; then
+    elif [[ $rel == "$next"/* ]]; then
       # What a stopped run had copied in beside the transcript.
       inner=${rel#"$next"/}
       [ "$inner" = "$list" ] || [ "$inner" = "$partial" ] || is_entry "$inner" && continue
@@ -195,14 +205,14 @@ mkdir "$libdir"
 lib=$libdir/example.db
 sqlite3 "$lib" <db/schema.sql
 sqlite3 "$lib" <examples/example_request.sql
-# Exit status 0, 1 and 2 are runs that ended (success, warnings, a stop);
-# 3 is the runner's usage error, above it a signal: no run.
+# A run that gave no result (run-result.sh) left the tables empty: its
+# transcript would read as the plan of nothing.
 status=0
 run_child "${norand[@]}" "$build/zandrel-run" --lib demo="$lib" 'PROC ZANDREL LIB=demo V=2;' >"$new/example.txt" 2>&1 ||
   status=$?
-if [ "$status" -gt 2 ]; then
+if ! run_gave_result "$status" "$new/example.txt"; then
   tail -n 5 "$new/example.txt" >&2
-  failed "the example run of $build/zandrel-run did not end (exit status $status)"
+  failed "the example run of $build/zandrel-run gave no result: $(run_ending "$status" "$new/example.txt")"
 fi
 for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type='table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
   echo "-- $t" >>"$new/example.txt"

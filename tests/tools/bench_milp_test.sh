@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # tools/bench-milp.sh fails, and says which run and what it said, when a
 # run gave no result: a runner that could not load its module or died by a
-# signal, a zandrel-milp-mps that wrote no problem, a cbc that failed. Such
-# a run's row says "no result", never a "none" that reads as a figure.
+# signal, a zandrel-milp-mps that wrote no problem, could not write all its
+# files (exit status 4) or ended without its return code, a cbc that
+# failed. One that wrote its problem is never said to have written none.
+# Such a run's row says "no result", never a "none" that reads as a figure.
 # The build (ZDL_BIN) and cbc are stand-ins that do what RUN, MPS and CBC
 # say.
 set -uo pipefail
@@ -30,7 +32,10 @@ cat > "$work/build/zandrel-milp-mps" <<'STUB'
 while [ $# -gt 0 ]; do [ "$1" != --mps ] || dir=$2; shift; done
 if [ "${MPS:-ok}" = fail ]; then echo "zandrel-milp-mps: cannot write '$dir/.milp-1.mps.part'" >&2; exit 4; fi
 touch "$dir/milp-1.mps"
+[ "${MPS:-ok}" != mute ] || exit 0
+[ "${MPS:-ok}" != partial ] || echo "zandrel-milp-mps: 1 of 2 problems could not be written to '$dir'" >&2
 echo "return code 0" >&2
+[ "${MPS:-ok}" != partial ] || exit 4
 STUB
 cat > "$work/stubs/cbc" <<'STUB'
 #!/usr/bin/env bash
@@ -40,6 +45,9 @@ echo "Lower bound:                    9.500"
 STUB
 chmod +x "$work/build/"* "$work/stubs/cbc"
 
+# MPS: fail writes no problem and exits with 4; partial writes one, says
+# another could not be written and exits with 4; mute writes one and exits
+# with 0 without its return code.
 # RUN | MPS | CBC | exit status | a line the output must hold (standard
 # output or error) | a line it must not hold ('-' none).
 while IFS='|' read -r run mps cbc expected line never; do
@@ -60,6 +68,8 @@ load|ok|ok|1|bench-milp: the defaults run on 1 stores gave no result (Command ex
 load|ok|ok|1|bench-milp: the plain run on 1 stores gave no result|-
 crash|ok|ok|1|the defaults run on 1 stores gave no result (Command terminated by signal 11): Processing Delivery 1|-
 ok|fail|ok|1|wrote no problem for 1 stores (exit status 4): zandrel-milp-mps: cannot write|-
+ok|partial|ok|1|wrote the problem for 1 stores, but could not write all its files in|wrote no problem
+ok|mute|ok|1|wrote the problem for 1 stores, but did not end as a run ends (exit status 0, no return code)|stock cbc 10.00
 ok|ok|fail|1|the stock cbc run on 1 stores gave no result (Command exited with non-zero status 1): Unable to open file|-
 CASES
 

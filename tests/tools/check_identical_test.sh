@@ -199,5 +199,57 @@ before=$(files_of "$work/rep")
 run repeat "$work/rep"; status=$?
 [ "$status" -eq 3 ] && [ "$(files_of "$work/rep")" = "$before" ] || fail "repeat with a foreign file: status $status"
 
+# A link or a FIFO under a name the tool writes or reads (its lists, the
+# folder beside the files and what is in it, a file of a capture) is never
+# written through, opened or deleted: a symbolic link or a FIFO is refused
+# (status 3) and left there, a hard link (a file the tool may have written)
+# is at most replaced as a name; the file outside stays as it was, and the
+# tool does not wait on the FIFO. FOLDER is a capture (capture), or a
+# folder a stopped repeat left, holding only its list beside it (repeat).
+mkdir -p "$work/outside"
+planted=$work/planted
+while read -r command name; do
+  for kind in symlink fifo hardlink; do
+    what="$command, $kind at $name"
+    echo "the planner's notes" > "$work/outside/file"
+    outside_before=$(files_of "$work/outside")
+    rm -rf -- "$planted"
+    if [ "$command" = capture ]; then
+      run capture "$planted" || fail "$what: the first capture: status $?"
+    fi
+    rm -rf -- "${planted:?}/$name"
+    mkdir -p "$planted/.check-identical-next"
+    case $kind in
+      symlink) ln -s "$work/outside/file" "$planted/$name" ;;
+      fifo) mkfifo "$planted/$name" ;;
+      hardlink) ln "$work/outside/file" "$planted/$name" ;;
+    esac
+    ZDL_BIN=$build timeout 20 "$tool" "$command" "$planted" > "$work/stdout" 2> "$work/stderr"; status=$?
+    [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
+    if [ "$kind" = hardlink ]; then
+      [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "$what: status $status: $(cat "$work/stderr")"
+    else
+      [ "$status" -eq 3 ] || fail "$what: status $status, not 3: $(cat "$work/stderr")"
+      [ -L "$planted/$name" ] || [ -p "$planted/$name" ] || fail "$what: the $kind was removed"
+    fi
+    [ "$(files_of "$work/outside")" = "$outside_before" ] || fail "$what: the file outside changed"
+  done
+done <<'CASES'
+capture .check-identical-files
+capture .check-identical-partial
+capture example.rc
+capture .check-identical-next/.check-identical-files
+capture .check-identical-next/.check-identical-partial
+capture .check-identical-next/example.rc
+repeat .check-identical-next/.check-identical-files
+CASES
+# compare reads A's files: a FIFO among them is refused, not waited on.
+rm -rf -- "$planted"
+run capture "$planted" || fail "a FIFO in A: the capture: status $?"
+rm -- "$planted/example.log"
+mkfifo "$planted/example.log"
+ZDL_BIN=$build timeout 20 "$tool" compare "$planted" "$b" > "$work/stdout" 2> "$work/stderr"; status=$?
+[ "$status" -eq 3 ] || fail "a FIFO in A: status $status, not 3: $(cat "$work/stderr")"
+
 [ "$failures" -eq 0 ] && echo "check-identical: all cases pass"
 exit "$failures"

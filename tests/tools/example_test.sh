@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/example.sh names a run that gave no result (a runner that could not
-# load its module, or died by a signal), shows none of its tables (the
-# schema's, empty) and ends with 3; and each run's trace goes to a log of
+# load its module, died by a signal, or exited with 0 without its return
+# code), shows none of its tables (the schema's, empty) and ends with 3; and each run's trace goes to a log of
 # its own, never over a file already there.
 # The script runs as a copy in a checkout of stand-ins: cmake and ninja on
 # PATH build nothing, and build/zandrel-run does what RUN_demo, RUN_prof or
@@ -27,6 +27,8 @@ case ${!mode:-ok} in
   ok) echo "the trace of $name"; echo "return code 0" >&2 ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) kill -SEGV $$ ;;
+  mute) ;;
+  said) echo "the trace of $name"; echo "Processing Delivery 1" >&2 ;;
 esac
 STUB
 chmod +x "$work/stubs/"* "$tree/build/zandrel-run"
@@ -55,6 +57,11 @@ load|load|load|3|example.sh: the recommending request (RECO) gave no result|-|RE
 crash|ok|ok|3|the first example request (OPT) gave no result: zandrel-run ended with exit status 139 (SIGSEGV)|RES_PROD_GEO_PROFILE (delivery 1):|Store orders (pack: outers+loose inners):
 ok|ok|crash|3|the recommending request (RECO) gave no result|DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):|Recommended packs (SKU: units per inner; inners per outer):
 ok|load|ok|3|the profile request (LKD) gave no result|Recommended packs (SKU: units per inner; inners per outer):|RES_STORE_SIZE_NEED (delivery 1, STORE_001):
+mute|mute|mute|3|example.sh: the first example request (OPT) gave no result: zandrel-run ended with exit status 0, no return code;|-|(no messages)
+mute|ok|ok|3|the first example request (OPT) gave no result|RES_PROD_GEO_PROFILE (delivery 1):|DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):
+ok|mute|ok|3|the profile request (LKD) gave no result: zandrel-run ended with exit status 0, no return code|DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):|RES_PROD_GEO_PROFILE (delivery 1):
+ok|ok|said|3|the recommending request (RECO) gave no result: zandrel-run ended with exit status 0, no return code: Processing Delivery 1|RES_STORE_SIZE_NEED (delivery 1, STORE_001):|Recommended packs (SKU: units per inner; inners per outer):
+said|ok|ok|3|the first example request (OPT) gave no result: zandrel-run ended with exit status 0, no return code: Processing Delivery 1|-|Cost per delivery (the whole chain, then each DC):
 CASES
 
 # Two runs on one machine: each trace in a log of its own, named in the
@@ -68,8 +75,12 @@ for i in 1 2; do
   log=$(sed -n 's/^(the run.s trace is in \(.*\))$/\1/p' "$work/stdout")
   [ -f "$log" ] && [ "$(cat "$log")" = "the trace of demo" ] || fail "run $i: no trace in '$log'"
   logs+=("$log")
+  # What the runs said on standard error still reaches the caller.
+  [ "$(grep -c '^return code 0$' "$work/stderr")" -eq 3 ] || fail "run $i: the return codes not shown: $(cat "$work/stderr")"
 done
 [ "${logs[0]}" != "${logs[1]}" ] || fail "both runs wrote their trace to ${logs[0]}"
+# The folder that kept what the runs said is gone; the logs stay.
+[ "$(ls -A "$work/tmp" | wc -l)" -eq 3 ] || fail "left in TMPDIR: $(ls -A "$work/tmp")"
 [ "$(cat "$work/tmp/zandrel-example.log")" = "a planner's notes" ] || fail "the file at the shared name was overwritten"
 
 [ "$failures" -eq 0 ] && echo "example: all cases pass"

@@ -17,8 +17,10 @@ source "$here/tests/tools/lib/tool_test.sh"
 # crash dies by a signal half-way, asan exits 1 half-way (as a sanitizer
 # report does), neither writing the report; none runs no test; hang starts
 # a program of its own (as the tests start zandrel-run), writes both their
-# process ids into RUN_PIDS and waits. RUN_MODE noload is the runner's
-# usage error (a module it cannot load).
+# process ids into RUN_PIDS and waits. The example run ends with "return
+# code 0"; RUN_MODE noload is the runner's usage error (a module it cannot
+# load), mute exits with 0 and prints nothing, said prints its trace but
+# exits with 0 without its return code.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/e2e_tests" <<'STUB'
@@ -36,8 +38,12 @@ esac
 STUB
   cat > "$1/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
-[ "${RUN_MODE:-ok}" != noload ] || { echo "cannot load module" >&2; exit 3; }
+case ${RUN_MODE:-ok} in
+  noload) echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3 ;;
+  mute) exit 0 ;;
+esac
 echo "example run ${RUN_MARK:-1}"
+[ "${RUN_MODE:-ok}" = said ] || echo "return code 0" >&2
 STUB
   chmod +x "$1/e2e_tests" "$1/zandrel-run"
 }
@@ -165,9 +171,9 @@ done
 # Runs that did not end whole leave OUTDIR as it was: the earlier transcript
 # whole (it once went before the runs, and a crash left nothing), or no
 # folder at all. Status 1, and the message says the transcript there is not
-# this build's. Tests that fail are runs that ended: their transcript is
-# written.
-while read -r e2e_mode run_mode expected; do
+# this build's, and names the run that gave no result. Tests that fail are
+# runs that ended: their transcript is written.
+while read -r e2e_mode run_mode expected said; do
   case_name="e2e $e2e_mode, example $run_mode"
   before=$(files_of "$out")
   E2E_MODE=$e2e_mode RUN_MODE=$run_mode RUN_MARK=5 run "$out" "$build"; status=$?
@@ -179,6 +185,8 @@ while read -r e2e_mode run_mode expected; do
     [ -z "$(ls -A "$out" | grep -v -e '^e2e$' -e '^example.txt$' -e '^.transcript-files$')" ] ||
       fail "$case_name: left $(ls -A "$out")"
     grep -q "keeps the earlier transcript, which is not this build's" "$work/stderr" || fail "$case_name: not said"
+    said=${said//WORK/$work}
+    [ -z "$said" ] || grep -qF -- "$said" "$work/stderr" || fail "$case_name: no '$said': $(cat "$work/stderr")"
     E2E_MODE=$e2e_mode RUN_MODE=$run_mode run "$work/never" "$build"
     [ ! -e "$work/never" ] || fail "$case_name: a new OUTDIR was made"
   fi
@@ -187,7 +195,9 @@ failed ok 0
 crash ok 1
 asan ok 1
 none ok 1
-ok noload 1
+ok noload 1 the example run of WORK/build/zandrel-run gave no result: exit status 3, no return code: zandrel-run: cannot load module
+ok mute 1 the example run of WORK/build/zandrel-run gave no result: exit status 0, no return code
+ok said 1 gave no result: exit status 0, no return code: example run 5
 CASES
 
 # Stopped by INT, TERM or HUP while e2e_tests runs, the tool ends it and the
@@ -238,6 +248,54 @@ printf 'e2e/Suite.Case.txt\nexample.txt\n' > "$out/.transcript-partial"
 RUN_MARK=6 run "$out" "$build" || fail "partial transcript: status $? $(cat "$work/stderr")"
 grep -q "run 6" "$out/e2e/Suite.Case.txt" && [ -f "$out/.transcript-files" ] && [ ! -e "$out/.transcript-partial" ] ||
   fail "partial transcript not replaced"
+
+# A link or a FIFO under a name the tool writes or reads (its lists, the
+# folder beside the transcript and what is in it, a file of the transcript)
+# is never written through, opened or deleted: a symbolic link or a FIFO is
+# refused (status 2) and left there, a hard link (a file the tool may have
+# written) is at most replaced as a name; the file outside stays as it was,
+# and the tool does not wait on the FIFO. A hard link to the outside file
+# holds a list the tool would take.
+mkdir -p "$work/outside"
+outside_before=
+planted=$work/planted
+for name in .transcript-files .transcript-partial .transcript-next example.txt e2e/Suite.Case.txt \
+  .transcript-next/.transcript-files .transcript-next/.transcript-partial .transcript-next/e2e/Suite.Case.txt; do
+  for kind in symlink fifo hardlink; do
+    what="$kind at $name"
+    printf 'example.txt\n' > "$work/outside/file"
+    outside_before=$(files_of "$work/outside")
+    rm -rf -- "$planted"
+    run "$planted" "$build" || fail "$what: the first transcript: status $?"
+    rm -rf -- "${planted:?}/$name"
+    if [[ $name == .transcript-next/* ]]; then
+      mkdir -p "$planted/.transcript-next/e2e"
+      echo half > "$planted/.transcript-next/example.txt"
+    fi
+    case $kind in
+      symlink) ln -s "$work/outside/file" "$planted/$name" ;;
+      fifo) mkfifo "$planted/$name" ;;
+      hardlink) ln "$work/outside/file" "$planted/$name" ;;
+    esac
+    timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
+    [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
+    if [ "$kind" = hardlink ]; then
+      [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "$what: status $status: $(cat "$work/stderr")"
+    else
+      [ "$status" -eq 2 ] || fail "$what: status $status, not 2: $(cat "$work/stderr")"
+      [ -L "$planted/$name" ] || [ -p "$planted/$name" ] || fail "$what: the $kind was removed"
+    fi
+    [ "$(files_of "$work/outside")" = "$outside_before" ] || fail "$what: the file outside changed"
+  done
+done
+# A symbolic link at the folder beside the transcript leads to a folder
+# outside: it is refused, and the folder and what is in it are kept.
+rm -rf -- "$planted"
+run "$planted" "$build" || fail "a link to a folder: the first transcript: status $?"
+ln -s "$work/outside" "$planted/.transcript-next"
+timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
+[ "$status" -eq 2 ] || fail "a link to a folder at .transcript-next: status $status"
+[ "$(files_of "$work/outside")" = "$outside_before" ] || fail "a link to a folder at .transcript-next: the folder changed"
 
 [ "$failures" -eq 0 ] && echo "run-transcripts: all cases pass"
 exit "$failures"
