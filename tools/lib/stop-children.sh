@@ -166,15 +166,35 @@ stop_keep_started() {
   fi
 }
 
-# Whether a process other than the calling one runs in its group (the
-# group the calling one leads).
-stop_group_has_others() {
+# stop_wait_group: returns once no process but the calling one runs in the
+# group it leads. Only all of /proc says what runs in a group (kill -0 to
+# the group would say whether anything is there, but the caller is), and a
+# read of all of it costs, with thousands of processes, most of a second of
+# CPU. So all of /proc is read once, and again only when none of the
+# processes it found in the group runs there any more; each round between
+# reads only those. While one of them runs, what it started since does not
+# matter yet; once none runs, the next full read finds what they left.
+stop_wait_group() {
   local me=$BASHPID pid
-  stop_read_proc
-  for pid in "${!stop_pgrp[@]}"; do
-    if [ "${stop_pgrp[$pid]}" = "$me" ] && [ "$pid" != "$me" ]; then return 0; fi
+  local -a others
+  while :; do
+    stop_read_proc
+    others=()
+    for pid in "${!stop_pgrp[@]}"; do
+      if [ "${stop_pgrp[$pid]}" = "$me" ] && [ "$pid" != "$me" ]; then others+=("$pid"); fi
+    done
+    [ ${#others[@]} -gt 0 ] || return 0
+    while :; do
+      sleep 0.2
+      # A number handed out again counts only if its process is in the
+      # group, as it then is of the job.
+      stop_read "${others[@]}"
+      for pid in "${others[@]}"; do
+        [ "${stop_pgrp[$pid]:-}" != "$me" ] || continue 2
+      done
+      break
+    done
   done
-  return 1
 }
 
 # stop_lead COMMAND ARG...: the leader of a job's group. Runs COMMAND (a
@@ -196,7 +216,7 @@ stop_lead() {
   set +e
   ( [ -z "$errexit" ] || set -e; "$@" )
   local status=$?
-  while stop_group_has_others; do sleep 0.2; done
+  stop_wait_group
   exit "$status"
 }
 
