@@ -363,6 +363,10 @@ end_children() {
   stop_clock
   began=$stop_now
   stop_targets=()
+  # The look comes before the TERM, however long it takes: a TERM to the
+  # jobs' groups first would end a shell there that runs timeout (in a
+  # group of its own) before the look could find timeout's group through
+  # it, and nothing else proves that group the script's.
   stop_find_targets
   stop_send TERM
   stop_clock
