@@ -12,6 +12,19 @@
 #   load and the number of processes to look through slow them; here each
 #   of the library's waits is made to take a second). The stop once counted
 #   rounds and KILLed after 50 of them: after 50 seconds and more here.
+#   The KILL must come within eight seconds of the test's TERM, the most the
+#   stop took on a loaded machine, with room for the slow rounds.
+#   So must a program that shrugs off TERM and stops itself again each time
+#   it is continued (the stop stops the jobs' groups and continues them).
+# - Each job's group is stopped at once, before the first read of all of
+#   /proc, which takes seconds with thousands of processes on a loaded
+#   machine: the job does nothing more from the signal on. It gets its TERM
+#   once continued, and ends. The job once ran on until the look had ended
+#   (five seconds at load 34 with 5,800 processes).
+# - run_child, waiting for what its command left in its group, reads all of
+#   /proc again only once what it found there has ended. With thousands of
+#   processes each such read costs most of a second of CPU; the wait once
+#   read it every 0.2 s (5.9 s of CPU to wait 8 s with 3,100 processes).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
@@ -36,19 +49,46 @@ source "$here/tools/lib/stop-children.sh"
 $(declare -f alive)
 # With SLOW set, each of the library's waits takes a second.
 [ -z "\${SLOW:-}" ] || sleep() { command sleep 1; }
+# With READS set, each read of all of /proc adds a line to it.
+if [ -n "\${READS:-}" ]; then
+  eval "stop_read_proc_whole() \$(declare -f stop_read_proc | tail -n +2)"
+  stop_read_proc() { echo read >> "\$READS"; stop_read_proc_whole; }
+fi
+# With ORDER set, the script's first read of all of /proc adds to it the
+# state of the job's process then (T: stopped), once it is stopped or after
+# two seconds (a STOP takes effect when its process next runs).
+if [ -n "\${ORDER:-}" ]; then
+  eval "stop_read_proc_whole() \$(declare -f stop_read_proc | tail -n +2)"
+  stop_read_proc() {
+    local stat= i
+    if [ "\$BASHPID" = "\$\$" ] && [ ! -s "\$ORDER" ]; then
+      read -r job < "\$LEFT"
+      for ((i = 0; i < 20; ++i)); do
+        read -r -d '' stat < "/proc/\$job/stat" || :
+        stat=\${stat##*) }
+        [ "\${stat%% *}" != T ] || break
+        command sleep 0.1
+      done
+      echo "read \${stat%% *}" >> "\$ORDER"
+    fi
+    stop_read_proc_whole
+  }
+fi
 # leave SECONDS: the job's command, which ends at once and leaves the
 # program with the odd name running in its group.
 leave() { "\$ODD" "\$1" & echo "\$!" > "\$LEFT"; }
 case \$CASE in
   start) start_child leave 60 ;;
   run) run_child leave 60 ;;
-  run-waits)
-    run_child leave 1
+  run-waits | run-reads)
+    run_child leave "\${LASTS:-1}"
     read -r left < "\$LEFT"
     if alive "\$left"; then echo "ran on" > "\$READY"; else echo ended > "\$READY"; fi
     exit 0 ;;
   elsewhere) start_child command sleep 60; echo "\$!" > "\$LEFT" ;;
   stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 60' ;;
+  restops) start_child bash -c 'trap "" TERM; trap "kill -STOP \$\$" CONT; echo "\$\$" > "\$LEFT"; while :; do sleep 0.1; done' ;;
+  stopped) start_child bash -c 'trap "echo term >> \"\$ORDER\"; exit" TERM; echo "\$\$" > "\$LEFT"; sleep 60 & wait' ;;
 esac
 wait
 EOF
@@ -75,38 +115,90 @@ said() {
 }
 
 # A program that shrugs off TERM, with the stop's rounds made slow: it must
-# be KILLed, and the script ended, well within 20 seconds of the test's TERM
-# (five seconds and a round, with room to spare on a loaded machine), and
-# not before five seconds.
-what="a program that shrugs off TERM, each round a second long"
-rm -f -- "$work/left" "$work/ready"
-CASE=stubborn SLOW=1 LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
+# be KILLed within eight seconds of the test's TERM (five seconds and a
+# round, with room to spare on a loaded machine), and not before five
+# seconds; the script ends then. The case; what its program does.
+while IFS=';' read -r case what; do
+  what="$what, each round a second long"
+  rm -f -- "$work/left" "$work/ready"
+  CASE=$case SLOW=1 LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
+  script=$!
+  if ready "$work/left"; then
+    read -r left < "$work/left"
+    start=${EPOCHREALTIME/[.,]/}
+    kill -TERM "$script"
+    for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
+    killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+    for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
+    ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
+    if alive "$left" || alive "$script"; then
+      fail "$what: still runs 20 seconds after the TERM"
+      kill -KILL "$left" "$script" 2> /dev/null
+    else
+      echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
+      # The stop's own TERM follows the test's.
+      [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
+      [ "$killed" -le 80 ] || fail "$what: KILLed after more than eight seconds"
+    fi
+    wait "$script"
+    status=$?
+    [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
+    said "$what"
+  else
+    fail "$what: the script ended or never started its job: $(cat "$work/stderr")"
+    kill -KILL "$script" 2> /dev/null
+    wait "$script"
+  fi
+done <<'CASES'
+stubborn;a program that shrugs off TERM
+restops;a program that shrugs off TERM and stops itself when continued
+CASES
+
+# A job that notes its TERM: stopped when the script first reads all of
+# /proc, it gets its TERM after, and ends.
+what="a job's group at the first read of all of /proc"
+rm -f -- "$work/left" "$work/order"
+CASE=stopped LEFT=$work/left ORDER=$work/order "$work/jobs.sh" 2> "$work/stderr" &
 script=$!
 if ready "$work/left"; then
   read -r left < "$work/left"
-  start=${EPOCHREALTIME/[.,]/}
   kill -TERM "$script"
-  for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
-  killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-  for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-  if alive "$left" || alive "$script"; then
-    fail "$what: still runs 20 seconds after the TERM"
-    kill -KILL "$left" "$script" 2> /dev/null
-  else
-    echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
-    # The stop's own TERM follows the test's.
-    [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
+  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
+  if alive "$script"; then
+    fail "$what: the script still runs 20 seconds after the TERM"
+    kill -KILL "$script"
   fi
   wait "$script"
   status=$?
   [ "$status" -eq 143 ] || fail "$what: status $status, not 143"
+  order=$(paste -sd ' ' "$work/order" 2> /dev/null)
+  [ "$order" = "read T term" ] || fail "$what: the job's state at the read, then what it got: ${order:-nothing}, not \"read T term\" (stopped, then TERM)"
+  if alive "$left"; then
+    fail "$what: the job still runs"
+    kill -KILL "$left"
+  fi
   said "$what"
 else
   fail "$what: the script ended or never started its job: $(cat "$work/stderr")"
   kill -KILL "$script" 2> /dev/null
   wait "$script"
 fi
+
+# run_child waits two seconds for a program its command left: all of /proc
+# is read when the command ends and again once that program has ended (a
+# third read leaves room for a later wait that checks once more; a read
+# every round makes ten).
+what="run_child waiting for what its command left"
+rm -f -- "$work/left" "$work/ready" "$work/reads"
+CASE=run-reads ODD=/bin/sleep LASTS=2 LEFT=$work/left READY=$work/ready READS=$work/reads "$work/jobs.sh" 2> "$work/stderr"
+status=$?
+reads=$(wc -l 2> /dev/null < "$work/reads" || echo 0)
+if [ "$status" -ne 0 ] || [ "$(cat "$work/ready" 2> /dev/null)" != ended ]; then
+  fail "$what: status $status, what it left $(cat "$work/ready" 2> /dev/null || echo "never started"): $(cat "$work/stderr")"
+elif [ "$reads" -lt 1 ] || [ "$reads" -gt 3 ]; then
+  fail "$what: all of /proc read $reads times in two seconds, not 1 to 3"
+fi
+said "$what"
 
 # The odd names, as printf writes them (a name keeps 15 bytes); how the
 # program with that name runs: left in a job's group by start_child or by

@@ -12,10 +12,11 @@
 # signal interrupts at once.
 #
 # Sourcing this file sets the traps of INT, TERM and HUP. stop_children
-# sends TERM to each group started and not yet ended, and to the group of
-# every process those started (timeout, ninja and a script run by another
-# put their children in groups of their own), KILL to what is left of them
-# five seconds after the TERM, and exits with 128 + the signal's number; the
+# stops (SIGSTOP) each group started and not yet ended at once, then sends
+# TERM to those and to the group of every process they started (timeout,
+# ninja and a script run by another put their children in groups of their
+# own) and continues them all (SIGCONT), KILL to what is left of them five
+# seconds after the TERM, and exits with 128 + the signal's number; the
 # script's EXIT trap runs then, and may change that status. The script's
 # own group, which is its caller's, is never signalled.
 #
@@ -166,15 +167,35 @@ stop_keep_started() {
   fi
 }
 
-# Whether a process other than the calling one runs in its group (the
-# group the calling one leads).
-stop_group_has_others() {
+# stop_wait_group: returns once no process but the calling one runs in the
+# group it leads. Only all of /proc says what runs in a group (kill -0 to
+# the group would say whether anything is there, but the caller is), and a
+# read of all of it costs, with thousands of processes, most of a second of
+# CPU. So all of /proc is read once, and again only when none of the
+# processes it found in the group runs there any more; each round between
+# reads only those. While one of them runs, what it started since does not
+# matter yet; once none runs, the next full read finds what they left.
+stop_wait_group() {
   local me=$BASHPID pid
-  stop_read_proc
-  for pid in "${!stop_pgrp[@]}"; do
-    if [ "${stop_pgrp[$pid]}" = "$me" ] && [ "$pid" != "$me" ]; then return 0; fi
+  local -a others
+  while :; do
+    stop_read_proc
+    others=()
+    for pid in "${!stop_pgrp[@]}"; do
+      if [ "${stop_pgrp[$pid]}" = "$me" ] && [ "$pid" != "$me" ]; then others+=("$pid"); fi
+    done
+    [ ${#others[@]} -gt 0 ] || return 0
+    while :; do
+      sleep 0.2
+      # A number handed out again counts only if its process is in the
+      # group, as it then is of the job.
+      stop_read "${others[@]}"
+      for pid in "${others[@]}"; do
+        [ "${stop_pgrp[$pid]:-}" != "$me" ] || continue 2
+      done
+      break
+    done
   done
-  return 1
 }
 
 # stop_lead COMMAND ARG...: the leader of a job's group. Runs COMMAND (a
@@ -196,7 +217,7 @@ stop_lead() {
   set +e
   ( [ -z "$errexit" ] || set -e; "$@" )
   local status=$?
-  while stop_group_has_others; do sleep 0.2; done
+  stop_wait_group
   exit "$status"
 }
 
@@ -329,8 +350,9 @@ stop_send() {  # SIGNAL
   for group in "${!stop_targets[@]}"; do signal_child "$1" "$group"; done
 }
 
-# end_children: TERM to every group started and to those of what they
-# started, then KILL to what is left of them five seconds after the TERM;
+# end_children: STOP to every group started at once, TERM to those and to
+# the groups of what they started, CONT to all of them, then KILL to what is
+# left of them five seconds after the TERM;
 # returns once none of them runs (or ten seconds after the TERM, for a
 # process that no signal ends, stuck in the kernel). Both times are the
 # clock's: a count of rounds would stretch with the load and with the
@@ -339,12 +361,26 @@ end_children() {
   # A job whose start the signal cut short, before its pid was kept.
   if [ -n "$stop_starting" ] && [ -n "${!-}" ] && [ "${!-}" != "$stop_pid_before" ]; then stop_keep_started; fi
   [ ${#stop_groups[@]} -gt 0 ] || return 0
-  local stop_now began took kill_at give_up looked='' killed='' pause
+  local stop_now began took kill_at give_up looked='' killed='' pause group
   stop_clock
   began=$stop_now
+  # Each job's group is stopped at once, before the look down the tree,
+  # which reads all of /proc and takes seconds with thousands of processes:
+  # from now on nothing in it runs, forks or ends, so nothing is reparented
+  # out of the tree before the look finds it. The TERM cannot come first:
+  # it would end a shell there that runs timeout (in a group of its own)
+  # before the look found timeout's group through it, and nothing else
+  # proves that group the script's. Nor with the STOP: a process that has
+  # not stopped yet takes the TERM first (the lower signal comes first), and
+  # most did, sent both at once; a stopped one acts on a TERM only once
+  # continued anyway.
+  for group in "${stop_groups[@]}"; do signal_child STOP "$group"; done
   stop_targets=()
   stop_find_targets
   stop_send TERM
+  # Every group signalled is continued, so that its TERM comes: the jobs'
+  # groups, stopped above, and any a job stopped for its own reasons.
+  stop_send CONT
   stop_clock
   took=$((stop_now - began))
   kill_at=$((stop_now + 5000000))
