@@ -112,6 +112,8 @@ SETTING_VALUES = [
     ("NULL", 3), ("''", 3), ("'abc'", 3), ("'-1'", 4), ("'0'", 4), ("'1'", 3), ("'2'", 2), ("'3'", 2),
     ("'0.5'", 2), ("'100'", 2), ("'1e300'", 3), ("'9e999'", 3), ("'-9e999'", 1), ("'2147483648'", 3),
     ("'1e25'", 2), ("'inf'", 2), ("'nan'", 2), ("' 1'", 1), ("'3.0000000000000004'", 1), ("'.02'", 1),
+    # Longer than the 101 bytes a value is read in, a NUL byte, trailing blanks.
+    ("'" + "0" * 101 + "1'", 1), ("'1' || char(0)", 1), ("'1" + " " * 150 + "'", 1),
 ]
 SETTING_NAMES = [
     "ADJUST_ORDER_QTY_MAX_FLG", "ADJUST_ORDER_QTY_MIN_FLG", "ALLOCATION_PROD_LVL", "ALLOW_ADDITIONAL_CONFIGS",
