@@ -47,9 +47,11 @@ while [ $# -gt 0 ]; do [ "$1" != --out ] || out=$2; shift; done
 sqlite3 "$out" "CREATE TABLE REQUEST (REQUEST_TYPE, SCENARIO_CD, OPT_ALGORITHM_CD); INSERT INTO REQUEST VALUES ('OPT', 0, 0);"
 STUB
 printf '#!/bin/sh\necho "0.01 seconds"\n' > "$work/build/zandrel-rawread"
+# It ends as a run ends, so that bench-milp goes on to the runs it stops.
 cat > "$work/build/zandrel-milp-mps" <<'STUB'
 #!/usr/bin/env bash
 while [ $# -gt 0 ]; do [ "$1" != --mps ] || touch "$2/milp-1.mps"; shift; done
+echo "return code 0" >&2
 STUB
 chmod +x "$work/stubs/"* "$work/build/"*
 
