@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -997,6 +998,122 @@ TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
     fs::remove_all(root);
 }
 
+// Nothing put at a name the tool writes under is written through: a link
+// to a file elsewhere, a second (hard) link of one, or a FIFO. At the
+// list's temporary name the tool once wrote the earlier list through a link
+// into any file of its user's, and a FIFO held it forever in the open with
+// the signals held. Such a leftover of the tool's own temporary names is
+// removed as a name and the run goes on; at the lock file's name it stops
+// the tool with DIR as it was. The file elsewhere keeps its bytes either
+// way. (The timeout only ends a tool that waits anyway.)
+TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_planted_names");
+    const std::string lib = zdl::test::make_library("mps_planted_names", zdl::test::example_sql() +
+                                                                            "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string outside = "the user's own file\n";
+    enum class Kind { symlink, hard_link, fifo };
+    struct Case {
+        const char *name;
+        const char *planted;  // the name in DIR
+        Kind kind;
+        bool refused;         // exit 3 and DIR as it was; else the run replaces the earlier one
+    };
+    const Case cases[] = {
+        {"list_part_symlink", ".milp-mps-files.part", Kind::symlink, false},
+        {"list_part_hard_link", ".milp-mps-files.part", Kind::hard_link, false},
+        {"list_part_fifo", ".milp-mps-files.part", Kind::fifo, false},
+        {"problem_part_symlink", ".milp-1.mps.part", Kind::symlink, false},
+        {"problem_part_hard_link", ".milp-1.mps.part", Kind::hard_link, false},
+        {"problem_part_fifo", ".milp-1.mps.part", Kind::fifo, false},
+        {"lock_symlink", ".milp-mps-lock", Kind::symlink, true},
+        {"lock_hard_link", ".milp-mps-lock", Kind::hard_link, true},
+        {"lock_fifo", ".milp-mps-lock", Kind::fifo, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name, elsewhere = root / (std::string(c.name) + ".outside");
+        make_earlier_run(dir, 12);
+        std::ofstream(elsewhere) << outside;
+        if (c.kind == Kind::symlink) fs::create_symlink(elsewhere, dir / c.planted);
+        if (c.kind == Kind::hard_link) fs::create_hard_link(elsewhere, dir / c.planted);
+        if (c.kind == Kind::fifo) ASSERT_EQ(mkfifo((dir / c.planted).c_str(), 0644), 0);
+        const auto before = contents_of(dir);
+        ShellRun ran = run_shell("timeout -s KILL 60 " + tool("zandrel-milp-mps") + " --mps " +
+                                 sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
+        EXPECT_EQ(bytes_of(elsewhere), outside);
+        if (c.refused) {
+            EXPECT_EQ(ran.exit_status, 3) << ran.err;
+            EXPECT_NE(ran.err.find("'" + (dir / c.planted).string() + "' is not the lock file this tool makes ("),
+                      std::string::npos)
+                << ran.err;
+            EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+            EXPECT_TRUE(contents_of(dir) == before);
+            continue;
+        }
+        EXPECT_LT(ran.exit_status, 2) << ran.err;
+        EXPECT_EQ(count_of(ran.err, "wrote "), 8) << ran.err;
+        std::map<std::string, std::string> expected;
+        std::string list;
+        for (int n = 1; n <= 8; ++n) {
+            const std::string problem = "milp-" + std::to_string(n) + ".mps";
+            list += problem + "\n";
+            expected[problem] = contents_of(dir)[problem];
+            EXPECT_NE(expected[problem].find("ENDATA"), std::string::npos) << problem;
+        }
+        expected[".milp-mps-files"] = "file " + list;
+        EXPECT_TRUE(contents_of(dir) == expected);
+    }
+    fs::remove_all(root);
+}
+
+// On an NFS mount, where flock is a byte-range lock that needs a file open
+// for writing (preloaded here: no NFS mount is needed), the tool locks a
+// file of its own in DIR: every run there once failed, the folder itself
+// being no such file. A run holding that file's lock keeps out another,
+// which changes nothing; the file a run that held it leaves (killed, as the
+// test stands for here) is taken by the next run, which goes when it ends.
+TEST(Tools, MilpMpsLocksItsFolderOnANetworkFileSystem)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_nfs_lock"), dir = root / "mps", lock = dir / ".milp-mps-lock";
+    fs::create_directories(dir);
+    const std::string lib = zdl::test::make_library("mps_nfs_lock", zdl::test::example_sql() +
+                                                                       "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string nfs = "LD_PRELOAD=" + sh_quoted(ZDL_NFS_FLOCK) + " ";
+    // The stand-in refuses as NFS does: a folder is open only for reading.
+    ASSERT_NE(run_shell(nfs + "flock -x -n " + sh_quoted(dir.string()) + " true").exit_status, 0);
+    const std::string run = nfs + tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                            sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    ShellRun first = run_shell(run);
+    EXPECT_LT(first.exit_status, 2) << first.err;
+    EXPECT_EQ(count_of(first.err, "wrote "), 8) << first.err;
+    auto [held, listed] = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto before = contents_of(dir);
+    ShellRun kept_out = run_shell(run);
+    EXPECT_EQ(kept_out.exit_status, 3) << kept_out.err;
+    EXPECT_NE(kept_out.err.find("another zandrel-milp-mps run is writing into '" + dir.string() + "'"),
+              std::string::npos)
+        << kept_out.err;
+    EXPECT_TRUE(contents_of(dir) == before);
+    close(fd);
+
+    ShellRun next = run_shell(run);
+    EXPECT_LT(next.exit_status, 2) << next.err;
+    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
+    std::tie(held, listed) = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+    fs::remove_all(root);
+}
+
 // A second run into a DIR that another run is writing is refused at once
 // (exit 3, nothing changed): two runs once replaced each other's problems,
 // listed some twice, and one ended as if it had written its own. The lock
@@ -1203,6 +1320,30 @@ TEST(Tools, MilpMpsLeavesNoHalfProblemOnAFullDisk)
             EXPECT_TRUE(bytes_of(seen / name) == bytes_of(root / "roomy" / name)) << name;
         }
     }
+
+    // The earlier run's problems fill the disk to its last block: the run
+    // removes them and writes its own, as there is room for them then. It
+    // once refused ("cannot replace"), for the proof that the list can be
+    // replaced wrote a copy of the list, which found no block.
+    const fs::path filled = root / "filled", seen = root / "filled-seen";
+    fs::create_directories(filled);
+    fs::create_directories(seen);
+    ShellRun ran = run_shell(
+        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; cd \"$1\" || exit 99;"
+        " printf \"milp-1.mps\\nmilp-2.mps\\n\" > .milp-mps-files && echo earlier > milp-1.mps || exit 99;"
+        " cat /dev/zero > milp-2.mps 2>/dev/null; [ \"$(stat -f -c %a .)\" = 0 ] || exit 98;"
+        " \"$2\" --mps \"$1\" --lib d=\"$3\" \"$5\"; status=$?; cp -a \"$1/.\" \"$4/\"; exit $status' sh " +
+        sh_quoted(filled.string()) + " " + sh_quoted(std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps") + " " +
+        sh_quoted(lib) + " " + sh_quoted(seen.string()) + " " + statement);
+    ASSERT_NE(ran.exit_status, 99) << ran.err;
+    ASSERT_NE(ran.exit_status, 98) << "the earlier problems did not fill the disk";
+    EXPECT_LT(ran.exit_status, 2) << ran.err;
+    EXPECT_EQ(count_of(ran.err, "wrote "), 8) << ran.err;
+    const auto [held, listed] = held_and_listed(seen);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+    for (const std::string &name : held)
+        EXPECT_TRUE(bytes_of(seen / name) == bytes_of(root / "roomy" / name)) << name;
     fs::remove_all(root);
 }
 
