@@ -1347,6 +1347,32 @@ TEST(Tools, MilpMpsLeavesNoHalfProblemOnAFullDisk)
     fs::remove_all(root);
 }
 
+// A link or a hard link at --out to an empty file elsewhere is replaced by
+// the library as a name: the file it led to stays empty, never written
+// through.
+TEST(Tools, GenlibReplacesALinkAtOutNeverWritingThroughIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("genlib_linked_out");
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard_link" : "symlink");
+        const fs::path out = root / (hard ? "hard.db" : "soft.db"), elsewhere = root / (hard ? "hard" : "soft");
+        std::ofstream(elsewhere).flush();
+        if (hard)
+            fs::create_hard_link(elsewhere, out);
+        else
+            fs::create_symlink(elsewhere, out);
+        ShellRun made = run_shell("timeout -s KILL 60 " + tool("zandrel-genlib") + " --out " +
+                                  sh_quoted(out.string()) + " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+        EXPECT_EQ(made.exit_status, 0) << made.err;
+        EXPECT_EQ(fs::file_size(elsewhere), 0u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+        EXPECT_EQ(fs::hard_link_count(out), 1u);
+        EXPECT_EQ(bytes_of(out).rfind("SQLite format 3", 0), 0u);
+    }
+    fs::remove_all(root);
+}
+
 // zandrel-milp-mps loads the module beside its own file also when it is
 // called through PATH by a link in another folder, as zandrel-run does.
 TEST(Tools, MilpMpsFindsTheModuleBesideItsOwnFile)
