@@ -87,6 +87,17 @@
 // them with an empty list. A statement that names no library (LIB=
 // forgotten) stops the tool before the run: it would load nothing, end
 // with 0 and replace the earlier problems with nothing.
+//
+// INT, TERM and HUP are blocked in every thread from the start and taken
+// by a thread of the tool's own, which hands the signal on to the main
+// thread (as USR1). The main thread, stopped wherever it was, removes the
+// copies, the part and the lock file and ends the tool by the signal
+// taken; it holds it back while it publishes a problem and while the list
+// changes. A handler for them would not do: the LP solver under CBC puts
+// in its own handler for INT for the length of each LP, which only stops
+// that LP, and an interrupt landing there went by without ending the tool.
+// A signal the caller ignores (nohup's HUP, INT in a background job) stays
+// ignored.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -225,15 +236,20 @@ std::string read_list(const std::string &path, std::string &text)
     return why;
 }
 
-// Holds INT, TERM and HUP back in this thread while it lives; one that
-// comes meanwhile is taken when it ends.
+// The signal by which the signal thread has the main thread remove the
+// files and end the tool (take_signals); no library of the run touches it.
+constexpr int kEnding = SIGUSR1;
+
+// Holds an INT, TERM or HUP back in this thread while it lives (as the
+// signal thread hands it on, kEnding); one that comes meanwhile is taken
+// when it ends.
 class HoldSignals {
 public:
     HoldSignals()
     {
         sigset_t ending;
         sigemptyset(&ending);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+        sigaddset(&ending, kEnding);
         pthread_sigmask(SIG_BLOCK, &ending, &was_);
     }
     ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &was_, nullptr); }
@@ -424,37 +440,84 @@ char part_path[4096];
 volatile std::sig_atomic_t part_noted = 0;
 
 // The thread that writes the problems and holds the signals back while it
-// publishes one. The host's pool makes memory ahead in a thread of its own,
-// where a signal blocked here may land: it is handed on to this thread,
-// which takes it once it lets the signals through again.
+// publishes one: the signal thread hands each INT, TERM or HUP on to it.
 pthread_t main_thread;
 
-void remove_copies_and_end(int sig)
+// INT, TERM and HUP, but for one the caller ignores, which stays ignored
+// (nohup's HUP, INT in a background job). Blocked in every thread and
+// taken by the signal thread alone (take_signals).
+sigset_t taken;
+
+// The signal the signal thread took, for the main thread to end by.
+volatile std::sig_atomic_t ending_signal = 0;
+
+// Runs in the main thread, stopped wherever it was but in a held section.
+void remove_copies_and_end(int)
 {
-    if (!pthread_equal(pthread_self(), main_thread)) {
-        pthread_kill(main_thread, sig);
-        return;
-    }
+    const int sig = ending_signal;
     if (part_noted) unlink(part_path);
     remove_lock_file();
     for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
     if (copy_dir_made) rmdir(copy_paths[0]);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    // The LP solver's thread may put its own handler for INT in place at
+    // any moment, which would only stop its LP: the default is put back
+    // until the signal ends the tool.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    for (;;) {
+        std::signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        std::raise(sig);
+    }
+}
+
+// The signal thread: takes the first INT, TERM or HUP and hands it on to
+// the main thread, which removes the files and ends the tool by it. Its
+// handler is put in place only now, so that a kEnding sent from outside
+// before then ends the tool as it always did.
+void *take_signals(void *)
+{
+    int sig = 0;
+    while (sigwait(&taken, &sig) != 0) {
+    }
+    ending_signal = sig;
+    struct sigaction end {};
+    end.sa_handler = remove_copies_and_end;
+    sigemptyset(&end.sa_mask);
+    sigaction(kEnding, &end, nullptr);
+    pthread_kill(main_thread, kEnding);
+    return nullptr;
+}
+
+// Blocks INT, TERM and HUP (those not ignored) and starts the signal
+// thread. Called before any other thread exists, so that every thread the
+// host, the solver or anything else starts inherits the block: no handler
+// ever takes them, neither this tool's nor the one the LP solver puts in
+// place for INT. False when the thread cannot start (nothing is blocked
+// then).
+bool start_signal_thread()
+{
+    main_thread = pthread_self();
+    sigemptyset(&taken);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&taken, sig);
+    }
+    sigset_t was;
+    pthread_sigmask(SIG_BLOCK, &taken, &was);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, take_signals, nullptr) != 0) {
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
 }
 
 // The run's copies of its libraries, removed with the folder that holds them.
 class LibraryCopies {
 public:
-    LibraryCopies()
-    {
-        // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction was {};
-            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
-                std::signal(sig, remove_copies_and_end);
-        }
-    }
     ~LibraryCopies()
     {
         if (dir_.empty()) return;
@@ -787,7 +850,7 @@ int main(int argc, char **argv)
         std::cout << kUsage;
         return 0;
     }
-    main_thread = pthread_self();
+    if (!start_signal_thread()) return refuse("cannot start the thread that takes INT, TERM and HUP");
     // Declared before the kernel, so that the copies go only after the
     // kernel's store has closed them.
     LibraryCopies copies;

@@ -259,8 +259,12 @@ bool wait_until(pid_t pid, Ready ready)
 // ends by that signal (they were once left behind). zandrel-genlib ended so
 // leaves the library at --out as it was and nothing beside it. Each tool is
 // signalled while it works: zandrel-milp-mps once it has written its first
-// problem and is solving it (a unit of 100 stores that a gap of 0 keeps
-// busy), zandrel-genlib once its new library exists beside the old one.
+// problem and is solving it (a unit of 100 stores that a gap of 1e-9 keeps
+// busy far longer than the test takes: a gap of 0 is taken as the default
+// 5%, which ended the solve, and the run, within seconds),
+// zandrel-genlib once its new library exists beside the old one. An INT
+// that came while the LP solver under CBC had its own handler in place
+// once only stopped that LP, and the tool went on to end with 0.
 TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
 {
     namespace fs = std::filesystem;
@@ -291,7 +295,7 @@ TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
         std::vector<std::string> args;
         if (c.milp)
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", (dir / "mps").string(), "--solve",
-                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"};
+                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"};
         else
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-genlib", "--out", lib.string(), "--stores", "2000"};
         pid_t pid = start_tool(args, (dir / "tmp").string(), (dir / "output.txt").string());
@@ -1124,7 +1128,9 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     const fs::path root = fresh_dir("mps_two_runs"), dir = root / "mps";
     fs::create_directories(dir);
     fs::create_directories(root / "tmp");
-    // A unit of 100 stores that a gap of 0 keeps busy on its first problem.
+    // A unit of 100 stores that a gap of 1e-9 keeps busy on its first
+    // problem (a gap of 0 is taken as the default 5%, which ends it within
+    // seconds).
     const std::string unit = (root / "unit.db").string();
     ShellRun made = run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(unit) +
                               " --stores 100 --styles 1 --sizes 8 --deliveries 1 --dcs 1");
@@ -1135,7 +1141,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     const std::string second = tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
                                sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
     pid_t first = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--solve",
-                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"},
+                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"},
                              (root / "tmp").string(), (root / "output.txt").string());
     ASSERT_GT(first, 0);
     ASSERT_TRUE(wait_until(first, [&] { return fs::exists(dir / "milp-1.mps"); })) << bytes_of(root / "output.txt");
