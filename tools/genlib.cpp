@@ -14,7 +14,11 @@
 //
 // The library is written beside --out under a temporary name and renamed
 // over it only once it is whole, so a failed schema, a kill or a full disk
-// leaves the file at --out as it was. A file already there is replaced only
+// leaves the file at --out as it was. The temporary file is made new
+// (mkstemp) and written only while its name still holds the file made, and
+// only that file is renamed or removed: nothing put at its name (a link, a
+// hard link, a FIFO) is written through. A link or hard link at --out is
+// replaced by the rename, as a name; the file it led to keeps its bytes. A file already there is replaced only
 // when it is empty or this tool's own untouched output: a library that holds
 // a plan or a run's messages (rows in a RES_* table), or that anyone changed
 // since the tool wrote it, is the planner's work and is replaced only with
@@ -76,13 +80,27 @@ struct Args {
 };
 
 // The library being written under its temporary name, removed by every way
-// out but the rename: a failure, an interrupt, a kill by TERM or HUP.
+// out but the rename: a failure, an interrupt, a kill by TERM or HUP. The
+// file stays open as the tool made it, so that what its name holds can be
+// told from it: the name alone may be anything by then in a folder others
+// can write.
 char g_temp[4096] = "";
+int g_temp_fd = -1;
 volatile std::sig_atomic_t g_temp_made = 0;
 
+// Whether the temporary name still holds the file this tool made. Safe in
+// a signal handler (fstat and lstat only).
+bool temp_is_ours()
+{
+    struct stat made {}, named {};
+    return g_temp_fd >= 0 && fstat(g_temp_fd, &made) == 0 && lstat(g_temp, &named) == 0 &&
+           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+}
+
+// Only the file this tool made goes, never what was put at its name.
 void remove_temp()
 {
-    if (g_temp_made) unlink(g_temp);
+    if (g_temp_made && temp_is_ours()) unlink(g_temp);
 }
 
 void on_signal(int sig)
@@ -101,9 +119,23 @@ void on_signal(int sig)
 
 class Db {
 public:
+    // The temporary library, which the tool has made: opened without
+    // following a link at its name, and refused unless it is the file made,
+    // so that nothing put at its name is written through. SQLite refuses a
+    // link anywhere in the path it is given, so it is given the folder's
+    // own path: a folder reached through a link is the user's choice.
     explicit Db(const std::string &path)
     {
-        if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) fail("cannot create " + path);
+        size_t slash = path.find_last_of('/');
+        std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        char *real = realpath(dir.c_str(), nullptr);
+        if (!real) fail("cannot open " + path + ": " + std::strerror(errno));
+        std::string opened = std::string(real) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+        std::free(real);
+        if (sqlite3_open_v2(opened.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
+            SQLITE_OK)
+            fail("cannot open " + path + ": " + sqlite3_errmsg(db_));
+        if (!temp_is_ours()) fail(path + " is no longer the file zandrel-genlib made; nothing was written to it");
     }
     ~Db() { close(); }
     void close()
@@ -295,10 +327,9 @@ bool digest_skips(uint64_t offset)
 // cannot be read. It needs only to tell a changed file from the one written:
 // a 64-bit multiply-xor over 8-byte words, folded to the 32 bits SQLite's
 // user version holds.
-bool file_digest(const std::string &path, uint32_t &digest)
+bool file_digest_of(int fd, uint32_t &digest)
 {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
+    if (lseek(fd, 0, SEEK_SET) != 0) return false;
     std::vector<unsigned char> buffer(1 << 20);
     uint64_t h = 0xcbf29ce484222325ull, offset = 0;
     for (;;) {
@@ -308,10 +339,7 @@ bool file_digest(const std::string &path, uint32_t &digest)
         while (n < static_cast<ssize_t>(buffer.size())) {
             ssize_t got = read(fd, buffer.data() + n, buffer.size() - static_cast<size_t>(n));
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                close(fd);
-                return false;
-            }
+            if (got < 0) return false;
             if (got == 0) break;
             n += got;
         }
@@ -327,10 +355,21 @@ bool file_digest(const std::string &path, uint32_t &digest)
         }
         offset += static_cast<uint64_t>(n);
     }
-    close(fd);
     h = (h ^ offset) * 0x100000001b3ull;
     digest = static_cast<uint32_t>(h ^ (h >> 32));
     return true;
+}
+
+// The digest of the regular file at path. It is opened without waiting: a
+// FIFO put there since it was judged never holds the tool.
+bool file_digest(const std::string &path, uint32_t &digest)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && file_digest_of(fd, digest);
+    close(fd);
+    return read;
 }
 
 // What stands in the way of replacing the library at path: empty when it is
@@ -467,15 +506,14 @@ std::string make_temp(const std::string &out)
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
     sigprocmask(SIG_BLOCK, &ending, &was);
     std::memcpy(g_temp, name.c_str(), name.size() + 1);
-    int fd = mkstemp(g_temp);
-    if (fd >= 0) g_temp_made = 1;
+    g_temp_fd = mkostemp(g_temp, O_CLOEXEC);
+    if (g_temp_fd >= 0) g_temp_made = 1;
     int made_errno = errno;
     sigprocmask(SIG_SETMASK, &was, nullptr);
-    if (fd < 0) fail("cannot create a file beside " + out + ": " + std::strerror(made_errno));
+    if (g_temp_fd < 0) fail("cannot create a file beside " + out + ": " + std::strerror(made_errno));
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
+    fchmod(g_temp_fd, 0666 & ~mask);
     return g_temp;
 }
 
@@ -484,7 +522,7 @@ std::string make_temp(const std::string &out)
 void finish(const Args &a, const std::string &temp)
 {
     uint32_t digest = 0;
-    if (!file_digest(temp, digest)) fail("cannot read back " + temp);
+    if (!file_digest_of(g_temp_fd, digest)) fail("cannot read back " + temp);
     {
         Db db(temp);
         db.exec("PRAGMA journal_mode = OFF; PRAGMA user_version = " + std::to_string(static_cast<int32_t>(digest)) +
@@ -492,11 +530,12 @@ void finish(const Args &a, const std::string &temp)
         db.close();
     }
     uint32_t check = 0;
-    if (!file_digest(temp, check) || check != digest) fail("the digest of " + temp + " changed as it was stored");
-    int fd = open(temp.c_str(), O_RDONLY);
-    if (fd < 0 || fsync(fd) != 0) fail("cannot write " + temp + " to disk: " + std::strerror(errno));
-    close(fd);
+    if (!file_digest_of(g_temp_fd, check) || check != digest)
+        fail("the digest of " + temp + " changed as it was stored");
+    if (fsync(g_temp_fd) != 0) fail("cannot write " + temp + " to disk: " + std::strerror(errno));
     check_replace(a);
+    // Only the library made goes to --out, never what was put at its name.
+    if (!temp_is_ours()) fail(temp + " is no longer the file zandrel-genlib made; --out is as it was");
     if (std::rename(temp.c_str(), a.out.c_str()) != 0)
         fail("cannot rename " + temp + " to " + a.out + ": " + std::strerror(errno));
     g_temp_made = 0;

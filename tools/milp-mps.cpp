@@ -25,10 +25,18 @@
 // full disk or a failed write removes it, so that no solver ever reads half
 // a problem as a problem. An interrupt, TERM or HUP removes it too.
 //
+// No name in DIR is opened for writing unless the tool has just made the
+// file: each temporary file is made new (O_EXCL, O_NOFOLLOW) once whatever
+// held its name is removed as a name. A link put there never has the tool
+// write into a file elsewhere (in a DIR that others may write, anyone could
+// otherwise have it overwrite any file of its user's), and a FIFO never
+// holds it in an open.
+//
 // DIR must exist and be empty or hold only an earlier run's files, which
 // DIR/.milp-mps-files lists (each name once its problem is whole, just
 // before the rename); those are replaced, and so is a .milp-n.mps.part or
-// .milp-mps-files.part that a run killed outright left beside them.
+// .milp-mps-files.part that a run killed outright left beside them. The
+// lock file DIR/.milp-mps-lock (below) is the tool's own too.
 // Anything else in DIR stops the tool before it changes anything: a
 // mistyped folder is never emptied, and no earlier problem is left beside
 // the new ones as if it were one of them.
@@ -37,31 +45,39 @@
 // stop by INT, TERM or HUP (which waits while the list and the files
 // change), a file that cannot be removed, a list that cannot be replaced,
 // a full disk, a second run. Every change keeps that true:
-//  - Before the first earlier file is removed, a copy of the earlier list
-//    is written beside it and renamed over it. Only once that worked, and
-//    so the list that replaces it is sure to go in its place too (it is no
-//    longer than the copy, and the removals only free room), are the
-//    earlier files removed; a list that cannot be replaced (immutable, a
-//    mount point) leaves DIR as it was, and the run writes nothing into it.
+//  - Before the first earlier file is removed, a second name of the
+//    earlier list is made beside it, renamed over it and removed, which
+//    needs no free block: earlier problems that fill the disk to its last
+//    block are replaced all the same, for their removal makes the room the
+//    new list needs. Only once that worked, and so the list that replaces
+//    it is sure to go in its place too, are the earlier files removed; a
+//    list that cannot be replaced (immutable, a mount point) leaves DIR as
+//    it was, and the run writes nothing into it. On a file system without
+//    hard links a copy of the list, written beside it, stands in for the
+//    second name.
 //  - The earlier run's files are all removed before the list that replaces
 //    theirs is written (whole, beside its name, and renamed over it); one
 //    that cannot be removed stays, named by that list if it was a problem,
 //    and the run then writes none of its own beside it.
 //  - Each problem of the run adds its name to the list, a line appended
-//    and put on disk before the rename, and taken off again should the
-//    rename fail: the list is not written whole again for every problem,
-//    which for a run of 30,000 problems would be 30,000 lists.
+//    (to the file the run made, still open, not by the list's name) and
+//    put on disk before the rename, and taken off again should the rename
+//    fail: the list is not written whole again for every problem, which
+//    for a run of 30,000 problems would be 30,000 lists.
 //  - Every rename is put on disk with its folder.
 // A list that is not a regular file (a FIFO, a folder, a socket, a device,
 // or a link to one) is never opened: it stops the tool with DIR as it was.
 // Reading a FIFO would wait forever for a writer, and a device may read as
 // an empty list or never end.
 //
-// One run at a time writes into DIR: each holds a lock on the folder itself
-// (flock, which needs no file in DIR and goes with the process, also when
-// it is killed), and a second run into the same DIR is refused before it
-// changes anything. Two runs would otherwise replace each other's problems
-// and list some twice.
+// One run at a time writes into DIR: each holds a lock (flock, which goes
+// with the process, also when it is killed) on the file DIR/.milp-mps-lock,
+// open for writing, as a lock on an NFS mount needs; and a second run into
+// the same DIR is refused before it changes anything. Two runs would
+// otherwise replace each other's problems and list some twice. The file
+// goes when the run ends (one a killed run leaves is taken by the next);
+// a link, a FIFO or anything but a regular file of one link at its name
+// stops the tool with DIR as it was.
 //
 // DIR is changed only once the run loads its first problem, when the
 // statement has parsed and the library has been read: a run that loads
@@ -71,6 +87,17 @@
 // them with an empty list. A statement that names no library (LIB=
 // forgotten) stops the tool before the run: it would load nothing, end
 // with 0 and replace the earlier problems with nothing.
+//
+// INT, TERM and HUP are blocked in every thread from the start and taken
+// by a thread of the tool's own, which hands the signal on to the main
+// thread (as USR1). The main thread, stopped wherever it was, removes the
+// copies, the part and the lock file and ends the tool by the signal
+// taken; it holds it back while it publishes a problem and while the list
+// changes. A handler for them would not do: the LP solver under CBC puts
+// in its own handler for INT for the length of each LP, which only stops
+// that LP, and an interrupt landing there went by without ending the tool.
+// A signal the caller ignores (nohup's HUP, INT in a background job) stays
+// ignored.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -112,7 +139,8 @@ std::string mps_dir;
 std::vector<std::string> earlier;  // the earlier run's files, until this run replaces them
 std::string earlier_list;          // the earlier run's list as read, when DIR holds one
 bool has_earlier_list = false;
-int dir_lock = -1;                 // DIR, opened and locked while the tool lives
+int dir_lock = -1;                 // DIR/.milp-mps-lock, open and locked while the tool lives
+int list_fd = -1;                  // DIR/.milp-mps-files as this run made it, for its appends
 bool replaced = false;             // whether they are gone and the list is this run's
 std::string replace_fault;         // why they could not be replaced
 off_t list_bytes = 0;              // the length of DIR/.milp-mps-files as this run left it
@@ -124,6 +152,7 @@ zdl_milp_api wrapped{};
 
 constexpr const char kListName[] = ".milp-mps-files";
 constexpr const char kListPart[] = ".milp-mps-files.part";
+constexpr const char kLockName[] = ".milp-mps-lock";
 
 const char kUsage[] =
     "usage: zandrel-milp-mps --mps DIR [--solve] [--lib NAME=PATH]... [--module PATH] STATEMENT\n"
@@ -132,7 +161,8 @@ const char kUsage[] =
     "  --mps DIR        an existing folder, empty or holding only an earlier run's files (listed in\n"
     "                   DIR/.milp-mps-files, a regular file), which are replaced once the run loads its\n"
     "                   first problem (or ends below 1000 without one); any other file there stops the\n"
-    "                   tool, and so does another run still writing into DIR\n"
+    "                   tool, and so does another run still writing into DIR (it holds the lock file\n"
+    "                   DIR/.milp-mps-lock while it runs)\n"
     "  --solve          solve each problem too (without it every search is skipped and has no plan)\n"
     "  --lib NAME=PATH  maps the library name NAME to an existing SQLite file; the run plans on a\n"
     "                   temporary copy of it, so the library itself is never written, --solve or not;\n"
@@ -206,21 +236,133 @@ std::string read_list(const std::string &path, std::string &text)
     return why;
 }
 
+// The signal by which the signal thread has the main thread remove the
+// files and end the tool (take_signals); no library of the run touches it.
+constexpr int kEnding = SIGUSR1;
+
+// Holds an INT, TERM or HUP back in this thread while it lives (as the
+// signal thread hands it on, kEnding); one that comes meanwhile is taken
+// when it ends.
+class HoldSignals {
+public:
+    HoldSignals()
+    {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, kEnding);
+        pthread_sigmask(SIG_BLOCK, &ending, &was_);
+    }
+    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &was_, nullptr); }
+    HoldSignals(const HoldSignals &) = delete;
+    HoldSignals &operator=(const HoldSignals &) = delete;
+
+private:
+    sigset_t was_;
+};
+
+// The lock file, DIR/.milp-mps-lock: its path, noted for the signal
+// handler, whether this run made it, and whether the run has begun to
+// change DIR. It goes when the run ends if either holds, so that DIR keeps
+// only the list and its problems, and a run that changed nothing leaves
+// DIR as it found it, an earlier run's lock file included.
+char lock_path[4096];
+volatile std::sig_atomic_t lock_noted = 0;
+volatile std::sig_atomic_t lock_made = 0;
+volatile std::sig_atomic_t dir_touched = 0;
+
+// Removes the lock file while it is still held, and only while the name is
+// still the file locked: a run that opened it meanwhile then finds its lock
+// on a file no longer in DIR and tries again (lock_mps_dir). Safe in a
+// signal handler: lstat, fstat and unlink are all it calls.
+void remove_lock_file()
+{
+    if (!lock_noted || !(lock_made || dir_touched)) return;
+    struct stat held {}, named {};
+    if (fstat(dir_lock, &held) == 0 && lstat(lock_path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        unlink(lock_path);
+    lock_noted = 0;
+}
+
 // Holds DIR for this run until the tool ends: empty when it does, else why
-// not. A lock on the folder itself needs no file in DIR, and the system
-// lets it go when the tool ends however it ends, a kill included.
+// not. The lock is on a regular file of the tool's own in DIR, open for
+// writing (though nothing is ever written to it): a lock on the folder
+// itself needs no file, but an NFS client emulates flock with a byte-range
+// lock, which a file open only for reading cannot take, and a folder is
+// never open for writing. The system lets the lock go when the tool ends
+// however it ends, a kill included; the file a killed run leaves is taken
+// by the next.
+//
+// The name is a regular file of one link, or it is refused: it is opened
+// for writing without following a link and without waiting (a FIFO would
+// hold the open), and what was opened is judged again, so that no link,
+// hard link, FIFO or device put there is ever written through or locked.
 std::string lock_mps_dir(const std::string &dir)
 {
-    dir_lock = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_lock < 0) return "cannot open the --mps folder '" + dir + "': " + std::strerror(errno);
-    while (flock(dir_lock, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EWOULDBLOCK)
+    const std::string path = dir + "/" + kLockName;
+    const std::string foreign = "'" + path + "' is not the lock file this tool makes (";
+    const std::string unchanged = "); nothing was changed";
+    if (path.size() >= sizeof lock_path) return "the --mps folder's path is too long";
+    std::memcpy(lock_path, path.c_str(), path.size() + 1);
+    // Lets go of the file opened, removing it when this run made it and no
+    // other run can hold it yet.
+    auto drop = [](bool remove) {
+        HoldSignals hold;
+        if (remove && lock_made) unlink(lock_path);
+        lock_noted = 0;
+        lock_made = 0;
+        close(dir_lock);
+        dir_lock = -1;
+    };
+    // A run that removed the file it held, while this one opened it, leaves
+    // this one a lock on a file no longer in DIR: it tries again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return foreign + kind_of(st.st_mode) + unchanged;
+        {
+            // The signals wait until a file made here is noted as made.
+            HoldSignals hold;
+            dir_lock = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            lock_made = dir_lock >= 0;
+            if (dir_lock < 0 && errno == EEXIST)
+                dir_lock = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (dir_lock < 0 && errno == ENOENT) continue;
+            if (dir_lock < 0 && errno == ELOOP) return foreign + "a symbolic link" + unchanged;
+            if (dir_lock < 0)
+                return "cannot open the lock file '" + path + "': " + std::strerror(errno) + "; nothing was changed";
+            lock_noted = 1;
+        }
+        std::string why;
+        if (fstat(dir_lock, &st) != 0)
+            why = std::strerror(errno);
+        else if (!S_ISREG(st.st_mode))
+            why = kind_of(st.st_mode);
+        else if (st.st_nlink != 1)
+            why = "a file of " + std::to_string(st.st_nlink) + " links";
+        if (!why.empty()) {
+            drop(true);
+            return foreign + why + unchanged;
+        }
+        int err = 0;
+        while (flock(dir_lock, LOCK_EX | LOCK_NB) != 0 && (err = errno) == EINTR) err = 0;
+        if (err == EWOULDBLOCK) {
+            // A file this run made is another run's now that it holds it.
+            drop(false);
             return "another zandrel-milp-mps run is writing into '" + dir +
                    "'; nothing was changed (let it end, then run again)";
-        return "cannot lock the --mps folder '" + dir + "': " + std::strerror(errno) + "; nothing was changed";
+        }
+        if (err != 0) {
+            drop(true);
+            return "cannot lock '" + path + "': " + std::strerror(err) + "; nothing was changed";
+        }
+        struct stat named {};
+        if (fstat(dir_lock, &st) == 0 && lstat(path.c_str(), &named) == 0 && st.st_dev == named.st_dev &&
+            st.st_ino == named.st_ino)
+            return "";
+        drop(false);
     }
-    return "";
+    return "cannot lock '" + path + "': it keeps being replaced; nothing was changed";
 }
 
 // Why DIR may not take this run's files, or empty when it may; the earlier
@@ -242,7 +384,7 @@ std::string check_mps_dir(const std::string &dir)
         std::string name = it->path().filename().string();
         if (name == kListName)
             has_list = true;
-        else
+        else if (name != kLockName)  // the run's own lock file, judged as it was locked
             others.push_back(name);
     }
     if (ec) return "cannot read the --mps folder '" + dir + "': " + ec.message();
@@ -298,55 +440,84 @@ char part_path[4096];
 volatile std::sig_atomic_t part_noted = 0;
 
 // The thread that writes the problems and holds the signals back while it
-// publishes one. The host's pool makes memory ahead in a thread of its own,
-// where a signal blocked here may land: it is handed on to this thread,
-// which takes it once it lets the signals through again.
+// publishes one: the signal thread hands each INT, TERM or HUP on to it.
 pthread_t main_thread;
 
-// Holds INT, TERM and HUP back in this thread while it lives; one that
-// comes meanwhile is taken when it ends.
-class HoldSignals {
-public:
-    HoldSignals()
-    {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
-        pthread_sigmask(SIG_BLOCK, &ending, &was_);
-    }
-    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &was_, nullptr); }
-    HoldSignals(const HoldSignals &) = delete;
-    HoldSignals &operator=(const HoldSignals &) = delete;
+// INT, TERM and HUP, but for one the caller ignores, which stays ignored
+// (nohup's HUP, INT in a background job). Blocked in every thread and
+// taken by the signal thread alone (take_signals).
+sigset_t taken;
 
-private:
-    sigset_t was_;
-};
+// The signal the signal thread took, for the main thread to end by.
+volatile std::sig_atomic_t ending_signal = 0;
 
-void remove_copies_and_end(int sig)
+// Runs in the main thread, stopped wherever it was but in a held section.
+void remove_copies_and_end(int)
 {
-    if (!pthread_equal(pthread_self(), main_thread)) {
-        pthread_kill(main_thread, sig);
-        return;
-    }
+    const int sig = ending_signal;
     if (part_noted) unlink(part_path);
+    remove_lock_file();
     for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
     if (copy_dir_made) rmdir(copy_paths[0]);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    // The LP solver's thread may put its own handler for INT in place at
+    // any moment, which would only stop its LP: the default is put back
+    // until the signal ends the tool.
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    for (;;) {
+        std::signal(sig, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+        std::raise(sig);
+    }
+}
+
+// The signal thread: takes the first INT, TERM or HUP and hands it on to
+// the main thread, which removes the files and ends the tool by it. Its
+// handler is put in place only now, so that a kEnding sent from outside
+// before then ends the tool as it always did.
+void *take_signals(void *)
+{
+    int sig = 0;
+    while (sigwait(&taken, &sig) != 0) {
+    }
+    ending_signal = sig;
+    struct sigaction end {};
+    end.sa_handler = remove_copies_and_end;
+    sigemptyset(&end.sa_mask);
+    sigaction(kEnding, &end, nullptr);
+    pthread_kill(main_thread, kEnding);
+    return nullptr;
+}
+
+// Blocks INT, TERM and HUP (those not ignored) and starts the signal
+// thread. Called before any other thread exists, so that every thread the
+// host, the solver or anything else starts inherits the block: no handler
+// ever takes them, neither this tool's nor the one the LP solver puts in
+// place for INT. False when the thread cannot start (nothing is blocked
+// then).
+bool start_signal_thread()
+{
+    main_thread = pthread_self();
+    sigemptyset(&taken);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN) sigaddset(&taken, sig);
+    }
+    sigset_t was;
+    pthread_sigmask(SIG_BLOCK, &taken, &was);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, take_signals, nullptr) != 0) {
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
 }
 
 // The run's copies of its libraries, removed with the folder that holds them.
 class LibraryCopies {
 public:
-    LibraryCopies()
-    {
-        // A signal the caller ignores (nohup's HUP, INT in a background job) stays ignored.
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-            struct sigaction was {};
-            if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
-                std::signal(sig, remove_copies_and_end);
-        }
-    }
     ~LibraryCopies()
     {
         if (dir_.empty()) return;
@@ -433,29 +604,85 @@ void sync_dir()
     if (fd >= 0) close(fd);
 }
 
-// Makes `text` the list DIR/.milp-mps-files: written whole beside it,
-// put on disk and renamed over it. Empty when done, else why not (the list
-// is then as it was). A signal waits until the list is renamed or gone.
+// A file of this tool's own at `path`, made new for writing: its
+// descriptor, or -1 with `why` set. Whatever holds the name is a leftover
+// of a run killed outright, or someone else's: it is removed as a name,
+// never opened (through a link the tool would write into a file anywhere,
+// through a hard link into another name's bytes, and the open of a FIFO
+// waits forever), and the file is made with O_EXCL and O_NOFOLLOW, so that
+// a name put there in between is refused, not written through.
+int make_fresh(const std::string &path, int flags, std::string &why)
+{
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        why = std::string("cannot remove the one there: ") + std::strerror(errno);
+        return -1;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    if (fd < 0) why = std::strerror(errno);
+    return fd;
+}
+
+// Makes `text` the list DIR/.milp-mps-files: written whole beside it, as a
+// file made new, put on disk and renamed over it. Empty when done, else why
+// not (the list is then as it was). The file stays open for the problems'
+// lines (list_add): the list's name is never opened for writing, for it may
+// be anything by then. A signal waits until the list is renamed or gone.
 std::string write_list(const std::string &text)
 {
     HoldSignals hold;
     const std::string part = mps_dir + "/" + kListPart, path = mps_dir + "/" + kListName;
     const std::string cannot = std::string("cannot write ") + kListPart;
-    int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return cannot + ": " + std::strerror(errno);
+    std::string made;
+    // Each line goes to the end, also after a line cut off by a full disk
+    // was taken off again.
+    int fd = make_fresh(part, O_APPEND, made);
+    if (fd < 0) return cannot + ": " + made;
     std::string why = write_all(fd, text);
     if (!why.empty()) why = cannot + ": " + why;
     if (why.empty() && fsync(fd) != 0) why = cannot + " to disk: " + std::strerror(errno);
-    if (close(fd) != 0 && why.empty()) why = cannot + ": " + std::strerror(errno);
     if (why.empty() && std::rename(part.c_str(), path.c_str()) != 0)
         why = std::string("cannot rename ") + kListPart + " to " + kListName + ": " + std::strerror(errno);
     if (!why.empty()) {
+        close(fd);
         unlink(part.c_str());
         return why;
     }
+    if (list_fd >= 0) close(list_fd);
+    list_fd = fd;
     list_bytes = static_cast<off_t>(text.size());
     sync_dir();
     return "";
+}
+
+// Shows that the list can be replaced, before anything is removed, and
+// without a byte of room: the earlier problems may fill the disk to its
+// last block, and the removals then make the room the new list needs. A
+// second name for the earlier list is made beside it (link, which never
+// follows a name nor takes one that is there), renamed over it and
+// removed. The link is refused to an immutable or append-only list and
+// across a mount point; the removal of the second name asks of DIR what
+// replacing the list asks (that a name of that file may go from it: DIR
+// not append-only, a sticky folder's rule of owners), for both names are
+// one file. The rename of a name over another of the same file changes
+// nothing, so it alone would prove nothing. A file system without hard
+// links takes a copy of the list instead, which needs room.
+std::string prove_list_replaceable()
+{
+    const std::string part = mps_dir + "/" + kListPart, path = mps_dir + "/" + kListName;
+    if (unlink(part.c_str()) != 0 && errno != ENOENT)
+        return std::string("cannot remove the earlier ") + kListPart + ": " + std::strerror(errno);
+    if (link(path.c_str(), part.c_str()) != 0) {
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EMLINK || errno == ENOSYS)
+            return write_list(earlier_list);
+        return std::string("cannot link ") + kListName + " to " + kListPart + ": " + std::strerror(errno);
+    }
+    std::string why;
+    if (std::rename(part.c_str(), path.c_str()) != 0)
+        why = std::string("cannot rename ") + kListPart + " to " + kListName + ": " + std::strerror(errno);
+    if (unlink(part.c_str()) != 0 && errno != ENOENT && why.empty())
+        why = std::string("cannot remove ") + kListPart + ", a second name of " + kListName + ": " +
+              std::strerror(errno);
+    return why;
 }
 
 // Removes the earlier run's files and writes the list of what is left:
@@ -469,12 +696,13 @@ std::string replace_earlier()
     if (replaced) return "";
     if (!replace_fault.empty()) return replace_fault;
     HoldSignals hold;
-    // Nothing goes until the list is known to be replaceable: the earlier
-    // list, copied beside itself and renamed over itself, is the proof. The
-    // list that follows is never longer (it names some of the same files),
-    // and the removals only free room for it.
+    dir_touched = 1;
+    // Nothing goes until the list is known to be replaceable
+    // (prove_list_replaceable). The list that follows is never longer than
+    // the earlier one (it names some of the same files), and the removals
+    // free room for it.
     if (has_earlier_list && !earlier.empty()) {
-        std::string why = write_list(earlier_list);
+        std::string why = prove_list_replaceable();
         if (!why.empty()) {
             replace_fault = "cannot replace '" + mps_dir + "/" + kListName + "' (" + why +
                             "); the earlier run's files are as they were";
@@ -504,34 +732,27 @@ std::string replace_earlier()
     return replace_fault;
 }
 
-// Adds `name` to the end of the list, on disk. Empty when done, else why
-// not (the list is then as it was: a line cut short by a full disk goes).
+// Adds `name` to the end of the list, on disk, through the file this run
+// made it. Empty when done, else why not (the list is then as it was: a
+// line cut short by a full disk goes).
 std::string list_add(const std::string &name)
 {
     const std::string cannot = std::string("cannot add it to ") + kListName + ": ";
-    int fd = open((mps_dir + "/" + kListName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return cannot + std::strerror(errno);
-    std::string why = write_all(fd, name + "\n");
-    if (why.empty() && fsync(fd) != 0) why = std::strerror(errno);
-    if (!why.empty() && ftruncate(fd, list_bytes) != 0)
+    std::string why = write_all(list_fd, name + "\n");
+    if (why.empty() && fsync(list_fd) != 0) why = std::strerror(errno);
+    if (!why.empty() && ftruncate(list_fd, list_bytes) != 0)
         why += std::string(" (nor take the line off again: ") + std::strerror(errno) + ")";
-    if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
     return why.empty() ? "" : cannot + why;
 }
 
-// Makes the whole problem at `part` the problem at `path`: on disk, listed,
-// then renamed. Empty when done, else why not (the list is then as it was).
-// The signals that remove the part wait until it is both listed and
-// renamed, so that a listed name never stands for a file left missing.
-std::string publish(const std::string &part, const std::string &path, const std::string &name)
+// Makes the whole problem at `part`, open as `fd`, the problem at `path`:
+// on disk, listed, then renamed. Empty when done, else why not (the list is
+// then as it was). The signals that remove the part wait until it is both
+// listed and renamed, so that a listed name never stands for a file left
+// missing.
+std::string publish(int fd, const std::string &part, const std::string &path, const std::string &name)
 {
-    int fd = open(part.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) {
-        std::string why = std::string("cannot write it to disk: ") + std::strerror(errno);
-        if (fd >= 0) close(fd);
-        return why;
-    }
-    close(fd);
+    if (fsync(fd) != 0) return std::string("cannot write it to disk: ") + std::strerror(errno);
     HoldSignals hold;
     std::string why = list_add(name);
     if (!why.empty()) return why;
@@ -540,7 +761,7 @@ std::string publish(const std::string &part, const std::string &path, const std:
         // The list goes back to the problems that are there. Should that
         // fail too, it names one that is not, as after a kill: the next run
         // takes such a list all the same.
-        if (truncate((mps_dir + "/" + kListName).c_str(), list_bytes) != 0)
+        if (ftruncate(list_fd, list_bytes) != 0)
             why += std::string(" (nor take it off the list: ") + std::strerror(errno) + ")";
         return why;
     }
@@ -580,26 +801,34 @@ int write_problem(int32_t n_cols, int32_t n_rows, const double *obj, const char 
     // Nothing of this run goes beside the earlier run's files.
     std::string why = replace_earlier();
     if (why.empty() && part.size() >= sizeof part_path) why = "the path is too long";
+    int fd = -1;
     if (why.empty()) {
         std::memcpy(part_path, part.c_str(), part.size() + 1);
         part_noted = 1;
+        fd = make_fresh(part, 0, why);
+    }
+    if (fd >= 0) {
+        // The writer opens a path; this one is the file just made, whatever
+        // is put at its name meanwhile.
+        const std::string made = "/proc/self/fd/" + std::to_string(fd);
         // A problem loaded without names (the candidate-pack MILPs) gets
         // names made by the writer, which takes their memory from an
         // environment.
         int status = 0;
         LVQ_env *env = LVQ_createEnvironment(&status);
         errno = 0;
-        int rc = writeMps(part.c_str(), nullptr, n_rows, ranged, n_cols, vals.data(), rows.data(), starts.data(),
+        int rc = writeMps(made.c_str(), nullptr, n_rows, ranged, n_cols, vals.data(), rows.data(), starts.data(),
                           nullptr, obj, rhs, ranges.data(), col_lower, col_upper, row_type, col_type, row_names,
                           col_names, row_names && col_names ? n_rows : 0, env, nullptr, 0);
         // The write that failed set errno last (the writer stops writing at
         // its first failure).
         if (rc != 0) why = errno ? std::strerror(errno) : "the writer failed (" + std::to_string(rc) + ")";
         LVQ_freeEnvironment(&env);
-        if (rc == 0) why = publish(part, path, name);
+        if (rc == 0) why = publish(fd, part, path, name);
         if (!why.empty()) unlink(part.c_str());
-        part_noted = 0;
+        close(fd);
     }
+    part_noted = 0;
     if (!why.empty()) {
         ++unwritten;
         std::cerr << shown("could not write " + path + " (" + std::to_string(n_rows) + " rows, " +
@@ -621,7 +850,7 @@ int main(int argc, char **argv)
         std::cout << kUsage;
         return 0;
     }
-    main_thread = pthread_self();
+    if (!start_signal_thread()) return refuse("cannot start the thread that takes INT, TERM and HUP");
     // Declared before the kernel, so that the copies go only after the
     // kernel's store has closed them.
     LibraryCopies copies;
@@ -662,6 +891,10 @@ int main(int argc, char **argv)
         }
     }
     if (mps_dir.empty() || !have_statement) return usage("--mps DIR and a statement are needed");
+    // The lock file goes when the tool ends, however main ends.
+    struct LockFileGoes {
+        ~LockFileGoes() { remove_lock_file(); }
+    } lock_file_goes;
     std::string why = check_mps_dir(mps_dir);
     if (!why.empty()) return refuse(why);
     if (statement_from_stdin)

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,8 +259,12 @@ bool wait_until(pid_t pid, Ready ready)
 // ends by that signal (they were once left behind). zandrel-genlib ended so
 // leaves the library at --out as it was and nothing beside it. Each tool is
 // signalled while it works: zandrel-milp-mps once it has written its first
-// problem and is solving it (a unit of 100 stores that a gap of 0 keeps
-// busy), zandrel-genlib once its new library exists beside the old one.
+// problem and is solving it (a unit of 100 stores that a gap of 1e-9 keeps
+// busy far longer than the test takes: a gap of 0 is taken as the default
+// 5%, which ended the solve, and the run, within seconds),
+// zandrel-genlib once its new library exists beside the old one. An INT
+// that came while the LP solver under CBC had its own handler in place
+// once only stopped that LP, and the tool went on to end with 0.
 TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
 {
     namespace fs = std::filesystem;
@@ -290,7 +295,7 @@ TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
         std::vector<std::string> args;
         if (c.milp)
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", (dir / "mps").string(), "--solve",
-                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"};
+                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"};
         else
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-genlib", "--out", lib.string(), "--stores", "2000"};
         pid_t pid = start_tool(args, (dir / "tmp").string(), (dir / "output.txt").string());
@@ -997,6 +1002,122 @@ TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
     fs::remove_all(root);
 }
 
+// Nothing put at a name the tool writes under is written through: a link
+// to a file elsewhere, a second (hard) link of one, or a FIFO. At the
+// list's temporary name the tool once wrote the earlier list through a link
+// into any file of its user's, and a FIFO held it forever in the open with
+// the signals held. Such a leftover of the tool's own temporary names is
+// removed as a name and the run goes on; at the lock file's name it stops
+// the tool with DIR as it was. The file elsewhere keeps its bytes either
+// way. (The timeout only ends a tool that waits anyway.)
+TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_planted_names");
+    const std::string lib = zdl::test::make_library("mps_planted_names", zdl::test::example_sql() +
+                                                                            "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string outside = "the user's own file\n";
+    enum class Kind { symlink, hard_link, fifo };
+    struct Case {
+        const char *name;
+        const char *planted;  // the name in DIR
+        Kind kind;
+        bool refused;         // exit 3 and DIR as it was; else the run replaces the earlier one
+    };
+    const Case cases[] = {
+        {"list_part_symlink", ".milp-mps-files.part", Kind::symlink, false},
+        {"list_part_hard_link", ".milp-mps-files.part", Kind::hard_link, false},
+        {"list_part_fifo", ".milp-mps-files.part", Kind::fifo, false},
+        {"problem_part_symlink", ".milp-1.mps.part", Kind::symlink, false},
+        {"problem_part_hard_link", ".milp-1.mps.part", Kind::hard_link, false},
+        {"problem_part_fifo", ".milp-1.mps.part", Kind::fifo, false},
+        {"lock_symlink", ".milp-mps-lock", Kind::symlink, true},
+        {"lock_hard_link", ".milp-mps-lock", Kind::hard_link, true},
+        {"lock_fifo", ".milp-mps-lock", Kind::fifo, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name, elsewhere = root / (std::string(c.name) + ".outside");
+        make_earlier_run(dir, 12);
+        std::ofstream(elsewhere) << outside;
+        if (c.kind == Kind::symlink) fs::create_symlink(elsewhere, dir / c.planted);
+        if (c.kind == Kind::hard_link) fs::create_hard_link(elsewhere, dir / c.planted);
+        if (c.kind == Kind::fifo) ASSERT_EQ(mkfifo((dir / c.planted).c_str(), 0644), 0);
+        const auto before = contents_of(dir);
+        ShellRun ran = run_shell("timeout -s KILL 60 " + tool("zandrel-milp-mps") + " --mps " +
+                                 sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
+        EXPECT_EQ(bytes_of(elsewhere), outside);
+        if (c.refused) {
+            EXPECT_EQ(ran.exit_status, 3) << ran.err;
+            EXPECT_NE(ran.err.find("'" + (dir / c.planted).string() + "' is not the lock file this tool makes ("),
+                      std::string::npos)
+                << ran.err;
+            EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+            EXPECT_TRUE(contents_of(dir) == before);
+            continue;
+        }
+        EXPECT_LT(ran.exit_status, 2) << ran.err;
+        EXPECT_EQ(count_of(ran.err, "wrote "), 8) << ran.err;
+        std::map<std::string, std::string> expected;
+        std::string list;
+        for (int n = 1; n <= 8; ++n) {
+            const std::string problem = "milp-" + std::to_string(n) + ".mps";
+            list += problem + "\n";
+            expected[problem] = contents_of(dir)[problem];
+            EXPECT_NE(expected[problem].find("ENDATA"), std::string::npos) << problem;
+        }
+        expected[".milp-mps-files"] = "file " + list;
+        EXPECT_TRUE(contents_of(dir) == expected);
+    }
+    fs::remove_all(root);
+}
+
+// On an NFS mount, where flock is a byte-range lock that needs a file open
+// for writing (preloaded here: no NFS mount is needed), the tool locks a
+// file of its own in DIR: every run there once failed, the folder itself
+// being no such file. A run holding that file's lock keeps out another,
+// which changes nothing; the file a run that held it leaves (killed, as the
+// test stands for here) is taken by the next run, which goes when it ends.
+TEST(Tools, MilpMpsLocksItsFolderOnANetworkFileSystem)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_nfs_lock"), dir = root / "mps", lock = dir / ".milp-mps-lock";
+    fs::create_directories(dir);
+    const std::string lib = zdl::test::make_library("mps_nfs_lock", zdl::test::example_sql() +
+                                                                       "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    const std::string nfs = "LD_PRELOAD=" + sh_quoted(ZDL_NFS_FLOCK) + " ";
+    // The stand-in refuses as NFS does: a folder is open only for reading.
+    ASSERT_NE(run_shell(nfs + "flock -x -n " + sh_quoted(dir.string()) + " true").exit_status, 0);
+    const std::string run = nfs + tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                            sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    ShellRun first = run_shell(run);
+    EXPECT_LT(first.exit_status, 2) << first.err;
+    EXPECT_EQ(count_of(first.err, "wrote "), 8) << first.err;
+    auto [held, listed] = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto before = contents_of(dir);
+    ShellRun kept_out = run_shell(run);
+    EXPECT_EQ(kept_out.exit_status, 3) << kept_out.err;
+    EXPECT_NE(kept_out.err.find("another zandrel-milp-mps run is writing into '" + dir.string() + "'"),
+              std::string::npos)
+        << kept_out.err;
+    EXPECT_TRUE(contents_of(dir) == before);
+    close(fd);
+
+    ShellRun next = run_shell(run);
+    EXPECT_LT(next.exit_status, 2) << next.err;
+    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
+    std::tie(held, listed) = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+    fs::remove_all(root);
+}
+
 // A second run into a DIR that another run is writing is refused at once
 // (exit 3, nothing changed): two runs once replaced each other's problems,
 // listed some twice, and one ended as if it had written its own. The lock
@@ -1007,7 +1128,9 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     const fs::path root = fresh_dir("mps_two_runs"), dir = root / "mps";
     fs::create_directories(dir);
     fs::create_directories(root / "tmp");
-    // A unit of 100 stores that a gap of 0 keeps busy on its first problem.
+    // A unit of 100 stores that a gap of 1e-9 keeps busy on its first
+    // problem (a gap of 0 is taken as the default 5%, which ends it within
+    // seconds).
     const std::string unit = (root / "unit.db").string();
     ShellRun made = run_shell(tool("zandrel-genlib") + " --out " + sh_quoted(unit) +
                               " --stores 100 --styles 1 --sizes 8 --deliveries 1 --dcs 1");
@@ -1018,7 +1141,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     const std::string second = tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
                                sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
     pid_t first = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--solve",
-                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=0;"},
+                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"},
                              (root / "tmp").string(), (root / "output.txt").string());
     ASSERT_GT(first, 0);
     ASSERT_TRUE(wait_until(first, [&] { return fs::exists(dir / "milp-1.mps"); })) << bytes_of(root / "output.txt");
@@ -1202,6 +1325,56 @@ TEST(Tools, MilpMpsLeavesNoHalfProblemOnAFullDisk)
             EXPECT_NE(ran.err.find("wrote " + (full / name).string() + " ("), std::string::npos) << name;
             EXPECT_TRUE(bytes_of(seen / name) == bytes_of(root / "roomy" / name)) << name;
         }
+    }
+
+    // The earlier run's problems fill the disk to its last block: the run
+    // removes them and writes its own, as there is room for them then. It
+    // once refused ("cannot replace"), for the proof that the list can be
+    // replaced wrote a copy of the list, which found no block.
+    const fs::path filled = root / "filled", seen = root / "filled-seen";
+    fs::create_directories(filled);
+    fs::create_directories(seen);
+    ShellRun ran = run_shell(
+        "unshare -rm sh -c 'mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; cd \"$1\" || exit 99;"
+        " printf \"milp-1.mps\\nmilp-2.mps\\n\" > .milp-mps-files && echo earlier > milp-1.mps || exit 99;"
+        " cat /dev/zero > milp-2.mps 2>/dev/null; [ \"$(stat -f -c %a .)\" = 0 ] || exit 98;"
+        " \"$2\" --mps \"$1\" --lib d=\"$3\" \"$5\"; status=$?; cp -a \"$1/.\" \"$4/\"; exit $status' sh " +
+        sh_quoted(filled.string()) + " " + sh_quoted(std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps") + " " +
+        sh_quoted(lib) + " " + sh_quoted(seen.string()) + " " + statement);
+    ASSERT_NE(ran.exit_status, 99) << ran.err;
+    ASSERT_NE(ran.exit_status, 98) << "the earlier problems did not fill the disk";
+    EXPECT_LT(ran.exit_status, 2) << ran.err;
+    EXPECT_EQ(count_of(ran.err, "wrote "), 8) << ran.err;
+    const auto [held, listed] = held_and_listed(seen);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+    for (const std::string &name : held)
+        EXPECT_TRUE(bytes_of(seen / name) == bytes_of(root / "roomy" / name)) << name;
+    fs::remove_all(root);
+}
+
+// A link or a hard link at --out to an empty file elsewhere is replaced by
+// the library as a name: the file it led to stays empty, never written
+// through.
+TEST(Tools, GenlibReplacesALinkAtOutNeverWritingThroughIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("genlib_linked_out");
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard_link" : "symlink");
+        const fs::path out = root / (hard ? "hard.db" : "soft.db"), elsewhere = root / (hard ? "hard" : "soft");
+        std::ofstream(elsewhere).flush();
+        if (hard)
+            fs::create_hard_link(elsewhere, out);
+        else
+            fs::create_symlink(elsewhere, out);
+        ShellRun made = run_shell("timeout -s KILL 60 " + tool("zandrel-genlib") + " --out " +
+                                  sh_quoted(out.string()) + " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
+        EXPECT_EQ(made.exit_status, 0) << made.err;
+        EXPECT_EQ(fs::file_size(elsewhere), 0u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+        EXPECT_EQ(fs::hard_link_count(out), 1u);
+        EXPECT_EQ(bytes_of(out).rfind("SQLite format 3", 0), 0u);
     }
     fs::remove_all(root);
 }
