@@ -295,7 +295,7 @@ TEST(Tools, ASignalEndsTheToolsWithoutLeavingTheirFiles)
         std::vector<std::string> args;
         if (c.milp)
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", (dir / "mps").string(), "--solve",
-                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"};
+                    "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=120 RELOBJGAP=1e-9;"};
         else
             args = {std::string(ZDL_BINARY_DIR) + "/zandrel-genlib", "--out", lib.string(), "--stores", "2000"};
         pid_t pid = start_tool(args, (dir / "tmp").string(), (dir / "output.txt").string());
@@ -1141,7 +1141,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     const std::string second = tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
                                sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
     pid_t first = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--solve",
-                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=600 RELOBJGAP=1e-9;"},
+                              "--lib", "d=" + unit, "PROC ZANDREL LIB=d MAXTIME=120 RELOBJGAP=1e-9;"},
                              (root / "tmp").string(), (root / "output.txt").string());
     ASSERT_GT(first, 0);
     ASSERT_TRUE(wait_until(first, [&] { return fs::exists(dir / "milp-1.mps"); })) << bytes_of(root / "output.txt");
