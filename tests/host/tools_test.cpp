@@ -821,6 +821,18 @@ std::pair<std::vector<std::string>, std::vector<std::string>> held_and_listed(co
     return {held, listed};
 }
 
+// A run of the example ("OPT", code 1) into DIR once nothing else holds it:
+// it writes its eight problems, and the list names exactly those.
+void expect_next_run_writes_all(const std::string &command, const std::filesystem::path &dir)
+{
+    ShellRun next = run_shell(command);
+    EXPECT_LT(next.exit_status, 2) << next.err;
+    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
+    auto [held, listed] = held_and_listed(dir);
+    EXPECT_EQ(held.size(), 8u);
+    EXPECT_EQ(held, listed);
+}
+
 }  // namespace
 
 // An earlier problem that cannot be removed (here a mount point, in a mount
@@ -1109,12 +1121,7 @@ TEST(Tools, MilpMpsLocksItsFolderOnANetworkFileSystem)
     EXPECT_TRUE(contents_of(dir) == before);
     close(fd);
 
-    ShellRun next = run_shell(run);
-    EXPECT_LT(next.exit_status, 2) << next.err;
-    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
-    std::tie(held, listed) = held_and_listed(dir);
-    EXPECT_EQ(held.size(), 8u);
-    EXPECT_EQ(held, listed);
+    expect_next_run_writes_all(run, dir);
     fs::remove_all(root);
 }
 
@@ -1162,12 +1169,7 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
     EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end()) == listed.end());
     EXPECT_TRUE(bytes_of(dir / "milp-1.mps") == first_problem);
 
-    ShellRun next = run_shell(second);
-    EXPECT_LT(next.exit_status, 2) << next.err;
-    EXPECT_EQ(count_of(next.err, "wrote "), 8) << next.err;
-    std::tie(held, listed) = held_and_listed(dir);
-    EXPECT_EQ(held.size(), 8u);
-    EXPECT_EQ(held, listed);
+    expect_next_run_writes_all(second, dir);
     fs::remove_all(root);
 }
 

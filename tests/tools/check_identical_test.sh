@@ -211,28 +211,17 @@ planted=$work/planted
 while read -r command name; do
   for kind in symlink fifo hardlink; do
     what="$command, $kind at $name"
-    echo "the planner's notes" > "$work/outside/file"
-    outside_before=$(files_of "$work/outside")
+    outside_bytes="the planner's notes"
+    echo "$outside_bytes" > "$work/outside/file"
     rm -rf -- "$planted"
     if [ "$command" = capture ]; then
       run capture "$planted" || fail "$what: the first capture: status $?"
     fi
     rm -rf -- "${planted:?}/$name"
     mkdir -p "$planted/.check-identical-next"
-    case $kind in
-      symlink) ln -s "$work/outside/file" "$planted/$name" ;;
-      fifo) mkfifo "$planted/$name" ;;
-      hardlink) ln "$work/outside/file" "$planted/$name" ;;
-    esac
+    plant "$kind" "$planted/$name"
     ZDL_BIN=$build timeout 20 "$tool" "$command" "$planted" > "$work/stdout" 2> "$work/stderr"; status=$?
-    [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
-    if [ "$kind" = hardlink ]; then
-      [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || fail "$what: status $status: $(cat "$work/stderr")"
-    else
-      [ "$status" -eq 3 ] || fail "$what: status $status, not 3: $(cat "$work/stderr")"
-      [ -L "$planted/$name" ] || [ -p "$planted/$name" ] || fail "$what: the $kind was removed"
-    fi
-    [ "$(files_of "$work/outside")" = "$outside_before" ] || fail "$what: the file outside changed"
+    check_planted "$what" "$kind" "$planted/$name" 3
   done
 done <<'CASES'
 capture .check-identical-files

@@ -257,14 +257,13 @@ grep -q "run 6" "$out/e2e/Suite.Case.txt" && [ -f "$out/.transcript-files" ] && 
 # and the tool does not wait on the FIFO. A hard link to the outside file
 # holds a list the tool would take.
 mkdir -p "$work/outside"
-outside_before=
 planted=$work/planted
 for name in .transcript-files .transcript-partial .transcript-next example.txt e2e/Suite.Case.txt \
   .transcript-next/.transcript-files .transcript-next/.transcript-partial .transcript-next/e2e/Suite.Case.txt; do
   for kind in symlink fifo hardlink; do
     what="$kind at $name"
-    printf 'example.txt\n' > "$work/outside/file"
-    outside_before=$(files_of "$work/outside")
+    outside_bytes=example.txt
+    echo "$outside_bytes" > "$work/outside/file"
     rm -rf -- "$planted"
     run "$planted" "$build" || fail "$what: the first transcript: status $?"
     rm -rf -- "${planted:?}/$name"
@@ -272,26 +271,16 @@ for name in .transcript-files .transcript-partial .transcript-next example.txt e
       mkdir -p "$planted/.transcript-next/e2e"
       echo half > "$planted/.transcript-next/example.txt"
     fi
-    case $kind in
-      symlink) ln -s "$work/outside/file" "$planted/$name" ;;
-      fifo) mkfifo "$planted/$name" ;;
-      hardlink) ln "$work/outside/file" "$planted/$name" ;;
-    esac
+    plant "$kind" "$planted/$name"
     timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
-    [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
-    if [ "$kind" = hardlink ]; then
-      [ "$status" -eq 0 ] || [ "$status" -eq 2 ] || fail "$what: status $status: $(cat "$work/stderr")"
-    else
-      [ "$status" -eq 2 ] || fail "$what: status $status, not 2: $(cat "$work/stderr")"
-      [ -L "$planted/$name" ] || [ -p "$planted/$name" ] || fail "$what: the $kind was removed"
-    fi
-    [ "$(files_of "$work/outside")" = "$outside_before" ] || fail "$what: the file outside changed"
+    check_planted "$what" "$kind" "$planted/$name" 2
   done
 done
 # A symbolic link at the folder beside the transcript leads to a folder
 # outside: it is refused, and the folder and what is in it are kept.
 rm -rf -- "$planted"
 run "$planted" "$build" || fail "a link to a folder: the first transcript: status $?"
+outside_before=$(files_of "$work/outside")
 ln -s "$work/outside" "$planted/.transcript-next"
 timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
 [ "$status" -eq 2 ] || fail "a link to a folder at .transcript-next: status $status"

@@ -74,3 +74,31 @@ left_running() {
     fi
   done
 }
+
+# What a tool must never write through, open or delete, planted under a
+# name it writes: plant KIND PATH puts there a symbolic link (symlink) or a
+# hard link (hardlink) to $work/outside/file, or a FIFO (fifo), whose open
+# would wait for ever. check_planted WHAT KIND PATH REFUSED, after the tool
+# ran under `timeout 20` with exit status $status: it ended; a symbolic link
+# or a FIFO was refused (exit status REFUSED) and left there; a hard link (a
+# file the tool may have written) was at most replaced as a name, the run
+# going on (0) or refused; and the file outside is as it was, its bytes in
+# $outside_bytes.
+plant() {
+  case $1 in
+    symlink) ln -s "$work/outside/file" "$2" ;;
+    fifo) mkfifo "$2" ;;
+    hardlink) ln "$work/outside/file" "$2" ;;
+  esac
+}
+check_planted() {
+  local what=$1 kind=$2 path=$3 refused=$4
+  [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
+  if [ "$kind" = hardlink ]; then
+    [ "$status" -eq 0 ] || [ "$status" -eq "$refused" ] || fail "$what: status $status: $(cat "$work/stderr")"
+  else
+    [ "$status" -eq "$refused" ] || fail "$what: status $status, not $refused: $(cat "$work/stderr")"
+    [ -L "$path" ] || [ -p "$path" ] || fail "$what: the $kind was removed"
+  fi
+  [ "$(cat "$work/outside/file")" = "$outside_bytes" ] || fail "$what: the file outside changed"
+}
