@@ -1097,7 +1097,13 @@ TEST(Tools, MilpMpsLocksItsFolderOnANetworkFileSystem)
     fs::create_directories(dir);
     const std::string lib = zdl::test::make_library("mps_nfs_lock", zdl::test::example_sql() +
                                                                        "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
-    const std::string nfs = "LD_PRELOAD=" + sh_quoted(ZDL_NFS_FLOCK) + " ";
+    std::string nfs = "LD_PRELOAD=" + sh_quoted(ZDL_NFS_FLOCK) + " ";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's programs ask for its runtime first among their
+    // libraries, which a preloaded one comes before; the stand-in defines
+    // nothing the runtime takes over.
+    nfs = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " + nfs;
+#endif
     // The stand-in refuses as NFS does: a folder is open only for reading.
     ASSERT_NE(run_shell(nfs + "flock -x -n " + sh_quoted(dir.string()) + " true").exit_status, 0);
     const std::string run = nfs + tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
