@@ -44,9 +44,9 @@ HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
 test ran, an example run that could not load its module or ended without
 its "return code" line; OUTDIR is as it was, an earlier transcript there is
-not this build's), or a stop while OUTDIR was being replaced; 2 usage, no runnable
-build, or an OUTDIR that is not a transcript; 128 + N when signal N (INT,
-TERM, HUP) stopped it before that.
+not this build's), or a stop while OUTDIR was being replaced; 2 usage, no
+runnable build, or an OUTDIR that is not a transcript; 128 + N when signal
+N (INT, TERM, HUP) stopped it before that.
 EOF
 }
 if [ $# -ge 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
