@@ -45,7 +45,11 @@ Kernel::Kernel()
     install();
 }
 
-Kernel::~Kernel() { tables_.close_all(); }
+Kernel::~Kernel()
+{
+    tables_.close_all();
+    release_ending_signals();
+}
 
 void Kernel::log(const std::string &line) { sink_(line); }
 
@@ -202,6 +206,7 @@ void Kernel::install()
         return self(ctx)->tables_.begin_group(lib);
     };
     k.table_group_end = [](void *ctx, const char lib[8], int32_t commit) -> int32_t {
+        if (commit) self(ctx)->hold_ending_signals();
         return self(ctx)->tables_.end_group(lib, commit != 0);
     };
     k.random_close = [](void *ctx, zdl_random *stream) {
@@ -215,6 +220,22 @@ void Kernel::install()
 
     std::memcpy(control_block_.eyecatcher, "ZDLGCB", 7);
     control_block_.kernel = &record_;
+}
+
+void Kernel::hold_ending_signals()
+{
+    if (holding_signals_) return;
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, sig);
+    holding_signals_ = pthread_sigmask(SIG_BLOCK, &ending, &mask_before_hold_) == 0;
+}
+
+void Kernel::release_ending_signals()
+{
+    if (!holding_signals_) return;
+    holding_signals_ = false;
+    pthread_sigmask(SIG_SETMASK, &mask_before_hold_, nullptr);
 }
 
 }  // namespace zdl::host

@@ -3,6 +3,7 @@
 // the table store of the mapped libraries.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -55,6 +56,14 @@ public:
 
     void log(const std::string &line);
 
+    // A run's plan and its RES_MESSAGE are committed one after the other:
+    // an INT, TERM or HUP between the two would leave the new plan without
+    // the messages that explain it. From the plan's commit on, they wait
+    // (blocked, not taken) until the statement has ended; then the first
+    // of them ends the process as it would have, the run's writes whole.
+    void hold_ending_signals();
+    void release_ending_signals();
+
 private:
     static Kernel *self(void *ctx) { return static_cast<Kernel *>(ctx); }
     void install();
@@ -72,6 +81,8 @@ private:
     TableStore tables_;
     // Random streams the module opened and has not closed.
     std::vector<std::unique_ptr<RandomStream>> streams_;
+    bool holding_signals_ = false;
+    sigset_t mask_before_hold_{};
 };
 
 }  // namespace zdl::host

@@ -189,6 +189,7 @@ int Module::execute(Kernel &kernel, const std::string &statement)
     entry_();
     int code = kernel.exited() ? kernel.exit_code() : 0;
     kernel.tables().close_all();
+    kernel.release_ending_signals();
     return code;
 }
 

@@ -254,6 +254,26 @@ public:
     }
 };
 
+// The LP solver's initial solve puts a handler of its own in place for
+// SIGINT while it runs, and puts back what was there when it ends: an
+// interrupt that lands meanwhile only stops that LP, and the run goes on
+// with a plan cut short; an INT the caller ignores is taken all the same,
+// since that handler replaces the ignore. The solver's options turn that off;
+// they are kept by every copy made of the LP (the search's, the
+// preprocessor's, the node views), so the process's own disposition holds
+// throughout. The options are reached through a class of ours: the solver
+// interface sets them only whole, and every other option keeps its value.
+class ClpOptionsOf : public OsiClpSolverInterface {
+public:
+    static ClpSolve &of(OsiClpSolverInterface &lp) { return lp.*(&ClpOptionsOf::solveOptions_); }
+};
+
+void leave_interrupts_alone(OsiClpSolverInterface &lp)
+{
+    constexpr int kInterruptHandling = 2, kNone = 1;
+    ClpOptionsOf::of(lp).setSpecialOption(kInterruptHandling, kNone);
+}
+
 int node_lp_status(OsiSolverInterface &lp)
 {
     if (lp.isProvenOptimal()) return ZDL_MILP_LP_OPTIMAL;
@@ -395,6 +415,7 @@ int MilpInstance::load_problem(int n_cols, int n_rows, int64_t n_elements, int s
     CoinPackedMatrix matrix(false, n_cols, n_rows, static_cast<CoinBigIndex>(row_index_.size()), row_value_.data(),
                             row_index_.data(), starts.data(), lengths.data());
     auto lp = std::make_unique<OsiClpSolverInterface>();
+    leave_interrupts_alone(*lp);
     lp->messageHandler()->setLogLevel(0);
     lp->loadProblem(matrix, col_lower_.data(), col_upper_.data(), obj_.data(), row_lower_.data(), row_upper_.data());
     for (int j : int_cols_) lp->setInteger(j);

@@ -138,11 +138,21 @@ static void setting_not_a_number(options *o, zdl_table *handle, io_table_info *i
  * nothing (an integer that does not convert) is no value in force. Rows
  * are compared by the value they set, not by its text: '.02' and '0.02'
  * set one gap. */
+static void setting_row_name(char *name, size_t size, const char *key) { xpsstr(name, size, "SPEC_NM %s", key); }
+
 static void note_setting(io_table_info *info, const char *key, const char *value, int counts, int only_if_known)
 {
     char name[64];
-    xpsstr(name, sizeof name, "SPEC_NM %s", key);
+    setting_row_name(name, sizeof name, key);
     io_note_row_if_set(info, name, value, counts, !only_if_known);
+}
+
+/* 1 when an earlier row of the key gave it a value. */
+static int setting_row_known(io_table_info *info, const char *key)
+{
+    char name[64];
+    setting_row_name(name, sizeof name, key);
+    return io_row_key_known(info, name);
 }
 
 static void note_number(io_table_info *info, const char *key, double number, int counts, int only_if_known)
@@ -198,20 +208,33 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
         }
         case KIND_REAL: {
             double *field = reinterpret_cast<double *>(base + k.offset);
-            double given = whole_value ? qenatof(value) : -1.0;
+            /* A value that is no number is no row of its key: it is named,
+             * and what an earlier row (or the statement) gave stays in
+             * force, as it does for a whole-number setting. Taken as "not
+             * given", it would undo a good row above it, while 364 says the
+             * value is not used. An empty value is no such mistake: it is
+             * "not given", as ever. */
+            double number;
+            const bool refused =
+                !whole_value || (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0);
             /* MAX_TIME_OPTIMIZE only fills a time the statement did not give,
              * and only the first usable row counts. */
             if (field == &o->max_time_optimize && o->max_time_optimize != -1.0) {
                 /* Too late to count: said only beside a row that counted,
-                 * not beside the statement's MAXTIME. */
-                note_number(info, key, given, IO_FIRST_ROW_COUNTS, 1);
+                 * not beside the statement's MAXTIME, which the setting does
+                 * not reach. */
+                if (!refused)
+                    note_number(info, key, qenatof(value), IO_FIRST_ROW_COUNTS, 1);
+                else if (setting_row_known(info, key))
+                    setting_not_a_number(o, handle, info, key, value, whole_value);
                 break;
             }
             if (trace) xpslog("Global Setting %s = %s", key, value);
-            *field = given;
-            double number;
-            if (!whole_value || (wzstlen(value) > 0 && wzifmn(value, wzstlen(value), &number) != 0))
+            if (refused) {
                 setting_not_a_number(o, handle, info, key, value, whole_value);
+                break;
+            }
+            *field = qenatof(value);
             if (field != &o->max_time_optimize)
                 note_number(info, key, *field, IO_LAST_ROW_COUNTS, 0);
             else if (*field != -1.0)

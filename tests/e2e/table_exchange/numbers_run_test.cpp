@@ -283,6 +283,62 @@ TEST(NumbersRun, ASettingValueLongerThanItIsReadIsNoNumber)
                    "the setting can take; the value is not used."});
 }
 
+// A setting's row whose value is no number (364) is no row of its key, for
+// real and whole-number settings alike and in either order: an earlier
+// good row stays in force, and neither 368 nor 366 counts the refused row
+// among the key's values. A real setting once took a refused row as "not
+// given", undoing the good row above it (UNDER_PENALTY_FACTOR '10' then
+// 'abc' planned with the default factor), and a refused MAX_TIME_OPTIMIZE
+// after a usable one went unnamed. Each case plans, and says everything but
+// 364, as the library with its good row alone.
+TEST(NumbersRun, ARefusedSettingRowLeavesTheGoodRowOfItsKeyInForce)
+{
+    const std::string long_value = "'1" + std::string(101, '0') + "'";  // 102 bytes
+    auto rows = [](const char *extras, const std::string &key, const std::vector<std::string> &values) {
+        std::string sql = example_with(extras) + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = '" + key + "';";
+        for (const std::string &v : values) sql += "INSERT INTO GLOBAL_SETTING VALUES ('" + key + "', " + v + ");";
+        return sql;
+    };
+    struct Case {
+        const char *name;
+        const char *extras;
+        const char *key;
+        const char *good;
+        std::vector<std::string> typed;  // the good value among refused ones
+    };
+    const Case cases[] = {
+        {"under_abc", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'abc'"}},
+        {"under_long", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", long_value}},
+        {"under_nul", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'10' || char(0)"}},
+        {"under_abc_first", "", "UNDER_PENALTY_FACTOR", "'10'", {"'abc'", "'10'"}},
+        {"handling_abc", "", "HANDLING_COST_FACTOR", "'4'", {"'4'", "'abc'"}},
+        {"gap_abc", "", "MAX_OPT_GAP", "'0.3'", {"'0.3'", "'abc'"}},
+        {"threshold_abc", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.5'", {"'0.5'", "'abc'"}},
+        {"threshold_long_first", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.5'", {long_value, "'0.5'"}},
+        {"time_abc", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", "'abc'"}},
+        {"time_long", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", long_value, "'abc'"}},
+        {"time_abc_first", "", "MAX_TIME_OPTIMIZE", "'5'", {"'abc'", "'5'"}},
+        {"mismatch_abc", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'2'", "'abc'"}},
+        {"mismatch_abc_first", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'abc'", "'2'"}},
+        {"messages_long", "", "NUM_OF_MESSAGES_PER_TYPE", "'3'", {"'3'", long_value}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("refused_") + c.name, rows(c.extras, c.key, c.typed));
+        LibraryRun as = run_case(std::string("refused_as_") + c.name, rows(c.extras, c.key, {c.good}));
+        // 364 is a warning: the run ends with at least 4.
+        EXPECT_EQ(typed.result.rc, std::max(as.result.rc, 4)) << typed.result.joined();
+        const size_t refused = c.typed.size() - 1;
+        EXPECT_EQ(number_of(typed.lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE MESSAGE_SK = 364"),
+                  static_cast<int>(refused))
+            << typed.result.joined();
+        const std::string others = "SELECT MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK <> 364 "
+                                   "ORDER BY rowid";
+        EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+    }
+}
+
 namespace {
 
 // What a run publishes: its orders and quantities, row by row.

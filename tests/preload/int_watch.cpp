@@ -1,0 +1,108 @@
+// Loaded with LD_PRELOAD by the interrupt tests: lands an INT while the LP
+// solver runs, and catches any library that takes INT from the process.
+//
+// - Whoever puts a handler for INT in place (signal or sigaction with a
+//   function, not SIG_DFL or SIG_IGN) is named in the file ZDL_INT_WATCH_LOG,
+//   one line each with the library the call came from, and an INT is raised
+//   at once: an INT that lands while that handler is in place.
+// - With ZDL_INT_IN_LP set, an INT is raised once, at the first clock read
+//   the LP solver's own code makes (its time checks read getrusage): an INT
+//   that lands while the LP solver runs, whoever's handler is in place.
+// - With ZDL_INT_AFTER_COMMIT set, an INT is raised once, as soon as the
+//   first rollback journal of a library is deleted: the end of the first
+//   commit of a run, its plan's.
+// Nothing else is changed: every call goes on to the system's function.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The shared object the code at `address` belongs to, or "?".
+const char *library_of(const void *address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) && info.dli_fname && *info.dli_fname) return info.dli_fname;
+    return "?";
+}
+
+void note_handler(const char *how, const void *caller)
+{
+    const char *path = std::getenv("ZDL_INT_WATCH_LOG");
+    if (path && *path) {
+        int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            const char *from = library_of(caller);
+            const char *parts[] = {how, " puts in a handler for INT, from ", from, "\n"};
+            for (const char *p : parts) {
+                ssize_t ignored = write(fd, p, std::strlen(p));
+                (void)ignored;
+            }
+            close(fd);
+        }
+    }
+    raise(SIGINT);
+}
+
+bool is_handler(void (*handler)(int))
+{
+    return handler != SIG_DFL && handler != SIG_IGN && handler != SIG_ERR;
+}
+
+}  // namespace
+
+extern "C" {
+
+sighandler_t signal(int sig, sighandler_t handler)
+{
+    using signal_fn = sighandler_t (*)(int, sighandler_t);
+    static const signal_fn real = reinterpret_cast<signal_fn>(dlsym(RTLD_NEXT, "signal"));
+    sighandler_t was = real ? real(sig, handler) : SIG_ERR;
+    if (sig == SIGINT && is_handler(handler)) note_handler("signal", __builtin_return_address(0));
+    return was;
+}
+
+int sigaction(int sig, const struct sigaction *act, struct sigaction *old)
+{
+    using sigaction_fn = int (*)(int, const struct sigaction *, struct sigaction *);
+    static const sigaction_fn real = reinterpret_cast<sigaction_fn>(dlsym(RTLD_NEXT, "sigaction"));
+    int r = real ? real(sig, act, old) : -1;
+    if (r == 0 && sig == SIGINT && act &&
+        ((act->sa_flags & SA_SIGINFO) || is_handler(act->sa_handler)))
+        note_handler("sigaction", __builtin_return_address(0));
+    return r;
+}
+
+int getrusage(int who, struct rusage *usage)
+{
+    using getrusage_fn = int (*)(int, struct rusage *);
+    static const getrusage_fn real = reinterpret_cast<getrusage_fn>(dlsym(RTLD_NEXT, "getrusage"));
+    int r = real ? real(who, usage) : -1;
+    static std::atomic<bool> raised{false};
+    if (std::getenv("ZDL_INT_IN_LP") && std::strstr(library_of(__builtin_return_address(0)), "libClp") &&
+        !raised.exchange(true))
+        raise(SIGINT);
+    return r;
+}
+
+int unlink(const char *path)
+{
+    using unlink_fn = int (*)(const char *);
+    static const unlink_fn real = reinterpret_cast<unlink_fn>(dlsym(RTLD_NEXT, "unlink"));
+    int r = real ? real(path) : -1;
+    static std::atomic<bool> raised{false};
+    const char *suffix = "-journal";
+    const size_t n = path ? std::strlen(path) : 0, k = std::strlen(suffix);
+    if (r == 0 && std::getenv("ZDL_INT_AFTER_COMMIT") && n > k && std::strcmp(path + n - k, suffix) == 0 &&
+        !raised.exchange(true))
+        raise(SIGINT);
+    return r;
+}
+
+}  // extern "C"
