@@ -75,9 +75,13 @@
 // open for writing, as a lock on an NFS mount needs; and a second run into
 // the same DIR is refused before it changes anything. Two runs would
 // otherwise replace each other's problems and list some twice. The file
-// goes when the run ends (one a killed run leaves is taken by the next);
-// a link, a FIFO or anything but a regular file of one link at its name
-// stops the tool with DIR as it was.
+// goes when the run ends, and only while the run holds its lock: a run
+// stopped before it took the lock may have made or opened the file that
+// another run then locked, and with that file gone a third run would make
+// a new one and write beside the holder. One a run leaves (killed, or
+// stopped before it took the lock) is taken by the next. A link, a FIFO or
+// anything but a regular file of one link at its name stops the tool with
+// DIR as it was.
 //
 // DIR is changed only once the run loads its first problem, when the
 // statement has parsed and the library has been read: a run that loads
@@ -91,11 +95,12 @@
 // INT, TERM and HUP are blocked in every thread from the start and taken
 // by a thread of the tool's own, which hands the signal on to the main
 // thread (as USR1). The main thread, stopped wherever it was, removes the
-// copies, the part and the lock file and ends the tool by the signal
-// taken; it holds it back while it publishes a problem and while the list
-// changes. A handler for them would not do: the LP solver under CBC puts
-// in its own handler for INT for the length of each LP, which only stops
-// that LP, and an interrupt landing there went by without ending the tool.
+// copies, the part and the lock file (once it holds its lock) and ends
+// the tool by the signal taken; it holds it back while it publishes a
+// problem and while the list changes. A handler for them would not do:
+// the LP solver under CBC puts in its own handler for INT for the length
+// of each LP, which only stops that LP, and an interrupt landing there
+// went by without ending the tool.
 // A signal the caller ignores (nohup's HUP, INT in a background job) stays
 // ignored.
 #include <fcntl.h>
@@ -261,27 +266,45 @@ private:
 };
 
 // The lock file, DIR/.milp-mps-lock: its path, noted for the signal
-// handler, whether this run made it, and whether the run has begun to
-// change DIR. It goes when the run ends if either holds, so that DIR keeps
-// only the list and its problems, and a run that changed nothing leaves
-// DIR as it found it, an earlier run's lock file included.
+// handler, whether this run made it, whether it holds its lock, and whether
+// the run has begun to change DIR. It goes when the run ends if the run
+// holds it and made it or changed DIR, so that DIR keeps only the list and
+// its problems, and a run that changed nothing leaves DIR as it found it,
+// an earlier run's lock file included.
 char lock_path[4096];
 volatile std::sig_atomic_t lock_noted = 0;
 volatile std::sig_atomic_t lock_made = 0;
+volatile std::sig_atomic_t lock_held = 0;
 volatile std::sig_atomic_t dir_touched = 0;
 
 // Removes the lock file while it is still held, and only while the name is
 // still the file locked: a run that opened it meanwhile then finds its lock
-// on a file no longer in DIR and tries again (lock_mps_dir). Safe in a
-// signal handler: lstat, fstat and unlink are all it calls.
+// on a file no longer in DIR and tries again (lock_mps_dir). A file this
+// run made or opened but has not locked yet may be another run's lock
+// already (it opened the file in between and took the lock first): removed,
+// it would let a third run make a new one and write into DIR beside that
+// run. It stays, and the next run takes it. Safe in a signal handler:
+// lstat, fstat and unlink are all it calls.
 void remove_lock_file()
 {
-    if (!lock_noted || !(lock_made || dir_touched)) return;
+    if (!lock_noted || !lock_held || !(lock_made || dir_touched)) return;
     struct stat held {}, named {};
     if (fstat(dir_lock, &held) == 0 && lstat(lock_path, &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino)
         unlink(lock_path);
     lock_noted = 0;
+}
+
+// Why no file can be made in DIR, for `err` as the system gave it: a
+// read-only mount and a folder of someone else's are named as such, for
+// "Permission denied" alone does not say which of the two to change.
+std::string cannot_write_in(const std::string &dir, int err)
+{
+    if (err == EROFS)
+        return "the --mps folder '" + dir +
+               "' is read-only (its file system is mounted read-only); nothing was changed";
+    if (err == EACCES) return "the --mps folder '" + dir + "' is not writable by this user; nothing was changed";
+    return "cannot write in the --mps folder '" + dir + "': " + std::strerror(err) + "; nothing was changed";
 }
 
 // Holds DIR for this run until the tool ends: empty when it does, else why
@@ -300,50 +323,59 @@ void remove_lock_file()
 std::string lock_mps_dir(const std::string &dir)
 {
     const std::string path = dir + "/" + kLockName;
-    const std::string foreign = "'" + path + "' is not the lock file this tool makes (";
-    const std::string unchanged = "); nothing was changed";
     if (path.size() >= sizeof lock_path) return "the --mps folder's path is too long";
     std::memcpy(lock_path, path.c_str(), path.size() + 1);
-    // Lets go of the file opened, removing it when this run made it and no
-    // other run can hold it yet.
-    auto drop = [](bool remove) {
+    // Lets go of the file opened. One this run made and is refusing goes
+    // too, but only once this run holds its lock (remove_lock_file): another
+    // run may have opened it meanwhile and hold it. What the refusal then
+    // says DIR holds.
+    auto drop = [](bool remove) -> std::string {
         HoldSignals hold;
-        if (remove && lock_made) unlink(lock_path);
+        if (remove && lock_made && !lock_held && flock(dir_lock, LOCK_EX | LOCK_NB) == 0) lock_held = 1;
+        if (remove) remove_lock_file();
+        const bool left = lock_noted && lock_made;
         lock_noted = 0;
         lock_made = 0;
+        lock_held = 0;
         close(dir_lock);
         dir_lock = -1;
+        return left ? "; nothing was changed but for the lock file it made, which the next run takes"
+                    : "; nothing was changed";
+    };
+    const auto foreign = [&](const std::string &kind) {
+        return "'" + path + "' is " + kind + ", not the lock file this tool makes";
     };
     // A run that removed the file it held, while this one opened it, leaves
     // this one a lock on a file no longer in DIR: it tries again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat st {};
         if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return foreign + kind_of(st.st_mode) + unchanged;
+            return foreign(kind_of(st.st_mode)) + "; nothing was changed";
         {
             // The signals wait until a file made here is noted as made.
             HoldSignals hold;
             dir_lock = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
             lock_made = dir_lock >= 0;
+            if (dir_lock < 0 && (errno == EACCES || errno == EROFS)) return cannot_write_in(dir, errno);
             if (dir_lock < 0 && errno == EEXIST)
                 dir_lock = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (dir_lock < 0 && errno == ENOENT) continue;
-            if (dir_lock < 0 && errno == ELOOP) return foreign + "a symbolic link" + unchanged;
+            if (dir_lock < 0 && errno == ELOOP) return foreign("a symbolic link") + "; nothing was changed";
+            if (dir_lock < 0 && errno == EROFS) return cannot_write_in(dir, errno);
             if (dir_lock < 0)
                 return "cannot open the lock file '" + path + "': " + std::strerror(errno) + "; nothing was changed";
             lock_noted = 1;
         }
         std::string why;
-        if (fstat(dir_lock, &st) != 0)
+        if (fstat(dir_lock, &st) != 0) {
             why = std::strerror(errno);
-        else if (!S_ISREG(st.st_mode))
+            return "cannot read the lock file '" + path + "': " + why + drop(true);
+        }
+        if (!S_ISREG(st.st_mode))
             why = kind_of(st.st_mode);
         else if (st.st_nlink != 1)
             why = "a file of " + std::to_string(st.st_nlink) + " links";
-        if (!why.empty()) {
-            drop(true);
-            return foreign + why + unchanged;
-        }
+        if (!why.empty()) return foreign(why) + drop(true);
         int err = 0;
         while (flock(dir_lock, LOCK_EX | LOCK_NB) != 0 && (err = errno) == EINTR) err = 0;
         if (err == EWOULDBLOCK) {
@@ -352,10 +384,8 @@ std::string lock_mps_dir(const std::string &dir)
             return "another zandrel-milp-mps run is writing into '" + dir +
                    "'; nothing was changed (let it end, then run again)";
         }
-        if (err != 0) {
-            drop(true);
-            return "cannot lock '" + path + "': " + std::strerror(err) + "; nothing was changed";
-        }
+        if (err != 0) return "cannot lock '" + path + "': " + std::strerror(err) + drop(true);
+        lock_held = 1;
         struct stat named {};
         if (fstat(dir_lock, &st) == 0 && lstat(path.c_str(), &named) == 0 && st.st_dev == named.st_dev &&
             st.st_ino == named.st_ino)
@@ -375,7 +405,7 @@ std::string check_mps_dir(const std::string &dir)
     fs::file_status st = fs::status(dir, ec);
     if (!fs::exists(st)) return "--mps folder '" + dir + "' does not exist; make it first";
     if (!fs::is_directory(st)) return "--mps '" + dir + "' is not a folder";
-    if (access(dir.c_str(), W_OK | X_OK) != 0) return "cannot write in the --mps folder '" + dir + "'";
+    if (access(dir.c_str(), W_OK | X_OK) != 0) return cannot_write_in(dir, errno);
     std::string locked = lock_mps_dir(dir);
     if (!locked.empty()) return locked;
     bool has_list = false;

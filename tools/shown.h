@@ -34,7 +34,8 @@ inline std::string shown(const std::string &text)
     return out;
 }
 
-// What a file that is not a regular one is, for the message that refuses it.
+// What a file that is not a regular one is, for the message that refuses it
+// (a link only where the name itself was judged, by lstat).
 inline const char *kind_of(mode_t mode)
 {
     return S_ISDIR(mode)    ? "a folder"
@@ -42,6 +43,7 @@ inline const char *kind_of(mode_t mode)
            : S_ISCHR(mode)  ? "a character device"
            : S_ISBLK(mode)  ? "a block device"
            : S_ISSOCK(mode) ? "a socket"
+           : S_ISLNK(mode)  ? "a symbolic link"
                             : "something other than a regular file";
 }
 

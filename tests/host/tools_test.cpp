@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -203,13 +204,22 @@ namespace {
 
 // A tool started on its own, not through a shell (a shell's background job
 // would ignore INT), with INT, TERM and HUP at their defaults whatever the
-// test runner ignores, TMPDIR set, and its output going to a file.
-pid_t start_tool(const std::vector<std::string> &args, const std::string &tmpdir, const std::string &output)
+// test runner ignores, TMPDIR set (and `extra`, NAME=VALUE each), and its
+// output going to a file.
+pid_t start_tool(const std::vector<std::string> &args, const std::string &tmpdir, const std::string &output,
+                 const std::vector<std::string> &extra = {})
 {
     std::vector<std::string> env;
+    auto replaced = [&](const std::string &e) {
+        if (e.rfind("TMPDIR=", 0) == 0) return true;
+        for (const std::string &x : extra)
+            if (e.rfind(x.substr(0, x.find('=') + 1), 0) == 0) return true;
+        return false;
+    };
     for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("TMPDIR=", 0) != 0) env.emplace_back(*e);
+        if (!replaced(*e)) env.emplace_back(*e);
     env.push_back("TMPDIR=" + tmpdir);
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char *> envp, argv;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -1020,7 +1030,8 @@ TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
 // into any file of its user's, and a FIFO held it forever in the open with
 // the signals held. Such a leftover of the tool's own temporary names is
 // removed as a name and the run goes on; at the lock file's name it stops
-// the tool with DIR as it was. The file elsewhere keeps its bytes either
+// the tool with DIR as it was, saying what is there (a link was once
+// "something other than a regular file"). The file elsewhere keeps its bytes either
 // way. (The timeout only ends a tool that waits anyway.)
 TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
 {
@@ -1034,18 +1045,18 @@ TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
         const char *name;
         const char *planted;  // the name in DIR
         Kind kind;
-        bool refused;         // exit 3 and DIR as it was; else the run replaces the earlier one
+        const char *refused;  // exit 3, DIR as it was and what the name is; else the run replaces the earlier one
     };
     const Case cases[] = {
-        {"list_part_symlink", ".milp-mps-files.part", Kind::symlink, false},
-        {"list_part_hard_link", ".milp-mps-files.part", Kind::hard_link, false},
-        {"list_part_fifo", ".milp-mps-files.part", Kind::fifo, false},
-        {"problem_part_symlink", ".milp-1.mps.part", Kind::symlink, false},
-        {"problem_part_hard_link", ".milp-1.mps.part", Kind::hard_link, false},
-        {"problem_part_fifo", ".milp-1.mps.part", Kind::fifo, false},
-        {"lock_symlink", ".milp-mps-lock", Kind::symlink, true},
-        {"lock_hard_link", ".milp-mps-lock", Kind::hard_link, true},
-        {"lock_fifo", ".milp-mps-lock", Kind::fifo, true},
+        {"list_part_symlink", ".milp-mps-files.part", Kind::symlink, nullptr},
+        {"list_part_hard_link", ".milp-mps-files.part", Kind::hard_link, nullptr},
+        {"list_part_fifo", ".milp-mps-files.part", Kind::fifo, nullptr},
+        {"problem_part_symlink", ".milp-1.mps.part", Kind::symlink, nullptr},
+        {"problem_part_hard_link", ".milp-1.mps.part", Kind::hard_link, nullptr},
+        {"problem_part_fifo", ".milp-1.mps.part", Kind::fifo, nullptr},
+        {"lock_symlink", ".milp-mps-lock", Kind::symlink, "a symbolic link"},
+        {"lock_hard_link", ".milp-mps-lock", Kind::hard_link, "a file of 2 links"},
+        {"lock_fifo", ".milp-mps-lock", Kind::fifo, "a FIFO"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1061,7 +1072,8 @@ TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
         EXPECT_EQ(bytes_of(elsewhere), outside);
         if (c.refused) {
             EXPECT_EQ(ran.exit_status, 3) << ran.err;
-            EXPECT_NE(ran.err.find("'" + (dir / c.planted).string() + "' is not the lock file this tool makes ("),
+            EXPECT_NE(ran.err.find("'" + (dir / c.planted).string() + "' is " + c.refused +
+                                   ", not the lock file this tool makes; nothing was changed\n"),
                       std::string::npos)
                 << ran.err;
             EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
@@ -1177,6 +1189,133 @@ TEST(Tools, MilpMpsRefusesASecondRunIntoTheSameFolder)
 
     expect_next_run_writes_all(second, dir);
     fs::remove_all(root);
+}
+
+// A run stopped after it made or opened its lock file, and before it took
+// the lock, leaves the file: another run may have opened it in between and
+// hold its lock. Such a run once removed it, and a third run then made a
+// new lock file and wrote into DIR beside the holder. The stopped run's
+// flock waits here until the test has taken the lock (as the other run
+// would), so the signal comes in that window every time.
+TEST(Tools, MilpMpsLeavesALockFileItDoesNotHold)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_lock_not_held");
+    const std::string lib = zdl::test::make_library("mps_lock_not_held", zdl::test::example_sql() +
+                                                                            "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    std::vector<std::string> slow = {"LD_PRELOAD=" + std::string(ZDL_SLOW_FLOCK)};
+#if defined(__SANITIZE_ADDRESS__)
+    // As for the NFS stand-in: the preloaded library comes before the
+    // sanitizer's runtime, and defines nothing the runtime takes over.
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    slow.push_back("ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                   "verify_asan_link_order=0");
+#endif
+    struct Case {
+        const char *name;
+        bool left;  // a lock file a killed run left is there before: the run opens it, else makes it
+        int sig;
+    };
+    const Case cases[] = {
+        {"made_term", false, SIGTERM},
+        {"made_int", false, SIGINT},
+        {"opened_hup", true, SIGHUP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name / "mps", lock = dir / ".milp-mps-lock", ready = root / c.name / "ready";
+        fs::create_directories(dir);
+        fs::create_directories(root / c.name / "tmp");
+        if (c.left) std::ofstream(lock).close();
+        std::vector<std::string> env = slow;
+        env.push_back("ZDL_SLOW_FLOCK_READY=" + ready.string());
+        pid_t pid = start_tool({std::string(ZDL_BINARY_DIR) + "/zandrel-milp-mps", "--mps", dir.string(), "--lib",
+                                "d=" + lib, "PROC ZANDREL LIB=d;"},
+                               (root / c.name / "tmp").string(), (root / c.name / "output.txt").string(), env);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(wait_until(pid, [&] { return fs::exists(ready); })) << bytes_of(root / c.name / "output.txt");
+        int fd = open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        struct stat held {};
+        ASSERT_EQ(fstat(fd, &held), 0);
+        kill(pid, c.sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << bytes_of(root / c.name / "output.txt");
+        struct stat named {};
+        EXPECT_EQ(lstat(lock.c_str(), &named), 0);
+        EXPECT_TRUE(named.st_dev == held.st_dev && named.st_ino == held.st_ino);
+        const std::string run = tool("zandrel-milp-mps") + " --mps " + sh_quoted(dir.string()) + " --lib d=" +
+                                sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+        const auto before = contents_of(dir);
+        ShellRun third = run_shell(run);
+        EXPECT_EQ(third.exit_status, 3) << third.err;
+        EXPECT_NE(third.err.find("another zandrel-milp-mps run is writing into '" + dir.string() + "'"),
+                  std::string::npos)
+            << third.err;
+        EXPECT_TRUE(contents_of(dir) == before);
+        close(fd);
+
+        expect_next_run_writes_all(run, dir);
+    }
+    fs::remove_all(root);
+}
+
+// A DIR the tool may not make its files in is named for why: a read-only
+// mount as read-only, a folder of someone else's as not writable by this
+// user; both once said only "cannot write in the --mps folder". Exit 3,
+// DIR as it was. Each is made in a namespace of the test's own: a bind
+// mount remounted read-only, and a user other than the folder's owner
+// (root may write in any folder).
+TEST(Tools, MilpMpsSaysWhyItCannotWriteInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fresh_dir("mps_unwritable");
+    const std::string lib = zdl::test::make_library("mps_unwritable", zdl::test::example_sql() +
+                                                                         "UPDATE REQUEST SET OPT_ALGORITHM_CD = 1;");
+    struct Case {
+        const char *name;
+        const char *probe;    // the namespace, made here or not
+        const char *wrapper;  // runs "$@" with DIR ("$1", shifted off) unwritable, or ends with 99
+        const char *said;
+    };
+    const Case cases[] = {
+        {"read_only", "unshare -rm true",
+         "unshare -rm sh -c 'mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99; shift; "
+         "exec \"$@\"' sh",
+         "' is read-only (its file system is mounted read-only); nothing was changed\n"},
+        {"not_writable", "unshare -U --map-user=1 --map-group=1 true",
+         "chmod 0555 DIR && unshare -U --map-user=1 --map-group=1 sh -c 'test -w \"$1\" && exit 99; shift; "
+         "exec \"$@\"' sh",
+         "' is not writable by this user; nothing was changed\n"},
+    };
+    std::vector<std::string> skipped;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (run_shell(c.probe).exit_status != 0) {
+            skipped.push_back(c.probe);
+            continue;
+        }
+        const fs::path dir = root / c.name;
+        make_earlier_run(dir, 3);
+        const auto before = contents_of(dir);
+        std::string wrapper = c.wrapper;
+        const size_t at = wrapper.find("DIR");
+        if (at != std::string::npos) wrapper.replace(at, 3, sh_quoted(dir.string()));
+        ShellRun ran = run_shell(wrapper + " " + sh_quoted(dir.string()) + " " + tool("zandrel-milp-mps") +
+                                 " --mps " + sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) +
+                                 " 'PROC ZANDREL LIB=d;'");
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        ASSERT_NE(ran.exit_status, 99) << ran.err;
+        EXPECT_EQ(ran.exit_status, 3) << ran.err;
+        EXPECT_NE(ran.err.find("zandrel-milp-mps: the --mps folder '" + dir.string() + c.said), std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ran.err.find("return code"), std::string::npos) << ran.err;
+        EXPECT_TRUE(contents_of(dir) == before);
+    }
+    fs::remove_all(root);
+    if (!skipped.empty()) GTEST_SKIP() << "no namespace of the test's own can be made here with " << skipped.front();
 }
 
 // Every line that shows DIR or a path in it writes out its control bytes,
