@@ -116,8 +116,9 @@ for kind in symlink fifo hardlink; do
     hardlink) [ "$(stat -c %h -- "$tree/examples/example_profiles.db")" -eq 2 ] ;;
   esac || fail "$what: replaced after a run that gave no result"
   [ "$(cat "$work/outside/kept")" = kept ] || fail "$what: the profiles' file outside changed"
-  [ -z "$(ls -A "$tree/examples" | grep -v '\.sql$' | grep -vx 'example\(_profiles\|_rec\)\?\.db')" ] ||
-    fail "$what: left in examples/: $(ls -A "$tree/examples")"
+  left=$(find "$tree/examples" -mindepth 1 ! -name '*.sql' ! -name example.db ! -name example_profiles.db \
+    ! -name example_rec.db)
+  [ -z "$left" ] || fail "$what: left in examples/: $left"
 done
 
 [ "$failures" -eq 0 ] && echo "example: all cases pass"
