@@ -6,6 +6,14 @@
 # A case whose tables change from run to run (a MILP search the time limit
 # ended) is not compared; --huge adds moves too long to walk, which the
 # rounding makes in leaps, and an older build may not end them.
+#
+# A kept ZDL_OUT may hold anything under a case's names: a link to a file
+# elsewhere, a FIFO that a run's log would wait on for ever, before its
+# time limit starts. So no file there is ever opened: each case is made and
+# run in a folder of its own inside a new stage folder
+# (ZDL_OUT/.compare-plans.XXXXXX, removed at the end), and once it has
+# ended that folder is renamed to ZDL_OUT/CASE, replacing whatever stood
+# there as a name (new-files.sh).
 set -euo pipefail
 # Each case runs as a job of its own; INT, TERM or HUP ends them all, and
 # the runs they started, before the script ends.
@@ -13,6 +21,8 @@ set -euo pipefail
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 # shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/new-files.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/new-files.sh"
 usage() {
     cat <<'USAGE'
 usage: tools/compare-plans.sh [--huge] [--only REGEX] A_BUILD_DIR B_BUILD_DIR
@@ -34,6 +44,11 @@ Environment: ZDL_GENLIB the zandrel-genlib that makes the libraries
 (default build/zandrel-genlib beside this script); ZDL_OUT where libraries
 and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
 before a run is cut (default 300); JOBS cases run at once (default 1).
+Each case is made and run in ZDL_OUT/.compare-plans.XXXXXX (removed at the
+end) and renamed to ZDL_OUT/CASE once it has ended: whatever stood there
+(an earlier run's folder, a link, a FIFO) is replaced as a name, never
+written through; a case that did not end leaves it as it was. A ZDL_OUT
+that is no folder is refused (exit status 3).
 Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies",
 "TIMEOUT", "FAILED" (a run gave no result: it did not start, could not load
 its module, or ended without a return code; what the runner said follows)
@@ -165,15 +180,23 @@ for x in "$a" "$b"; do
 done
 [ -x "$genlib" ] || { echo "no zandrel-genlib at $genlib (build first, or set ZDL_GENLIB)" >&2; exit 3; }
 
+if [ -e "$out" ] && [ ! -d "$out" ]; then
+    echo "compare-plans.sh: ZDL_OUT $out is not a folder; nothing was run" >&2
+    exit 3
+fi
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")
 mkdir -p "$out"
+# Every file the cases write is made in here, new; the count reads only
+# this run's results, in .results.
+stage=$(stage_beside "$out" compare-plans)
+trap 'rm -rf -- "$stage"' EXIT
+mkdir -- "$stage/.results"
 
 # Makes the case's library; when it cannot, writes why into
 # CASE_DIR/library.failed and fails: the case has nothing to run.
 make_lib() {  # CASE_DIR SOURCE TYPE SCENARIO LIMITS CODE
     local dir=$1 source=$2 type=$3 scenario=$4 limits=$5 code=$6 shape
     local lib=$dir/input.db status=0 what
-    rm -f "$lib" "$dir/library.failed"
     if [ "$source" = example ]; then
         what="sqlite3 on the example's SQL"
         { sqlite3 "$lib" <db/schema.sql && sqlite3 "$lib" <examples/example_request.sql; } 2>"$dir/library.log" ||
@@ -204,8 +227,7 @@ run_one() {  # CASE_DIR BUILD TAG STATEMENT
     local dir=$1 build=$2 tag=$3 statement=$4
     local lib=$dir/$tag.db
     cp "$dir/input.db" "$lib"
-    rm -rf "${dir:?}/$tag" "$dir/$tag.timeout" "$dir/$tag.failed"
-    mkdir -p "$dir/$tag"
+    mkdir -- "$dir/$tag"
     local status=0
     timeout "$timeout_s" "$build/zandrel-run" --lib t="$lib" "$statement" >"$dir/$tag.log" 2>&1 || status=$?
     if [ $status -eq 124 ]; then
@@ -246,15 +268,23 @@ run_name() {  # TAG
     esac
 }
 
+# case_done NAME LINE: the case has ended with LINE: LINE goes into its
+# folder's result, the folder in place of ZDL_OUT/NAME, LINE into the
+# stage's list of this run's results and on standard output.
+case_done() {
+    printf '%s\n' "$2" >"$stage/$1/result"
+    put_in_place "$stage/$1" "$out/$1"
+    printf '%s\n' "$2" >"$stage/.results/$1"
+    printf '%s\n' "$2"
+}
+
 run_case() {  # CASE
     local name source type scenario limits code
     read -r name source type scenario limits code <<<"$1"
-    local dir=$out/$name
-    mkdir -p "$dir"
-    # An earlier run's result (ZDL_OUT kept) is never this run's.
-    rm -f "$dir/result"
+    local dir=$stage/$name
+    mkdir -- "$dir"
     if ! make_lib "$dir" "$source" "$type" "$scenario" "$limits" "$code"; then
-        echo "NO LIBRARY $name: $(cat "$dir/library.failed")" | tee "$dir/result"
+        case_done "$name" "NO LIBRARY $name: $(cat "$dir/library.failed")"
         return 0
     fi
     local statement="PROC ZANDREL LIB=t;"
@@ -283,8 +313,7 @@ run_case() {  # CASE
     else
         line="DIFFERS  $name:$(table_diffs "$dir/a" "$dir/b")"
     fi
-    echo "$line" >"$dir/result"
-    echo "$line"
+    case_done "$name" "$line"
 }
 
 echo "compare-plans: A = $a"
@@ -303,11 +332,12 @@ done
 wait
 forget_ended_children
 
-# Only this run's cases: a kept ZDL_OUT may hold others' results.
+# Only this run's cases, as this run ended them: a kept ZDL_OUT may hold
+# others' results, and a case that did not end leaves an earlier one there.
 same=0 differ=0 varies=0 timeouts=0 failed=0 differ_lines='' failed_lines=''
 for c in "${selected[@]}"; do
     name=${c%% *}
-    r=$(cat "$out/$name/result" 2>/dev/null || echo "NO RESULT $name: the case ended without one")
+    r=$(cat "$stage/.results/$name" 2>/dev/null || echo "NO RESULT $name: the case ended without one")
     case "$r" in
         same*) same=$((same + 1)) ;;
         DIFFERS*) differ=$((differ + 1)); differ_lines+="  $r"$'\n' ;;

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Builds, makes the example library and runs the example request end to end,
 # then shows the orders it planned and the messages it left.
+#
+# examples/ is the checkout's, and what stands under a library's name there
+# may be anything: a link to a planner's file, a FIFO. So each library is
+# made and run in a new folder beside them (examples/.example.XXXXXX,
+# removed at the end) and renamed over its name only once its run gave a
+# result (new-files.sh): whatever stood there is replaced as a name.
 set -euo pipefail
 # INT, TERM or HUP ends the build or the run going on (run_child) and what
 # it started before the script ends.
@@ -8,6 +14,8 @@ set -euo pipefail
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/stop-children.sh"
 # shellcheck source-path=SCRIPTDIR source=lib/run-result.sh
 source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/run-result.sh"
+# shellcheck source-path=SCRIPTDIR source=lib/new-files.sh
+source "$(dirname "$(realpath -- "${BASH_SOURCE[0]}")")/lib/new-files.sh"
 usage() {
   cat <<'USAGE'
 usage: tools/example.sh
@@ -16,6 +24,10 @@ tests and the benchmarks), makes the example libraries examples/example.db,
 examples/example_profiles.db and examples/example_rec.db afresh from
 db/schema.sql and examples/*.sql, runs the three example requests ("OPT",
 "LKD", "RECO") and prints their orders, profiles, packs, costs and messages.
+Each library is made and run in a new folder examples/.example.XXXXXX
+(removed at the end) and renamed to its name once its run gave a result,
+replacing whatever stood there (a link, a FIFO, an earlier library) as a
+name; after a run that gave none, what stood there stays.
 The first run's trace goes to a new file of its own,
 $TMPDIR/zandrel-example.XXXXXX.log ($TMPDIR is /tmp when unset), named
 after the run, below its return code; it is kept. What each run says on
@@ -39,11 +51,12 @@ cd "$(dirname "$0")/.."
 # The first build takes a few minutes; ninja shows its progress.
 run_child tools/build.sh
 
-# make_lib DB FILE...: a fresh library of the schema and the given SQL files.
+# make_lib DB FILE...: a new library of the schema and the given SQL files,
+# made in the stage under DB's name, to be put in place of DB once a run
+# on it gave a result.
 make_lib() {
-  local db=$1
+  local db=$stage/${1##*/}
   shift
-  rm -f "$db"
   for f in db/schema.sql "$@"; do sqlite3 "$db" <"$f"; done
 }
 
@@ -69,7 +82,9 @@ messages() {
 # Each run's standard error goes to $work/err, to be read for its return
 # code, and is shown once the run has ended.
 work=$(mktemp -d "${TMPDIR:-/tmp}/zandrel-example-run.XXXXXX")
-trap 'rm -rf -- "$work"' EXIT
+stage=
+trap 'rm -rf -- "$work" ${stage:+"$stage"}' EXIT
+stage=$(stage_beside examples example)
 
 # run_example LIB_ARG STATEMENT: zandrel-run on the one library, its
 # standard output where the caller sends it; sets ran to its exit status.
@@ -96,11 +111,12 @@ make_lib "$lib" examples/example_request.sql
 # A log of the run's own: two runs at once (two checkouts on one machine)
 # never write into one file, and no file already there is overwritten.
 log=$(mktemp --suffix=.log "${TMPDIR:-/tmp}/zandrel-example.XXXXXX")
-run_example demo="$lib" 'PROC ZANDREL LIB=demo V=1;' >"$log"
+run_example demo="$stage/example.db" 'PROC ZANDREL LIB=demo V=1;' >"$log"
 code=$ran
 echo "(the run's trace is in $log)"
 echo
 if gave_result "first example request (OPT)"; then
+  put_in_place "$stage/example.db" "$lib"
   echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
   sqlite3 -header -column "$lib" "
     SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
@@ -138,9 +154,10 @@ echo "zandrel-run exit status: $code (0 success, 1 warnings, 2 stopped; see the 
 # styles and stores, with the profile tables of examples/example_profiles.sql.
 plib=examples/example_profiles.db
 make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
-run_example prof="$plib" 'PROC ZANDREL LIB=prof;'
+run_example prof="$stage/example_profiles.db" 'PROC ZANDREL LIB=prof;'
 pcode=$ran
 if gave_result "profile request (LKD)"; then
+  put_in_place "$stage/example_profiles.db" "$plib"
   echo
   echo "RES_PROD_GEO_PROFILE (delivery 1):"
   sqlite3 -header -column "$plib" "
@@ -162,9 +179,10 @@ echo "zandrel-run exit status of the profile request: $pcode"
 # recommended packs ("RECO"), with the settings of examples/example_rec.sql.
 rlib=examples/example_rec.db
 make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
-run_example rec="$rlib" 'PROC ZANDREL LIB=rec;'
+run_example rec="$stage/example_rec.db" 'PROC ZANDREL LIB=rec;'
 rcode=$ran
 if gave_result "recommending request (RECO)"; then
+  put_in_place "$stage/example_rec.db" "$rlib"
   echo
   echo "Recommended packs (SKU: units per inner; inners per outer):"
   sqlite3 -header -column "$rlib" "

@@ -43,8 +43,10 @@ import resource
 import shutil
 import signal
 import sqlite3
+import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -256,6 +258,99 @@ def file_sha(path):
     return hashlib.sha256(path.read_bytes()).hexdigest()[:16]
 
 
+# ---------------------------------------------------------------- files under --out
+
+# --out is kept from sweep to sweep (its base libraries are reused) and may
+# lie in a shared /tmp, so what stands under a name the sweep writes there
+# may be anything: a link to a planner's file, a hard link, a FIFO whose
+# open waits for ever. The sweep never opens such a name. Each file and
+# case folder is made new beside it (mkstemp, mkdtemp: O_EXCL, in --out's
+# own folder) and renamed over it, which replaces whatever stood there as a
+# name; runs.jsonl, written as the sweep goes, is made new (O_EXCL,
+# O_NOFOLLOW) once whatever stood at its name is removed. --out and its
+# folders base/, cases/ and replay/ must be folders of the user's own:
+# anything else there (a link, a file, another user's folder) stops the
+# sweep before it runs anything.
+
+# The mask of the modes of what the sweep makes, read once (os.umask only
+# reads it by setting it, which no thread may see half done).
+_UMASK = os.umask(0o022)
+os.umask(_UMASK)
+# What has been made beside a name and not yet renamed over it: a stop
+# removes it.
+_scratch = set()
+
+
+def out_folder(path):
+    """path, a folder of --out, made when missing; one that is no folder of
+    the user's own stops the sweep with status 2."""
+    try:
+        path.mkdir(parents=True)
+    except FileExistsError:
+        pass
+    st = os.lstat(path)
+    if not stat.S_ISDIR(st.st_mode) or st.st_uid != os.geteuid():
+        sys.stderr.write(f"sweep-bad-input.py: {path} is not a folder of your own (a link, a file or another "
+                         f"user's folder); name another --out\n")
+        sys.exit(2)
+    return path
+
+
+def _made_beside(path, made):
+    with _children_lock:
+        if made:
+            _scratch.add(path)
+        else:
+            _scratch.discard(path)
+
+
+def _remove(path):
+    """Removes path as a name: a folder (not a link to one) with all in it."""
+    try:
+        if stat.S_ISDIR(os.lstat(path).st_mode):
+            shutil.rmtree(path)
+        else:
+            os.unlink(path)
+    except FileNotFoundError:
+        pass
+
+
+def dir_beside(name):
+    """A new folder beside name, to be renamed over it (put_in_place)."""
+    path = Path(tempfile.mkdtemp(prefix=f".{name.name}.", dir=name.parent))
+    os.chmod(path, 0o777 & ~_UMASK)
+    _made_beside(path, True)
+    return path
+
+
+def put_in_place(new, name):
+    """Renames new, made beside name, over name. A rename cannot put a
+    folder where anything stands, nor over a folder that holds something, so
+    what stands there then (an earlier case's folder) is removed first."""
+    if new.is_dir() or (os.path.lexists(name) and stat.S_ISDIR(os.lstat(name).st_mode)):
+        _remove(name)
+    os.rename(new, name)
+    _made_beside(new, False)
+
+
+def write_new(name, text):
+    """name replaced as a name by a new file holding text."""
+    fd, tmp = tempfile.mkstemp(prefix=f".{name.name}.", dir=name.parent)
+    tmp = Path(tmp)
+    _made_beside(tmp, True)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    os.chmod(tmp, 0o666 & ~_UMASK)
+    put_in_place(tmp, name)
+
+
+def open_new(name):
+    """A new file at name, open for writing: whatever stood there is removed
+    as a name, and the open makes the file."""
+    _remove(name)
+    return os.fdopen(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o666), "w")
+
+
 # ---------------------------------------------------------------- libraries
 
 def build_base(base, directory):
@@ -264,17 +359,22 @@ def build_base(base, directory):
     files = ["db/schema.sql"] + BASES[base]
     digest = hashlib.sha256("".join(file_sha(ROOT / f) for f in files).encode()).hexdigest()[:12]
     path = directory / f"{base}-{digest}.db"
-    if path.exists():
+    # One made before is a file of one link; anything else there is
+    # replaced as a name by one made beside (its journal too).
+    st = os.lstat(path) if os.path.lexists(path) else None
+    if st is not None and stat.S_ISREG(st.st_mode) and st.st_nlink == 1:
         return path
-    tmp = path.with_suffix(".tmp")
-    if tmp.exists():
-        tmp.unlink()
+    fd, tmp = tempfile.mkstemp(prefix=f".{path.name}.", dir=directory)
+    os.close(fd)
+    tmp = Path(tmp)
+    _made_beside(tmp, True)
     con = sqlite3.connect(tmp)
     for rel in files:
         con.executescript((ROOT / rel).read_text())
     con.commit()
     con.close()
-    os.replace(tmp, path)
+    os.chmod(tmp, 0o666 & ~_UMASK)
+    put_in_place(tmp, path)
     return path
 
 
@@ -640,6 +740,13 @@ def stop_children(signum, frame):
         groups = _wait_groups(groups, 5.0)
         if not groups:
             break
+    with _children_lock:
+        scratch = list(_scratch)
+    for path in scratch:
+        try:
+            _remove(path)
+        except OSError:
+            pass
     sys.stderr.write(f"sweep-bad-input.py: stopped by signal {signum}; the runs it started are ended\n")
     sys.stderr.flush()
     os._exit(128 + signum)
@@ -1185,10 +1292,20 @@ def find_line(path, needle):
     return None
 
 
-def run_case(case, opts, workdir, base_path, keep):
-    """Builds the case's library in workdir, runs it and checks it. Returns
-    the result record; the directory stays when there is a finding or keep."""
-    workdir.mkdir(parents=True, exist_ok=True)
+def run_case(case, opts, final, base_path, keep):
+    """Builds the case's library in a new folder beside final, runs it and
+    checks it. Returns the result record; the folder is renamed over final
+    when there is a finding or keep, else removed."""
+    workdir = dir_beside(final)
+    try:
+        return run_case_in(case, opts, workdir, final, base_path, keep)
+    finally:
+        if workdir in _scratch:
+            shutil.rmtree(workdir, ignore_errors=True)
+            _made_beside(workdir, False)
+
+
+def run_case_in(case, opts, workdir, final, base_path, keep):
     lib = workdir / "lib.db"
     make_library(case, base_path, lib)
     first = None
@@ -1280,8 +1397,7 @@ def run_case(case, opts, workdir, base_path, keep):
     (workdir / "result.json").write_text(json.dumps(result, indent=1) + "\n")
     if findings.items or keep:
         trim_log(log)
-    else:
-        shutil.rmtree(workdir, ignore_errors=True)
+        put_in_place(workdir, final)
     return result
 
 
@@ -1332,7 +1448,7 @@ def summarize(results, cases, out_dir, started, opts, stream=sys.stdout):
     text = "\n".join(lines) + "\n"
     stream.write(text)
     if out_dir:
-        (out_dir / "summary.txt").write_text(text)
+        write_new(out_dir / "summary.txt", text)
         # Every run with a finding, with its mutations, to read without replaying.
         detail = []
         for r in results:
@@ -1349,7 +1465,7 @@ def summarize(results, cases, out_dir, started, opts, stream=sys.stdout):
                 detail.append(f"   (run once before the statement {case['first_run_after'] + 1} of the SQL)")
             for f in r["findings"]:
                 detail.append(f"   {f['class']}: {f['signature']}" + (f" -- {f['detail']}" if f["detail"] else ""))
-        (out_dir / "findings.txt").write_text("\n".join(detail) + "\n")
+        write_new(out_dir / "findings.txt", "\n".join(detail) + "\n")
 
 
 def find_case(spec, out_dir):
@@ -1371,11 +1487,9 @@ def replay(opts):
         for rel, sha in case.get("base_sha", {}).items():
             if (ROOT / rel).exists() and file_sha(ROOT / rel) != sha:
                 print(f"note: {rel} changed since the case was made; the library differs from the sweep's")
-        base_dir = opts.out / "base"
-        base_dir.mkdir(parents=True, exist_ok=True)
+        base_dir = out_folder(out_folder(opts.out) / "base")
         base_path = build_base(case["base"], base_dir)
-        workdir = opts.out / "replay" / case["id"]
-        shutil.rmtree(workdir, ignore_errors=True)
+        workdir = out_folder(opts.out / "replay") / case["id"]
         result = run_case(case, opts, workdir, base_path, keep=True)
         print(f"case {case['id']}: {case['type']}, code {case['code']}, scenario {case['scenario']}")
         for stmt in case["sql"]:
@@ -1424,13 +1538,19 @@ def parse_list(text, allowed, kind):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 epilog="Writes under --out the base libraries, every case with a finding (every case\n"
-                                        "with --keep) with its SQL and statement, runs.jsonl, summary.txt and\n"
-                                        "findings.txt; the summary also goes to standard output.\n"
+                                 epilog="Writes under --out the base libraries (base/), every case with a finding\n"
+                                        "(every case with --keep) with its SQL and statement (cases/ID/, with\n"
+                                        "--replay replay/ID/), runs.jsonl, summary.txt and findings.txt; the\n"
+                                        "summary also goes to standard output. Each is made new beside its name\n"
+                                        "and renamed over it (runs.jsonl made new once what stood there is\n"
+                                        "removed): whatever stood there (a link, a FIFO, an earlier one) is\n"
+                                        "replaced as a name, never written through. --out, base/, cases/ and\n"
+                                        "replay/ must be folders of your own; others stop the sweep (status 2).\n"
                                         "Exit status: 0 when the sweep ran (its findings are in the summary); with\n"
                                         "--replay, 1 when a case still has a finding; 1 for a missing build or case;\n"
-                                        "2 usage; 128 + N when signal N (INT, TERM, HUP) stopped it, after it ended\n"
-                                        "the runs it started (TERM, then KILL after five seconds).\n\n"
+                                        "2 usage, or an --out that is not your own folder; 128 + N when signal N\n"
+                                        "(INT, TERM, HUP) stopped it, after it ended the runs it started (TERM,\n"
+                                        "then KILL after five seconds).\n\n"
                                         "Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
     ap.add_argument("--seed", type=int, default=1, help="seed of the cases (default 1)")
     ap.add_argument("--count", type=int, default=100, help="number of cases (default 100)")
@@ -1471,8 +1591,7 @@ def main():
     types = parse_list(opts.types, TYPES, "type")
     codes = [int(c) for c in parse_list(opts.codes, [str(i) for i in range(5)], "algorithm code")]
     scenarios = [int(s) for s in parse_list(opts.scenarios, ["0", "1", "2"], "scenario")]
-    base_dir = opts.out / "base"
-    base_dir.mkdir(parents=True, exist_ok=True)
+    base_dir = out_folder(out_folder(opts.out) / "base")
     cases = [make_case(opts.seed, i, types, codes, scenarios, base_dir, not opts.no_mutations)
              for i in range(opts.first, opts.first + opts.count)]
     if opts.list:
@@ -1480,12 +1599,12 @@ def main():
             sys.stdout.write(case_sql_text(c) + f"-- {c['statement']}\n\n")
         return 0
 
-    (opts.out / "cases").mkdir(parents=True, exist_ok=True)
+    out_folder(opts.out / "cases")
     runs_path = opts.out / "runs.jsonl"
     started = time.monotonic()
     results = []
     lock = threading.Lock()
-    with open(runs_path, "w") as runs_file, concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
+    with open_new(runs_path) as runs_file, concurrent.futures.ThreadPoolExecutor(max_workers=opts.jobs) as pool:
         futures = {pool.submit(run_case, c, opts, opts.out / "cases" / c["id"],
                                build_base(c["base"], base_dir), opts.keep): c for c in cases}
         for done, future in enumerate(concurrent.futures.as_completed(futures), 1):

@@ -68,5 +68,48 @@ status=$?
 [ "$status" -eq 1 ] && grep -q "0 same, .* 1 gave no result" "$work/stdout" ||
   fail "second run in a kept folder: status $status: $(cat "$work/stdout")"
 
+# A kept ZDL_OUT may hold anything under a case's names: a link or a FIFO
+# there is replaced as a name, never written through or waited on (a run's
+# log is opened before its time limit starts), and a hard link's other
+# name keeps its bytes; the run goes on. A link at the case's folder leads
+# to a folder outside, which stays as it was.
+names=(a.log b.log a.db b.db library.log input.db result a b)
+for kind in symlink fifo hardlink folder; do
+  what="kept ZDL_OUT, $kind"
+  outside_bytes="the planner's notes"
+  rm -rf -- "$work/out" "$work/outside"
+  mkdir -p "$work/outside"
+  echo "$outside_bytes" > "$work/outside/file"
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > /dev/null 2>&1 ||
+    fail "$what: the first run: status $?"
+  if [ "$kind" = folder ]; then
+    rm -rf -- "$work/out/opt-none-s0"
+    ln -s "$work/outside" "$work/out/opt-none-s0"
+  else
+    for name in "${names[@]}"; do
+      rm -rf -- "$work/out/opt-none-s0/$name"
+      plant "$kind" "$work/out/opt-none-s0/$name"
+    done
+  fi
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out timeout 120 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$kind" = folder ]; then
+    check_replaced "$what" link "$work/out/opt-none-s0" 0
+  else
+    for name in "${names[@]}"; do check_replaced "$what at $name" "$kind" "$work/out/opt-none-s0/$name" 0; done
+  fi
+  [ "$(ls -A "$work/outside")" = file ] || fail "$what: written into the folder outside: $(ls -A "$work/outside")"
+  grep -qx 'same     opt-none-s0' "$work/out/opt-none-s0/result" 2>/dev/null ||
+    fail "$what: no result in the case's folder"
+  [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
+done
+# A ZDL_OUT that is no folder is refused before anything runs.
+echo "a planner's notes" > "$work/notes"
+ZDL_GENLIB=$work/genlib ZDL_OUT=$work/notes "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+  > "$work/stdout" 2> "$work/stderr"
+status=$?
+[ "$status" -eq 3 ] && [ "$(cat "$work/notes")" = "a planner's notes" ] || fail "ZDL_OUT a file: status $status"
+
 [ "$failures" -eq 0 ] && echo "compare-plans: all cases pass"
 exit "$failures"

@@ -83,5 +83,43 @@ done
 [ "$(ls -A "$work/tmp" | wc -l)" -eq 3 ] || fail "left in TMPDIR: $(ls -A "$work/tmp")"
 [ "$(cat "$work/tmp/zandrel-example.log")" = "a planner's notes" ] || fail "the file at the shared name was overwritten"
 
+# A link, a hard link or a FIFO at a library's name in examples/ is
+# replaced as a name by the new library, never written through or waited
+# on; after a run that gave no result (here the profile request's) what
+# stood there stays. Nothing is left beside them.
+mkdir -p "$work/outside" "$work/tmp"
+for kind in symlink fifo hardlink; do
+  what="$kind at the libraries' names"
+  outside_bytes="the planner's notes"
+  rm -rf -- "$work/outside" "$tree/examples/"*.db
+  mkdir -p "$work/outside"
+  echo "$outside_bytes" > "$work/outside/file"
+  for db in example example_rec; do plant "$kind" "$tree/examples/$db.db"; done
+  # The profiles' planted name leads to a file of its own.
+  echo "kept" > "$work/outside/kept"
+  case $kind in
+    symlink) ln -s "$work/outside/kept" "$tree/examples/example_profiles.db" ;;
+    fifo) mkfifo "$tree/examples/example_profiles.db" ;;
+    hardlink) ln "$work/outside/kept" "$tree/examples/example_profiles.db" ;;
+  esac
+  RUN_prof=load TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout 120 "$tree/tools/example.sh" \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  for db in example example_rec; do
+    check_replaced "$what: $db.db" "$kind" "$tree/examples/$db.db" 3
+    [ -f "$tree/examples/$db.db" ] && sqlite3 "$tree/examples/$db.db" 'SELECT count(*) FROM REQUEST' > /dev/null ||
+      fail "$what: no library at $db.db"
+  done
+  case $kind in
+    symlink) [ -L "$tree/examples/example_profiles.db" ] ;;
+    fifo) [ -p "$tree/examples/example_profiles.db" ] ;;
+    hardlink) [ "$(stat -c %h -- "$tree/examples/example_profiles.db")" -eq 2 ] ;;
+  esac || fail "$what: replaced after a run that gave no result"
+  [ "$(cat "$work/outside/kept")" = kept ] || fail "$what: the profiles' file outside changed"
+  left=$(find "$tree/examples" -mindepth 1 ! -name '*.sql' ! -name example.db ! -name example_profiles.db \
+    ! -name example_rec.db)
+  [ -z "$left" ] || fail "$what: left in examples/: $left"
+done
+
 [ "$failures" -eq 0 ] && echo "example: all cases pass"
 exit "$failures"

@@ -83,7 +83,11 @@ left_running() {
 # or a FIFO was refused (exit status REFUSED) and left there; a hard link (a
 # file the tool may have written) was at most replaced as a name, the run
 # going on (0) or refused; and the file outside is as it was, its bytes in
-# $outside_bytes.
+# $outside_bytes. check_replaced WHAT KIND PATH EXPECTED, after a tool
+# that replaces what it finds as a name ran under `timeout` with exit
+# status $status: it ended with EXPECTED; nothing of what was planted is at
+# PATH, which holds nothing or a file of one link; and the file outside is
+# as it was, with no other name.
 plant() {
   case $1 in
     symlink) ln -s "$work/outside/file" "$2" ;;
@@ -101,4 +105,14 @@ check_planted() {
     [ -L "$path" ] || [ -p "$path" ] || fail "$what: the $kind was removed"
   fi
   [ "$(cat "$work/outside/file")" = "$outside_bytes" ] || fail "$what: the file outside changed"
+}
+check_replaced() {
+  local what=$1 kind=$2 path=$3 expected=$4
+  [ "$status" -ne 124 ] || fail "$what: still ran at its time limit"
+  [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stderr")"
+  if [ -L "$path" ] || [ -p "$path" ] || { [ -f "$path" ] && [ "$(stat -c %h -- "$path")" -ne 1 ]; }; then
+    fail "$what: the $kind is still there"
+  fi
+  printf '%s\n' "$outside_bytes" | cmp -s - "$work/outside/file" || fail "$what: the file outside changed"
+  [ "$(stat -c %h -- "$work/outside/file")" -eq 1 ] || fail "$what: the file outside has another name"
 }
