@@ -98,9 +98,9 @@
 // copies, the part and the lock file (once it holds its lock) and ends
 // the tool by the signal taken; it holds it back while it publishes a
 // problem and while the list changes. A handler for them would not do:
-// the LP solver under CBC puts in its own handler for INT for the length
-// of each LP, which only stops that LP, and an interrupt landing there
-// went by without ending the tool.
+// a library that puts its own handler for INT in place for a while (as the
+// LP solver under CBC did for each LP until the host turned that off)
+// would take an interrupt landing there without ending the tool.
 // A signal the caller ignores (nohup's HUP, INT in a background job) stays
 // ignored.
 #include <fcntl.h>
@@ -489,9 +489,9 @@ void remove_copies_and_end(int)
     remove_lock_file();
     for (int i = copy_path_count - 1; i >= 1; --i) unlink(copy_paths[i]);
     if (copy_dir_made) rmdir(copy_paths[0]);
-    // The LP solver's thread may put its own handler for INT in place at
-    // any moment, which would only stop its LP: the default is put back
-    // until the signal ends the tool.
+    // A library may have put its own handler for INT in place, which
+    // would not end the tool: the default is put back until the signal
+    // ends it.
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, sig);
@@ -523,9 +523,8 @@ void *take_signals(void *)
 // Blocks INT, TERM and HUP (those not ignored) and starts the signal
 // thread. Called before any other thread exists, so that every thread the
 // host, the solver or anything else starts inherits the block: no handler
-// ever takes them, neither this tool's nor the one the LP solver puts in
-// place for INT. False when the thread cannot start (nothing is blocked
-// then).
+// ever takes them, neither this tool's nor one a library puts in place.
+// False when the thread cannot start (nothing is blocked then).
 bool start_signal_thread()
 {
     main_thread = pthread_self();
