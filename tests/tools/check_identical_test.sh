@@ -14,9 +14,10 @@ source "$here/tests/tools/lib/tool_test.sh"
 # zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
 # "return code 0", or with RUN_MODE=crash dies by a signal half-way, with
 # RUN_MODE=load fails to load its module, with RUN_MODE=exitcrash dies by a
-# signal after its return code, or with RUN_MODE=hang starts a program of
-# its own, writes both their process ids into RUN_PIDS and waits;
-# END_LINES and END_STATUS end it as tool_test.sh says.
+# signal after its return code, with RUN_MODE=mute logs nothing on
+# standard output, or with RUN_MODE=hang starts a program of its own,
+# writes both their process ids into RUN_PIDS and waits; END_LINES and
+# END_STATUS end it as tool_test.sh says.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/zandrel-genlib" <<'STUB'
@@ -27,8 +28,10 @@ STUB
   cat > "$1/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 lib=${2#*=}
-echo "TIME: 0.25 the import"
-echo "run ${RUN_MARK:-1}"
+if [ "${RUN_MODE:-ok}" != mute ]; then
+  echo "TIME: 0.25 the import"
+  echo "run ${RUN_MARK:-1}"
+fi
 [ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
 [ "${RUN_MODE:-ok}" != load ] || { echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3; }
 if [ "${RUN_MODE:-ok}" = hang ]; then
@@ -164,6 +167,16 @@ while IFS='|' read -r end_lines end_status named; do
     [ "$(files_of "$out")" = "$before" ] || fail "$what: the earlier capture changed"
   fi
 done <<<"$run_endings"
+
+# A run that logged nothing on standard output is named, its log said to be
+# empty, with the status of a run that gave no result, not the 1 of
+# "something differs"; the earlier capture stays.
+before=$(files_of "$out")
+RUN_MODE=mute run capture "$out"; status=$?
+[ "$status" -eq 4 ] &&
+  grep -qF "the run of example wrote nothing on standard output: its log is empty (exit status 0, return code 0)" \
+    "$work/stderr" || fail "an empty log: status $status: $(cat "$work/stderr")"
+[ "$(files_of "$out")" = "$before" ] || fail "an empty log: the earlier capture changed"
 
 # Stopped by INT, TERM or HUP while zandrel-run works, the tool ends it and
 # the program it started before it removes its temporary folder (they once
