@@ -25,8 +25,10 @@ directory). A library of 300 stores takes 5 to 10 minutes per build,
 1,000 stores three times that. Needs valgrind (apt-get install valgrind).
 Libraries and callgrind files go to a temporary folder, removed at the end;
 INT, TERM or HUP first ends the program running there (and what it started).
-A run whose import never ended (one that could not load its module) gives
-no count; the tool says what it said.
+A run whose import never ended (one that could not load its module), or
+that ended by itself otherwise than a run ends (without a return code, or
+with an exit status that is not its return code's: 0 for 0, 1 for 1-999, 2
+for 1000 and above), gives no count; the tool says how and what it said.
 Exit status: 0 every count was made; 2 usage or a missing program; 1 a run
 gave no count; 128 + N when signal N (INT, TERM, HUP) stopped it.
 USAGE
@@ -66,7 +68,7 @@ trap 'end_children; rm -rf -- "$dir"' EXIT
 # keep the run's pid where a stop cannot see it, and a stop waits for such a
 # subshell to end.
 count() {
-  local bin=$1 lib=$2 name=$3 pid
+  local bin=$1 lib=$2 name=$3 pid stopped=0 status=0
   start_child valgrind --tool=callgrind --toggle-collect='import_request_data*' --callgrind-out-file="$dir/$name.cg" \
     "$bin/zandrel-run" --lib gen="$lib" 'PROC ZANDREL LIB=gen V=1;' >"$dir/$name.log" 2>&1
   pid=$!
@@ -75,11 +77,12 @@ count() {
   while kill -0 "$pid" 2>/dev/null; do
     if grep -q 'TIME: Total time for import' "$dir/$name.log"; then
       signal_child TERM "$pid"
+      stopped=1
       break
     fi
     sleep 1
   done
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || status=$?
   forget_ended_children
   # No callgrind file, or none with totals, is no count (not a failure of
   # the script: it goes on to the next library and ends with status 1).
@@ -87,8 +90,12 @@ count() {
   # also for a run that could not load its module.
   counted=
   uncounted="no callgrind totals"
+  # A run that ended by itself, not by the tool's TERM, ended as a run
+  # ends (run-result.sh) or gave no result.
   if ! grep -q 'TIME: Total time for import' "$dir/$name.log"; then
     uncounted="its import never ended$(run_said "$dir/$name.log")"
+  elif { [ "$stopped" = 0 ] || [ "$status" -ne $((128 + 15)) ]; } && ! run_gave_result "$status" "$dir/$name.log"; then
+    uncounted="it gave no result: $(run_ending "$status" "$dir/$name.log")"
   else
     counted=$(grep -h '^totals:' "$dir/$name.cg"* 2>/dev/null | awk '{s += $2} END {if (s > 0) printf "%.0f\n", s}') ||
       counted=

@@ -34,9 +34,10 @@ Environment:
                  in turn and prints the medians (the ratio: the median of
                  each round's own)
 A run that gave no result (it did not start, could not load its module,
-died by a signal, or ended without a return code; with IMPORT_ONLY=1, one
-whose import never ended) is named on standard error with what it said,
-and its library gets no line.
+died by a signal, ended without a return code, or with an exit status that
+is not its return code's: 0 for 0, 1 for 1-999, 2 for 1000 and above; with
+IMPORT_ONLY=1, one whose import never ended) is named on standard error
+with what it said, and its library gets no line.
 Exit status: 0 when every library was made and every run gave a result
 (whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
 when signal N (INT, TERM, HUP) stopped it; another when the build or a
@@ -88,7 +89,7 @@ timed_run() {
 # usage it prints after it), and marks the script failed.
 failed=0
 no_result() {
-  echo "bench-load: the run of $spec gave no result ($1)$(run_said "$dir/err")" >&2
+  echo "bench-load: the run of $spec gave no result ($1)$(run_said_more "$dir/err")" >&2
   failed=1
 }
 printf "%9s %10s %8s %8s %6s %8s %8s %10s %10s %10s %9s %9s %9s %s\n" stores size_needs raw_s import_s ratio total_s \
@@ -112,21 +113,23 @@ for spec in "${sizes[@]}"; do
   raw=$(awk '{print $1}' "$dir/raw")
   run_child timed_run || true
   read -r import_s import_kb deliv1_kb <"$dir/import"
-  # A run gave a result when it wrote its return code and exited with 0, 1
-  # or 2 (GNU time puts a line "Command exited with non-zero status N" or
-  # "Command terminated by signal N" before the figures when it did not
-  # exit with 0); one that could not load its module (3) or died planned
-  # nothing, and its zeros are no figures. Stopped after its import, a run
-  # has no return code: its import's timing line is the witness.
-  if [ "$import_only" = 1 ]; then
-    if [ "$import_s" = none ]; then
-      no_result "its import never ended"
-      result=0
-      break
-    fi
-  elif ! grep -aq 'return code [0-9]' "$dir/err" ||
-    grep -q -e '^Command terminated by signal' -e '^Command exited with non-zero status \([3-9]\|[1-9][0-9]\)' "$dir/time"; then
-    no_result "$(grep -h '^Command ' "$dir/time" || echo "no return code")"
+  # A run gave a result when it ended as a run ends (run-result.sh; GNU
+  # time puts a line "Command exited with non-zero status N" or "Command
+  # terminated by signal N" before the figures when it did not exit with
+  # 0); one that could not load its module (3), died, or exited otherwise
+  # than its return code says planned nothing, and its zeros are no
+  # figures. Stopped after its import, a run has no return code: its
+  # import's timing line is the witness; one that ended by itself before
+  # the stop is judged as any run.
+  status=$(run_timed_status "$dir/time")
+  if [ "$import_only" = 1 ] && [ "$import_s" = none ]; then
+    no_result "its import never ended"
+    result=0
+    break
+  elif { [ "$import_only" != 1 ] || [ "${status:-0}" -le 128 ]; } &&
+    { [ -z "$status" ] || ! run_gave_result "$status" "$dir/err"; }; then
+    how=$(run_timed_end "$dir/time" "$dir/err")
+    no_result "${how:-it did not start}"
     result=0
     break
   fi
@@ -146,7 +149,7 @@ for spec in "${sizes[@]}"; do
     echo "  rounds (raw read, import): $(awk '{printf "%s/%s ", $1, $2}' "$dir/rounds")"
   fi
   read -r secs kb user sys < <(tail -1 "$dir/time")
-  code=$(grep -o 'return code [0-9]*' "$dir/err" | tail -1 || true)
+  code="return code $(run_return_code "$dir/err")"
   if [ "$import_only" = 1 ]; then
     deliv1_kb=0 kb=0 secs=0 user=0 sys=0 code="stopped after the import"
   fi

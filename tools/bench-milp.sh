@@ -36,11 +36,12 @@ Environment:
                  building build/ beside this script and taking them from it
 Needs GNU time (apt-get install time).
 A run that gave no result (it did not start, could not load its module,
-died by a signal, or ended without a return code; cbc: any exit status but
-0) has "no result" in its row's rc column and is named on standard error
-with what it said, as is a zandrel-milp-mps that wrote no problem, ended
-with 4 (it could not write all its files or put them on disk) or did not end
-as a run ends; its stock cbc row is then left out.
+died by a signal, ended without a return code, or with an exit status that
+is not its return code's: 0 for 0, 1 for 1-999, 2 for 1000 and above; cbc:
+any exit status but 0) has "no result" in its row's rc column and is named
+on standard error with what it said, as is a zandrel-milp-mps that wrote no
+problem, ended with 4 (it could not write all its files or put them on
+disk) or did not end as a run ends; its stock cbc row is then left out.
 Exit status: 0 when every unit was made and every run gave a result
 (whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
 when signal N (INT, TERM, HUP) stopped it; another when the build or a
@@ -104,13 +105,14 @@ ended() {
 # no_result WHAT LOG: says on standard error that WHAT gave no result, with
 # how it ended and what it said (the runner's own message, not the usage
 # it prints after it, else its log's last line), and marks the script
-# failed.
+# failed. A run that wrote its return code and exited with another status
+# than the runner's for it is named with both.
 failed=0
 no_result() {
   local how
-  how=$(grep -h '^Command ' "$2.time" 2>/dev/null || true)
-  [ -n "$how" ] || how="exit status $(tail -1 "$2.time" 2>/dev/null | awk '{ print $4 }'), no return code"
-  echo "bench-milp: $1 gave no result ($how)$(run_said "$2"); its log is $2" >&2
+  how=$(run_timed_end "$2.time" "$2")
+  [ -n "$how" ] || how="it did not start"
+  echo "bench-milp: $1 gave no result ($how)$(run_said_more "$2"); its log is $2" >&2
   failed=1
 }
 
@@ -130,16 +132,17 @@ row() {  # STORES SETTINGS OBJECTIVE BOUND LOG RC
 }
 
 module_row() {  # STORES SETTINGS LOG
-  local line obj bound rc
+  local line obj bound rc status
   line=$(grep -a "TOTAL	solStat" "$3" | tail -1 || true)
-  rc=$(grep -a "^return code" "$3" | awk '{ print $NF }' || true)
+  rc=$(run_return_code "$3")
   obj=$(awk '{ for (i = 1; i <= NF; ++i) if ($i == "bestUB:") print $(i + 1) }' <<<"$line")
   bound=$(awk '{ for (i = 1; i <= NF; ++i) { if ($i == "bestLB:") l = $(i + 1); if ($i == "relGap:") g = $(i + 1) } }
                END { print (g + 0 > 1e300 || g + 0 < 0) ? "-" : l }' <<<"$line")
   if [ -z "$obj" ] || awk -v u="$obj" 'BEGIN { exit !(u + 0 > 1e300) }'; then obj=none; bound="-"; fi
-  # A run that did not end as a run ends planned nothing: its none is no
-  # figure.
-  if [ -z "$rc" ] || ! ended "$3" 2; then
+  # A run that did not end as a run ends (run-result.sh) planned nothing:
+  # its none is no figure.
+  status=$(run_timed_status "$3.time")
+  if [ -z "$status" ] || ! run_gave_result "$status" "$3"; then
     no_result "the $2 run on $1 stores" "$3"
     obj=none bound="-" rc="no result"
   fi

@@ -49,8 +49,10 @@ ZDL_BIN=DIR runs the programs of DIR (a copy of an earlier build) instead of
 build/ beside this script. Relative folders are from the working directory.
 Exit status: 0 captured, or identical; 1 something differs; 3 usage, no
 runnable build, or a folder the tool did not write (nothing was changed);
-4 a run did not end as a run ends (no "return code" line, or an exit
-status above 2); 128 + N when signal N (INT, TERM, HUP) stopped it;
+4 a run gave no result: it did not end as a run ends (no "return code"
+line, or an exit status that is not its return code's: 0 for 0, 1 for
+1-999, 2 for 1000 and above), or it wrote no dump log (nothing on standard
+output); 128 + N when signal N (INT, TERM, HUP) stopped it;
 another when a program or a library failed (the folders are as they were,
 but for a repeat's earlier captures).
 USAGE
@@ -208,16 +210,25 @@ capture() {  # DIR
         local status=0
         run_child "$bin"/zandrel-run --lib lib="$lib" 'PROC ZANDREL LIB=lib V=2;' >"$run/$name.raw.log" \
             2>"$files/$name.err" || status=$?
-        # A run that wrote its return code and then died (in its exit) is
-        # no run that ended either (run-result.sh).
+        # A run that wrote its return code and then died (in its exit), or
+        # exited with another status than its return code's, is no run that
+        # ended either (run-result.sh).
         if ! run_gave_result "$status" "$files/$name.err"; then
             tail -n 5 "$files/$name.err" >&2
             echo "check-identical.sh: the run of $name did not end as a run ends ($(run_ending "$status" "$files/$name.err"));" \
                 "$out is as it was" >&2
             exit 4
         fi
-        grep -o 'return code [0-9]*' "$files/$name.err" | tail -1 >"$files/$name.rc"
-        grep -v -e 'TIME: ' -e 'Time for ' "$run/$name.raw.log" >"$files/$name.log"
+        # A run at V=2 logs its dump: an empty log is a run that logged
+        # nothing, and two of them would compare the same.
+        if [ ! -s "$run/$name.raw.log" ]; then
+            echo "check-identical.sh: the run of $name wrote nothing on standard output: its log is empty" \
+                "(exit status $status, return code $(run_return_code "$files/$name.err")); $out is as it was" >&2
+            exit 4
+        fi
+        echo "return code $(run_return_code "$files/$name.err")" >"$files/$name.rc"
+        # A log of timing lines only leaves no line, which is no failure.
+        grep -v -e 'TIME: ' -e 'Time for ' "$run/$name.raw.log" >"$files/$name.log" || [ $? -eq 1 ]
         for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\\_%' ESCAPE '\\' ORDER BY name"); do
             sqlite3 -header -separator '|' "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >"$files/$name.$t.res"
         done

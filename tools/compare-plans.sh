@@ -51,9 +51,10 @@ written through; a case that did not end leaves it as it was. A ZDL_OUT
 that is no folder is refused (exit status 3).
 Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies",
 "TIMEOUT", "FAILED" (a run gave no result: it did not start, could not load
-its module, or ended without a return code; what the runner said follows)
-or "NO LIBRARY" (the library could not be made; what the maker said
-follows), then the counts.
+its module, ended without a return code, or with an exit status that is not
+its return code's, as "exit status 1 with return code 0"; what the runner
+said follows) or "NO LIBRARY" (the library could not be made; what the
+maker said follows), then the counts.
 INT, TERM or HUP ends the runs (and what they started); the folder stays.
 Exit status: 0 every compared case the same; 1 a case differs, timed out
 or gave no result; 3 usage, or a missing program; 128 + N when signal N
@@ -239,7 +240,7 @@ run_one() {  # CASE_DIR BUILD TAG STATEMENT
         for t in $(sqlite3 "$lib" "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'RES\_%' ESCAPE '\' ORDER BY name"); do
             sqlite3 -header -separator '|' "$lib" "SELECT * FROM \"$t\" ORDER BY rowid" >"$dir/$tag/$t"
         done
-        { grep -o 'return code [0-9]*' "$dir/$tag.log" || echo "exit status $status"; } | tail -1 >"$dir/$tag/rc"
+        echo "return code $(run_return_code "$dir/$tag.log")" >"$dir/$tag/rc"
     fi
     rm -f "$lib"
 }

@@ -36,9 +36,10 @@ and shown once the run has ended. CMAKE_BUILD_PARALLEL_LEVEL=N runs N build
 steps at once in its build (tools/build.sh). INT, TERM or HUP ends the
 build or the run going on (and what it started).
 A run that gave no result (zandrel-run did not start, could not load its
-module, died by a signal, or ended without its "return code" line) is named
-on standard error with how it ended and what it said, and its tables, as
-the schema left them, are not shown.
+module, died by a signal, or ended without its "return code" line or with
+an exit status that is not its return code's: 0 for 0, 1 for 1-999, 2 for
+1000 and above) is named on standard error with how it ended and what it
+said, and its tables, as the schema left them, are not shown.
 Exit status: 3 when a run gave no result; else that of the first
 zandrel-run that did not end with 0 (1 warnings, 2 stopped), else 0;
 non-zero when the build failed; 128 + N when signal N (INT, TERM, HUP)

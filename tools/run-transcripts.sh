@@ -42,11 +42,12 @@ transcript. End-to-end tests that fail still give their transcripts.
 The runs write into a temporary folder, removed at the end; INT, TERM or
 HUP first ends the program running there (and what it started).
 Exit status: 0 transcript written; 1 a run did not end whole (a crash, no
-test ran, an example run that could not load its module or ended without
-its "return code" line; OUTDIR is as it was, an earlier transcript there is
-not this build's), or a stop while OUTDIR was being replaced; 2 usage, no
-runnable build, or an OUTDIR that is not a transcript; 128 + N when signal
-N (INT, TERM, HUP) stopped it before that.
+test ran, an example run that could not load its module, ended without its
+"return code" line or with an exit status that is not its return code's;
+OUTDIR is as it was, an earlier transcript there is not this build's), or
+a stop while OUTDIR was being replaced; 2 usage, no runnable build, or an
+OUTDIR that is not a transcript; 128 + N when signal N (INT, TERM, HUP)
+stopped it before that.
 EOF
 }
 if [ $# -ge 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then

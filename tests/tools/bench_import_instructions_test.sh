@@ -15,7 +15,8 @@ mkdir -p "$work/stubs" "$work/old" "$work/new"
 # TOTALS_old and TOTALS_new: the instructions each build's run counts; none
 # (or unset) writes no callgrind file; load is a run that cannot load its
 # module: it ends at once, before any import, with the totals callgrind
-# writes for it, 0.
+# writes for it, 0. Given END_LINES and END_STATUS (tool_test.sh), a run
+# ends so by itself once its import has ended.
 cat > "$work/stubs/valgrind" <<'STUB'
 #!/usr/bin/env bash
 for arg in "$@"; do
@@ -31,6 +32,14 @@ if [ "${!totals:-none}" = load ]; then
   exit 3
 fi
 [ "${!totals:-none}" = none ] || echo "totals: ${!totals}" > "$out.1"
+if [ -n "${END_LINES:-}" ]; then
+  # It ends by itself, as END_LINES and END_STATUS say, whether the tool's
+  # TERM comes first or not: its import's line comes last.
+  trap '' TERM
+  printf '%b' "$END_LINES" >&2
+  echo "TIME: Total time for import = 0.01"
+  exit "$END_STATUS"
+fi
 echo "TIME: Total time for import = 0.01"
 sleep 120 &
 echo "$$ $!" >> "$PIDS"
@@ -67,6 +76,23 @@ load|1100|1|1|bench-import-instructions.sh: no count for 1 stores (old 'none', n
 1000|load|1|1|bench-import-instructions.sh: no count for 1 stores (old '1000', new 'none')
 1000|load|1|1|bench-import-instructions.sh: the run of WORK/new: its import never ended: zandrel-run: cannot load module: libzandrel.so: cannot open shared object file
 CASES
+
+# Runs that end by themselves as run_endings says: one whose exit status
+# is not its return code's gave no count and is named with both.
+while IFS='|' read -r end_lines end_status named; do
+  what="runs ending '$end_lines' with $end_status"
+  mkdir -p "$work/tmp"
+  END_LINES=$end_lines END_STATUS=$end_status TOTALS_old=1000 TOTALS_new=1100 PIDS=$work/pids TMPDIR=$work/tmp \
+    PATH="$work/stubs:$PATH" timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq 0 ] && grep -qxF "       1             1000             1100   1.1000" "$work/stdout" ||
+      fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  else
+    [ "$status" -eq 1 ] && grep -qF "bench-import-instructions.sh: the run of $work/old: it gave no result: $named" \
+      "$work/stderr" || fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  fi
+done <<<"$run_endings"
 
 [ "$failures" -eq 0 ] && echo "bench-import-instructions: all cases pass"
 exit "$failures"

@@ -3,7 +3,8 @@
 # when a run gave no result (a runner that could not load its module or
 # died by a signal; with IMPORT_ONLY=1 one whose import never ended),
 # instead of printing a line of zeros and ending with 0.
-# The build (ZDL_BIN) is a stand-in whose zandrel-run does what RUN says.
+# The build (ZDL_BIN) is a stand-in whose zandrel-run does what RUN says
+# (ok ends as END_LINES and END_STATUS say, tool_test.sh).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 tool=$here/tools/bench-load.sh
@@ -19,7 +20,14 @@ printf '#!/bin/sh\necho "0.01 seconds"\n' > "$work/build/zandrel-rawread"
 cat > "$work/build/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 case ${RUN:-ok} in
-  ok) echo "TIME: Total time for import = 0.02"; echo "Processing Delivery 1"; echo "return code 0" >&2 ;;
+  ok)
+    # Told how to end, it ends so even with IMPORT_ONLY=1, which stops a run
+    # (TERM) once its import's line is read: that line comes last.
+    [ -z "${END_LINES:-}" ] || trap '' TERM
+    printf '%b' "${END_LINES:-return code 0\n}" >&2
+    echo "Processing Delivery 1"
+    echo "TIME: Total time for import = 0.02"
+    exit "${END_STATUS:-0}" ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) echo "TIME: Total time for import = 0.02"; kill -SEGV $$ ;;
 esac
@@ -47,6 +55,28 @@ load|0|1|bench-load: the run of 10 gave no result (Command exited with non-zero 
 crash|0|1|bench-load: the run of 10 gave no result (Command terminated by signal 11)
 load|1|1|bench-load: the run of 10 gave no result (its import never ended): zandrel-run: cannot load module
 CASES
+
+# A run that ends as run_endings says: one whose exit status is not its
+# return code's gave no result, is named with both and gets no line; one
+# that gave a result gets its line, with its last return code. With
+# IMPORT_ONLY=1 a run that ended by itself, before it was stopped, is
+# judged so too.
+for import_only in 0 1; do
+  while IFS='|' read -r end_lines end_status named; do
+    what="a run ending '$end_lines' with $end_status, IMPORT_ONLY=$import_only"
+    END_LINES=$end_lines END_STATUS=$end_status IMPORT_ONLY=$import_only ZDL_BIN=$work/build \
+      timeout 60 "$tool" 10 > "$work/stdout" 2> "$work/stderr"
+    status=$?
+    if [ "$named" = - ]; then
+      [ "$status" -eq 0 ] && grep -q '^ *10 x 50 ' "$work/stdout" || fail "$what: status $status: $(cat "$work/stderr")"
+      [ "$import_only" = 1 ] || grep -q "$(printf '%b' "$end_lines" | tail -n 1)\$" "$work/stdout" ||
+        fail "$what: not its last return code: $(cat "$work/stdout")"
+    else
+      [ "$status" -eq 1 ] && grep -qF "bench-load: the run of 10 gave no result ($named)" "$work/stderr" &&
+        ! grep -q '^ *10 x 50 ' "$work/stdout" || fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+    fi
+  done <<<"$run_endings"
+done
 
 [ "$failures" -eq 0 ] && echo "bench-load: all cases pass"
 exit "$failures"

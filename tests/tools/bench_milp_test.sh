@@ -22,7 +22,10 @@ STUB
 cat > "$work/build/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 case ${RUN:-ok} in
-  ok) printf 'TOTAL\tsolStat: 1 bestUB: 10 bestLB: 9.5 relGap: 0.05\n'; echo "return code 0" >&2 ;;
+  ok)
+    printf 'TOTAL\tsolStat: 1 bestUB: 10 bestLB: 9.5 relGap: 0.05\n'
+    printf '%b' "${END_LINES:-return code 0\n}" >&2
+    exit "${END_STATUS:-0}" ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) echo "Processing Delivery 1"; kill -SEGV $$ ;;
 esac
@@ -34,8 +37,9 @@ if [ "${MPS:-ok}" = fail ]; then echo "zandrel-milp-mps: cannot write '$dir/.mil
 touch "$dir/milp-1.mps"
 [ "${MPS:-ok}" != mute ] || exit 0
 [ "${MPS:-ok}" != partial ] || echo "zandrel-milp-mps: 1 of 2 problems could not be written to '$dir'" >&2
+[ "${MPS:-ok}" = partial ] || { printf '%b' "${END_LINES:-return code 0\n}" >&2; exit "${END_STATUS:-0}"; }
 echo "return code 0" >&2
-[ "${MPS:-ok}" != partial ] || exit 4
+exit 4
 STUB
 cat > "$work/stubs/cbc" <<'STUB'
 #!/usr/bin/env bash
@@ -47,7 +51,8 @@ chmod +x "$work/build/"* "$work/stubs/cbc"
 
 # MPS: fail writes no problem and exits with 4; partial writes one, says
 # another could not be written and exits with 4; mute writes one and exits
-# with 0 without its return code.
+# with 0 without its return code. RUN and MPS ok end as END_LINES and
+# END_STATUS say (tool_test.sh).
 # RUN | MPS | CBC | exit status | a line the output must hold (standard
 # output or error) | a line it must not hold ('-' none).
 while IFS='|' read -r run mps cbc expected line never; do
@@ -77,6 +82,31 @@ CASES
 mkdir -p "$work/tmp"
 RUN=load ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout 60 "$tool" 1 > "$work/stdout" 2> /dev/null
 [ "$(grep -cE '^1 +(defaults|plain) .* no result$' "$work/stdout")" -eq 2 ] || fail "rows of no result: $(cat "$work/stdout")"
+
+# The runs of zandrel-run and zandrel-milp-mps end as run_endings says
+# (milp-mps's exit statuses for a run are the runner's): one whose exit
+# status is not its return code's gave no result, is named with both, and
+# its row says so; the stock cbc row, on the problem of a milp-mps run that
+# gave none, is left out. One that gave a result shows its last return
+# code.
+while IFS='|' read -r end_lines end_status named; do
+  what="runs ending '$end_lines' with $end_status"
+  mkdir -p "$work/tmp"
+  END_LINES=$end_lines END_STATUS=$end_status ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
+    timeout 60 "$tool" 1 > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$named" = - ]; then
+    code=$(printf '%b' "$end_lines" | tail -n 1)
+    [ "$status" -eq 0 ] && [ "$(grep -cE "^1 +(defaults|plain) .* ${code#return code }\$" "$work/stdout")" -eq 2 ] &&
+      grep -qE '^1 +stock cbc ' "$work/stdout" || fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  else
+    [ "$status" -eq 1 ] && [ "$(grep -cE '^1 +(defaults|plain) .* no result$' "$work/stdout")" -eq 2 ] &&
+      grep -qF "bench-milp: the defaults run on 1 stores gave no result ($named)" "$work/stderr" &&
+      grep -qF "wrote the problem for 1 stores, but did not end as a run ends ($named" "$work/stderr" &&
+      ! grep -q 'stock cbc' "$work/stdout" || fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  fi
+  rm -rf -- "$work/tmp"
+done <<<"$run_endings"
 
 [ "$failures" -eq 0 ] && echo "bench-milp: all cases pass"
 exit "$failures"

@@ -14,8 +14,10 @@ source "$here/tests/tools/lib/tool_test.sh"
 # zandrel-run logs a line, writes RUN_MARK into a RES_* table and ends with
 # "return code 0", or with RUN_MODE=crash dies by a signal half-way, with
 # RUN_MODE=load fails to load its module, with RUN_MODE=exitcrash dies by a
-# signal after its return code, or with RUN_MODE=hang starts a program of
-# its own, writes both their process ids into RUN_PIDS and waits.
+# signal after its return code, with RUN_MODE=mute logs nothing on
+# standard output, or with RUN_MODE=hang starts a program of its own,
+# writes both their process ids into RUN_PIDS and waits; END_LINES and
+# END_STATUS end it as tool_test.sh says.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/zandrel-genlib" <<'STUB'
@@ -26,8 +28,10 @@ STUB
   cat > "$1/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 lib=${2#*=}
-echo "TIME: 0.25 the import"
-echo "run ${RUN_MARK:-1}"
+if [ "${RUN_MODE:-ok}" != mute ]; then
+  echo "TIME: 0.25 the import"
+  echo "run ${RUN_MARK:-1}"
+fi
 [ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
 [ "${RUN_MODE:-ok}" != load ] || { echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3; }
 if [ "${RUN_MODE:-ok}" = hang ]; then
@@ -36,8 +40,9 @@ if [ "${RUN_MODE:-ok}" = hang ]; then
   wait
 fi
 sqlite3 "$lib" "CREATE TABLE IF NOT EXISTS RES_STUB (MARK); INSERT INTO RES_STUB VALUES (${RUN_MARK:-1});"
-echo "return code 0" >&2
+printf '%b' "${END_LINES:-return code 0\n}" >&2
 [ "${RUN_MODE:-ok}" != exitcrash ] || kill -SEGV $$
+exit "${END_STATUS:-0}"
 STUB
   chmod +x "$1/zandrel-genlib" "$1/zandrel-run"
 }
@@ -143,6 +148,35 @@ for mode in crash load exitcrash; do
     fail "$mode run: status $status: $(cat "$work/stderr")"
   [ "$(files_of "$out")" = "$before" ] || fail "$mode run: the earlier capture changed"
 done
+
+# A run that ends as run_endings says: one whose exit status is not its
+# return code's gave no result (status 4), is named with both, and leaves
+# the earlier capture as it was.
+while IFS='|' read -r end_lines end_status named; do
+  what="a run ending '$end_lines' with $end_status"
+  before=$(files_of "$out")
+  END_LINES=$end_lines END_STATUS=$end_status RUN_MARK=4 run capture "$out"; status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq 0 ] && grep -qx 4 "$out/example.RES_STUB.res" || fail "$what: status $status: $(cat "$work/stderr")"
+    # The return code kept is the run's last.
+    [ "$(cat "$out/example.rc")" = "$(printf '%b' "$end_lines" | tail -n 1)" ] ||
+      fail "$what: return code $(cat "$out/example.rc")"
+  else
+    [ "$status" -eq 4 ] && grep -qF "the run of example did not end as a run ends ($named" "$work/stderr" ||
+      fail "$what: status $status: $(cat "$work/stderr")"
+    [ "$(files_of "$out")" = "$before" ] || fail "$what: the earlier capture changed"
+  fi
+done <<<"$run_endings"
+
+# A run that logged nothing on standard output is named, its log said to be
+# empty, with the status of a run that gave no result, not the 1 of
+# "something differs"; the earlier capture stays.
+before=$(files_of "$out")
+RUN_MODE=mute run capture "$out"; status=$?
+[ "$status" -eq 4 ] &&
+  grep -qF "the run of example wrote nothing on standard output: its log is empty (exit status 0, return code 0)" \
+    "$work/stderr" || fail "an empty log: status $status: $(cat "$work/stderr")"
+[ "$(files_of "$out")" = "$before" ] || fail "an empty log: the earlier capture changed"
 
 # Stopped by INT, TERM or HUP while zandrel-run works, the tool ends it and
 # the program it started before it removes its temporary folder (they once

@@ -12,7 +12,8 @@ tool=$here/tools/compare-plans.sh
 source "$here/tests/tools/lib/tool_test.sh"
 
 mkdir -p "$work/a" "$work/b"
-# ok: writes a result table and ends as a run ends; load: the runner's own
+# ok: writes a result table and ends as a run ends (or as END_LINES and
+# END_STATUS say, tool_test.sh); load: the runner's own
 # failure to load its module (exit status 3, no return code); crash: dies
 # by a signal before its return code; mute: ends 0 without one.
 cat > "$work/a/zandrel-run" <<'STUB'
@@ -20,7 +21,10 @@ cat > "$work/a/zandrel-run" <<'STUB'
 mode=RUN_$(basename "$(dirname "$0")")
 lib=${2#*=}
 case ${!mode:-ok} in
-  ok) sqlite3 "$lib" "CREATE TABLE RES_STUB (X); INSERT INTO RES_STUB VALUES (1);"; echo "return code 0" >&2 ;;
+  ok)
+    sqlite3 "$lib" "CREATE TABLE RES_STUB (X); INSERT INTO RES_STUB VALUES (1);"
+    printf '%b' "${END_LINES:-return code 0\n}" >&2
+    exit "${END_STATUS:-0}" ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) echo "Processing Delivery 1"; kill -SEGV $$ ;;
   mute) ;;
@@ -56,6 +60,24 @@ ok|mute|ok|1|B exit status 0, no return code|same     opt-none-s0
 ok|ok|fail|1|NO LIBRARY opt-none-s0: |timed out, 0 gave no result
 ok|ok|fail|1|ended with exit status 2: zandrel-genlib: --stores must be at least 1|same     opt-none-s0
 CASES
+
+# Both runs end as run_endings says: a run whose exit status is not its
+# return code's gave no result and is named with both, never "same".
+while IFS='|' read -r end_lines end_status named; do
+  what="runs ending '$end_lines' with $end_status"
+  rm -rf -- "$work/out"
+  END_LINES=$end_lines END_STATUS=$end_status ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
+    timeout 60 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq 0 ] && grep -qF "1 cases: 1 same," "$work/stdout" ||
+      fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  else
+    [ "$status" -eq 1 ] && grep -qF "FAILED   opt-none-s0: A $named" "$work/stdout" &&
+      grep -qF "; B $named" "$work/stdout" && ! grep -qF "same     opt-none-s0" "$work/stdout" ||
+      fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  fi
+done <<<"$run_endings"
 
 # A case's result from an earlier run in a kept ZDL_OUT is not this run's:
 # with the library not made now, the earlier "same" does not count.

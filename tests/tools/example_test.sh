@@ -5,7 +5,8 @@
 # its own, never over a file already there.
 # The script runs as a copy in a checkout of stand-ins: cmake and ninja on
 # PATH build nothing, and build/zandrel-run does what RUN_demo, RUN_prof or
-# RUN_rec says for the library of that name.
+# RUN_rec says for the library of that name (ok ends as END_LINES and
+# END_STATUS say, tool_test.sh).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source-path=SCRIPTDIR source=lib/tool_test.sh
@@ -24,7 +25,7 @@ cat > "$tree/build/zandrel-run" <<'STUB'
 name=${2%%=*}
 mode=RUN_$name
 case ${!mode:-ok} in
-  ok) echo "the trace of $name"; echo "return code 0" >&2 ;;
+  ok) echo "the trace of $name"; printf '%b' "${END_LINES:-return code 0\n}" >&2; exit "${END_STATUS:-0}" ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) kill -SEGV $$ ;;
   mute) ;;
@@ -63,6 +64,26 @@ ok|mute|ok|3|the profile request (LKD) gave no result: zandrel-run ended with ex
 ok|ok|said|3|the recommending request (RECO) gave no result: zandrel-run ended with exit status 0, no return code: Processing Delivery 1|RES_STORE_SIZE_NEED (delivery 1, STORE_001):|Recommended packs (SKU: units per inner; inners per outer):
 said|ok|ok|3|the first example request (OPT) gave no result: zandrel-run ended with exit status 0, no return code: Processing Delivery 1|-|Cost per delivery (the whole chain, then each DC):
 CASES
+
+# All three runs end as run_endings says: one whose exit status is not its
+# return code's gave no result, is named with both, its tables not shown,
+# and the script ends with 3; else with the first run's status.
+while IFS='|' read -r end_lines end_status named; do
+  what="runs ending '$end_lines' with $end_status"
+  mkdir -p "$work/tmp"
+  END_LINES=$end_lines END_STATUS=$end_status TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
+    timeout 60 "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq "$end_status" ] && grep -qxF "RES_PROD_GEO_PROFILE (delivery 1):" "$work/stdout" ||
+      fail "$what: status $status: $(cat "$work/stderr")"
+  else
+    [ "$status" -eq 3 ] &&
+      grep -qF "the first example request (OPT) gave no result: zandrel-run ended with $named" "$work/stderr" &&
+      ! grep -q "^Cost per delivery" "$work/stdout" || fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+  fi
+  rm -rf -- "$work/tmp"
+done <<<"$run_endings"
 
 # Two runs on one machine: each trace in a log of its own, named in the
 # output, and a file already at the old shared name is left as it was.

@@ -20,7 +20,8 @@ source "$here/tests/tools/lib/tool_test.sh"
 # process ids into RUN_PIDS and waits. The example run ends with "return
 # code 0"; RUN_MODE noload is the runner's usage error (a module it cannot
 # load), mute exits with 0 and prints nothing, said prints its trace but
-# exits with 0 without its return code.
+# exits with 0 without its return code; END_LINES and END_STATUS end it as
+# tool_test.sh says.
 make_build() {  # DIR
   mkdir -p "$1"
   cat > "$1/e2e_tests" <<'STUB'
@@ -43,7 +44,9 @@ case ${RUN_MODE:-ok} in
   mute) exit 0 ;;
 esac
 echo "example run ${RUN_MARK:-1}"
-[ "${RUN_MODE:-ok}" = said ] || echo "return code 0" >&2
+[ "${RUN_MODE:-ok}" != said ] || exit 0
+printf '%b' "${END_LINES:-return code 0\n}" >&2
+exit "${END_STATUS:-0}"
 STUB
   chmod +x "$1/e2e_tests" "$1/zandrel-run"
 }
@@ -199,6 +202,22 @@ ok noload 1 the example run of WORK/build/zandrel-run gave no result: exit statu
 ok mute 1 the example run of WORK/build/zandrel-run gave no result: exit status 0, no return code
 ok said 1 gave no result: exit status 0, no return code: example run 5
 CASES
+
+# An example run that ends as run_endings says: one whose exit status is
+# not its return code's gave no result, is named with both, and leaves the
+# earlier transcript as it was.
+while IFS='|' read -r end_lines end_status named; do
+  case_name="example run ending '$end_lines' with $end_status"
+  before=$(files_of "$out")
+  END_LINES=$end_lines END_STATUS=$end_status RUN_MARK=8 run "$out" "$build"; status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq 0 ] && grep -q "run 8" "$out/example.txt" || fail "$case_name: status $status: $(cat "$work/stderr")"
+  else
+    [ "$status" -eq 1 ] && grep -qF "gave no result: $named" "$work/stderr" ||
+      fail "$case_name: status $status: $(cat "$work/stderr")"
+    [ "$(files_of "$out")" = "$before" ] || fail "$case_name: the earlier transcript changed"
+  fi
+done <<<"$run_endings"
 
 # Stopped by INT, TERM or HUP while e2e_tests runs, the tool ends it and the
 # program it started before it removes its temporary folder (they once ran

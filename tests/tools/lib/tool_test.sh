@@ -116,3 +116,27 @@ check_replaced() {
   printf '%s\n' "$outside_bytes" | cmp -s - "$work/outside/file" || fail "$what: the file outside changed"
   [ "$(stat -c %h -- "$work/outside/file")" -eq 1 ] || fail "$what: the file outside has another name"
 }
+
+# How a run ends, for a tool's judgement of it: a stand-in runner given
+# END_LINES and END_STATUS writes END_LINES (printf %b) last on standard
+# error, after its run, and exits with END_STATUS. run_endings holds one
+# line a case, "END_LINES|END_STATUS|NAMED": NAMED is what the tool names
+# the run by when it gave no result, "-" when it gave one. A run gave a
+# result only when its exit status is the runner's for the return code of
+# its last line that is exactly "return code N": 0 for 0, 1 for 1-999, 2
+# for 1000 and above. The first line with 1 is the whole run and then a
+# failed exit (a wrapper's "exit 1").
+# shellcheck disable=SC2034 # the tests' to read
+run_endings='return code 0\n|1|exit status 1 with return code 0
+return code 1200\n|1|exit status 1 with return code 1200
+return code 5\n|0|exit status 0 with return code 5
+return code 1012\n|1|exit status 1 with return code 1012
+return code 5\n|2|exit status 2 with return code 5
+return code 5\nreturn code 0\n|1|exit status 1 with return code 0
+return code 0 \n|0|exit status 0, no return code
+return code 05\n|0|exit status 0, no return code
+the return code 0\n|0|exit status 0, no return code
+return code 0\n|0|-
+return code 5\n|1|-
+return code 1012\n|2|-
+return code 0\nreturn code 1200\n|2|-'
