@@ -32,7 +32,7 @@ if [ "${!totals:-none}" = load ]; then
 fi
 [ "${!totals:-none}" = none ] || echo "totals: ${!totals}" > "$out.1"
 echo "TIME: Total time for import = 0.01"
-sleep 120 &
+sleep 1000 &
 echo "$$ $!" >> "$PIDS"
 wait
 STUB
@@ -51,7 +51,7 @@ while IFS='|' read -r old new expected runs line; do
   rm -f -- "$work/pids"
   mkdir -p "$work/tmp"
   TOTALS_old=$old TOTALS_new=$new PIDS=$work/pids TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(tail -3 "$work/stderr")"
   line=${line//WORK/$work}

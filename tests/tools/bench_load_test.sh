@@ -31,7 +31,7 @@ chmod +x "$work/build/"*
 while IFS='|' read -r run import_only expected line; do
   what="run $run, IMPORT_ONLY=$import_only"
   mkdir -p "$work/tmp"
-  RUN=$run IMPORT_ONLY=$import_only ZDL_BIN=$work/build TMPDIR=$work/tmp timeout 60 "$tool" 10 \
+  RUN=$run IMPORT_ONLY=$import_only ZDL_BIN=$work/build TMPDIR=$work/tmp timeout "$hang_seconds" "$tool" 10 \
     > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"

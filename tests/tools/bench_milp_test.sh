@@ -54,7 +54,7 @@ while IFS='|' read -r run mps cbc expected line never; do
   what="run $run, milp-mps $mps, cbc $cbc"
   mkdir -p "$work/tmp"
   RUN=$run MPS=$mps CBC=$cbc ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tool" 1 > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" 1 > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
   grep -qF -- "$line" "$work/stdout" "$work/stderr" ||
@@ -75,7 +75,7 @@ CASES
 
 # The rows of runs that gave no result say so where the return code goes.
 mkdir -p "$work/tmp"
-RUN=load ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout 60 "$tool" 1 > "$work/stdout" 2> /dev/null
+RUN=load ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout "$hang_seconds" "$tool" 1 > "$work/stdout" 2> /dev/null
 [ "$(grep -cE '^1 +(defaults|plain) .* no result$' "$work/stdout")" -eq 2 ] || fail "rows of no result: $(cat "$work/stdout")"
 
 [ "$failures" -eq 0 ] && echo "bench-milp: all cases pass"

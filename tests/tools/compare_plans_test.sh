@@ -41,7 +41,7 @@ while IFS='|' read -r run_a run_b genlib expected line never; do
   what="A $run_a, B $run_b, genlib $genlib"
   rm -rf -- "$work/out"
   RUN_a=$run_a RUN_b=$run_b GENLIB=$genlib ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
-    timeout 60 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
   grep -qF -- "$line" "$work/stdout" || fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"

@@ -39,7 +39,7 @@ while IFS='|' read -r demo prof rec expected said shown hidden; do
   what="OPT $demo, LKD $prof, RECO $rec"
   mkdir -p "$work/tmp"
   RUN_demo=$demo RUN_prof=$prof RUN_rec=$rec TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stderr")"
   if [ "$said" = - ]; then

@@ -12,8 +12,13 @@
 #   load and the number of processes to look through slow them; here each
 #   of the library's waits is made to take a second). The stop once counted
 #   rounds and KILLed after 50 of them: after 50 seconds and more here.
-#   The KILL must come within eight seconds of the test's TERM, the most the
-#   stop took on a loaded machine, with room for the slow rounds.
+#   The KILL must come five seconds after the test's TERM or later, and no
+#   later than three seconds after a control started with that TERM has
+#   woken: the control reads all of /proc, as the stop does before its own
+#   TERM, then sleeps five seconds, so the load of the machine then delays
+#   it as it delays the stop; the three seconds are one slow round of the
+#   stop's, with room to spare. (A fixed eight seconds held on a quiet
+#   machine, and not at load 30 to 270: the KILL came after nine.)
 #   So must a program that shrugs off TERM and stops itself again each time
 #   it is continued (the stop stops the jobs' groups and continues them).
 # - Each job's group is stopped at once, before the first read of all of
@@ -38,6 +43,8 @@ alive() {
   stat=${stat##*) }
   [ -n "$stat" ] && [ "${stat%% *}" != Z ]
 }
+# shellcheck disable=SC2317 # called through wait_until
+not_alive() { ! alive "$1"; }
 
 # The script. LEFT gets the pid of the process the stop must end (or
 # run_child wait for); READY, after run_child, whether that process ran on.
@@ -56,14 +63,15 @@ if [ -n "\${READS:-}" ]; then
 fi
 # With ORDER set, the script's first read of all of /proc adds to it the
 # state of the job's process then (T: stopped), once it is stopped or after
-# two seconds (a STOP takes effect when its process next runs).
+# a minute (a STOP takes effect when its process next runs, which a loaded
+# machine may put off).
 if [ -n "\${ORDER:-}" ]; then
   eval "stop_read_proc_whole() \$(declare -f stop_read_proc | tail -n +2)"
   stop_read_proc() {
     local stat= i
     if [ "\$BASHPID" = "\$\$" ] && [ ! -s "\$ORDER" ]; then
       read -r job < "\$LEFT"
-      for ((i = 0; i < 20; ++i)); do
+      for ((i = 0; i < 600; ++i)); do
         read -r -d '' stat < "/proc/\$job/stat" || :
         stat=\${stat##*) }
         [ "\${stat%% *}" != T ] || break
@@ -78,33 +86,39 @@ fi
 # program with the odd name running in its group.
 leave() { "\$ODD" "\$1" & echo "\$!" > "\$LEFT"; }
 case \$CASE in
-  start) start_child leave 60 ;;
-  run) run_child leave 60 ;;
+  start) start_child leave 1000 ;;
+  run) run_child leave 1000 ;;
   run-waits | run-reads)
     run_child leave "\${LASTS:-1}"
     read -r left < "\$LEFT"
     if alive "\$left"; then echo "ran on" > "\$READY"; else echo ended > "\$READY"; fi
     exit 0 ;;
-  elsewhere) start_child command sleep 60; echo "\$!" > "\$LEFT" ;;
-  stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 60' ;;
+  elsewhere) start_child command sleep 1000; echo "\$!" > "\$LEFT" ;;
+  stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 1000' ;;
   restops) start_child bash -c 'trap "" TERM; trap "kill -STOP \$\$" CONT; echo "\$\$" > "\$LEFT"; while :; do sleep 0.1; done' ;;
-  stopped) start_child bash -c 'trap "echo term >> \"\$ORDER\"; exit" TERM; echo "\$\$" > "\$LEFT"; sleep 60 & wait' ;;
+  stopped) start_child bash -c 'trap "echo term >> \"\$ORDER\"; exit" TERM; echo "\$\$" > "\$LEFT"; sleep 1000 & wait' ;;
 esac
 wait
 EOF
 chmod +x "$work/jobs.sh"
 
-# ready FILE: until the script has written FILE (ten seconds at most), and
-# returns 1 when it has not.
+# ready FILE: until the script has written FILE, and returns 1 when it has
+# not by its end, or after hang_seconds.
 ready() {
-  local i
-  for ((i = 0; i < 100; ++i)); do
-    [ ! -s "$1" ] || return 0
-    alive "$script" || return 1
+  local end=$((SECONDS + hang_seconds))
+  until [ -s "$1" ]; do
+    if ! alive "$script" || [ "$SECONDS" -ge "$end" ]; then
+      [ -s "$1" ]
+      return
+    fi
     sleep 0.1
   done
-  return 1
 }
+
+# since_term: sets since to the tenths of a second since $term.
+since_term() { since=$(((${EPOCHREALTIME/[.,]/} - term) / 100000)); }
+# tenths N: N tenths of a second as seconds.
+tenths() { echo "$(($1 / 10)).$(($1 % 10))"; }
 
 # said WHAT: fails when the script wrote to standard error anything but
 # bash's word that a job was ended by a signal.
@@ -115,9 +129,10 @@ said() {
 }
 
 # A program that shrugs off TERM, with the stop's rounds made slow: it must
-# be KILLed within eight seconds of the test's TERM (five seconds and a
-# round, with room to spare on a loaded machine), and not before five
-# seconds; the script ends then. The case; what its program does.
+# be KILLed five seconds after the test's TERM or later, and no later than
+# three seconds after the control started with the TERM woke (five seconds
+# and a round, with room to spare); the script ends then. The case; what
+# its program does.
 while IFS=';' read -r case what; do
   what="$what, each round a second long"
   rm -f -- "$work/left" "$work/ready"
@@ -125,20 +140,30 @@ while IFS=';' read -r case what; do
   script=$!
   if ready "$work/left"; then
     read -r left < "$work/left"
-    start=${EPOCHREALTIME/[.,]/}
+    term=${EPOCHREALTIME/[.,]/}
+    bash -c 'source "$1" && stop_read_proc && exec sleep 5' control "$here/tools/lib/stop-children.sh" &
+    control=$!
     kill -TERM "$script"
-    for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
-    killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-    for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-    ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-    if alive "$left" || alive "$script"; then
-      fail "$what: still runs 20 seconds after the TERM"
+    killed='' woke='' ended=''
+    end=$((SECONDS + hang_seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
+      [ -n "$killed" ] || alive "$left" || { since_term; killed=$since; }
+      [ -n "$woke" ] || alive "$control" || { since_term; woke=$since; }
+      [ -n "$ended" ] || alive "$script" || { since_term; ended=$since; }
+      [ -z "$killed" ] || [ -z "$woke" ] || [ -z "$ended" ] || break
+      sleep 0.1
+    done
+    wait "$control" || fail "$what: the control failed"
+    if [ -z "$killed" ] || [ -z "$ended" ]; then
+      fail "$what: still runs $hang_seconds seconds after the TERM"
       kill -KILL "$left" "$script" 2> /dev/null
     else
-      echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
+      echo "$what: KILLed $(tenths "$killed") s after the TERM, the control woke after $(tenths "$woke") s," \
+        "the script ended after $(tenths "$ended") s"
       # The stop's own TERM follows the test's.
       [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
-      [ "$killed" -le 80 ] || fail "$what: KILLed after more than eight seconds"
+      [ "$killed" -le $((woke + 30)) ] ||
+        fail "$what: KILLed after $(tenths "$killed") s, more than three seconds after the control woke"
     fi
     wait "$script"
     status=$?
@@ -163,9 +188,8 @@ script=$!
 if ready "$work/left"; then
   read -r left < "$work/left"
   kill -TERM "$script"
-  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  if alive "$script"; then
-    fail "$what: the script still runs 20 seconds after the TERM"
+  if ! wait_until not_alive "$script"; then
+    fail "$what: the script still runs $hang_seconds seconds after the TERM"
     kill -KILL "$script"
   fi
   wait "$script"
@@ -212,7 +236,7 @@ while IFS=';' read -r name case; do
   cp /bin/sleep "$work/odd/$name"
   outside=
   if [ "$case" = elsewhere ]; then
-    "$work/odd/$name" 60 &
+    "$work/odd/$name" 1000 &
     outside=$!
   fi
   CASE=$case ODD=$work/odd/$name LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
@@ -224,8 +248,7 @@ while IFS=';' read -r name case; do
   else
     kill -TERM "$script"
   fi
-  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  alive "$script" && { fail "$what: the script still runs 20 seconds on"; kill -KILL "$script"; }
+  wait_until not_alive "$script" || { fail "$what: the script still runs $hang_seconds seconds on"; kill -KILL "$script"; }
   wait "$script"
   status=$?
   expected=143
