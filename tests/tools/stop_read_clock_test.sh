@@ -13,12 +13,15 @@
 #   of the library's waits is made to take a second). The stop once counted
 #   rounds and KILLed after 50 of them: after 50 seconds and more here.
 #   The KILL must come five seconds after the test's TERM or later, and no
-#   later than three seconds after a control started with that TERM has
-#   woken: the control reads all of /proc, as the stop does before its own
-#   TERM, then sleeps five seconds, so the load of the machine then delays
-#   it as it delays the stop; the three seconds are one slow round of the
-#   stop's, with room to spare. (A fixed eight seconds held on a quiet
-#   machine, and not at load 30 to 270: the KILL came after nine.)
+#   later than controls timed in the same run allow, so that the load of
+#   the machine then delays the bound as it delays the stop: a plain
+#   `sleep 5` started with the TERM must have woken, and then as long again
+#   as two of the slowest reads of all of /proc made meanwhile (the stop
+#   reads it all before its own TERM, and again before the KILL, which the
+#   second read's overrun delays), one slow round of the stop's and a
+#   second to spare. (A fixed eight seconds held on a quiet machine, and
+#   not at load 30 to 270, nor at load 40 with 2,700 processes: the KILL
+#   came after 9 to 11.6 s, with a read of all of /proc taking 0.8 to 3.2.)
 #   So must a program that shrugs off TERM and stops itself again each time
 #   it is continued (the stop stops the jobs' groups and continues them).
 # - Each job's group is stopped at once, before the first read of all of
@@ -117,6 +120,22 @@ ready() {
 
 # since_term: sets since to the tenths of a second since $term.
 since_term() { since=$(((${EPOCHREALTIME/[.,]/} - term) / 100000)); }
+# reads FILE: reads all of /proc as the stop does, again and again, and adds
+# to FILE how long each read took, in tenths of a second (rounded up).
+# Run in the background, a process of its own.
+reads() {
+  local began
+  # shellcheck source-path=SCRIPTDIR source=../../tools/lib/stop-children.sh
+  source "$here/tools/lib/stop-children.sh"
+  while :; do
+    stop_clock
+    began=$stop_now
+    stop_read_proc
+    stop_clock
+    echo $(((stop_now - began + 99999) / 100000)) >> "$1"
+    sleep 0.2
+  done
+}
 # tenths N: N tenths of a second as seconds.
 tenths() { echo "$(($1 / 10)).$(($1 % 10))"; }
 
@@ -130,9 +149,8 @@ said() {
 
 # A program that shrugs off TERM, with the stop's rounds made slow: it must
 # be KILLed five seconds after the test's TERM or later, and no later than
-# three seconds after the control started with the TERM woke (five seconds
-# and a round, with room to spare); the script ends then. The case; what
-# its program does.
+# the controls allow; the script ends then. The case; what its program
+# does.
 while IFS=';' read -r case what; do
   what="$what, each round a second long"
   rm -f -- "$work/left" "$work/ready"
@@ -140,9 +158,12 @@ while IFS=';' read -r case what; do
   script=$!
   if ready "$work/left"; then
     read -r left < "$work/left"
+    rm -f -- "$work/read-times"
     term=${EPOCHREALTIME/[.,]/}
-    bash -c 'source "$1" && stop_read_proc && exec sleep 5' control "$here/tools/lib/stop-children.sh" &
+    sleep 5 &
     control=$!
+    reads "$work/read-times" &
+    reader=$!
     kill -TERM "$script"
     killed='' woke='' ended=''
     end=$((SECONDS + hang_seconds))
@@ -150,20 +171,23 @@ while IFS=';' read -r case what; do
       [ -n "$killed" ] || alive "$left" || { since_term; killed=$since; }
       [ -n "$woke" ] || alive "$control" || { since_term; woke=$since; }
       [ -n "$ended" ] || alive "$script" || { since_term; ended=$since; }
-      [ -z "$killed" ] || [ -z "$woke" ] || [ -z "$ended" ] || break
+      [ -z "$killed" ] || [ -z "$woke" ] || [ -z "$ended" ] || [ ! -s "$work/read-times" ] || break
       sleep 0.1
     done
-    wait "$control" || fail "$what: the control failed"
-    if [ -z "$killed" ] || [ -z "$ended" ]; then
+    kill "$reader"
+    wait "$control" "$reader"
+    slowest=$(sort -n "$work/read-times" 2> /dev/null | tail -n 1)
+    if [ -z "$killed" ] || [ -z "$ended" ] || [ -z "$woke" ] || [ -z "$slowest" ]; then
       fail "$what: still runs $hang_seconds seconds after the TERM"
       kill -KILL "$left" "$script" 2> /dev/null
     else
+      latest=$((woke + 2 * slowest + 20))
       echo "$what: KILLed $(tenths "$killed") s after the TERM, the control woke after $(tenths "$woke") s," \
+        "a read of all of /proc took $(tenths "$slowest") s at most: at most $(tenths "$latest") s allowed;" \
         "the script ended after $(tenths "$ended") s"
       # The stop's own TERM follows the test's.
       [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
-      [ "$killed" -le $((woke + 30)) ] ||
-        fail "$what: KILLed after $(tenths "$killed") s, more than three seconds after the control woke"
+      [ "$killed" -le "$latest" ] || fail "$what: KILLed after $(tenths "$killed") s, not by $(tenths "$latest") s"
     fi
     wait "$script"
     status=$?
