@@ -14,14 +14,15 @@
 #   rounds and KILLed after 50 of them: after 50 seconds and more here.
 #   The KILL must come five seconds after the test's TERM or later, and no
 #   later than controls timed in the same run allow, so that the load of
-#   the machine then delays the bound as it delays the stop: a plain
-#   `sleep 5` started with the TERM must have woken, and then as long again
-#   as two of the slowest reads of all of /proc made meanwhile (the stop
-#   reads it all before its own TERM, and again before the KILL, which the
-#   second read's overrun delays), one slow round of the stop's and a
-#   second to spare. (A fixed eight seconds held on a quiet machine, and
-#   not at load 30 to 270, nor at load 40 with 2,700 processes: the KILL
-#   came after 9 to 11.6 s, with a read of all of /proc taking 0.8 to 3.2.)
+#   the machine then delays the bound as it delays the stop: by the time a
+#   plain `sleep 5` started with the TERM woke, plus twice the slowest read
+#   of all of /proc made meanwhile (the stop reads it all before its own
+#   TERM, and again before the KILL, which that read's overrun delays), one
+#   slow round of the stop's and a second to spare. A plain sleep alone
+#   wakes on time where the reads take seconds. (A fixed eight seconds
+#   held on a quiet machine, and not at load 30 to 270, nor at load 40 with
+#   2,700 processes: the KILL came after 9 to 11.6 s, a read of all of /proc
+#   taking 0.8 to 4.3 s, while a plain `sleep 5` woke after 5.0 to 5.3.)
 #   So must a program that shrugs off TERM and stops itself again each time
 #   it is continued (the stop stops the jobs' groups and continues them).
 # - Each job's group is stopped at once, before the first read of all of
