@@ -36,6 +36,15 @@ using zdl::test::ShellRun;
 
 namespace {
 
+// A wait for what should come soon gives up only after this long: such a
+// bound catches a hang and nothing else, so it is far beyond what a loaded
+// machine takes (other work beside the tests once pushed the load to 270).
+// How long a tool takes is for the benchmarks to say, never for a test.
+constexpr int hang_seconds = 300;
+// The prefix that runs a shell command under that bound.
+const std::string within_hang = "timeout " + std::to_string(hang_seconds) + " ";
+const std::string within_hang_kill = "timeout -s KILL " + std::to_string(hang_seconds) + " ";
+
 std::string tool(const char *name) { return sh_quoted(std::string(ZDL_BINARY_DIR) + "/" + name); }
 
 std::string bytes_of(const std::filesystem::path &path)
@@ -246,12 +255,13 @@ pid_t start_tool(const std::vector<std::string> &args, const std::string &tmpdir
 }
 
 // Waits, while the child runs, until `ready` holds. False when the child
-// ended first (it is reaped) or nothing happened in two minutes; the tool
+// ended first (it is reaped) or nothing happened in hang_seconds; the tool
 // is then killed, so that a failing case does not hang the suite.
 template <typename Ready>
 bool wait_until(pid_t pid, Ready ready)
 {
-    for (int i = 0; i < 12000; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(hang_seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (ready()) return true;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return false;
@@ -546,7 +556,7 @@ TEST(Tools, BadInvocationsAreRefusedWithTheirExitAndMessage)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);
         ShellRun ran =
-            run_shell("cd " + sh_quoted(dir.string()) + " && timeout 60 " + tool(c.tool) + " " + c.args);
+            run_shell("cd " + sh_quoted(dir.string()) + " && " + within_hang + tool(c.tool) + " " + c.args);
         EXPECT_EQ(ran.exit_status, c.exit_status) << ran.err;
         EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
         EXPECT_EQ(ran.err.find(std::string("usage: ") + c.tool) != std::string::npos, c.usage) << ran.err;
@@ -1013,7 +1023,7 @@ TEST(Tools, MilpMpsRefusesAListThatIsNoRegularFile)
         c.make(list, root);
         ASSERT_TRUE(fs::exists(fs::symlink_status(list)));
         const auto before = contents_of(dir);
-        ShellRun ran = run_shell("timeout -s KILL 60 " + tool("zandrel-milp-mps") + " --mps " +
+        ShellRun ran = run_shell(within_hang_kill + tool("zandrel-milp-mps") + " --mps " +
                                  sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
         EXPECT_EQ(ran.exit_status, 3) << ran.err;
         EXPECT_NE(ran.err.find("'" + list.string() + "' is not a regular file (" + c.kind + ")"), std::string::npos)
@@ -1067,7 +1077,7 @@ TEST(Tools, MilpMpsNeverWritesThroughANamePutInItsFolder)
         if (c.kind == Kind::hard_link) fs::create_hard_link(elsewhere, dir / c.planted);
         if (c.kind == Kind::fifo) ASSERT_EQ(mkfifo((dir / c.planted).c_str(), 0644), 0);
         const auto before = contents_of(dir);
-        ShellRun ran = run_shell("timeout -s KILL 60 " + tool("zandrel-milp-mps") + " --mps " +
+        ShellRun ran = run_shell(within_hang_kill + tool("zandrel-milp-mps") + " --mps " +
                                  sh_quoted(dir.string()) + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'");
         EXPECT_EQ(bytes_of(elsewhere), outside);
         if (c.refused) {
@@ -1515,7 +1525,7 @@ TEST(Tools, GenlibReplacesALinkAtOutNeverWritingThroughIt)
             fs::create_hard_link(elsewhere, out);
         else
             fs::create_symlink(elsewhere, out);
-        ShellRun made = run_shell("timeout -s KILL 60 " + tool("zandrel-genlib") + " --out " +
+        ShellRun made = run_shell(within_hang_kill + tool("zandrel-genlib") + " --out " +
                                   sh_quoted(out.string()) + " --stores 2 --styles 1 --sizes 2 --deliveries 1 --dcs 1");
         EXPECT_EQ(made.exit_status, 0) << made.err;
         EXPECT_EQ(fs::file_size(elsewhere), 0u);

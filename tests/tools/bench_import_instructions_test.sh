@@ -41,7 +41,7 @@ if [ -n "${END_LINES:-}" ]; then
   exit "$END_STATUS"
 fi
 echo "TIME: Total time for import = 0.01"
-sleep 120 &
+sleep 1000 &
 echo "$$ $!" >> "$PIDS"
 wait
 STUB
@@ -60,7 +60,7 @@ while IFS='|' read -r old new expected runs line; do
   rm -f -- "$work/pids"
   mkdir -p "$work/tmp"
   TOTALS_old=$old TOTALS_new=$new PIDS=$work/pids TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(tail -3 "$work/stderr")"
   line=${line//WORK/$work}
@@ -83,7 +83,7 @@ while IFS='|' read -r end_lines end_status named; do
   what="runs ending '$end_lines' with $end_status"
   mkdir -p "$work/tmp"
   END_LINES=$end_lines END_STATUS=$end_status TOTALS_old=1000 TOTALS_new=1100 PIDS=$work/pids TMPDIR=$work/tmp \
-    PATH="$work/stubs:$PATH" timeout 60 "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
+    PATH="$work/stubs:$PATH" timeout "$hang_seconds" "$tool" --stores 1 "$work/old" "$work/new" > "$work/stdout" 2> "$work/stderr"
   status=$?
   if [ "$named" = - ]; then
     [ "$status" -eq 0 ] && grep -qxF "       1             1000             1100   1.1000" "$work/stdout" ||

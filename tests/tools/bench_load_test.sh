@@ -39,7 +39,7 @@ chmod +x "$work/build/"*
 while IFS='|' read -r run import_only expected line; do
   what="run $run, IMPORT_ONLY=$import_only"
   mkdir -p "$work/tmp"
-  RUN=$run IMPORT_ONLY=$import_only ZDL_BIN=$work/build TMPDIR=$work/tmp timeout 60 "$tool" 10 \
+  RUN=$run IMPORT_ONLY=$import_only ZDL_BIN=$work/build TMPDIR=$work/tmp timeout "$hang_seconds" "$tool" 10 \
     > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
@@ -65,7 +65,7 @@ for import_only in 0 1; do
   while IFS='|' read -r end_lines end_status named; do
     what="a run ending '$end_lines' with $end_status, IMPORT_ONLY=$import_only"
     END_LINES=$end_lines END_STATUS=$end_status IMPORT_ONLY=$import_only ZDL_BIN=$work/build \
-      timeout 60 "$tool" 10 > "$work/stdout" 2> "$work/stderr"
+      timeout "$hang_seconds" "$tool" 10 > "$work/stdout" 2> "$work/stderr"
     status=$?
     if [ "$named" = - ]; then
       [ "$status" -eq 0 ] && grep -q '^ *10 x 50 ' "$work/stdout" || fail "$what: status $status: $(cat "$work/stderr")"

@@ -59,7 +59,7 @@ while IFS='|' read -r run mps cbc expected line never; do
   what="run $run, milp-mps $mps, cbc $cbc"
   mkdir -p "$work/tmp"
   RUN=$run MPS=$mps CBC=$cbc ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tool" 1 > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" 1 > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
   grep -qF -- "$line" "$work/stdout" "$work/stderr" ||
@@ -80,7 +80,7 @@ CASES
 
 # The rows of runs that gave no result say so where the return code goes.
 mkdir -p "$work/tmp"
-RUN=load ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout 60 "$tool" 1 > "$work/stdout" 2> /dev/null
+RUN=load ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout "$hang_seconds" "$tool" 1 > "$work/stdout" 2> /dev/null
 [ "$(grep -cE '^1 +(defaults|plain) .* no result$' "$work/stdout")" -eq 2 ] || fail "rows of no result: $(cat "$work/stdout")"
 
 # The runs of zandrel-run and zandrel-milp-mps end as run_endings says
@@ -93,7 +93,7 @@ while IFS='|' read -r end_lines end_status named; do
   what="runs ending '$end_lines' with $end_status"
   mkdir -p "$work/tmp"
   END_LINES=$end_lines END_STATUS=$end_status ZDL_BIN=$work/build TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tool" 1 > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" 1 > "$work/stdout" 2> "$work/stderr"
   status=$?
   if [ "$named" = - ]; then
     code=$(printf '%b' "$end_lines" | tail -n 1)

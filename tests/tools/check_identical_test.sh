@@ -35,7 +35,7 @@ fi
 [ "${RUN_MODE:-ok}" != crash ] || kill -SEGV $$
 [ "${RUN_MODE:-ok}" != load ] || { echo "zandrel-run: cannot load module: libzandrel.so" >&2; exit 3; }
 if [ "${RUN_MODE:-ok}" = hang ]; then
-  sleep 120 &
+  sleep 1000 &
   echo "$$ $!" > "$RUN_PIDS"
   wait
 fi
@@ -254,7 +254,7 @@ while read -r command name; do
     rm -rf -- "${planted:?}/$name"
     mkdir -p "$planted/.check-identical-next"
     plant "$kind" "$planted/$name"
-    ZDL_BIN=$build timeout 20 "$tool" "$command" "$planted" > "$work/stdout" 2> "$work/stderr"; status=$?
+    ZDL_BIN=$build timeout "$hang_seconds" "$tool" "$command" "$planted" > "$work/stdout" 2> "$work/stderr"; status=$?
     check_planted "$what" "$kind" "$planted/$name" 3
   done
 done <<'CASES'
@@ -271,7 +271,7 @@ rm -rf -- "$planted"
 run capture "$planted" || fail "a FIFO in A: the capture: status $?"
 rm -- "$planted/example.log"
 mkfifo "$planted/example.log"
-ZDL_BIN=$build timeout 20 "$tool" compare "$planted" "$b" > "$work/stdout" 2> "$work/stderr"; status=$?
+ZDL_BIN=$build timeout "$hang_seconds" "$tool" compare "$planted" "$b" > "$work/stdout" 2> "$work/stderr"; status=$?
 [ "$status" -eq 3 ] || fail "a FIFO in A: status $status, not 3: $(cat "$work/stderr")"
 
 [ "$failures" -eq 0 ] && echo "check-identical: all cases pass"

@@ -45,7 +45,7 @@ while IFS='|' read -r run_a run_b genlib expected line never; do
   what="A $run_a, B $run_b, genlib $genlib"
   rm -rf -- "$work/out"
   RUN_a=$run_a RUN_b=$run_b GENLIB=$genlib ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
-    timeout 60 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stdout" "$work/stderr")"
   grep -qF -- "$line" "$work/stdout" || fail "$what: no line '$line': $(cat "$work/stdout" "$work/stderr")"
@@ -67,7 +67,7 @@ while IFS='|' read -r end_lines end_status named; do
   what="runs ending '$end_lines' with $end_status"
   rm -rf -- "$work/out"
   END_LINES=$end_lines END_STATUS=$end_status ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
-    timeout 60 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > "$work/stdout" 2> "$work/stderr"
   status=$?
   if [ "$named" = - ]; then
     [ "$status" -eq 0 ] && grep -qF "1 cases: 1 same," "$work/stdout" ||
@@ -113,7 +113,7 @@ for kind in symlink fifo hardlink folder; do
       plant "$kind" "$work/out/opt-none-s0/$name"
     done
   fi
-  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out timeout 120 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
     > "$work/stdout" 2> "$work/stderr"
   status=$?
   if [ "$kind" = folder ]; then

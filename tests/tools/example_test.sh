@@ -40,7 +40,7 @@ while IFS='|' read -r demo prof rec expected said shown hidden; do
   what="OPT $demo, LKD $prof, RECO $rec"
   mkdir -p "$work/tmp"
   RUN_demo=$demo RUN_prof=$prof RUN_rec=$rec TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
   status=$?
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stderr")"
   if [ "$said" = - ]; then
@@ -72,7 +72,7 @@ while IFS='|' read -r end_lines end_status named; do
   what="runs ending '$end_lines' with $end_status"
   mkdir -p "$work/tmp"
   END_LINES=$end_lines END_STATUS=$end_status TMPDIR=$work/tmp PATH="$work/stubs:$PATH" \
-    timeout 60 "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+    timeout "$hang_seconds" "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
   status=$?
   if [ "$named" = - ]; then
     [ "$status" -eq "$end_status" ] && grep -qxF "RES_PROD_GEO_PROFILE (delivery 1):" "$work/stdout" ||
@@ -123,7 +123,7 @@ for kind in symlink fifo hardlink; do
     fifo) mkfifo "$tree/examples/example_profiles.db" ;;
     hardlink) ln "$work/outside/kept" "$tree/examples/example_profiles.db" ;;
   esac
-  RUN_prof=load TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout 120 "$tree/tools/example.sh" \
+  RUN_prof=load TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout "$hang_seconds" "$tree/tools/example.sh" \
     > "$work/stdout" 2> "$work/stderr"
   status=$?
   for db in example example_rec; do

@@ -32,7 +32,7 @@ for arg in "$@"; do case $arg in --gtest_output=xml:*) report=${arg#--gtest_outp
 case ${E2E_MODE:-ok} in
   crash) kill -SEGV $$ ;;
   asan) exit 1 ;;
-  hang) sleep 120 & echo "$$ $!" > "$RUN_PIDS"; wait ;;
+  hang) sleep 1000 & echo "$$ $!" > "$RUN_PIDS"; wait ;;
 esac
 [ -z "$report" ] || echo '<testsuites tests="1"/>' > "$report"
 [ "${E2E_MODE:-ok}" != failed ]
@@ -291,7 +291,7 @@ for name in .transcript-files .transcript-partial .transcript-next example.txt e
       echo half > "$planted/.transcript-next/example.txt"
     fi
     plant "$kind" "$planted/$name"
-    timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
+    timeout "$hang_seconds" "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
     check_planted "$what" "$kind" "$planted/$name" 2
   done
 done
@@ -301,7 +301,7 @@ rm -rf -- "$planted"
 run "$planted" "$build" || fail "a link to a folder: the first transcript: status $?"
 outside_before=$(files_of "$work/outside")
 ln -s "$work/outside" "$planted/.transcript-next"
-timeout 20 "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
+timeout "$hang_seconds" "$tool" "$planted" "$build" > "$work/stdout" 2> "$work/stderr"; status=$?
 [ "$status" -eq 2 ] || fail "a link to a folder at .transcript-next: status $status"
 [ "$(files_of "$work/outside")" = "$outside_before" ] || fail "a link to a folder at .transcript-next: the folder changed"
 

@@ -29,7 +29,7 @@ touch "$work/build/libzandrel.so"
 cat > "$work/at-work" <<'STUB'
 #!/usr/bin/env bash
 [ -z "${STUBBORN:-}" ] || trap '' TERM
-sleep 120 &
+sleep 1000 &
 echo "$$ $!" >> "$PIDS"
 wait
 STUB
@@ -99,7 +99,7 @@ CASES
 rm -f -- "$work/pids" "$work/sentinel"
 set -m
 (
-  sleep 120 &
+  sleep 1000 &
   echo "$!" > "$work/sentinel"
   PIDS=$work/pids PATH="$work/stubs:$PATH" "$work/tools/build.sh" > /dev/null 2>&1 &
   echo "$!" > "$work/script"
@@ -108,10 +108,9 @@ set -m
 ) &
 caller=$!
 set +m
-for ((i = 0; i < 600; ++i)); do [ ! -s "$work/pids" ] || break; sleep 0.1; done
-if [ -s "$work/pids" ]; then
+if wait_until test -s "$work/pids"; then
   kill -TERM "$(cat "$work/script")"
-  for ((i = 0; i < 100; ++i)); do [ ! -s "$work/status" ] || break; sleep 0.1; done
+  wait_until test -s "$work/status"
   [ "$(cat "$work/status" 2>/dev/null)" = 143 ] || fail "in the caller's group: status $(cat "$work/status" 2>/dev/null)"
   running "$(cat "$work/sentinel")" || fail "in the caller's group: the caller's process was stopped too"
   left_running "in the caller's group" "$work/pids"

@@ -35,27 +35,28 @@ give_pid() {
   local tries
   for ((tries = 0; tries < 50; ++tries)); do
     echo $(($1 - 1)) > /proc/sys/kernel/ns_last_pid
-    setsid sleep 100 &
+    setsid sleep 1000 &
     unrelated=$!
     [ "$unrelated" != "$1" ] || return 0
     kill -KILL "$unrelated"
     wait "$unrelated" 2> /dev/null
     sleep 0.05
   done
-  setsid sleep 100 &
+  setsid sleep 1000 &
   unrelated=$!
   return 1
 }
 
-# wait_ended PID: until PID is no longer a running process (ten seconds at most).
-wait_ended() {
-  local i
-  for ((i = 0; i < 100; ++i)); do running "$1" || return 0; sleep 0.1; done
-  return 1
-}
+# wait_ended PID: until PID is no longer a running process (returns 1 when
+# it still runs after hang_seconds).
+wait_ended() { wait_until not_running "$1"; }
 
 # lines_of FILE: its number of lines (0 when it is not there).
 lines_of() { wc -l 2> /dev/null < "$1" || echo 0; }
+# jobs_started: whether the script has noted the process that ends and, in
+# PIDS, $started lines.
+# shellcheck disable=SC2317 # called through wait_until
+jobs_started() { [ -s "$work/ended" ] && [ "$(lines_of "$work/pids")" -ge "$started" ]; }
 
 # The script. ENDED gets the pid of the process that ends before the stop
 # (or at its TERM); PIDS, one a line, those of the jobs and programs the
@@ -73,21 +74,21 @@ lines_of() { wc -l 2> /dev/null < "$1" || echo 0; }
 cat > "$work/jobs.sh" <<EOF
 #!/usr/bin/env bash
 source "$here/tools/lib/stop-children.sh"
-leave() { sleep 60 & echo "\$!" >> "\$PIDS"; echo "\$BASHPID" > "\$ENDED"; exit 0; }
+leave() { sleep 1000 & echo "\$!" >> "\$PIDS"; echo "\$BASHPID" > "\$ENDED"; exit 0; }
 case \$CASE in
   before | reused) start_child sleep 0.5; echo "\$!" > "\$ENDED" ;;
-  at-term) start_child sleep 60; echo "\$!" > "\$ENDED" ;;
+  at-term) start_child sleep 1000; echo "\$!" > "\$ENDED" ;;
   left) start_child leave ;;
   left-run) run_child leave ;;
 esac
 # The test hands the ended job's pid out again first, and waits for the
 # next job's: anything that forked meanwhile would take the pid.
 [ "\$CASE" != reused ] || read -r _ < "\$GO"
-start_child sleep 60
+start_child sleep 1000
 echo "\$!" >> "\$PIDS"
 [ "\$CASE" != reused ] || echo "\$!" > "\$GO"
 if [ "\$CASE" = at-term ]; then
-  start_child bash -c 'trap "" TERM; sleep 60'
+  start_child bash -c 'trap "" TERM; sleep 1000'
   echo "\$!" >> "\$PIDS"
 fi
 wait
@@ -105,10 +106,7 @@ while IFS=';' read -r case lines when; do
   script=$!
   started=$lines
   [ "$when" != - ] || started=0
-  for ((i = 0; i < 100; ++i)); do
-    [ -s "$work/ended" ] && [ "$(lines_of "$work/pids")" -ge "$started" ] && break
-    sleep 0.1
-  done
+  wait_until jobs_started
   read -r ended 2> /dev/null < "$work/ended"
   if [ -z "${ended:-}" ] || [ "$(lines_of "$work/pids")" -lt "$started" ]; then
     fail "$what: the jobs never started"
@@ -121,7 +119,7 @@ while IFS=';' read -r case lines when; do
   unrelated=
   if [ "$when" = - ]; then
     # Until the script has reaped it, the ended job keeps its pid.
-    for ((i = 0; i < 100; ++i)); do [ -e "/proc/$ended" ] || break; sleep 0.1; done
+    wait_until test ! -e "/proc/$ended"
     # Nothing forks in the namespace from here until the script has started
     # its next job: both sides use builtins only.
     # (The script waits at the FIFO; had it ended, the test would wait there.)
@@ -167,7 +165,7 @@ touch "$work/build/libzandrel.so"
 cat > "$work/build/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 if mkdir "$PIDS.first" 2> /dev/null; then echo "$$" > "$PIDS.first/pid"; else trap '' TERM; fi
-sleep 120 &
+sleep 1000 &
 echo "$$ $!" >> "$PIDS"
 wait
 STUB
@@ -177,7 +175,7 @@ rm -rf -- "$work/pids" "$work/pids.first"
 PIDS=$work/pids "$work/tools/sweep-bad-input.py" --count 3 -j 3 --build "$work/build" --out "$work/sweep" \
   > "$work/stdout" 2> "$work/stderr" &
 sweep=$!
-for ((i = 0; i < 600; ++i)); do [ "$(wc -l 2> /dev/null < "$work/pids")" != 3 ] || break; sleep 0.1; done
+wait_until has_lines "$work/pids" 3
 if [ "$(wc -l 2> /dev/null < "$work/pids")" = 3 ]; then
   read -r ended < "$work/pids.first/pid"
   kill -TERM "$sweep"

@@ -12,8 +12,17 @@
 #   load and the number of processes to look through slow them; here each
 #   of the library's waits is made to take a second). The stop once counted
 #   rounds and KILLed after 50 of them: after 50 seconds and more here.
-#   The KILL must come within eight seconds of the test's TERM, the most the
-#   stop took on a loaded machine, with room for the slow rounds.
+#   The KILL must come five seconds after the test's TERM or later, and no
+#   later than controls timed in the same run allow, so that the load of
+#   the machine then delays the bound as it delays the stop: by the time a
+#   plain `sleep 5` started with the TERM woke, plus twice the slowest read
+#   of all of /proc made meanwhile (the stop reads it all before its own
+#   TERM, and again before the KILL, which that read's overrun delays), one
+#   slow round of the stop's and a second to spare. A plain sleep alone
+#   wakes on time where the reads take seconds. (A fixed eight seconds
+#   held on a quiet machine, and not at load 30 to 270, nor at load 40 with
+#   2,700 processes: the KILL came after 9 to 11.6 s, a read of all of /proc
+#   taking 0.8 to 4.3 s, while a plain `sleep 5` woke after 5.0 to 5.3.)
 #   So must a program that shrugs off TERM and stops itself again each time
 #   it is continued (the stop stops the jobs' groups and continues them).
 # - Each job's group is stopped at once, before the first read of all of
@@ -38,6 +47,8 @@ alive() {
   stat=${stat##*) }
   [ -n "$stat" ] && [ "${stat%% *}" != Z ]
 }
+# shellcheck disable=SC2317 # called through wait_until
+not_alive() { ! alive "$1"; }
 
 # The script. LEFT gets the pid of the process the stop must end (or
 # run_child wait for); READY, after run_child, whether that process ran on.
@@ -56,14 +67,15 @@ if [ -n "\${READS:-}" ]; then
 fi
 # With ORDER set, the script's first read of all of /proc adds to it the
 # state of the job's process then (T: stopped), once it is stopped or after
-# two seconds (a STOP takes effect when its process next runs).
+# a minute (a STOP takes effect when its process next runs, which a loaded
+# machine may put off).
 if [ -n "\${ORDER:-}" ]; then
   eval "stop_read_proc_whole() \$(declare -f stop_read_proc | tail -n +2)"
   stop_read_proc() {
     local stat= i
     if [ "\$BASHPID" = "\$\$" ] && [ ! -s "\$ORDER" ]; then
       read -r job < "\$LEFT"
-      for ((i = 0; i < 20; ++i)); do
+      for ((i = 0; i < 600; ++i)); do
         read -r -d '' stat < "/proc/\$job/stat" || :
         stat=\${stat##*) }
         [ "\${stat%% *}" != T ] || break
@@ -78,33 +90,55 @@ fi
 # program with the odd name running in its group.
 leave() { "\$ODD" "\$1" & echo "\$!" > "\$LEFT"; }
 case \$CASE in
-  start) start_child leave 60 ;;
-  run) run_child leave 60 ;;
+  start) start_child leave 1000 ;;
+  run) run_child leave 1000 ;;
   run-waits | run-reads)
     run_child leave "\${LASTS:-1}"
     read -r left < "\$LEFT"
     if alive "\$left"; then echo "ran on" > "\$READY"; else echo ended > "\$READY"; fi
     exit 0 ;;
-  elsewhere) start_child command sleep 60; echo "\$!" > "\$LEFT" ;;
-  stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 60' ;;
+  elsewhere) start_child command sleep 1000; echo "\$!" > "\$LEFT" ;;
+  stubborn) start_child bash -c 'trap "" TERM; echo "\$\$" > "\$LEFT"; exec sleep 1000' ;;
   restops) start_child bash -c 'trap "" TERM; trap "kill -STOP \$\$" CONT; echo "\$\$" > "\$LEFT"; while :; do sleep 0.1; done' ;;
-  stopped) start_child bash -c 'trap "echo term >> \"\$ORDER\"; exit" TERM; echo "\$\$" > "\$LEFT"; sleep 60 & wait' ;;
+  stopped) start_child bash -c 'trap "echo term >> \"\$ORDER\"; exit" TERM; echo "\$\$" > "\$LEFT"; sleep 1000 & wait' ;;
 esac
 wait
 EOF
 chmod +x "$work/jobs.sh"
 
-# ready FILE: until the script has written FILE (ten seconds at most), and
-# returns 1 when it has not.
+# ready FILE: until the script has written FILE, and returns 1 when it has
+# not by its end, or after hang_seconds.
 ready() {
-  local i
-  for ((i = 0; i < 100; ++i)); do
-    [ ! -s "$1" ] || return 0
-    alive "$script" || return 1
+  local end=$((SECONDS + hang_seconds))
+  until [ -s "$1" ]; do
+    if ! alive "$script" || [ "$SECONDS" -ge "$end" ]; then
+      [ -s "$1" ]
+      return
+    fi
     sleep 0.1
   done
-  return 1
 }
+
+# since_term: sets since to the tenths of a second since $term.
+since_term() { since=$(((${EPOCHREALTIME/[.,]/} - term) / 100000)); }
+# reads FILE: reads all of /proc as the stop does, again and again, and adds
+# to FILE how long each read took, in tenths of a second (rounded up).
+# Run in the background, a process of its own.
+reads() {
+  local began
+  # shellcheck source-path=SCRIPTDIR source=../../tools/lib/stop-children.sh
+  source "$here/tools/lib/stop-children.sh"
+  while :; do
+    stop_clock
+    began=$stop_now
+    stop_read_proc
+    stop_clock
+    echo $(((stop_now - began + 99999) / 100000)) >> "$1"
+    sleep 0.2
+  done
+}
+# tenths N: N tenths of a second as seconds.
+tenths() { echo "$(($1 / 10)).$(($1 % 10))"; }
 
 # said WHAT: fails when the script wrote to standard error anything but
 # bash's word that a job was ended by a signal.
@@ -115,9 +149,9 @@ said() {
 }
 
 # A program that shrugs off TERM, with the stop's rounds made slow: it must
-# be KILLed within eight seconds of the test's TERM (five seconds and a
-# round, with room to spare on a loaded machine), and not before five
-# seconds; the script ends then. The case; what its program does.
+# be KILLed five seconds after the test's TERM or later, and no later than
+# the controls allow; the script ends then. The case; what its program
+# does.
 while IFS=';' read -r case what; do
   what="$what, each round a second long"
   rm -f -- "$work/left" "$work/ready"
@@ -125,20 +159,36 @@ while IFS=';' read -r case what; do
   script=$!
   if ready "$work/left"; then
     read -r left < "$work/left"
-    start=${EPOCHREALTIME/[.,]/}
+    rm -f -- "$work/read-times"
+    term=${EPOCHREALTIME/[.,]/}
+    sleep 5 &
+    control=$!
+    reads "$work/read-times" &
+    reader=$!
     kill -TERM "$script"
-    for ((i = 0; i < 200; ++i)); do alive "$left" || break; sleep 0.1; done
-    killed=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-    for (( ; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-    ended=$(((${EPOCHREALTIME/[.,]/} - start) / 100000))
-    if alive "$left" || alive "$script"; then
-      fail "$what: still runs 20 seconds after the TERM"
+    killed='' woke='' ended=''
+    end=$((SECONDS + hang_seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
+      [ -n "$killed" ] || alive "$left" || { since_term; killed=$since; }
+      [ -n "$woke" ] || alive "$control" || { since_term; woke=$since; }
+      [ -n "$ended" ] || alive "$script" || { since_term; ended=$since; }
+      [ -z "$killed" ] || [ -z "$woke" ] || [ -z "$ended" ] || [ ! -s "$work/read-times" ] || break
+      sleep 0.1
+    done
+    kill "$reader"
+    wait "$control" "$reader"
+    slowest=$(sort -n "$work/read-times" 2> /dev/null | tail -n 1)
+    if [ -z "$killed" ] || [ -z "$ended" ] || [ -z "$woke" ] || [ -z "$slowest" ]; then
+      fail "$what: still runs $hang_seconds seconds after the TERM"
       kill -KILL "$left" "$script" 2> /dev/null
     else
-      echo "$what: KILLed $((killed / 10)).$((killed % 10)) s after the TERM, the script ended after $((ended / 10)).$((ended % 10)) s"
+      latest=$((woke + 2 * slowest + 20))
+      echo "$what: KILLed $(tenths "$killed") s after the TERM, the control woke after $(tenths "$woke") s," \
+        "a read of all of /proc took $(tenths "$slowest") s at most: at most $(tenths "$latest") s allowed;" \
+        "the script ended after $(tenths "$ended") s"
       # The stop's own TERM follows the test's.
       [ "$killed" -ge 50 ] || fail "$what: KILLed before five seconds"
-      [ "$killed" -le 80 ] || fail "$what: KILLed after more than eight seconds"
+      [ "$killed" -le "$latest" ] || fail "$what: KILLed after $(tenths "$killed") s, not by $(tenths "$latest") s"
     fi
     wait "$script"
     status=$?
@@ -163,9 +213,8 @@ script=$!
 if ready "$work/left"; then
   read -r left < "$work/left"
   kill -TERM "$script"
-  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  if alive "$script"; then
-    fail "$what: the script still runs 20 seconds after the TERM"
+  if ! wait_until not_alive "$script"; then
+    fail "$what: the script still runs $hang_seconds seconds after the TERM"
     kill -KILL "$script"
   fi
   wait "$script"
@@ -212,7 +261,7 @@ while IFS=';' read -r name case; do
   cp /bin/sleep "$work/odd/$name"
   outside=
   if [ "$case" = elsewhere ]; then
-    "$work/odd/$name" 60 &
+    "$work/odd/$name" 1000 &
     outside=$!
   fi
   CASE=$case ODD=$work/odd/$name LEFT=$work/left READY=$work/ready "$work/jobs.sh" 2> "$work/stderr" &
@@ -224,8 +273,7 @@ while IFS=';' read -r name case; do
   else
     kill -TERM "$script"
   fi
-  for ((i = 0; i < 200; ++i)); do alive "$script" || break; sleep 0.1; done
-  alive "$script" && { fail "$what: the script still runs 20 seconds on"; kill -KILL "$script"; }
+  wait_until not_alive "$script" || { fail "$what: the script still runs $hang_seconds seconds on"; kill -KILL "$script"; }
   wait "$script"
   status=$?
   expected=143

@@ -19,7 +19,7 @@ touch "$work/build/libzandrel.so"
 printf '#!/bin/sh\necho "return code 0" >&2\n' > "$work/build/zandrel-run"
 chmod +x "$work/build/zandrel-run"
 sweep() {
-  timeout 120 "$work/tools/sweep-bad-input.py" --count 2 -j 2 --keep --build "$work/build" --out "$work/out" \
+  timeout "$hang_seconds" "$work/tools/sweep-bad-input.py" --count 2 -j 2 --keep --build "$work/build" --out "$work/out" \
     > "$work/stdout" 2> "$work/stderr"
 }
 

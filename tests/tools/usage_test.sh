@@ -31,7 +31,7 @@ before=$(tree_of)
 run() {
   local script=$1
   shift
-  (cd "$box/cwd" && PATH="$box/stubs:$PATH" TMPDIR="$box/tmp" timeout 60 "$box/tools/$script" "$@" \
+  (cd "$box/cwd" && PATH="$box/stubs:$PATH" TMPDIR="$box/tmp" timeout "$hang_seconds" "$box/tools/$script" "$@" \
     > "$seen/stdout" 2> "$seen/stderr")
 }
 # Nothing built, installed, run or written.

@@ -8,6 +8,25 @@ trap 'rm -rf -- "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# A wait for what should come soon gives up only after hang_seconds by the
+# clock: such a bound catches a hang and nothing else, so it is far beyond
+# what the slowest machine under the heaviest load takes (other work beside
+# the tests once pushed the load to 270, and waits of 20 seconds ran out).
+# How long things take is for the benchmarks to say, never for a test.
+# A stand-in that runs until it is stopped sleeps 1000 seconds, well past
+# the bound: one that ended by itself within it would let a tool that waits
+# for it, instead of ending it, pass.
+hang_seconds=300
+# wait_until COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds (returns 0), or until hang_seconds have passed (returns 1).
+wait_until() {
+  local end=$((SECONDS + hang_seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
 # A stand-in at work starts a program of its own and writes a line "its pid
 # and that program's pid" into the file the test names; once every line the
 # test waits for is there, the signal goes to the tool, and afterwards none
@@ -21,27 +40,27 @@ running() {
   fields=${fields##*) }
   [ "${fields%% *}" != Z ]
 }
+not_running() { ! running "$1"; }
+
+# has_lines FILE N: whether FILE is there with N lines or more.
+has_lines() { [ -f "$1" ] && [ "$(wc -l < "$1")" -ge "$2" ]; }
 
 # signal_tool WHAT SIGNAL PIDS LINES COMMAND...: runs COMMAND (its output
 # into $work/stdout and $work/stderr) as a job of its own with the three
 # signals at their defaults, so that INT reaches it as from a terminal even
 # where the test itself runs with INT ignored; once PIDS holds LINES lines,
 # sends it SIGNAL and sets status to its exit status. When the lines never
-# come, or COMMAND has not ended 20 seconds after the signal (a script that
-# waits for what it started goes on with its next step), fails, ends the
-# job and returns 1.
+# come, or COMMAND has not ended hang_seconds after the signal (a script
+# that waits for what it started goes on with its next step), fails, ends
+# the job and returns 1.
 signal_tool() {
-  local what=$1 sig=$2 pids=$3 lines=$4 tool i
+  local what=$1 sig=$2 pids=$3 lines=$4 tool
   shift 4
   set -m
   env --default-signal=INT,TERM,HUP "$@" > "$work/stdout" 2> "$work/stderr" &
   tool=$!
   set +m
-  for ((i = 0; i < 600; ++i)); do
-    [ ! -f "$pids" ] || [ "$(wc -l < "$pids")" -lt "$lines" ] || break
-    sleep 0.1
-  done
-  if [ ! -f "$pids" ] || [ "$(wc -l < "$pids")" -lt "$lines" ]; then
+  if ! wait_until has_lines "$pids" "$lines"; then
     fail "$what: the stand-ins never started: $(tail -3 "$work/stderr")"
     kill -KILL -- "-$tool"
     wait "$tool"
@@ -49,9 +68,8 @@ signal_tool() {
     return 1
   fi
   kill -s "$sig" "$tool"
-  for ((i = 0; i < 200; ++i)); do running "$tool" || break; sleep 0.1; done
-  if running "$tool"; then
-    fail "$what: still runs 20 seconds after $sig"
+  if ! wait_until not_running "$tool"; then
+    fail "$what: still runs $hang_seconds seconds after $sig"
     kill -KILL -- "-$tool"
     wait "$tool"
     left_running "$what" "$pids"
@@ -79,15 +97,15 @@ left_running() {
 # name it writes: plant KIND PATH puts there a symbolic link (symlink) or a
 # hard link (hardlink) to $work/outside/file, or a FIFO (fifo), whose open
 # would wait for ever. check_planted WHAT KIND PATH REFUSED, after the tool
-# ran under `timeout 20` with exit status $status: it ended; a symbolic link
-# or a FIFO was refused (exit status REFUSED) and left there; a hard link (a
-# file the tool may have written) was at most replaced as a name, the run
-# going on (0) or refused; and the file outside is as it was, its bytes in
-# $outside_bytes. check_replaced WHAT KIND PATH EXPECTED, after a tool
-# that replaces what it finds as a name ran under `timeout` with exit
-# status $status: it ended with EXPECTED; nothing of what was planted is at
-# PATH, which holds nothing or a file of one link; and the file outside is
-# as it was, with no other name.
+# ran under `timeout "$hang_seconds"` with exit status $status: it ended; a
+# symbolic link or a FIFO was refused (exit status REFUSED) and left there;
+# a hard link (a file the tool may have written) was at most replaced as a
+# name, the run going on (0) or refused; and the file outside is as it was,
+# its bytes in $outside_bytes. check_replaced WHAT KIND PATH EXPECTED,
+# after a tool that replaces what it finds as a name ran under `timeout`
+# with exit status $status: it ended with EXPECTED; nothing of what was
+# planted is at PATH, which holds nothing or a file of one link; and the
+# file outside is as it was, with no other name.
 plant() {
   case $1 in
     symlink) ln -s "$work/outside/file" "$2" ;;
@@ -97,7 +115,7 @@ plant() {
 }
 check_planted() {
   local what=$1 kind=$2 path=$3 refused=$4
-  [ "$status" -ne 124 ] || fail "$what: still ran after 20 seconds"
+  [ "$status" -ne 124 ] || fail "$what: still ran after $hang_seconds seconds"
   if [ "$kind" = hardlink ]; then
     [ "$status" -eq 0 ] || [ "$status" -eq "$refused" ] || fail "$what: status $status: $(cat "$work/stderr")"
   else
@@ -108,7 +126,7 @@ check_planted() {
 }
 check_replaced() {
   local what=$1 kind=$2 path=$3 expected=$4
-  [ "$status" -ne 124 ] || fail "$what: still ran at its time limit"
+  [ "$status" -ne 124 ] || fail "$what: still ran after $hang_seconds seconds"
   [ "$status" -eq "$expected" ] || fail "$what: status $status, not $expected: $(cat "$work/stderr")"
   if [ -L "$path" ] || [ -p "$path" ] || { [ -f "$path" ] && [ "$(stat -c %h -- "$path")" -ne 1 ]; }; then
     fail "$what: the $kind is still there"
