@@ -132,14 +132,15 @@ static void setting_not_a_number(options *o, zdl_table *handle, io_table_info *i
     log_message(o->request->error_handler, MSG_SETTING_NOT_A_NUMBER, MSG_WARNING, {key, shown.text, info->row});
 }
 
+/* The name a setting's rows are noted under. */
+static void setting_row_name(char *name, size_t size, const char *key) { xpsstr(name, size, "SPEC_NM %s", key); }
+
 /* A key given in several rows with other values is settled as the reader
  * always has (the last row that set the field counts; for MAX_TIME_OPTIMIZE
  * the first usable one), and the planner hears of it. A row that set
- * nothing (an integer that does not convert) is no value in force. Rows
+ * nothing (a value that is no number of its kind) is no value in force. Rows
  * are compared by the value they set, not by its text: '.02' and '0.02'
  * set one gap. */
-static void setting_row_name(char *name, size_t size, const char *key) { xpsstr(name, size, "SPEC_NM %s", key); }
-
 static void note_setting(io_table_info *info, const char *key, const char *value, int counts, int only_if_known)
 {
     char name[64];
