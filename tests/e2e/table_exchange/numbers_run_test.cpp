@@ -290,12 +290,20 @@ TEST(NumbersRun, ASettingValueLongerThanItIsReadIsNoNumber)
 // given", undoing the good row above it (UNDER_PENALTY_FACTOR '10' then
 // 'abc' planned with the default factor), and a refused MAX_TIME_OPTIMIZE
 // after a usable one went unnamed. Each case plans, and says everything but
-// 364, as the library with its good row alone.
+// 364, as the library with its good row alone. The request's factors are
+// left empty, so that the settings' factors are the ones in force; where
+// the good value plans otherwise than no row of the key, that is checked
+// first, so that a good row undone shows in the plan, not only in the
+// messages.
 TEST(NumbersRun, ARefusedSettingRowLeavesTheGoodRowOfItsKeyInForce)
 {
     const std::string long_value = "'1" + std::string(101, '0') + "'";  // 102 bytes
     auto rows = [](const char *extras, const std::string &key, const std::vector<std::string> &values) {
-        std::string sql = example_with(extras) + "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = '" + key + "';";
+        std::string sql = example_with(extras) +
+                          "UPDATE REQUEST SET MISMATCH_PENALTY_FACTOR = NULL, HANDLING_COST_FACTOR = NULL, "
+                          "OVER_PENALTY_FACTOR = NULL, UNDER_PENALTY_FACTOR = NULL;"
+                          "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM = '" +
+                          key + "';";
         for (const std::string &v : values) sql += "INSERT INTO GLOBAL_SETTING VALUES ('" + key + "', " + v + ");";
         return sql;
     };
@@ -305,27 +313,34 @@ TEST(NumbersRun, ARefusedSettingRowLeavesTheGoodRowOfItsKeyInForce)
         const char *key;
         const char *good;
         std::vector<std::string> typed;  // the good value among refused ones
+        bool moves_plan;                 // the good value plans otherwise than no row
     };
     const Case cases[] = {
-        {"under_abc", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'abc'"}},
-        {"under_long", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", long_value}},
-        {"under_nul", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'10' || char(0)"}},
-        {"under_abc_first", "", "UNDER_PENALTY_FACTOR", "'10'", {"'abc'", "'10'"}},
-        {"handling_abc", "", "HANDLING_COST_FACTOR", "'4'", {"'4'", "'abc'"}},
-        {"gap_abc", "", "MAX_OPT_GAP", "'0.3'", {"'0.3'", "'abc'"}},
-        {"threshold_abc", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.5'", {"'0.5'", "'abc'"}},
-        {"threshold_long_first", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.5'", {long_value, "'0.5'"}},
-        {"time_abc", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", "'abc'"}},
-        {"time_long", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", long_value, "'abc'"}},
-        {"time_abc_first", "", "MAX_TIME_OPTIMIZE", "'5'", {"'abc'", "'5'"}},
-        {"mismatch_abc", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'2'", "'abc'"}},
-        {"mismatch_abc_first", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'abc'", "'2'"}},
-        {"messages_long", "", "NUM_OF_MESSAGES_PER_TYPE", "'3'", {"'3'", long_value}},
+        {"under_abc", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'abc'"}, true},
+        {"under_long", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", long_value}, true},
+        {"under_nul", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'10' || char(0)"}, true},
+        {"under_inf", "", "UNDER_PENALTY_FACTOR", "'10'", {"'10'", "'inf'"}, true},
+        {"under_abc_first", "", "UNDER_PENALTY_FACTOR", "'10'", {"'abc'", "'10'"}, true},
+        {"handling_abc", "", "HANDLING_COST_FACTOR", "'4'", {"'4'", "'abc'"}, true},
+        {"over_nan_first", "", "OVER_PENALTY_FACTOR", "'3'", {"'nan'", "'3'"}, true},
+        {"gap_abc", "", "MAX_OPT_GAP", "'0.3'", {"'0.3'", "'abc'"}, false},
+        {"threshold_abc", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.9'", {"'0.9'", "'abc'"}, true},
+        {"threshold_long_first", "r", "PACK_INCLUDE_SKU_THRESHOLD", "'0.9'", {long_value, "'0.9'"}, true},
+        {"time_abc", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", "'abc'"}, false},
+        {"time_long", "", "MAX_TIME_OPTIMIZE", "'5'", {"'5'", long_value, "'abc'"}, false},
+        {"time_abc_first", "", "MAX_TIME_OPTIMIZE", "'5'", {"'abc'", "'5'"}, false},
+        {"mismatch_abc", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'2'", "'abc'"}, false},
+        {"mismatch_abc_first", "", "MISMATCH_RATE_DEFAULT", "'2'", {"'abc'", "'2'"}, false},
+        {"messages_long", "", "NUM_OF_MESSAGES_PER_TYPE", "'3'", {"'3'", long_value}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LibraryRun typed = run_case(std::string("refused_") + c.name, rows(c.extras, c.key, c.typed));
         LibraryRun as = run_case(std::string("refused_as_") + c.name, rows(c.extras, c.key, {c.good}));
+        if (c.moves_plan) {
+            LibraryRun none = run_case(std::string("refused_none_") + c.name, rows(c.extras, c.key, {}));
+            ASSERT_NE(plan_rows(as.lib), plan_rows(none.lib)) << "the good value plans as no row of its key";
+        }
         // 364 is a warning: the run ends with at least 4.
         EXPECT_EQ(typed.result.rc, std::max(as.result.rc, 4)) << typed.result.joined();
         const size_t refused = c.typed.size() - 1;
