@@ -12,8 +12,11 @@
 # time limit starts. So no file there is ever opened: each case is made and
 # run in a folder of its own inside a new stage folder
 # (ZDL_OUT/.compare-plans.XXXXXX, removed at the end), and once it has
-# ended that folder is renamed to ZDL_OUT/CASE, replacing whatever stood
-# there as a name (new-files.sh).
+# ended that folder is renamed to ZDL_OUT/CASE, replacing a link, a FIFO
+# or a file there as a name (new-files.sh). An earlier folder there may
+# hold a planner's notes beside the tables: it is replaced only when it is
+# this tool's, marked so and holding nothing else; else the case is refused
+# and the folder left whole.
 set -euo pipefail
 # Each case runs as a job of its own; INT, TERM or HUP ends them all, and
 # the runs they started, before the script ends.
@@ -45,20 +48,28 @@ Environment: ZDL_GENLIB the zandrel-genlib that makes the libraries
 and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
 before a run is cut (default 300); JOBS cases run at once (default 1).
 Each case is made and run in ZDL_OUT/.compare-plans.XXXXXX (removed at the
-end) and renamed to ZDL_OUT/CASE once it has ended: whatever stood there
-(an earlier run's folder, a link, a FIFO) is replaced as a name, never
-written through; a case that did not end leaves it as it was. A ZDL_OUT
-that is no folder is refused (exit status 3).
+end) and renamed to ZDL_OUT/CASE once it has ended: a link, a FIFO or a file
+there is replaced as a name, never written through; a case that did not end
+leaves it as it was. An earlier folder there is replaced only when it holds
+the mark .made-by-compare-plans this tool leaves in each case's folder and
+nothing but what it writes there (input.db, library.log, library.failed,
+result; a.log, a.failed, a.timeout, a.db and its -journal, and the tables
+in a/, RES_* and rc, as for b, a2 and b2); else the case is refused, the
+folder left whole. A folder an earlier version made lacks the mark: remove
+it, and the case is made there again. A ZDL_OUT that is no folder is
+refused (exit status 3).
 Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies",
 "TIMEOUT", "FAILED" (a run gave no result: it did not start, could not load
 its module, ended without a return code, or with an exit status that is not
 its return code's, as "exit status 1 with return code 0"; what the runner
-said follows) or "NO LIBRARY" (the library could not be made; what the
-maker said follows), then the counts.
+said follows), "NO LIBRARY" (the library could not be made; what the maker
+said follows) or "REFUSED" (ZDL_OUT/CASE is a folder this tool may not
+replace: what in it is not the tool's, then the line the case ended with,
+which is not kept), then the counts.
 INT, TERM or HUP ends the runs (and what they started); the folder stays.
-Exit status: 0 every compared case the same; 1 a case differs, timed out
-or gave no result; 3 usage, or a missing program; 128 + N when signal N
-(INT, TERM, HUP) stopped it.
+Exit status: 0 every compared case the same; 1 a case differs, timed out,
+gave no result or was refused; 3 usage, or a missing program; 128 + N
+when signal N (INT, TERM, HUP) stopped it.
 USAGE
 }
 bad_usage() { echo "compare-plans.sh: $*" >&2; usage >&2; exit 3; }
@@ -269,14 +280,27 @@ run_name() {  # TAG
     esac
 }
 
+# The mark of a case's folder this tool made (new-files.sh), and the names
+# it writes there: an earlier folder holding anything else is not replaced.
+# A run cut by its time limit may leave its copy's journal.
+case_mark=.made-by-compare-plans
+case_entry_is_own() {  # ENTRY: "x", "x/" (a folder) or "x/y"
+    [[ $1 =~ ^(input\.db|library\.(log|failed)|result|(a|b|a2|b2)(\.(log|failed|timeout)|\.db(-journal|-wal|-shm)?|/|/RES_[^/]*|/rc)?)$ ]]
+}
+
 # case_done NAME LINE: the case has ended with LINE: LINE goes into its
 # folder's result, the folder in place of ZDL_OUT/NAME, LINE into the
-# stage's list of this run's results and on standard output.
+# stage's list of this run's results and on standard output. When the
+# folder there is not the tool's, the case is refused instead, named with
+# what is not, and the case's own line follows.
 case_done() {
+    local line=$2 why
     printf '%s\n' "$2" >"$stage/$1/result"
-    put_in_place "$stage/$1" "$out/$1"
-    printf '%s\n' "$2" >"$stage/.results/$1"
-    printf '%s\n' "$2"
+    if ! why=$(put_folder_in_place "$stage/$1" "$out/$1" "$case_mark" case_entry_is_own); then
+        line="REFUSED  $1: $out/$1 $why; left as it was, and this run's folder not kept: $2"
+    fi
+    printf '%s\n' "$line" >"$stage/.results/$1"
+    printf '%s\n' "$line"
 }
 
 run_case() {  # CASE

@@ -7,6 +7,12 @@
 # made and run in a new folder beside them (examples/.example.XXXXXX,
 # removed at the end) and renamed over its name only once its run gave a
 # result (new-files.sh): whatever stood there is replaced as a name.
+# SQLite finds a library's journal by the library's name: a journal or
+# write-ahead log that a killed writer left beside the name would be rolled
+# into the new library at its next open, which would then read with the
+# earlier library's pages (a plan no run made, that passes an integrity
+# check). Such a file is not this tool's to remove, so its name is refused
+# (name_refused).
 set -euo pipefail
 # INT, TERM or HUP ends the build or the run going on (run_child) and what
 # it started before the script ends.
@@ -40,15 +46,58 @@ module, died by a signal, or ended without its "return code" line or with
 an exit status that is not its return code's: 0 for 0, 1 for 1-999, 2 for
 1000 and above) is named on standard error with how it ended and what it
 said, and its tables, as the schema left them, are not shown.
-Exit status: 3 when a run gave no result; else that of the first
-zandrel-run that did not end with 0 (1 warnings, 2 stopped), else 0;
-non-zero when the build failed; 128 + N when signal N (INT, TERM, HUP)
+A library's name is refused before anything is built or run, and again
+just before the library is put there, when a folder stands there or a
+journal, a write-ahead log or its index (NAME-journal, NAME-wal, NAME-shm:
+a link or a FIFO counts too) stands beside it: a writer that was killed
+left it, or one is at work, and a new library put at NAME would be read
+with its pages. Let the writer end, or read the old library once with
+sqlite3 (which rolls its journal back into it), or remove the file; the
+tool never removes it.
+Exit status: 3 when a run gave no result; 4 when a library's name was
+refused (nothing built or run, or no run after it); else that of the
+first zandrel-run that did not end with 0 (1 warnings, 2 stopped), else
+0; non-zero when the build failed; 128 + N when signal N (INT, TERM, HUP)
 stopped it.
 USAGE
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then usage; exit 0; fi
 if [ $# -gt 0 ]; then echo "example.sh: takes no arguments, not: $*" >&2; usage >&2; exit 2; fi
 cd "$(dirname "$0")/.."
+
+# name_refused LIB: says why a new library may not be put at LIB, if so:
+# a folder there (the rename would fail after the run), or a journal, a
+# write-ahead log or its index beside it, as a name (a link or a FIFO
+# there is never followed or opened).
+name_refused() {
+  local side
+  if [ -d "$1" ] && [ ! -L "$1" ]; then
+    echo "$1 is a folder, not a library; move it away"
+    return 0
+  fi
+  for side in -journal -wal -shm; do
+    if [ -e "$1$side" ] || [ -L "$1$side" ]; then
+      echo "$1$side exists: a writer of $1 is at work or was killed, and a new library put at $1" \
+        "would be read with its pages; let the writer end, or read the old library once with sqlite3" \
+        "(sqlite3 $1 'PRAGMA integrity_check' rolls a journal back into it), or remove $1$side"
+      return 0
+    fi
+  done
+  return 1
+}
+libs=(examples/example.db examples/example_profiles.db examples/example_rec.db)
+refused=0
+for lib in "${libs[@]}"; do
+  if why=$(name_refused "$lib"); then
+    echo "example.sh: $why" >&2
+    refused=1
+  fi
+done
+if [ "$refused" -eq 1 ]; then
+  echo "example.sh: nothing was built or run" >&2
+  exit 4
+fi
+
 # The first build takes a few minutes; ninja shows its progress.
 run_child tools/build.sh
 
@@ -95,6 +144,18 @@ run_example() {
   cat -- "$work/err" >&2
 }
 
+# put_lib NEW LIB: puts the library NEW at LIB, after its name is looked
+# at again: a writer may have begun on the old library during the build
+# or the run.
+put_lib() {
+  local why
+  if why=$(name_refused "$2"); then
+    echo "example.sh: $why; the new library was not put there, and no later request is run" >&2
+    exit 4
+  fi
+  put_in_place "$1" "$2"
+}
+
 # gave_result WHAT: whether the run just made gave a result (run-result.sh);
 # one that did not left its library's tables as the schema made them,
 # empty. Says so when not.
@@ -117,7 +178,7 @@ code=$ran
 echo "(the run's trace is in $log)"
 echo
 if gave_result "first example request (OPT)"; then
-  put_in_place "$stage/example.db" "$lib"
+  put_lib "$stage/example.db" "$lib"
   echo "DC orders (per DC, pack and delivery: outers shipped unopened, and inners shipped from opened outers):"
   sqlite3 -header -column "$lib" "
     SELECT $(whole q.DELIVERY_ID) AS DELIVERY, q.GEO_ID AS DC, q.PACK_ID AS PACK,
@@ -158,7 +219,7 @@ make_lib "$plib" examples/example_request.sql examples/example_profiles.sql
 run_example prof="$stage/example_profiles.db" 'PROC ZANDREL LIB=prof;'
 pcode=$ran
 if gave_result "profile request (LKD)"; then
-  put_in_place "$stage/example_profiles.db" "$plib"
+  put_lib "$stage/example_profiles.db" "$plib"
   echo
   echo "RES_PROD_GEO_PROFILE (delivery 1):"
   sqlite3 -header -column "$plib" "
@@ -183,7 +244,7 @@ make_lib "$rlib" examples/example_request.sql examples/example_rec.sql
 run_example rec="$stage/example_rec.db" 'PROC ZANDREL LIB=rec;'
 rcode=$ran
 if gave_result "recommending request (RECO)"; then
-  put_in_place "$stage/example_rec.db" "$rlib"
+  put_lib "$stage/example_rec.db" "$rlib"
   echo
   echo "Recommended packs (SKU: units per inner; inners per outer):"
   sqlite3 -header -column "$rlib" "

@@ -2,7 +2,8 @@
 # tools/compare-plans.sh passes a case only when both runs gave a result: a
 # run that could not load its module, died by a signal or ended without a
 # return code fails its case, named with what the runner said, counted, and
-# the script fails; so does a library that could not be made.
+# the script fails; so does a library that could not be made, and a case
+# whose earlier folder in a kept ZDL_OUT holds what the tool did not write.
 # The builds are stand-ins: zandrel-run in folders a/ and b/ does what
 # RUN_a or RUN_b says, and zandrel-genlib what GENLIB says.
 set -uo pipefail
@@ -126,6 +127,66 @@ for kind in symlink fifo hardlink folder; do
     fail "$what: no result in the case's folder"
   [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
 done
+# An earlier case's folder in a kept ZDL_OUT is replaced only when it is the
+# tool's: marked so, and holding nothing but what the tool writes there.
+# Anything else (a planner's notes beside the tables or among them, a
+# folder of theirs, a link of theirs, the journal of a writer of the kept
+# library) or a folder without the mark (an earlier version's) refuses the
+# case, named with it and counted, and the folder is left whole. What the
+# tool writes there (a cut run's journal too) is replaced: "same".
+# What is done in the folder after the first run | the words the refusal
+# names it with ('-': the folder is replaced).
+snapshot() {  # DIR: each name's kind, inode, size and time, each file's sum
+  (cd "$1" && find . -printf '%p %y %i %s %T@\n' | LC_ALL=C sort && find . -type f -exec cksum {} + | LC_ALL=C sort)
+}
+case_dir=$work/out/opt-none-s0
+while IFS='|' read -r change named; do
+  what="an earlier case's folder, then: $change"
+  rm -rf -- "$work/out" "$work/outside"
+  mkdir -p "$work/outside"
+  echo "the planner's notes" > "$work/outside/file"
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > /dev/null 2>&1 ||
+    fail "$what: the first run: status $?"
+  (cd "$case_dir" && eval "$change") || fail "$what: could not be done"
+  before=$(snapshot "$case_dir")
+  inode=$(stat -c %i -- "$case_dir")
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$named" = - ]; then
+    [ "$status" -eq 0 ] && grep -qx 'same     opt-none-s0' "$work/stdout" && ! grep -q REFUSED "$work/stdout" ||
+      fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
+    [ "$(stat -c %i -- "$case_dir")" != "$inode" ] && grep -qx 'same     opt-none-s0' "$case_dir/result" ||
+      fail "$what: the earlier folder not replaced: $(ls -A "$case_dir")"
+    [ ! -e "$case_dir/a.db-journal" ] || fail "$what: the cut run's journal is still there"
+  else
+    if [ "$status" -eq 1 ] && grep -q "0 same, .* 1 gave no result" "$work/stdout" &&
+      grep -F "REFUSED  opt-none-s0: $case_dir " "$work/stdout" > "$work/refused"; then
+      for word in $named; do
+        grep -qF -- "$word" "$work/refused" || fail "$what: '$word' not named: $(cat "$work/stdout")"
+      done
+    else
+      fail "$what: status $status, not refused: $(cat "$work/stdout" "$work/stderr")"
+    fi
+    [ "$(snapshot "$case_dir")" = "$before" ] || fail "$what: the folder changed: $(diff <(echo "$before") <(snapshot "$case_dir"))"
+  fi
+  [ "$(cat "$work/outside/file")" = "the planner's notes" ] || fail "$what: the file outside changed"
+  [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
+done <<'CASES'
+:|-
+touch a.db-journal b2.db-wal a2.timeout && rm a/rc && ln -s ../../outside/file a/rc|-
+echo "DC minimums to check with the buyer" > notes.txt|(notes.txt)
+echo "why this table differs" > a/notes.txt|(a/notes.txt)
+mkdir drafts && echo draft > drafts/plan.txt|(drafts/)
+mkdir a/RES_STUB2|(a/RES_STUB2)
+ln -s ../outside/file notes.txt|(notes.txt)
+mkfifo b/notes|(b/notes)
+echo "a writer killed" > input.db-journal|(input.db-journal)
+touch library.txt result.txt a.db.bak|library.txt a.db.bak result.txt
+rm .made-by-compare-plans|lacks .made-by-compare-plans
+rm -r ./* .made-by-compare-plans|lacks .made-by-compare-plans
+CASES
+
 # A ZDL_OUT that is no folder is refused before anything runs.
 echo "a planner's notes" > "$work/notes"
 ZDL_GENLIB=$work/genlib ZDL_OUT=$work/notes "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \

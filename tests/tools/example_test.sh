@@ -2,7 +2,9 @@
 # tools/example.sh names a run that gave no result (a runner that could not
 # load its module, died by a signal, or exited with 0 without its return
 # code), shows none of its tables (the schema's, empty) and ends with 3; and each run's trace goes to a log of
-# its own, never over a file already there.
+# its own, never over a file already there. A library's name with a folder
+# there or a journal beside it is refused (4) before anything is built or
+# run.
 # The script runs as a copy in a checkout of stand-ins: cmake and ninja on
 # PATH build nothing, and build/zandrel-run does what RUN_demo, RUN_prof or
 # RUN_rec says for the library of that name (ok ends as END_LINES and
@@ -18,14 +20,21 @@ cp -p "$here"/tools/*.sh "$tree/tools/"
 cp -pR "$here"/tools/lib "$tree/tools/"
 cp -p "$here"/db/schema.sql "$tree/db/"
 cp -p "$here"/examples/*.sql "$tree/examples/"
-printf '#!/bin/sh\n' > "$work/stubs/cmake"
-printf '#!/bin/sh\n' > "$work/stubs/ninja"
+# With CALLED set, the build's and the runner's stand-ins note each call
+# there.
+for program in cmake ninja; do
+  # shellcheck disable=SC2016 # $CALLED is the stand-in's to expand
+  printf '#!/bin/sh\n[ -z "$CALLED" ] || echo %s >> "$CALLED"\n' "$program" > "$work/stubs/$program"
+done
 cat > "$tree/build/zandrel-run" <<'STUB'
 #!/usr/bin/env bash
 name=${2%%=*}
 mode=RUN_$name
+[ -z "${CALLED:-}" ] || echo "zandrel-run $name" >> "$CALLED"
 case ${!mode:-ok} in
   ok) echo "the trace of $name"; printf '%b' "${END_LINES:-return code 0\n}" >&2; exit "${END_STATUS:-0}" ;;
+  # A writer begins on the earlier library while the run plans.
+  writer) echo "a writer" > examples/example.db-journal; echo "return code 0" >&2 ;;
   load) printf 'zandrel-run: cannot load module: libzandrel.so: cannot open shared object file\nusage: ...\n' >&2; exit 3 ;;
   crash) kill -SEGV $$ ;;
   mute) ;;
@@ -141,6 +150,77 @@ for kind in symlink fifo hardlink; do
     ! -name example_rec.db)
   [ -z "$left" ] || fail "$what: left in examples/: $left"
 done
+
+# A name a library may not be put at stops the script with 4 before it
+# builds or runs anything, named, and what stands there stays as it was: a
+# folder there, or beside it a journal (here one a writer killed while it
+# changed the earlier library's costs left: SQLite would roll it into the
+# new library at its next open, which would then read with the earlier
+# one's pages), a write-ahead log or its index, as a file, a link or a FIFO.
+# earlier_library: examples/example.db planned with other costs, and the
+# journal of a writer killed half-way through changing them back.
+# shellcheck disable=SC2317 # called by the cases below
+earlier_library() {
+  local lib=$tree/examples/example.db
+  sqlite3 "$lib" < "$tree/db/schema.sql" && sqlite3 "$lib" < "$tree/examples/example_request.sql" &&
+    sqlite3 "$lib" 'UPDATE REQUEST SET HANDLING_COST_FACTOR = 20' || return 1
+  # The shell's own word of the kill goes with what sqlite3 says.
+  { sqlite3 "$lib" <<'SQL'
+PRAGMA synchronous = OFF;
+BEGIN;
+UPDATE REQUEST SET HANDLING_COST_FACTOR = 1;
+.shell kill -KILL $PPID
+SQL
+  } > /dev/null 2>&1
+  [ -s "$lib-journal" ]
+}
+snapshot() {  # each name's kind, inode, size and time in examples/, each file's sum
+  (cd "$tree/examples" && find . -printf '%p %y %i %s %T@\n' | LC_ALL=C sort && find . -type f -exec cksum {} + | LC_ALL=C sort)
+}
+# What is put in examples/ | what the refusal names.
+while IFS='|' read -r change named; do
+  what="refused name: $change"
+  rm -rf -- "$tree/examples/"*.db* "$tree/examples/".example.* "$work/tmp" "$work/outside" "$work/called"
+  mkdir -p "$work/tmp" "$work/outside"
+  echo "the planner's notes" > "$work/outside/file"
+  (cd "$tree/examples" && eval "$change") || { fail "$what: could not be done"; continue; }
+  before=$(snapshot)
+  CALLED=$work/called TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout "$hang_seconds" "$tree/tools/example.sh" \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  [ "$status" -eq 4 ] || fail "$what: status $status, not 4: $(cat "$work/stderr")"
+  grep -qF -- "example.sh: $named" "$work/stderr" && grep -qx 'example.sh: nothing was built or run' "$work/stderr" ||
+    fail "$what: '$named' not named: $(cat "$work/stderr")"
+  [ ! -e "$work/called" ] || fail "$what: called $(tr '\n' ' ' < "$work/called")"
+  [ "$(snapshot)" = "$before" ] || fail "$what: examples/ changed: $(diff <(echo "$before") <(snapshot))"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "$what: left in TMPDIR: $(ls -A "$work/tmp")"
+  [ "$(cat "$work/outside/file")" = "the planner's notes" ] || fail "$what: the file outside changed"
+done <<'CASES'
+earlier_library|examples/example.db-journal exists
+earlier_library && touch example_rec.db-wal|examples/example_rec.db-wal exists
+echo "a planner's library" > example_rec.db && touch example_rec.db-wal|examples/example_rec.db-wal exists
+ln -s ../../outside/file example_profiles.db-journal|examples/example_profiles.db-journal exists
+ln -s ../../outside/missing example.db-wal|examples/example.db-wal exists
+mkfifo example.db-shm|examples/example.db-shm exists
+mkdir example_profiles.db && echo notes > example_profiles.db/notes.txt|examples/example_profiles.db is a folder
+CASES
+
+# A writer that begins on the earlier library while the new one is made and
+# run: its journal is found just before the rename, the new library is not
+# put there, nor is any later request run.
+rm -rf -- "$tree/examples/"*.db* "$work/tmp" "$work/called"
+mkdir -p "$work/tmp"
+echo "the earlier library" > "$tree/examples/example.db"
+RUN_demo=writer CALLED=$work/called TMPDIR=$work/tmp PATH="$work/stubs:$PATH" timeout "$hang_seconds" \
+  "$tree/tools/example.sh" > "$work/stdout" 2> "$work/stderr"
+status=$?
+[ "$status" -eq 4 ] && grep -qF 'examples/example.db-journal exists' "$work/stderr" &&
+  grep -qF 'the new library was not put there' "$work/stderr" ||
+  fail "a writer at work during the run: status $status: $(cat "$work/stderr")"
+[ "$(cat "$tree/examples/example.db")" = "the earlier library" ] && [ "$(cat "$tree/examples/example.db-journal")" = "a writer" ] ||
+  fail "a writer at work during the run: the earlier library or its journal changed"
+[ "$(grep -c zandrel-run "$work/called")" -eq 1 ] || fail "a writer at work during the run: ran $(tr '\n' ' ' < "$work/called")"
+[ -z "$(find "$tree/examples" -name '.example.*')" ] || fail "a writer at work during the run: a stage left in examples/"
 
 [ "$failures" -eq 0 ] && echo "example: all cases pass"
 exit "$failures"
