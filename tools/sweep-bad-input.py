@@ -271,6 +271,12 @@ def file_sha(path):
 # folders base/, cases/ and replay/ must be folders of the user's own:
 # anything else there (a link, a file, another user's folder) stops the
 # sweep before it runs anything.
+# The sweep removes only what it made. A folder at one of its files' names
+# is no file it wrote: it stops the sweep (status 2), left as it was. An
+# earlier case folder is replaced only when it holds nothing but what the
+# sweep writes in one (CASE_FILES, CASE_FOLDERS); a planner's notes kept
+# beside a case would be lost with it, so a folder holding anything else
+# is left whole and this run's files of the case are not kept.
 
 # The mask of the modes of what the sweep makes, read once (os.umask only
 # reads it by setting it, which no thread may see half done).
@@ -305,7 +311,8 @@ def _made_beside(path, made):
 
 
 def _remove(path):
-    """Removes path as a name: a folder (not a link to one) with all in it."""
+    """Removes path, which the sweep made, as a name: a folder (not a link
+    to one) with all in it."""
     try:
         if stat.S_ISDIR(os.lstat(path).st_mode):
             shutil.rmtree(path)
@@ -313,6 +320,19 @@ def _remove(path):
             os.unlink(path)
     except FileNotFoundError:
         pass
+
+
+def no_folder_at(name, made=None):
+    """Stops the sweep (status 2) when a folder stands at name, where the
+    sweep writes a file: it is not the sweep's to remove. made, a file the
+    sweep made to put there, is removed first."""
+    if os.path.lexists(name) and stat.S_ISDIR(os.lstat(name).st_mode):
+        if made is not None:
+            _remove(made)
+            _made_beside(made, False)
+        sys.stderr.write(f"sweep-bad-input.py: {name} is a folder, where the sweep writes a file; it is left as "
+                         f"it was: remove it or name another --out\n")
+        sys.exit(2)
 
 
 def dir_beside(name):
@@ -324,13 +344,102 @@ def dir_beside(name):
 
 
 def put_in_place(new, name):
-    """Renames new, made beside name, over name. A rename cannot put a
-    folder where anything stands, nor over a folder that holds something, so
-    what stands there then (an earlier case's folder) is removed first."""
-    if new.is_dir() or (os.path.lexists(name) and stat.S_ISDIR(os.lstat(name).st_mode)):
-        _remove(name)
+    """Renames the file new, made beside name, over name: what stood there
+    (a link, a file, a FIFO) is replaced as a name. A folder there stops
+    the sweep (no_folder_at)."""
+    no_folder_at(name, new)
     os.rename(new, name)
     _made_beside(new, False)
+
+
+# What the sweep writes in a case folder: the case's library (and the
+# journal the database engine leaves beside it when a run dies while it
+# writes), the run's log and outputs, the core a crashed run may dump in
+# its working folder, the case and its result; first-run/ and second/ hold
+# the run before the case's mutations and the --twice run.
+CASE_FILES = {"lib.db", "lib.db-journal", "lib.db-wal", "lib.db-shm", "log.txt", "stdout.txt", "stderr.txt",
+              "case.json", "case.sql", "result.json"}
+CASE_FOLDERS = {"first-run": {"log.txt", "stdout.txt", "stderr.txt"},
+                "second": {"lib.db", "lib.db-journal", "lib.db-wal", "lib.db-shm", "log.txt", "stdout.txt",
+                           "stderr.txt"}}
+CORE_FILE = re.compile(r"core(\.[0-9]+)?")
+
+
+def _is_dir(path):
+    return stat.S_ISDIR(os.lstat(path).st_mode)
+
+
+def foreign_names(folder):
+    """The names in an earlier case folder that the sweep does not write
+    there, as "notes.txt", "first-run/notes.txt", "drafts/". Nothing is
+    followed: a link under one of the sweep's names is replaced as a name,
+    and a folder under a name of one of its files is foreign."""
+    foreign = []
+    for entry in sorted(os.listdir(folder)):
+        path = folder / entry
+        try:
+            is_dir = _is_dir(path)
+        except FileNotFoundError:
+            continue
+        if is_dir and entry in CASE_FOLDERS:
+            for inner in sorted(os.listdir(path)):
+                try:
+                    inner_dir = _is_dir(path / inner)
+                except FileNotFoundError:
+                    continue
+                if inner_dir or not (inner in CASE_FOLDERS[entry] or CORE_FILE.fullmatch(inner)):
+                    foreign.append(f"{entry}/{inner}" + ("/" if inner_dir else ""))
+        elif is_dir or not (entry in CASE_FILES or entry in CASE_FOLDERS or CORE_FILE.fullmatch(entry)):
+            foreign.append(entry + ("/" if is_dir else ""))
+    return foreign
+
+
+def _clear_case_folder(folder):
+    """Removes from an earlier case folder, which foreign_names found to
+    hold only the sweep's names, those names, each as a name: unlink and
+    rmdir, never a whole tree, so that whatever came there since is kept
+    (and makes a later step fail)."""
+    for entry in os.listdir(folder):
+        path = folder / entry
+        if entry in CASE_FOLDERS and _is_dir(path):
+            for inner in os.listdir(path):
+                if inner in CASE_FOLDERS[entry] or CORE_FILE.fullmatch(inner):
+                    os.unlink(path / inner)
+            os.rmdir(path)
+        elif entry in CASE_FILES or entry in CASE_FOLDERS or CORE_FILE.fullmatch(entry):
+            os.unlink(path)
+
+
+def put_case_in_place(new, name):
+    """Renames the case folder new, made beside name, over name. A link, a
+    file or a FIFO there is replaced as a name; an earlier case folder only
+    when it holds nothing but what the sweep writes in one. Returns None,
+    or, when name is left as it was and new is not put there, the words
+    that say why."""
+    foreign = []
+    try:
+        if os.path.lexists(name):
+            if not _is_dir(name):
+                os.unlink(name)
+            else:
+                foreign = foreign_names(name)
+                if not foreign:
+                    _clear_case_folder(name)
+        if not foreign:
+            os.rename(new, name)
+            _made_beside(new, False)
+            return None
+    except OSError as e:
+        # Something came there while the earlier folder was cleared.
+        try:
+            foreign = foreign_names(name) if _is_dir(name) else []
+        except OSError:
+            foreign = []
+        if not foreign:
+            return f"{name} could not be replaced ({e.strerror}); this run's files of the case are not kept"
+    shown = ", ".join(foreign[:3]) + (f" and {len(foreign) - 3} more" if len(foreign) > 3 else "")
+    return (f"{name} holds {shown}, which the sweep did not write there: left as it was, and this run's files "
+            f"of the case are not kept")
 
 
 def write_new(name, text):
@@ -345,9 +454,13 @@ def write_new(name, text):
 
 
 def open_new(name):
-    """A new file at name, open for writing: whatever stood there is removed
-    as a name, and the open makes the file."""
-    _remove(name)
+    """A new file at name, open for writing: whatever stood there (a folder
+    stops the sweep) is removed as a name, and the open makes the file."""
+    no_folder_at(name)
+    try:
+        os.unlink(name)
+    except FileNotFoundError:
+        pass
     return os.fdopen(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o666), "w")
 
 
@@ -786,6 +899,70 @@ def run_statement(build, lib, log, stdout_path, stderr_path, statement, timeout)
         "cpu": round(usage.ru_utime + usage.ru_stime, 2),
         "maxrss_mb": usage.ru_maxrss // 1024,
     }
+
+
+# A run gave a result only when it ended as a run ends: it wrote a line
+# that is exactly "return code N" on standard error, N as the runner writes
+# a number (no sign, no leading zero, no blank around it; the last such
+# line counts), and exited with the runner's status for N: 0 for 0, 1 for
+# 1-999, 2 for 1000 and above (tools/lib/run-result.sh judges so too). Any
+# other run (a wrapper's "exit 1" after "return code 0", a crash after the
+# line) may have left the library's tables as they were, empty or an
+# earlier run's: read as a plan, they would pass or fail checks that say
+# nothing of this run.
+RETURN_CODE_LINE = re.compile(rb"return code (0|[1-9][0-9]{0,9})\n?")
+
+
+def run_return_code(path):
+    """N of the last line of the file that is exactly "return code N", or
+    None. Read line by line in bounded pieces: the file may be huge, and a
+    line that matches is short."""
+    rc = None
+    try:
+        with open(path, "rb") as f:
+            at_line_start = True
+            for piece in iter(lambda: f.readline(1 << 16), b""):
+                if at_line_start:
+                    m = RETURN_CODE_LINE.fullmatch(piece)
+                    if m:
+                        rc = int(m.group(1))
+                at_line_start = piece.endswith(b"\n")
+    except OSError:
+        pass
+    return rc
+
+
+def status_for(rc):
+    """The runner's exit status for return code rc."""
+    return 0 if rc == 0 else 1 if rc < 1000 else 2
+
+
+def gave_result(run, rc):
+    return rc is not None and not run["timed_out"] and run["exit"] == status_for(rc)
+
+
+def run_end(run, rc):
+    """How a run that gave no result ended, in run-result.sh's words:
+    "exit status 0, no return code", "exit status 1 with return code 0",
+    "exit status 139 (SIGSEGV) after its return code"."""
+    status = run["exit"]
+    if status < 0:
+        number = -status
+        name = signal.Signals(number).name if number in signal.Signals._value2member_map_ else f"SIG{number}"
+        how = f"exit status {128 + number} ({name})"
+    else:
+        how = f"exit status {status}"
+    if rc is None:
+        return how + ", no return code"
+    if status < 0:
+        return how + " after its return code"
+    return how + f" with return code {rc}"
+
+
+def end_class(run, rc):
+    """The finding class of a run that gave no result."""
+    return ("timeout" if run["timed_out"] else "signal" if run["exit"] < 0 else "no-rc" if rc is None
+            else "exit-status")
 
 
 def read_tail(path, limit=1 << 20):
@@ -1308,25 +1485,27 @@ def run_case(case, opts, final, base_path, keep):
 def run_case_in(case, opts, workdir, final, base_path, keep):
     lib = workdir / "lib.db"
     make_library(case, base_path, lib)
+    findings = Findings()
     first = None
+    first_gave = False
     if first_run_at(case) < len(case["sql"]):
         d = workdir / "first-run"
         d.mkdir(exist_ok=True)
-        run_statement(opts.build, lib, d / "log.txt", d / "stdout.txt", d / "stderr.txt", case["statement"],
-                      opts.timeout)
+        run0 = run_statement(opts.build, lib, d / "log.txt", d / "stdout.txt", d / "stderr.txt",
+                             case["statement"], opts.timeout)
+        rc0 = run_return_code(d / "stderr.txt")
+        first_gave = gave_result(run0, rc0)
+        if not first_gave:
+            # Its tables are no plan for the second run's to be held against.
+            findings.add(end_class(run0, rc0), "the first run: " + (
+                f"no end within {opts.timeout:g} s" if run0["timed_out"] else run_end(run0, rc0)))
         first = snapshot(lib)
         apply_sql(lib, case["sql"][first_run_at(case):])
     log, out, err = workdir / "log.txt", workdir / "stdout.txt", workdir / "stderr.txt"
     run = run_statement(opts.build, lib, log, out, err, case["statement"], opts.timeout)
     stderr = read_tail(err)
-    findings = Findings()
-
-    rc = None
-    for line in reversed(stderr.splitlines()):
-        m = re.match(r"return code (\d+)\s*$", line)
-        if m:
-            rc = int(m.group(1))
-            break
+    rc = run_return_code(err)
+    gave = gave_result(run, rc)
 
     san = sanitizer_signature(stderr)
     if san is None and scan_for(log, [b"runtime error:", b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer"]):
@@ -1344,36 +1523,34 @@ def run_case_in(case, opts, workdir, final, base_path, keep):
             reason = abort_reason(stderr)
             findings.add("signal", f"{name}" + (f": {reason}" if reason else ""))
     elif rc is None and not san:
-        findings.add("no-rc", f"exit status {run['exit']} without a return code line")
-    if rc is not None and not san and not run["timed_out"]:
-        expected = 0 if rc == 0 else 1 if rc < 1000 else 2
-        if run["exit"] != expected:
-            findings.add("exit-status", f"return code {rc} with exit status {run['exit']}")
+        findings.add("no-rc", run_end(run, rc))
+    if rc is not None and not san and not run["timed_out"] and not gave:
+        findings.add("exit-status", run_end(run, rc))
     # The module's own assertion ends the run through the fatal stop; it
     # names an internal inconsistency, whatever the input.
     line = find_line(log, b"Assertion failed:")
     if line:
         findings.add("assertion", re.sub(r"^.*?(Assertion failed:)", r"\1", line).strip()[:200])
 
+    # A run that gave no result is a finding above; its tables are no plan.
     data = {}
-    if not run["timed_out"]:
+    if gave:
         try:
             data = check_results(lib, case, rc, findings, first["messages"] if first else 0)
         except sqlite3.Error as e:
-            findings.add("no-rc" if rc is None else "null", f"result tables unreadable: {e}")
-    if (first is not None and rc is not None and rc >= 1000 and not run["timed_out"]
-            and not stale_tables_possible(case)):
+            findings.add("null", f"result tables unreadable: {e}")
+    if first_gave and gave and rc >= 1000 and not stale_tables_possible(case):
         check_mixed(first, snapshot(lib), findings)
 
     own = data.get("RES_MESSAGE", [])[first["messages"] if first else 0:]
     messages = sorted({int(r["MESSAGE_SK"]) for r in own if finite_number(r.get("MESSAGE_SK"))})
-    if case.get("mutation_count") == 0 and rc is not None and 1000 <= rc != 3000 and 567 not in messages:
+    if case.get("mutation_count") == 0 and gave and 1000 <= rc != 3000 and 567 not in messages:
         # The examples are valid libraries: a stop there, for options in
         # range, is a fault of its own (a stop on a time limit without any
         # plan is documented).
         findings.add("fatal-clean", f"rc {rc} on an unchanged library, messages {messages}")
 
-    if (opts.twice and not findings.items and first is None
+    if (opts.twice and gave and not findings.items and first is None
             and (case["code"] == 0 or case["type"] in ("PSS", "PLK", "LKD"))):
         fingerprint = result_fingerprint(lib)
         second_dir = workdir / "second"
@@ -1382,14 +1559,19 @@ def run_case_in(case, opts, workdir, final, base_path, keep):
         make_library(case, base_path, lib2)
         run2 = run_statement(opts.build, lib2, second_dir / "log.txt", second_dir / "stdout.txt",
                              second_dir / "stderr.txt", case["statement"], opts.timeout)
-        if not run2["timed_out"] and result_fingerprint(lib2) != fingerprint:
-            findings.add("nondeterministic", "two runs of the same library give different result tables")
+        rc2 = run_return_code(second_dir / "stderr.txt")
+        if not run2["timed_out"]:
+            if not gave_result(run2, rc2):
+                # Its tables are not compared: they are no plan.
+                findings.add(end_class(run2, rc2), f"the second run: {run_end(run2, rc2)}")
+            elif result_fingerprint(lib2) != fingerprint:
+                findings.add("nondeterministic", "two runs of the same library give different result tables")
         if not findings.items:
             shutil.rmtree(second_dir, ignore_errors=True)
 
     result = {
         "id": case["id"], "type": case["type"], "code": case["code"], "scenario": case["scenario"],
-        "rc": rc, "outcome": outcome(rc, findings), "messages": messages[:40],
+        "rc": rc, "outcome": outcome(rc, gave), "messages": messages[:40],
         "findings": [{"class": c, "signature": s, "detail": d[:600]} for c, s, d in findings.items], **run,
     }
     (workdir / "case.json").write_text(json.dumps(case, indent=1) + "\n")
@@ -1397,13 +1579,17 @@ def run_case_in(case, opts, workdir, final, base_path, keep):
     (workdir / "result.json").write_text(json.dumps(result, indent=1) + "\n")
     if findings.items or keep:
         trim_log(log)
-        put_in_place(workdir, final)
+        refused = put_case_in_place(workdir, final)
+        if refused:
+            result["refused"] = refused
     return result
 
 
-def outcome(rc, findings):
-    if rc is None:
-        return "no-rc"
+def outcome(rc, gave):
+    """A run that gave no result is counted as one: never as ok, warning or
+    fatal by a return code it may have written."""
+    if not gave:
+        return "no-result"
     return "ok" if rc == 0 else "warning" if rc < 1000 else "fatal"
 
 
@@ -1431,12 +1617,17 @@ def summarize(results, cases, out_dir, started, opts, stream=sys.stdout):
     lines = []
     lines.append(f"runs: {len(results)} in {time.monotonic() - started:.0f} s (seed {opts.seed}, -j{opts.jobs})")
     lines.append("outcome: " + ", ".join(
-        f"{k} {by_outcome.get(k, 0)}" for k in ("ok", "warning", "fatal", "no-rc")) +
-        "   (ok rc 0, warning rc 1-999, fatal rc >= 1000, no-rc: no return code line)")
+        f"{k} {by_outcome.get(k, 0)}" for k in ("ok", "warning", "fatal", "no-result")) +
+        "   (ok rc 0, warning rc 1-999, fatal rc >= 1000, each with its exit status 0, 1, 2; no-result: "
+        "no \"return code N\" line, another exit status, a signal or the timeout)")
     with_findings = sum(1 for r in results if r["findings"])
     lines.append(f"runs with findings: {with_findings}")
     lines.append("findings by class (runs): " + ", ".join(
         f"{c} {by_class.get(c, 0)}" for c in FINDING_CLASSES))
+    refused = [r["refused"] for r in results if r.get("refused")]
+    if refused:
+        lines.append(f"case folders not kept: {len(refused)}")
+        lines.extend(f"  {words}" for words in refused)
     if signatures:
         lines.append("")
         lines.append("distinct findings (class: signature - runs - smallest cases; "
@@ -1491,6 +1682,9 @@ def replay(opts):
         base_path = build_base(case["base"], base_dir)
         workdir = out_folder(opts.out / "replay") / case["id"]
         result = run_case(case, opts, workdir, base_path, keep=True)
+        if result.get("refused"):
+            sys.stderr.write(f"sweep-bad-input.py: {result['refused']}\n")
+            status = 1
         print(f"case {case['id']}: {case['type']}, code {case['code']}, scenario {case['scenario']}")
         for stmt in case["sql"]:
             print(f"  sql: {stmt if len(stmt) < 400 else stmt[:400] + ' ...'}")
@@ -1502,7 +1696,8 @@ def replay(opts):
             print(f"  FINDING {f['class']}: {f['signature']}" + (f"\n      {f['detail']}" if f["detail"] else ""))
         if not result["findings"]:
             print("  no finding")
-        print(f"  kept in {workdir} (lib.db, log.txt, stderr.txt, case.sql)")
+        if not result.get("refused"):
+            print(f"  kept in {workdir} (lib.db, log.txt, stderr.txt, case.sql)")
         if result["findings"]:
             status = 1
     return status
@@ -1545,10 +1740,21 @@ def main():
                                         "and renamed over it (runs.jsonl made new once what stood there is\n"
                                         "removed): whatever stood there (a link, a FIFO, an earlier one) is\n"
                                         "replaced as a name, never written through. --out, base/, cases/ and\n"
-                                        "replay/ must be folders of your own; others stop the sweep (status 2).\n"
+                                        "replay/ must be folders of your own (a link there is refused, not\n"
+                                        "followed); others stop the sweep (status 2), and so does a folder at the\n"
+                                        "name of a file it writes. An earlier cases/ID/ or replay/ID/ is replaced\n"
+                                        "only when it holds nothing but what the sweep writes there (lib.db and\n"
+                                        "its journal, log.txt, stdout.txt, stderr.txt, case.json, case.sql,\n"
+                                        "result.json, core files, first-run/ and second/ with their files); one\n"
+                                        "that holds anything else (a planner's notes.txt) is left whole, named\n"
+                                        "with what it holds, and the run's new files of the case are not kept.\n"
+                                        "A run that gave no result (no line \"return code N\" on standard error,\n"
+                                        "or an exit status other than 0 for N = 0, 1 for 1-999, 2 for 1000 and\n"
+                                        "above) is counted as no-result, never ok, and its tables are not checked.\n"
                                         "Exit status: 0 when the sweep ran (its findings are in the summary); with\n"
-                                        "--replay, 1 when a case still has a finding; 1 for a missing build or case;\n"
-                                        "2 usage, or an --out that is not your own folder; 128 + N when signal N\n"
+                                        "--replay, 1 when a case still has a finding; 1 when a case's folder was\n"
+                                        "not kept (above), or for a missing build or case; 2 usage, an --out that\n"
+                                        "is not your own folder, or a folder at a file's name; 128 + N when signal N\n"
                                         "(INT, TERM, HUP) stopped it, after it ended the runs it started (TERM,\n"
                                         "then KILL after five seconds).\n\n"
                                         "Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
@@ -1577,6 +1783,9 @@ def main():
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(sig, stop_children)
     opts.build = opts.build.resolve()
+    # --out as given, before anything runs: resolved first, a link there
+    # would be followed, and the sweep would write wherever it leads.
+    out_folder(opts.out)
     opts.out = opts.out.resolve()
 
     if opts.make_build:
@@ -1601,6 +1810,8 @@ def main():
 
     out_folder(opts.out / "cases")
     runs_path = opts.out / "runs.jsonl"
+    for name in ("summary.txt", "findings.txt"):
+        no_folder_at(opts.out / name)
     started = time.monotonic()
     results = []
     lock = threading.Lock()
@@ -1613,7 +1824,7 @@ def main():
                 r = future.result()
             except Exception as e:  # a fault of the sweep itself, not of the run
                 r = {"id": case["id"], "type": case["type"], "code": case["code"], "scenario": case["scenario"],
-                     "rc": None, "outcome": "no-rc", "messages": [], "exit": None, "cpu": 0, "wall": 0,
+                     "rc": None, "outcome": "no-result", "messages": [], "exit": None, "cpu": 0, "wall": 0,
                      "findings": [{"class": "no-rc", "signature": f"sweep error: {e!r}", "detail": ""}]}
             r["mutation_count"] = case["mutation_count"]
             r["statement"] = case["statement"]
@@ -1630,7 +1841,10 @@ def main():
     summarize(results, {c["id"]: c for c in cases}, opts.out, started, opts)
     print(f"cases with findings are in {opts.out / 'cases'} (all of them in findings.txt); "
           f"every run in {runs_path}")
-    return 0
+    refused = [r["refused"] for r in results if r.get("refused")]
+    for words in refused:
+        sys.stderr.write(f"sweep-bad-input.py: {words}\n")
+    return 1 if refused else 0
 
 
 if __name__ == "__main__":

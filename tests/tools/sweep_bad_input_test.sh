@@ -2,8 +2,12 @@
 # tools/sweep-bad-input.py writes under --out, which is kept from sweep to
 # sweep: a link, a hard link or a FIFO under a name it writes there (its
 # lists, a base library, a kept case's files) is replaced as a name, never
-# written through or waited on, and the sweep goes on; a link at one of its
-# folders is refused (status 2) and the folder it leads to left as it was.
+# written through or waited on, and the sweep goes on; a link at --out or
+# at one of its folders is refused (status 2) and the folder it leads to
+# left as it was. It removes only what it made: an earlier case folder
+# that holds anything besides the sweep's own files is left whole and
+# named, and a folder where it writes a file stops it. A run that gave no
+# result is counted as one, and its tables are not checked as a plan.
 # The build is a stand-in whose zandrel-run ends as a run ends and plans
 # nothing.
 set -uo pipefail
@@ -53,6 +57,180 @@ for name in cases base; do
   [ "$status" -eq 2 ] || fail "a link at $name: status $status, not 2: $(tail -3 "$work/stderr")"
   [ -z "$(ls -A "$work/outside")" ] || fail "a link at $name: written into the folder outside"
 done
+
+# --out itself a link to a folder: refused, before it runs anything,
+# whether the folder it leads to is empty or an earlier --out.
+for earlier in no yes; do
+  what="--out a link to a folder (an earlier --out there: $earlier)"
+  rm -rf -- "$work/out" "$work/outside"
+  mkdir -p "$work/outside"
+  [ "$earlier" = no ] || mkdir "$work/outside/base" "$work/outside/cases"
+  ln -s "$work/outside" "$work/out"
+  sweep
+  status=$?
+  [ "$status" -eq 2 ] || fail "$what: status $status, not 2: $(tail -3 "$work/stderr")"
+  [ -z "$(find "$work/outside" -mindepth 1 ! -path "$work/outside/base" ! -path "$work/outside/cases")" ] ||
+    fail "$what: written through it: $(find "$work/outside")"
+done
+rm -f -- "$work/out"
+# A relative --out is taken from the folder the sweep runs in.
+(cd "$work" && timeout "$hang_seconds" "$work/tools/sweep-bad-input.py" --count 1 --build "$work/build" \
+  --out rel-out > "$work/stdout" 2> "$work/stderr")
+status=$?
+[ "$status" -eq 0 ] || fail "a relative --out: status $status: $(tail -3 "$work/stderr")"
+[ -f "$work/rel-out/summary.txt" ] || fail "a relative --out: no summary.txt in it"
+
+# A folder where the sweep writes a file is not its to remove: it stops
+# the sweep (status 2), the folder and what it holds left as they were.
+rm -rf -- "$work/out"
+sweep || fail "a folder at a file's name: the first sweep: status $?: $(tail -3 "$work/stderr")"
+for name in runs.jsonl summary.txt findings.txt "base/$(cd "$work/out/base" && ls | head -1)"; do
+  rm -f -- "$work/out/$name"
+  mkdir "$work/out/$name"
+  echo "the planner's notes" > "$work/out/$name/notes.txt"
+  sweep
+  status=$?
+  [ "$status" -eq 2 ] || fail "a folder at $name: status $status, not 2: $(tail -3 "$work/stderr")"
+  grep -q "the planner's notes" "$work/out/$name/notes.txt" 2>/dev/null || fail "a folder at $name: removed"
+  grep -qF "$work/out/$name" "$work/stderr" || fail "a folder at $name: not named: $(tail -3 "$work/stderr")"
+  rm -rf -- "${work:?}/out/$name"
+done
+
+# An earlier case folder (cases/ID, with --replay replay/ID) is replaced
+# when it holds only what the sweep writes there; anything else there (a
+# planner's notes) is the planner's: the folder is left whole and named
+# with what it holds, the run's new folder is not left beside it, and the
+# sweep ends with status 1. Each line: what is planted in the earlier
+# cases/s1-00000, and how the sweep names it.
+foreign_cases='notes.txt|notes.txt
+first-run/notes.txt|first-run/notes.txt
+second/drafts/notes.txt|second/drafts/
+drafts/notes.txt|drafts/
+lib.db/notes.txt|lib.db/'
+# What an earlier sweep may have left in a case folder besides what the
+# stand-in's runs leave.
+sweeps_own='lib.db-journal first-run/log.txt first-run/stderr.txt second/lib.db second/stdout.txt core'
+rm -rf -- "$work/out"
+while IFS='|' read -r plant shown; do
+  what="a kept case holding $plant"
+  sweep || fail "$what: the first sweep: status $?: $(tail -3 "$work/stderr")"
+  earlier=$work/out/cases/s1-00000
+  rm -f -- "$earlier/lib.db"
+  mkdir -p "$(dirname "$earlier/$plant")"
+  echo "the planner's notes" > "$earlier/$plant"
+  rm -rf -- "$work/before"
+  cp -a "$earlier" "$work/before"
+  mkdir -p "$work/out/cases/s1-00001/first-run" "$work/out/cases/s1-00001/second"
+  for name in $sweeps_own case.sql; do echo "an earlier sweep's" > "$work/out/cases/s1-00001/$name"; done
+  sweep
+  status=$?
+  [ "$status" -eq 1 ] || fail "$what: status $status, not 1: $(tail -3 "$work/stderr")"
+  diff -r "$work/before" "$earlier" > /dev/null ||
+    fail "$what: the folder changed: $(diff -r "$work/before" "$earlier" | head -5)"
+  grep -qF "$earlier holds $shown," "$work/stderr" || fail "$what: not named so: $(tail -3 "$work/stderr")"
+  grep -qF "$earlier holds $shown," "$work/out/summary.txt" || fail "$what: not in summary.txt"
+  if [ ! -f "$work/out/cases/s1-00001/case.json" ] || grep -rq "an earlier sweep's" "$work/out/cases/s1-00001"; then
+    fail "$what: the folder of the sweep's own files beside it was not replaced"
+  fi
+  [ -z "$(find "$work/out" -name '.*')" ] || fail "$what: left beside: $(find "$work/out" -name '.*')"
+  rm -rf -- "$earlier"
+done <<< "$foreign_cases"
+
+replay() {
+  timeout "$hang_seconds" "$work/tools/sweep-bad-input.py" --replay s1-00000 --build "$work/build" \
+    --out "$work/out" > "$work/stdout" 2> "$work/stderr"
+}
+rm -rf -- "$work/out"
+sweep || fail "replay: the sweep: status $?: $(tail -3 "$work/stderr")"
+replay || fail "replay: the first replay: status $?: $(tail -3 "$work/stderr")"
+earlier=$work/out/replay/s1-00000
+mkdir -p "$earlier/first-run" "$earlier/second"
+for name in $sweeps_own case.sql; do echo "an earlier sweep's" > "$earlier/$name"; done
+replay || fail "a replay over the sweep's own files: status $?: $(tail -3 "$work/stderr")"
+! grep -rq "an earlier sweep's" "$earlier" || fail "a replay over the sweep's own files: not replaced"
+echo "the planner's notes" > "$earlier/notes.txt"
+rm -rf -- "$work/before"
+cp -a "$earlier" "$work/before"
+replay
+status=$?
+[ "$status" -eq 1 ] || fail "a replay over a planner's notes: status $status, not 1: $(tail -3 "$work/stderr")"
+diff -r "$work/before" "$earlier" > /dev/null || fail "a replay over a planner's notes: the folder changed"
+grep -qF "$earlier holds notes.txt," "$work/stderr" ||
+  fail "a replay over a planner's notes: not named: $(tail -3 "$work/stderr")"
+[ -z "$(find "$work/out" -name '.*')" ] || fail "a replay over a planner's notes: left beside: $(find "$work/out" -name '.*')"
+
+# A run that gave no result is counted as one ("no-result"), never by the
+# return code it may have written, and its tables are not checked as a
+# plan. This stand-in leaves an infinite number in a result table, which a
+# run that gave a result is faulted for ("nonfinite"), and ends as a line
+# of run_endings says (END_LINES, END_STATUS); its first FIRST_CALLS calls
+# end as a run that gave "return code 0", and with NUMBER set each call
+# leaves the number of the call instead.
+mkdir -p "$work/build-ends"
+touch "$work/build-ends/libzandrel.so"
+cat > "$work/build-ends/zandrel-run" <<'STANDIN'
+#!/bin/sh
+# Called as --module M --lib sweep=LIB --log LOG STATEMENT.
+calls=$(($(cat "$CALLS" 2>/dev/null || echo 0) + 1))
+echo "$calls" > "$CALLS"
+python3 -c 'import sqlite3, sys
+con = sqlite3.connect(sys.argv[1])
+con.execute("CREATE TABLE IF NOT EXISTS RES_STANDIN (X REAL)")
+con.execute("INSERT INTO RES_STANDIN VALUES (?)", (float(sys.argv[2]),))
+con.commit()' "${4#sweep=}" "${NUMBER:+$calls}${NUMBER:-inf}" || exit 99
+if [ "$calls" -le "${FIRST_CALLS:-0}" ]; then
+  echo "return code 0" >&2
+  exit 0
+fi
+printf '%b' "$END_LINES" >&2
+exit "$END_STATUS"
+STANDIN
+chmod +x "$work/build-ends/zandrel-run"
+# sweep_ends ARGS...: one unchanged case through that stand-in; its result
+# as lines "outcome" and "class: signature" in $work/result.
+sweep_ends() {
+  rm -f -- "$work/calls"
+  CALLS=$work/calls timeout "$hang_seconds" "$work/tools/sweep-bad-input.py" --count 1 -j 1 --no-mutations \
+    --build "$work/build-ends" --out "$work/out" "$@" > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  python3 -c 'import json, sys
+r = json.loads(open(sys.argv[1]).readline())
+print(r["outcome"])
+for f in r["findings"]:
+    print(f["class"] + ": " + f["signature"])' "$work/out/runs.jsonl" > "$work/result" 2>&1
+}
+rm -rf -- "$work/out"
+while IFS='|' read -r lines end_status named; do
+  what="a run that ends with '$lines' and exit status $end_status"
+  END_LINES=$lines END_STATUS=$end_status sweep_ends
+  [ "$status" -eq 0 ] || fail "$what: status $status: $(tail -3 "$work/stderr")"
+  outcome=$(head -1 "$work/result")
+  if [ "$named" = - ]; then
+    case $end_status in 0) expected=ok ;; 1) expected=warning ;; *) expected=fatal ;; esac
+    [ "$outcome" = "$expected" ] || fail "$what: outcome $outcome, not $expected: $(cat "$work/result")"
+    grep -qx 'nonfinite: RES_STANDIN.X' "$work/result" ||
+      fail "$what: its tables were not checked: $(cat "$work/result")"
+  else
+    [ "$outcome" = no-result ] || fail "$what: outcome $outcome, not no-result: $(cat "$work/result")"
+    grep -qxE "(no-rc|exit-status): $named" "$work/result" ||
+      fail "$what: not named \"$named\": $(cat "$work/result")"
+    ! grep -q '^nonfinite' "$work/result" || fail "$what: its tables were checked as a plan: $(cat "$work/result")"
+    grep -q '^outcome: ok 0, warning 0, fatal 0, no-result 1 ' "$work/stdout" ||
+      fail "$what: not counted so: $(grep '^outcome' "$work/stdout")"
+  fi
+done <<< "$run_endings"
+
+# --twice: a second run that gave no result is named, and its tables are
+# not compared with the first run's (they differ, as a nondeterministic
+# plan's would); two runs that gave a result and differ are still found.
+NUMBER=1 FIRST_CALLS=1 END_LINES='return code 0\n' END_STATUS=1 sweep_ends --twice --codes 0
+[ "$status" -eq 0 ] || fail "--twice: status $status: $(tail -3 "$work/stderr")"
+grep -qx 'exit-status: the second run: exit status 1 with return code 0' "$work/result" ||
+  fail "--twice: the second run that gave no result not named: $(cat "$work/result")"
+! grep -q '^nondeterministic' "$work/result" ||
+  fail "--twice: a run without a result compared: $(cat "$work/result")"
+NUMBER=1 FIRST_CALLS=2 sweep_ends --twice --codes 0
+grep -q '^nondeterministic' "$work/result" || fail "--twice: two different plans not found: $(cat "$work/result")"
 
 [ "$failures" -eq 0 ] && echo "sweep-bad-input: all cases pass"
 exit "$failures"
