@@ -42,6 +42,9 @@ Kernel::Kernel()
 {
     tune_allocator();
     sink_ = [](const std::string &line) { std::cout << line << '\n'; };
+    // A commit that waits for a reader's lock while the ending signals are
+    // held would hold the user's INT for as long as it waits.
+    tables_.set_wait_ends([this] { return ending_signal_waits(); });
     install();
 }
 
@@ -184,7 +187,11 @@ void Kernel::install()
     };
     k.table_delete_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.delete_row(t); };
     k.table_write_row = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.write_row(t); };
-    k.table_close = [](void *ctx, zdl_table *t) -> int32_t { return self(ctx)->tables_.close(t); };
+    k.table_close = [](void *ctx, zdl_table *t) -> int32_t {
+        int32_t failed = self(ctx)->tables_.close(t);
+        if (failed) self(ctx)->end_for_waiting_signal();
+        return failed;
+    };
     k.table_error = [](void *ctx, zdl_table *t) -> const char * { return self(ctx)->tables_.error(t); };
     k.date_text = [](void *, int32_t date, char *buffer, uint64_t max) -> int32_t {
         return date_text(date, buffer, max);
@@ -207,7 +214,9 @@ void Kernel::install()
     };
     k.table_group_end = [](void *ctx, const char lib[8], int32_t commit) -> int32_t {
         if (commit) self(ctx)->hold_ending_signals();
-        return self(ctx)->tables_.end_group(lib, commit != 0);
+        int32_t failed = self(ctx)->tables_.end_group(lib, commit != 0);
+        if (failed) self(ctx)->end_for_waiting_signal();
+        return failed;
     };
     k.random_close = [](void *ctx, zdl_random *stream) {
         auto &v = self(ctx)->streams_;
@@ -236,6 +245,31 @@ void Kernel::release_ending_signals()
     if (!holding_signals_) return;
     holding_signals_ = false;
     pthread_sigmask(SIG_SETMASK, &mask_before_hold_, nullptr);
+}
+
+bool Kernel::ending_signal_waits() const
+{
+    if (!holding_signals_) return false;
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+        if (!sigismember(&pending, sig)) continue;
+        // A blocked signal is kept pending even when its caller ignores it;
+        // once unblocked it is dropped, and the run goes on undisturbed.
+        struct sigaction now {};
+        if (sigaction(sig, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+void Kernel::end_for_waiting_signal()
+{
+    // The write that failed was rolled back: the library holds what it held
+    // before it, and the signal ends the run now rather than at the end of
+    // the statement.
+    if (ending_signal_waits()) release_ending_signals();
 }
 
 }  // namespace zdl::host

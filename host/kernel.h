@@ -59,10 +59,21 @@ public:
     // A run's plan and its RES_MESSAGE are committed one after the other:
     // an INT, TERM or HUP between the two would leave the new plan without
     // the messages that explain it. From the plan's commit on, they wait
-    // (blocked, not taken) until the statement has ended; then the first
-    // of them ends the process as it would have, the run's writes whole.
+    // (blocked, not taken) until the statement has ended; then the system
+    // delivers the lowest-numbered of those pending (HUP, then INT, then
+    // TERM), which ends the process as it would have, the run's writes
+    // whole. Only the main thread takes them: a thread a run starts is
+    // made with them blocked.
+    // A commit that waits for another process's lock is no such moment:
+    // one of them arriving then ends the wait, the write fails and is
+    // rolled back, and the signal ends the run at once.
     void hold_ending_signals();
     void release_ending_signals();
+    // Whether an ending signal that the caller does not ignore waits while
+    // they are held.
+    bool ending_signal_waits() const;
+    // After a write that failed: lets a waiting ending signal end the run.
+    void end_for_waiting_signal();
 
 private:
     static Kernel *self(void *ctx) { return static_cast<Kernel *>(ctx); }

@@ -11,6 +11,8 @@
 // written before it is handed out, so only reused blocks need clearing.
 #include "pool.h"
 
+#include "quiet_thread.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +223,7 @@ std::unique_ptr<Pool::Extent> Pool::new_extent(uint64_t bytes)
         (limit_ == 0 || limit_ - total_ - bytes >= 2 * bytes)) {
         ahead_bytes_ = bytes;
         try {
-            ahead_ = std::async(std::launch::async, [bytes] {
+            ahead_ = async_without_ending_signals([bytes] {
                 auto next = std::make_unique<Extent>(bytes);
                 next->touch();
                 return next;

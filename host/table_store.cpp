@@ -44,6 +44,33 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
 // How long a statement waits for another process's lock before failing.
 constexpr int kBusyTimeoutMs = 5000;
 
+// SQLite's busy handler: waits for another process's lock in the growing
+// pauses of SQLite's own busy timeout, up to kBusyTimeoutMs in all, and
+// gives up at once when the store's `ends` says so (an ending signal held
+// while a commit waits): each pause is slept a millisecond at a time.
+int wait_for_lock(void *ends_arg, int count)
+{
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kSteps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
+    const auto &ends = *static_cast<const std::function<bool()> *>(ends_arg);
+    int delay = kDelays[kSteps - 1];
+    int prior = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
+    if (count < kSteps) {
+        delay = kDelays[count];
+        prior = kTotals[count];
+    }
+    if (prior + delay > kBusyTimeoutMs) {
+        delay = kBusyTimeoutMs - prior;
+        if (delay <= 0) return 0;
+    }
+    for (int slept = 0; slept < delay; ++slept) {
+        if (ends && ends()) return 0;
+        sqlite3_sleep(1);
+    }
+    return ends && ends() ? 0 : 1;
+}
+
 bool is_name_char(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -148,8 +175,9 @@ public:
     const std::string &path() const { return path_; }
     sqlite3 *db() const { return db_.get(); }
 
-    // Opens the connection on first use. Never creates the file.
-    bool connect(std::string &error);
+    // Opens the connection on first use. Never creates the file. A wait
+    // for another process's lock ends early once `wait_ends` says so.
+    bool connect(std::string &error, const std::function<bool()> *wait_ends);
 
     zdl_table *adopt(std::unique_ptr<zdl_table> table);
     void release(zdl_table *table);
@@ -256,7 +284,7 @@ zdl_table::~zdl_table()
 
 namespace zdl::host {
 
-bool Library::connect(std::string &error)
+bool Library::connect(std::string &error, const std::function<bool()> *wait_ends)
 {
     if (db_) return true;
     if (path_.empty()) {
@@ -273,7 +301,7 @@ bool Library::connect(std::string &error)
         error = std::string("cannot open ") + path_ + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         return false;
     }
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_handler(db.get(), wait_for_lock, const_cast<std::function<bool()> *>(wait_ends));
     db_ = std::move(db);
     return true;
 }
@@ -330,7 +358,7 @@ Library *TableStore::connect_library(const char lib[8])
     }
     auto &slot = open_[key];
     if (!slot) slot = std::make_unique<Library>(path->second);
-    if (!slot->connect(last_error_)) {
+    if (!slot->connect(last_error_, &wait_ends_)) {
         open_.erase(key);
         return nullptr;
     }

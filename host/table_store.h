@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,11 +53,17 @@ public:
     // Closes every database connection.
     void close_all();
 
+    // A wait for another process's lock (up to a few seconds) ends early,
+    // failing the statement that waits, once `ends` says so.
+    void set_wait_ends(std::function<bool()> ends) { wait_ends_ = std::move(ends); }
+
 private:
     // The connected library named by an open's 8-byte field, or null with
     // last_error_ set.
     Library *connect_library(const char lib[8]);
 
+    // Declared before the libraries, whose connections call it.
+    std::function<bool()> wait_ends_;
     std::map<std::string, std::string> paths_;  // upper-cased name -> file
     std::map<std::string, std::unique_ptr<Library>> open_;
     std::vector<std::unique_ptr<Library>> retired_;  // remapped while tables were open

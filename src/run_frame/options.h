@@ -78,6 +78,9 @@ struct options {
     int32_t rec_packs_contain_all_skus;
     int32_t exact_pack_constr_flg;
     double max_time_optimize;
+    /* 1 once a GLOBAL_SETTING row gave MAX_TIME_OPTIMIZE: its later rows come
+     * too late to count, and one among them that is no number is named. */
+    int32_t max_time_from_setting;
     double rel_obj_gap;
     int32_t milp_heuristics;
     int32_t printfreq;

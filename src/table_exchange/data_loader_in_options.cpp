@@ -148,14 +148,6 @@ static void note_setting(io_table_info *info, const char *key, const char *value
     io_note_row_if_set(info, name, value, counts, !only_if_known);
 }
 
-/* 1 when an earlier row of the key gave it a value. */
-static int setting_row_known(io_table_info *info, const char *key)
-{
-    char name[64];
-    setting_row_name(name, sizeof name, key);
-    return io_row_key_known(info, name);
-}
-
 static void note_number(io_table_info *info, const char *key, double number, int counts, int only_if_known)
 {
     char value[32];
@@ -226,7 +218,7 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
                  * not reach. */
                 if (!refused)
                     note_number(info, key, qenatof(value), IO_FIRST_ROW_COUNTS, 1);
-                else if (setting_row_known(info, key))
+                else if (o->max_time_from_setting)
                     setting_not_a_number(o, handle, info, key, value, whole_value);
                 break;
             }
@@ -238,8 +230,10 @@ void imp_global_setting(void *context, zdl_table *handle, io_table_info *info)
             *field = qenatof(value);
             if (field != &o->max_time_optimize)
                 note_number(info, key, *field, IO_LAST_ROW_COUNTS, 0);
-            else if (*field != -1.0)
+            else if (*field != -1.0) {
+                o->max_time_from_setting = 1;
                 note_number(info, key, *field, IO_FIRST_ROW_COUNTS, 0);
+            }
             break;
         }
         case KIND_NAME:

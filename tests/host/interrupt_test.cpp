@@ -11,10 +11,12 @@
 // names whoever puts a handler for INT in place, raising INT at once, and
 // raises INT at the LP solver's first read of its clock.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,19 +50,24 @@ std::string text_of(const fs::path &path)
 // The words before a program that start it with INT as its caller leaves
 // it (the default, or ignored: a shell's background job, nohup's way with
 // HUP), whatever this test inherited, and with the stand-in in front of its
-// libraries: the handlers it finds go to `watch`, and it lands an INT in
-// the LP solver.
-std::string watched(const fs::path &watch, bool int_ignored)
+// libraries; the stand-in's own variables follow.
+std::string preloaded(bool int_ignored)
 {
     std::string env = std::string("env ") + (int_ignored ? "--ignore-signal=INT" : "--default-signal=INT") +
-                      " ZDL_INT_WATCH_LOG=" + sh_quoted(watch.string()) + " ZDL_INT_IN_LP=1 LD_PRELOAD=" +
-                      sh_quoted(ZDL_INT_WATCH) + " ";
+                      " LD_PRELOAD=" + sh_quoted(ZDL_INT_WATCH) + " ";
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's runtime asks to come first among the libraries; the
     // stand-in only passes each call on to it.
     env += "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
 #endif
     return env;
+}
+
+// preloaded, with the handlers the program puts in going to `watch`, and
+// an INT landing in the LP solver.
+std::string watched(const fs::path &watch, bool int_ignored)
+{
+    return preloaded(int_ignored) + "ZDL_INT_WATCH_LOG=" + sh_quoted(watch.string()) + " ZDL_INT_IN_LP=1 ";
 }
 
 bool ended_by_int(const ShellRun &ran)
@@ -140,6 +147,63 @@ TEST(Interrupt, AnInterruptOnceThePlanIsCommittedWaitsForItsMessages)
     EXPECT_TRUE(ended_by_int(ended)) << "exit " << ended.exit_status << ", signal " << ended.signal << "\n"
                                      << ended.err;
     EXPECT_EQ(library_state(lib), library_state(undisturbed));
+}
+
+// A reader holding the library (a viewer left open on it) makes the plan's
+// commit wait for its lock. An INT that lands then ends the wait: the
+// commit fails and is rolled back, the earlier plan stands, and the run
+// ends by the INT at once, trying the lock no more. The wait once went on
+// for its whole five seconds with the INT held, the commit failing anyway.
+// An INT the caller ignores changes nothing: the run waits and ends as one
+// without it.
+TEST(Interrupt, AnInterruptEndsACommitsWaitForAReadersLock)
+{
+    const fs::path dir = fresh_dir("interrupt_lock");
+    const std::string lib = zdl::test::make_library("interrupt_lock", zdl::test::example_sql());
+    const std::string run = tool("zandrel-run") + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    ShellRun plain = run_shell(run);
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    const std::vector<std::string> planned = library_state(lib);
+    ASSERT_GT(zdl::test::plan_rows(lib).size(), 20u);
+
+    // The reader: a read transaction with a row read and not yet done.
+    struct Reader {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *row = nullptr;
+        ~Reader()
+        {
+            sqlite3_finalize(row);
+            sqlite3_close(db);
+        }
+    };
+    auto reader = std::make_unique<Reader>();
+    ASSERT_EQ(sqlite3_open_v2(lib.c_str(), &reader->db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(reader->db, "SELECT * FROM REQUEST", -1, &reader->row, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(reader->row), SQLITE_ROW);
+
+    const fs::path waits = dir / "waits";
+    auto at_lock_wait = [&](bool int_ignored) {
+        return preloaded(int_ignored) + "ZDL_INT_AT_LOCK_WAIT=1 ZDL_LOCK_WAIT_LOG=" + sh_quoted(waits.string()) +
+               " " + run;
+    };
+    ShellRun ended = run_shell(at_lock_wait(false));
+    EXPECT_TRUE(ended_by_int(ended)) << "exit " << ended.exit_status << ", signal " << ended.signal << "\n"
+                                     << ended.err;
+    EXPECT_EQ(ended.err.find("return code"), std::string::npos) << ended.err;
+    EXPECT_FALSE(fs::exists(waits)) << "the wait went on after the INT: " << text_of(waits);
+    EXPECT_FALSE(fs::exists(lib + "-journal"));
+
+    ShellRun undisturbed = run_shell(run);
+    ShellRun ignored = run_shell(at_lock_wait(true));
+    const size_t undisturbed_end = undisturbed.err.rfind("return code"), ignored_end = ignored.err.rfind("return code");
+    ASSERT_NE(undisturbed_end, std::string::npos) << undisturbed.err;
+    ASSERT_NE(ignored_end, std::string::npos) << ignored.err;
+    EXPECT_EQ(ignored.exit_status, undisturbed.exit_status) << ignored.err;
+    EXPECT_EQ(ignored.err.substr(ignored_end), undisturbed.err.substr(undisturbed_end));
+    EXPECT_TRUE(fs::exists(waits)) << "the ignored INT ended the wait";
+
+    reader.reset();
+    EXPECT_EQ(library_state(lib), planned);
 }
 
 // zandrel-milp-mps --solve with INT ignored writes every problem of the run

@@ -1,8 +1,10 @@
 #include "pool.h"
+#include "quiet_thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -206,6 +208,36 @@ TEST(Pool, ExtentsMadeAheadKeepThePoolPromises)
 
 // Random allocations and releases: every live block keeps its own contents,
 // so no two live blocks ever overlap, and each new block starts zeroed.
+// The thread that makes a large pool's next extent ahead takes none of the
+// ending signals: they are the main thread's, held while a plan and its
+// messages commit, and one taken by that thread then would end the process
+// in the middle of the commit. Its maker's own mask stays as it was.
+TEST(Pool, AThreadMadeAheadTakesNoEndingSignal)
+{
+    const int ending[] = {SIGHUP, SIGINT, SIGTERM};
+    auto blocked_of = [&](const sigset_t &mask) {
+        std::vector<int> blocked;
+        for (int sig : ending)
+            if (sigismember(&mask, sig)) blocked.push_back(sig);
+        return blocked;
+    };
+    // The maker takes them, whatever this test's caller blocked.
+    sigset_t taken, inherited, before, after;
+    sigemptyset(&taken);
+    for (int sig : ending) sigaddset(&taken, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_UNBLOCK, &taken, &inherited), 0);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+    const std::vector<int> in_thread = async_without_ending_signals([&] {
+                                           sigset_t mask;
+                                           pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+                                           return blocked_of(mask);
+                                       }).get();
+    EXPECT_EQ(in_thread, std::vector<int>(std::begin(ending), std::end(ending)));
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+    EXPECT_EQ(blocked_of(after), blocked_of(before));
+    pthread_sigmask(SIG_SETMASK, &inherited, nullptr);
+}
+
 TEST(Pool, LiveBlocksNeverOverlap)
 {
     Pool pool;

@@ -11,6 +11,10 @@
 // - With ZDL_INT_AFTER_COMMIT set, an INT is raised once, as soon as the
 //   first rollback journal of a library is deleted: the end of the first
 //   commit of a run, its plan's.
+// - With ZDL_INT_AT_LOCK_WAIT set, an INT is raised once, as soon as a
+//   write lock on a file is refused because another process holds a lock
+//   there: a commit that waits for a reader. Each write lock refused after
+//   that INT is a line in the file ZDL_LOCK_WAIT_LOG: a wait that went on.
 // Nothing else is changed: every call goes on to the system's function.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -19,6 +23,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,6 +108,37 @@ int unlink(const char *path)
     if (r == 0 && std::getenv("ZDL_INT_AFTER_COMMIT") && n > k && std::strcmp(path + n - k, suffix) == 0 &&
         !raised.exchange(true))
         raise(SIGINT);
+    return r;
+}
+
+int fcntl64(int fd, int cmd, ...)
+{
+    using fcntl_fn = int (*)(int, int, ...);
+    static const fcntl_fn real = reinterpret_cast<fcntl_fn>(dlsym(RTLD_NEXT, "fcntl64"));
+    // Every command of interest here takes a pointer, or an int passed in
+    // the same register.
+    va_list args;
+    va_start(args, cmd);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    int r = real ? real(fd, cmd, arg) : -1;
+    if (r == -1 && cmd == F_SETLK && arg && static_cast<struct flock *>(arg)->l_type == F_WRLCK &&
+        (errno == EAGAIN || errno == EACCES) && std::getenv("ZDL_INT_AT_LOCK_WAIT")) {
+        const int saved = errno;
+        static std::atomic<bool> raised{false};
+        if (!raised.exchange(true)) {
+            raise(SIGINT);
+        } else if (const char *path = std::getenv("ZDL_LOCK_WAIT_LOG"); path && *path) {
+            int log = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (log >= 0) {
+                const char line[] = "a write lock refused after the INT\n";
+                ssize_t ignored = write(log, line, sizeof line - 1);
+                (void)ignored;
+                close(log);
+            }
+        }
+        errno = saved;
+    }
     return r;
 }
 

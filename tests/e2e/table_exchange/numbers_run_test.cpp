@@ -354,6 +354,53 @@ TEST(NumbersRun, ARefusedSettingRowLeavesTheGoodRowOfItsKeyInForce)
     }
 }
 
+// A refused MAX_TIME_OPTIMIZE row after a usable one is named with 364
+// whatever GLOBAL_SETTING reported before it. The reader once asked its
+// notes of the key's rows whether a usable row came first, and those notes
+// are let go at the table's first report of a repeated key (366 or 368):
+// after one, the refused row went unnamed. Each layout plans, and says
+// everything but 364, as the same rows without the refused one.
+TEST(NumbersRun, ARefusedMaxTimeRowIsNamedAfterAReportedRepeat)
+{
+    auto rows = [](const std::vector<std::pair<std::string, std::string>> &settings) {
+        std::string sql = example_with("") +
+                          "DELETE FROM GLOBAL_SETTING WHERE SPEC_NM IN ('MAX_TIME_OPTIMIZE', 'MAX_OPT_GAP');";
+        for (const auto &[key, value] : settings)
+            sql += "INSERT INTO GLOBAL_SETTING VALUES ('" + key + "', " + value + ");";
+        return sql;
+    };
+    const std::string time = "MAX_TIME_OPTIMIZE", gap = "MAX_OPT_GAP";
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> typed, as;
+        int reported;  // the repeat GLOBAL_SETTING reports before the refused row
+    };
+    const Case cases[] = {
+        {"time_repeated", {{time, "'5'"}, {time, "'10'"}, {time, "'abc'"}}, {{time, "'5'"}, {time, "'10'"}}, 366},
+        {"gap_repeated", {{gap, "'0.3'"}, {gap, "'0.4'"}, {time, "'5'"}, {time, "'abc'"}},
+         {{gap, "'0.3'"}, {gap, "'0.4'"}, {time, "'5'"}}, 368},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryRun typed = run_case(std::string("refused_time_") + c.name, rows(c.typed));
+        LibraryRun as = run_case(std::string("refused_time_as_") + c.name, rows(c.as));
+        ASSERT_EQ(number_of(as.lib, "SELECT COUNT(*) FROM RES_MESSAGE WHERE MESSAGE_SK = " +
+                                        std::to_string(c.reported)),
+                  1)
+            << as.result.joined();
+        EXPECT_EQ(typed.result.rc, std::max(as.result.rc, 4)) << typed.result.joined();
+        EXPECT_EQ(query(typed.lib, "SELECT MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK = 364"),
+                  Rows{"MAX_TIME_OPTIMIZE in table GLOBAL_SETTING is \"abc\" in row " +
+                       std::to_string(number_of(typed.lib, "SELECT COUNT(*) FROM GLOBAL_SETTING")) +
+                       ", which is not a number the setting can take; the value is not used."})
+            << typed.result.joined();
+        const std::string others = "SELECT MESSAGE_SK, MESSAGE_TEXT FROM RES_MESSAGE WHERE MESSAGE_SK <> 364 "
+                                   "ORDER BY rowid";
+        EXPECT_EQ(query(typed.lib, others), query(as.lib, others));
+        EXPECT_EQ(plan_rows(typed.lib), plan_rows(as.lib));
+    }
+}
+
 namespace {
 
 // What a run publishes: its orders and quantities, row by row.
