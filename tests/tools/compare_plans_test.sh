@@ -97,14 +97,19 @@ status=$?
 # name keeps its bytes; the run goes on. A link at the case's folder leads
 # to a folder outside, which stays as it was.
 names=(a.log b.log a.db b.db library.log input.db result a b)
-for kind in symlink fifo hardlink folder; do
-  what="kept ZDL_OUT, $kind"
-  outside_bytes="the planner's notes"
+# first_run WHAT: a new ZDL_OUT holding the case of a first run, and a
+# planner's file outside it, holding outside_bytes (check_replaced).
+outside_bytes="the planner's notes"
+first_run() {
   rm -rf -- "$work/out" "$work/outside"
   mkdir -p "$work/outside"
   echo "$outside_bytes" > "$work/outside/file"
   ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > /dev/null 2>&1 ||
-    fail "$what: the first run: status $?"
+    fail "$1: the first run: status $?"
+}
+for kind in symlink fifo hardlink folder; do
+  what="kept ZDL_OUT, $kind"
+  first_run "$what"
   if [ "$kind" = folder ]; then
     rm -rf -- "$work/out/opt-none-s0"
     ln -s "$work/outside" "$work/out/opt-none-s0"
@@ -142,11 +147,7 @@ snapshot() {  # DIR: each name's kind, inode, size and time, each file's sum
 case_dir=$work/out/opt-none-s0
 while IFS='|' read -r change named; do
   what="an earlier case's folder, then: $change"
-  rm -rf -- "$work/out" "$work/outside"
-  mkdir -p "$work/outside"
-  echo "the planner's notes" > "$work/outside/file"
-  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" > /dev/null 2>&1 ||
-    fail "$what: the first run: status $?"
+  first_run "$what"
   (cd "$case_dir" && eval "$change") || fail "$what: could not be done"
   before=$(snapshot "$case_dir")
   inode=$(stat -c %i -- "$case_dir")
@@ -170,7 +171,7 @@ while IFS='|' read -r change named; do
     fi
     [ "$(snapshot "$case_dir")" = "$before" ] || fail "$what: the folder changed: $(diff <(echo "$before") <(snapshot "$case_dir"))"
   fi
-  [ "$(cat "$work/outside/file")" = "the planner's notes" ] || fail "$what: the file outside changed"
+  [ "$(cat "$work/outside/file")" = "$outside_bytes" ] || fail "$what: the file outside changed"
   [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
 done <<'CASES'
 :|-
