@@ -167,7 +167,11 @@ void Kernel::install()
     };
 
     k.table_open = [](void *ctx, const char lib[8], const char *name, int64_t len, int32_t mode,
-                      zdl_table **t) -> int32_t { return self(ctx)->tables_.open(lib, name, len, mode, t); };
+                      zdl_table **t) -> int32_t {
+        int32_t failed = self(ctx)->tables_.open(lib, name, len, mode, t);
+        if (failed) self(ctx)->end_for_waiting_signal();
+        return failed;
+    };
     k.table_find = [](void *ctx, zdl_table *t, const char *c, int64_t len, int32_t *pos) -> int32_t {
         return self(ctx)->tables_.find(t, c, len, pos);
     };
@@ -266,9 +270,10 @@ bool Kernel::ending_signal_waits() const
 
 void Kernel::end_for_waiting_signal()
 {
-    // The write that failed was rolled back: the library holds what it held
-    // before it, and the signal ends the run now rather than at the end of
-    // the statement.
+    // The open, write or commit that failed (a wait for a lock the signal
+    // ended) left nothing of its own in the library: a failed write is
+    // rolled back. The signal ends the run now, not at the end of the
+    // statement.
     if (ending_signal_waits()) release_ending_signals();
 }
 

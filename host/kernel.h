@@ -72,7 +72,8 @@ public:
     // Whether an ending signal that the caller does not ignore waits while
     // they are held.
     bool ending_signal_waits() const;
-    // After a write that failed: lets a waiting ending signal end the run.
+    // After a table's open, close or group end that failed: lets a waiting
+    // ending signal end the run.
     void end_for_waiting_signal();
 
 private:
