@@ -128,7 +128,9 @@ for kind in symlink fifo hardlink folder; do
     for name in "${names[@]}"; do check_replaced "$what at $name" "$kind" "$work/out/opt-none-s0/$name" 0; done
   fi
   [ "$(ls -A "$work/outside")" = file ] || fail "$what: written into the folder outside: $(ls -A "$work/outside")"
-  grep -qx 'same     opt-none-s0' "$work/out/opt-none-s0/result" 2>/dev/null ||
+  # Read only as a plain file: a FIFO left there by a tool that did not
+  # replace it would hold the read for ever.
+  [ -f "$work/out/opt-none-s0/result" ] && grep -qx 'same     opt-none-s0' "$work/out/opt-none-s0/result" ||
     fail "$what: no result in the case's folder"
   [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
 done
@@ -157,7 +159,8 @@ while IFS='|' read -r change named; do
   if [ "$named" = - ]; then
     [ "$status" -eq 0 ] && grep -qx 'same     opt-none-s0' "$work/stdout" && ! grep -q REFUSED "$work/stdout" ||
       fail "$what: status $status: $(cat "$work/stdout" "$work/stderr")"
-    [ "$(stat -c %i -- "$case_dir")" != "$inode" ] && grep -qx 'same     opt-none-s0' "$case_dir/result" ||
+    [ "$(stat -c %i -- "$case_dir")" != "$inode" ] && [ -f "$case_dir/result" ] &&
+      grep -qx 'same     opt-none-s0' "$case_dir/result" ||
       fail "$what: the earlier folder not replaced: $(ls -A "$case_dir")"
     [ ! -e "$case_dir/a.db-journal" ] || fail "$what: the cut run's journal is still there"
   else
