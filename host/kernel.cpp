@@ -217,9 +217,13 @@ void Kernel::install()
         return self(ctx)->tables_.begin_group(lib);
     };
     k.table_group_end = [](void *ctx, const char lib[8], int32_t commit) -> int32_t {
-        if (commit) self(ctx)->hold_ending_signals();
-        int32_t failed = self(ctx)->tables_.end_group(lib, commit != 0);
-        if (failed) self(ctx)->end_for_waiting_signal();
+        Kernel *kn = self(ctx);
+        if (commit) kn->hold_ending_signals();
+        int32_t failed = kn->tables_.end_group(lib, commit != 0);
+        if (failed)
+            kn->end_for_waiting_signal();
+        else if (commit)
+            kn->plan_committed_ = kn->holding_signals_;
         return failed;
     };
     k.random_close = [](void *ctx, zdl_random *stream) {
@@ -246,6 +250,7 @@ void Kernel::hold_ending_signals()
 
 void Kernel::release_ending_signals()
 {
+    plan_committed_ = false;
     if (!holding_signals_) return;
     holding_signals_ = false;
     pthread_sigmask(SIG_SETMASK, &mask_before_hold_, nullptr);
@@ -253,11 +258,17 @@ void Kernel::release_ending_signals()
 
 bool Kernel::ending_signal_waits() const
 {
-    if (!holding_signals_) return false;
+    // Once the plan is committed, its messages are written whatever comes:
+    // a held signal then waits for them, however long they wait for a lock.
+    if (!holding_signals_ || plan_committed_) return false;
     sigset_t pending;
     if (sigpending(&pending) != 0) return false;
     for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
         if (!sigismember(&pending, sig)) continue;
+        // A signal the caller blocked before the run stays pending when the
+        // hold ends, and can never end the run: ending a wait for it would
+        // only fail a commit that waiting would have made.
+        if (sigismember(&mask_before_hold_, sig)) continue;
         // A blocked signal is kept pending even when its caller ignores it;
         // once unblocked it is dropped, and the run goes on undisturbed.
         struct sigaction now {};

@@ -64,13 +64,17 @@ public:
     // TERM), which ends the process as it would have, the run's writes
     // whole. Only the main thread takes them: a thread a run starts is
     // made with them blocked.
-    // A commit that waits for another process's lock is no such moment:
-    // one of them arriving then ends the wait, the write fails and is
-    // rolled back, and the signal ends the run at once.
+    // The plan's commit waiting for another process's lock (a reader's) is
+    // no such moment: one of them arriving then ends the wait, the commit
+    // fails and is rolled back, and the signal ends the run at once, the
+    // earlier plan whole. Once the plan is committed, the messages' writes
+    // wait for a lock as long as they must, the signals held meanwhile.
+    // A signal the caller blocked or ignores ends no wait: it would not end
+    // the run.
     void hold_ending_signals();
     void release_ending_signals();
-    // Whether an ending signal that the caller does not ignore waits while
-    // they are held.
+    // Whether an ending signal that would end the run waits while they are
+    // held, before the plan is committed.
     bool ending_signal_waits() const;
     // After a table's open, close or group end that failed: lets a waiting
     // ending signal end the run.
@@ -94,6 +98,8 @@ private:
     // Random streams the module opened and has not closed.
     std::vector<std::unique_ptr<RandomStream>> streams_;
     bool holding_signals_ = false;
+    // Set once the plan's group has committed while the signals are held.
+    bool plan_committed_ = false;
     sigset_t mask_before_hold_{};
 };
 

@@ -18,6 +18,8 @@
 // writing between them.
 #include "table_store.h"
 
+#include "lock_wait.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -40,36 +42,6 @@ struct StmtFinalize {
 };
 using Db = std::unique_ptr<sqlite3, DbClose>;
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
-
-// How long a statement waits for another process's lock before failing.
-constexpr int kBusyTimeoutMs = 5000;
-
-// SQLite's busy handler: waits for another process's lock in the growing
-// pauses of SQLite's own busy timeout, up to kBusyTimeoutMs in all, and
-// gives up at once when the store's `ends` says so (an ending signal held
-// while a commit waits): each pause is slept a millisecond at a time.
-int wait_for_lock(void *ends_arg, int count)
-{
-    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
-    constexpr int kSteps = static_cast<int>(sizeof kDelays / sizeof kDelays[0]);
-    const auto &ends = *static_cast<const std::function<bool()> *>(ends_arg);
-    int delay = kDelays[kSteps - 1];
-    int prior = kTotals[kSteps - 1] + delay * (count - (kSteps - 1));
-    if (count < kSteps) {
-        delay = kDelays[count];
-        prior = kTotals[count];
-    }
-    if (prior + delay > kBusyTimeoutMs) {
-        delay = kBusyTimeoutMs - prior;
-        if (delay <= 0) return 0;
-    }
-    for (int slept = 0; slept < delay; ++slept) {
-        if (ends && ends()) return 0;
-        sqlite3_sleep(1);
-    }
-    return ends && ends() ? 0 : 1;
-}
 
 bool is_name_char(char c)
 {
@@ -185,6 +157,8 @@ public:
 
 private:
     std::string path_;
+    // Declared before the connection, whose busy handler it is.
+    LockWait lock_wait_;
     Db db_;
 
 public:
@@ -301,7 +275,8 @@ bool Library::connect(std::string &error, const std::function<bool()> *wait_ends
         error = std::string("cannot open ") + path_ + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         return false;
     }
-    sqlite3_busy_handler(db.get(), wait_for_lock, const_cast<std::function<bool()> *>(wait_ends));
+    lock_wait_.set_ends(wait_ends);
+    sqlite3_busy_handler(db.get(), LockWait::handler, &lock_wait_);
     db_ = std::move(db);
     return true;
 }

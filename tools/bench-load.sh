@@ -37,9 +37,13 @@ A run that gave no result (it did not start, could not load its module,
 died by a signal, ended without a return code, or with an exit status that
 is not its return code's: 0 for 0, 1 for 1-999, 2 for 1000 and above; with
 IMPORT_ONLY=1, one whose import never ended) is named on standard error
-with what it said, and its library gets no line.
+with what it said, and its library gets no line. So is a run that gave a
+result but whose log holds no import timing line (its output lost), unless
+its return code (1000 and above) says it ended before its import: that
+one's line shows 0 for the import.
 Exit status: 0 when every library was made and every run gave a result
-(whatever its return code); 1 when a run gave no result; 2 usage; 128 + N
+(whatever its return code) and its figures; 1 when a run gave no result,
+or gave one without its import timing line; 2 usage; 128 + N
 when signal N (INT, TERM, HUP) stopped it; another when the build or a
 program failed.
 USAGE
@@ -133,8 +137,25 @@ for spec in "${sizes[@]}"; do
     result=0
     break
   fi
-  # A run that ended before its import (a statement that does not parse).
-  [ "$import_s" != none ] || import_s=0
+  # Only a run that ended before its import (a return code of 1000 and
+  # above: a statement that does not parse) has no import timing line, and
+  # its line shows 0 for the import. Any other run wrote one; without it its
+  # output was lost, and the import's time and memory, both read at that
+  # line, would show as zeros that read as figures. The other figures come
+  # from GNU time, not the log; the first delivery's peak falls back to the
+  # whole run's where no line of a next delivery comes, as in a request of
+  # one delivery or a type that does not log its deliveries.
+  if [ "$import_s" = none ]; then
+    code=$(run_return_code "$dir/err")
+    if [ "$code" -lt 1000 ]; then
+      echo "bench-load: the run of $spec (return code $code) gave no figures:" \
+        "its log holds no import timing line (\"Total time for import = \")" >&2
+      failed=1
+      result=0
+      break
+    fi
+    import_s=0
+  fi
   echo "$raw $import_s" >>"$dir/rounds"
   done
   if [ "$result" = 0 ]; then

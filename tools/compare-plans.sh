@@ -12,11 +12,13 @@
 # time limit starts. So no file there is ever opened: each case is made and
 # run in a folder of its own inside a new stage folder
 # (ZDL_OUT/.compare-plans.XXXXXX, removed at the end), and once it has
-# ended that folder is renamed to ZDL_OUT/CASE, replacing a link, a FIFO
-# or a file there as a name (new-files.sh). An earlier folder there may
+# ended that folder is renamed to ZDL_OUT/CASE, replacing a link or a FIFO
+# there as a name (new-files.sh); a planner's file there refuses the case. An earlier folder there may
 # hold a planner's notes beside the tables: it is replaced only when it is
 # this tool's, marked so and holding nothing else; else the case is refused
-# and the folder left whole.
+# and the folder left whole. It is never removed in place: it is renamed
+# into the stage first, so that a stop leaves the earlier folder or the new
+# one at CASE, each whole.
 set -euo pipefail
 # Each case runs as a job of its own; INT, TERM or HUP ends them all, and
 # the runs they started, before the script ends.
@@ -48,16 +50,19 @@ Environment: ZDL_GENLIB the zandrel-genlib that makes the libraries
 and tables are kept (default a new temporary folder); ZDL_TIMEOUT seconds
 before a run is cut (default 300); JOBS cases run at once (default 1).
 Each case is made and run in ZDL_OUT/.compare-plans.XXXXXX (removed at the
-end) and renamed to ZDL_OUT/CASE once it has ended: a link, a FIFO or a file
-there is replaced as a name, never written through; a case that did not end
+end) and renamed to ZDL_OUT/CASE once it has ended: a link (symbolic, or a
+file of several names) or a FIFO there is replaced as a name, never written
+through; a file of one name there refuses the case; a case that did not end
 leaves it as it was. An earlier folder there is replaced only when it holds
 the mark .made-by-compare-plans this tool leaves in each case's folder and
-nothing but what it writes there (input.db, library.log, library.failed,
-result; a.log, a.failed, a.timeout, a.db and its -journal, and the tables
-in a/, RES_* and rc, as for b, a2 and b2); else the case is refused, the
-folder left whole. A folder an earlier version made lacks the mark: remove
-it, and the case is made there again. A ZDL_OUT that is no folder is
-refused (exit status 3).
+nothing but what it writes there, each of the kind it writes: the files
+input.db, library.log, library.failed, result; a.log, a.failed, a.timeout,
+a.db and its -journal; the folder a/ and in it the files RES_* and rc; as
+for b, a2 and b2. A link (symbolic or hard) or a FIFO at one of those
+names is removed as a name. Anything else (a planner's file named a)
+refuses the case, and the folder is left whole. A folder an earlier
+version made lacks the mark: remove it, and the case is made there again.
+A ZDL_OUT that is no folder is refused (exit status 3).
 Prints one line a case: "same", "DIFFERS: TABLE (rows) ...", "varies",
 "TIMEOUT", "FAILED" (a run gave no result: it did not start, could not load
 its module, ended without a return code, or with an exit status that is not
@@ -66,7 +71,8 @@ said follows), "NO LIBRARY" (the library could not be made; what the maker
 said follows) or "REFUSED" (ZDL_OUT/CASE is a folder this tool may not
 replace: what in it is not the tool's, then the line the case ended with,
 which is not kept), then the counts.
-INT, TERM or HUP ends the runs (and what they started); the folder stays.
+INT, TERM or HUP ends the runs (and what they started); ZDL_OUT/CASE holds
+the earlier folder or the new one, whole.
 Exit status: 0 every compared case the same; 1 a case differs, timed out,
 gave no result or was refused; 3 usage, or a missing program; 128 + N
 when signal N (INT, TERM, HUP) stopped it.
@@ -198,10 +204,35 @@ if [ -e "$out" ] && [ ! -d "$out" ]; then
 fi
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/compare-plans.XXXXXX")
 mkdir -p "$out"
-# Every file the cases write is made in here, new; the count reads only
-# this run's results, in .results.
+# The mark of a case's folder this tool made (new-files.sh), and the names
+# it writes there, as the kind it writes: an earlier folder holding anything
+# else is not replaced. A run cut by its time limit may leave its copy's
+# journal.
+case_mark=.made-by-compare-plans
+case_entry_is_own() {  # ENTRY: "x" or "x/y" (a file), "x/" (a folder)
+    [[ $1 =~ ^(input\.db|library\.(log|failed)|result|(a|b|a2|b2)(\.(log|failed|timeout)|\.db(-journal|-wal|-shm)?|/|/RES_[^/]*|/rc))$ ]]
+}
+
+# Every file the cases write is made in the stage, new; the count reads
+# only this run's results, in .results. It also holds an earlier folder
+# being replaced (new-files.sh), which is the planner's ZDL_OUT/CASE until
+# the new one stands there: at the end the cases' folders and the list are
+# removed by name, and the earlier folder put back or removed as
+# put_folder_in_place would. A stop while that runs is ignored: cut short,
+# it would leave the stage beside the cases.
+stage=
+remove_stage() {
+    trap '' INT TERM HUP
+    [ -n "$stage" ] || return 0
+    local c
+    finish_replaced "$stage" "$out" "$case_mark" case_entry_is_own || true
+    for c in "${selected[@]}"; do rm -rf -- "${stage:?}/${c%% *}" || true; done
+    rm -rf -- "$stage/.results" || true
+    rmdir -- "$stage" 2>/dev/null ||
+        echo "compare-plans.sh: $stage kept: it holds what came into an earlier case's folder while it was replaced" >&2
+}
+trap remove_stage EXIT
 stage=$(stage_beside "$out" compare-plans)
-trap 'rm -rf -- "$stage"' EXIT
 mkdir -- "$stage/.results"
 
 # Makes the case's library; when it cannot, writes why into
@@ -278,14 +309,6 @@ run_name() {  # TAG
         a2) echo "A (second run)" ;;
         b2) echo "B (second run)" ;;
     esac
-}
-
-# The mark of a case's folder this tool made (new-files.sh), and the names
-# it writes there: an earlier folder holding anything else is not replaced.
-# A run cut by its time limit may leave its copy's journal.
-case_mark=.made-by-compare-plans
-case_entry_is_own() {  # ENTRY: "x", "x/" (a folder) or "x/y"
-    [[ $1 =~ ^(input\.db|library\.(log|failed)|result|(a|b|a2|b2)(\.(log|failed|timeout)|\.db(-journal|-wal|-shm)?|/|/RES_[^/]*|/rc)?)$ ]]
 }
 
 # case_done NAME LINE: the case has ended with LINE: LINE goes into its

@@ -33,6 +33,7 @@ module and runner alone). Python 3 standard library only; not part of CI.
 
 import argparse
 import concurrent.futures
+import contextlib
 import hashlib
 import json
 import math
@@ -274,17 +275,20 @@ def file_sha(path):
 # The sweep removes only what it made. A folder at one of its files' names
 # is no file it wrote: it stops the sweep (status 2), left as it was. An
 # earlier case folder is replaced only when it holds nothing but what the
-# sweep writes in one (CASE_FILES, CASE_FOLDERS); a planner's notes kept
-# beside a case would be lost with it, so a folder holding anything else
-# is left whole and this run's files of the case are not kept.
+# sweep writes in one (CASE_FILES, CASE_FOLDERS), each of the kind the
+# sweep makes at its name; a planner's notes kept beside a case, or a file
+# of theirs at first-run, would be lost with it, so a folder holding
+# anything else is left whole and this run's files of the case are not
+# kept.
 
 # The mask of the modes of what the sweep makes, read once (os.umask only
 # reads it by setting it, which no thread may see half done).
 _UMASK = os.umask(0o022)
 os.umask(_UMASK)
-# What has been made beside a name and not yet renamed over it: a stop
-# removes it.
-_scratch = set()
+# What has been made beside a name and not yet renamed over it, each with
+# the device, inode and kind it was made with: a stop removes it, and only
+# while it is still that (never what stands at the name since).
+_scratch = {}
 
 
 def out_folder(path):
@@ -302,12 +306,22 @@ def out_folder(path):
     return path
 
 
-def _made_beside(path, made):
-    with _children_lock:
-        if made:
-            _scratch.add(path)
-        else:
-            _scratch.discard(path)
+def _made_beside(path):
+    """Notes path, just made, as the sweep's; called in a step a stop does
+    not cut in two (_whole), with its making."""
+    st = os.lstat(path)
+    _scratch[path] = (st.st_dev, st.st_ino, stat.S_IFMT(st.st_mode))
+
+
+def _remove_made(path, made):
+    """Removes path, as _scratch notes it (made), when it is still what the
+    sweep made there."""
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return
+    if (st.st_dev, st.st_ino, stat.S_IFMT(st.st_mode)) == made:
+        _remove(path)
 
 
 def _remove(path):
@@ -329,27 +343,39 @@ def no_folder_at(name, made=None):
     if os.path.lexists(name) and stat.S_ISDIR(os.lstat(name).st_mode):
         if made is not None:
             _remove(made)
-            _made_beside(made, False)
+            _scratch.pop(made, None)
         sys.stderr.write(f"sweep-bad-input.py: {name} is a folder, where the sweep writes a file; it is left as "
                          f"it was: remove it or name another --out\n")
         sys.exit(2)
 
 
 def dir_beside(name):
-    """A new folder beside name, to be renamed over it (put_in_place)."""
-    path = Path(tempfile.mkdtemp(prefix=f".{name.name}.", dir=name.parent))
+    """A new folder beside name, to be renamed over it (put_case_in_place)."""
+    with _whole():
+        path = Path(tempfile.mkdtemp(prefix=f".{name.name}.", dir=name.parent))
+        _made_beside(path)
     os.chmod(path, 0o777 & ~_UMASK)
-    _made_beside(path, True)
     return path
+
+
+def file_beside(name):
+    """A new file beside name, to be renamed over it (put_in_place), and
+    its descriptor."""
+    with _whole():
+        fd, path = tempfile.mkstemp(prefix=f".{name.name}.", dir=name.parent)
+        path = Path(path)
+        _made_beside(path)
+    return fd, path
 
 
 def put_in_place(new, name):
     """Renames the file new, made beside name, over name: what stood there
     (a link, a file, a FIFO) is replaced as a name. A folder there stops
     the sweep (no_folder_at)."""
-    no_folder_at(name, new)
-    os.rename(new, name)
-    _made_beside(new, False)
+    with _whole():
+        no_folder_at(name, new)
+        os.rename(new, name)
+        _scratch.pop(new, None)
 
 
 # What the sweep writes in a case folder: the case's library (and the
@@ -369,84 +395,121 @@ def _is_dir(path):
     return stat.S_ISDIR(os.lstat(path).st_mode)
 
 
+def _sweeps_kind(st, folder):
+    """Whether what has the status st (lstat's) may stand at a name where
+    the sweep makes a folder (folder) or a file: one of that kind, or a
+    link (symbolic, or a file with another name) or a FIFO, which the sweep
+    removes as a name, leaving what it leads to and any other name of it as
+    they were. A file of one name where it makes a folder, a folder where
+    it makes a file, a socket or a device is not the sweep's."""
+    mode = st.st_mode
+    if stat.S_ISLNK(mode) or stat.S_ISFIFO(mode):
+        return True
+    if folder:
+        return stat.S_ISDIR(mode) or (stat.S_ISREG(mode) and st.st_nlink > 1)
+    return stat.S_ISREG(mode)
+
+
+def _sweeps_entry(name, st, files, folders=()):
+    """Whether the entry name, with the status st, is the sweep's in a
+    folder where it writes the files `files` (and core files) and the
+    folders `folders`, each of its kind."""
+    if name in folders:
+        return _sweeps_kind(st, folder=True)
+    return bool(name in files or CORE_FILE.fullmatch(name)) and _sweeps_kind(st, folder=False)
+
+
 def foreign_names(folder):
     """The names in an earlier case folder that the sweep does not write
-    there, as "notes.txt", "first-run/notes.txt", "drafts/". Nothing is
-    followed: a link under one of the sweep's names is replaced as a name,
-    and a folder under a name of one of its files is foreign."""
+    there, or not of that kind, as "notes.txt", "first-run/notes.txt",
+    "drafts/", "log.txt/", "first-run" (a file there). Nothing is followed:
+    a link under one of the sweep's names is replaced as a name."""
     foreign = []
     for entry in sorted(os.listdir(folder)):
         path = folder / entry
         try:
-            is_dir = _is_dir(path)
+            st = os.lstat(path)
+            mode = st.st_mode
         except FileNotFoundError:
             continue
-        if is_dir and entry in CASE_FOLDERS:
+        if entry in CASE_FOLDERS and stat.S_ISDIR(mode):
             for inner in sorted(os.listdir(path)):
                 try:
-                    inner_dir = _is_dir(path / inner)
+                    inner_st = os.lstat(path / inner)
                 except FileNotFoundError:
                     continue
-                if inner_dir or not (inner in CASE_FOLDERS[entry] or CORE_FILE.fullmatch(inner)):
-                    foreign.append(f"{entry}/{inner}" + ("/" if inner_dir else ""))
-        elif is_dir or not (entry in CASE_FILES or entry in CASE_FOLDERS or CORE_FILE.fullmatch(entry)):
-            foreign.append(entry + ("/" if is_dir else ""))
+                if not _sweeps_entry(inner, inner_st, CASE_FOLDERS[entry]):
+                    foreign.append(f"{entry}/{inner}" + ("/" if stat.S_ISDIR(inner_st.st_mode) else ""))
+        elif not _sweeps_entry(entry, st, CASE_FILES, CASE_FOLDERS):
+            foreign.append(entry + ("/" if stat.S_ISDIR(mode) else ""))
     return foreign
 
 
 def _clear_case_folder(folder):
     """Removes from an earlier case folder, which foreign_names found to
-    hold only the sweep's names, those names, each as a name: unlink and
-    rmdir, never a whole tree, so that whatever came there since is kept
-    (and makes a later step fail)."""
+    hold only the sweep's names, those names, each as a name and each only
+    while it is of the sweep's kind: unlink and rmdir, never a whole tree,
+    so that whatever came there since is kept (and makes a later step
+    fail)."""
     for entry in os.listdir(folder):
         path = folder / entry
-        if entry in CASE_FOLDERS and _is_dir(path):
+        st = os.lstat(path)
+        mode = st.st_mode
+        if entry in CASE_FOLDERS and stat.S_ISDIR(mode):
             for inner in os.listdir(path):
-                if inner in CASE_FOLDERS[entry] or CORE_FILE.fullmatch(inner):
+                if _sweeps_entry(inner, os.lstat(path / inner), CASE_FOLDERS[entry]):
                     os.unlink(path / inner)
             os.rmdir(path)
-        elif entry in CASE_FILES or entry in CASE_FOLDERS or CORE_FILE.fullmatch(entry):
+        elif _sweeps_entry(entry, st, CASE_FILES, CASE_FOLDERS):
             os.unlink(path)
 
 
+KIND_WORDS = {stat.S_IFREG: "a file", stat.S_IFSOCK: "a socket", stat.S_IFCHR: "a device", stat.S_IFBLK: "a device"}
+
+
 def put_case_in_place(new, name):
-    """Renames the case folder new, made beside name, over name. A link, a
-    file or a FIFO there is replaced as a name; an earlier case folder only
-    when it holds nothing but what the sweep writes in one. Returns None,
-    or, when name is left as it was and new is not put there, the words
-    that say why."""
-    foreign = []
-    try:
-        if os.path.lexists(name):
-            if not _is_dir(name):
-                os.unlink(name)
-            else:
-                foreign = foreign_names(name)
-                if not foreign:
-                    _clear_case_folder(name)
-        if not foreign:
-            os.rename(new, name)
-            _made_beside(new, False)
-            return None
-    except OSError as e:
-        # Something came there while the earlier folder was cleared.
+    """Renames the case folder new, made beside name, over name. A link (a
+    file of several names too) or a FIFO there is replaced as a name; an
+    earlier case folder only when it
+    holds nothing but what the sweep writes in one; anything else there is
+    left. Returns None, or, when name is left as it was and new is not put
+    there, the words that say why. A stop waits for it to end (a worker
+    thread that comes to it once a stop has begun waits for the stop)."""
+    with _whole():
+        foreign = []
         try:
-            foreign = foreign_names(name) if _is_dir(name) else []
-        except OSError:
-            foreign = []
-        if not foreign:
-            return f"{name} could not be replaced ({e.strerror}); this run's files of the case are not kept"
-    shown = ", ".join(foreign[:3]) + (f" and {len(foreign) - 3} more" if len(foreign) > 3 else "")
-    return (f"{name} holds {shown}, which the sweep did not write there: left as it was, and this run's files "
-            f"of the case are not kept")
+            if os.path.lexists(name):
+                st = os.lstat(name)
+                mode = st.st_mode
+                if not _sweeps_kind(st, folder=True):
+                    return (f"{name} is {KIND_WORDS.get(stat.S_IFMT(mode), 'no folder')}, which the sweep did not "
+                            f"make there: left as it was, and this run's files of the case are not kept")
+                if not stat.S_ISDIR(mode):
+                    os.unlink(name)
+                else:
+                    foreign = foreign_names(name)
+                    if not foreign:
+                        _clear_case_folder(name)
+            if not foreign:
+                os.rename(new, name)
+                _scratch.pop(new, None)
+                return None
+        except OSError as e:
+            # Something came there while the earlier folder was cleared.
+            try:
+                foreign = foreign_names(name) if _is_dir(name) else []
+            except OSError:
+                foreign = []
+            if not foreign:
+                return f"{name} could not be replaced ({e.strerror}); this run's files of the case are not kept"
+        shown = ", ".join(foreign[:3]) + (f" and {len(foreign) - 3} more" if len(foreign) > 3 else "")
+        return (f"{name} holds {shown}, which the sweep did not write there: left as it was, and this run's "
+                f"files of the case are not kept")
 
 
 def write_new(name, text):
     """name replaced as a name by a new file holding text."""
-    fd, tmp = tempfile.mkstemp(prefix=f".{name.name}.", dir=name.parent)
-    tmp = Path(tmp)
-    _made_beside(tmp, True)
+    fd, tmp = file_beside(name)
     with os.fdopen(fd, "w") as f:
         f.write(text)
     os.chmod(tmp, 0o666 & ~_UMASK)
@@ -477,10 +540,8 @@ def build_base(base, directory):
     st = os.lstat(path) if os.path.lexists(path) else None
     if st is not None and stat.S_ISREG(st.st_mode) and st.st_nlink == 1:
         return path
-    fd, tmp = tempfile.mkstemp(prefix=f".{path.name}.", dir=directory)
+    fd, tmp = file_beside(path)
     os.close(fd)
-    tmp = Path(tmp)
-    _made_beside(tmp, True)
     con = sqlite3.connect(tmp)
     for rel in files:
         con.executescript((ROOT / rel).read_text())
@@ -773,13 +834,58 @@ OUTPUT_LIMIT = 512 << 20    # bytes a run may write to its log and outputs
 _children = set()
 _children_lock = threading.RLock()
 _stopping = False
+# The threads at work on a case (run_case), each of which may be writing
+# in a folder of the sweep's: a stop removes those folders only once every
+# one of these threads has ended its case or waits for the stop (_park),
+# for a folder made, or a file written into one, while the stop removed
+# them would be left behind.
+_working = set()
+_parked = threading.Condition(_children_lock)
+# The signal's handler runs in the main thread, between any two of its
+# steps: in one that a stop must not cut in two (a folder made and not yet
+# noted, a program started and not yet noted, a case folder half replaced)
+# the signal is held (_held_signal) and handled when the step ends.
+_held = 0
+_held_signal = None
+
+
+@contextlib.contextmanager
+def _whole():
+    """A step that a stop finds done or not begun: it holds _children_lock,
+    which a stop takes to begin, and in the main thread it holds the stop's
+    signal. A worker thread that comes to one once a stop has begun waits
+    for the stop instead (_park)."""
+    global _held
+    main = threading.current_thread() is threading.main_thread()
+    _children_lock.acquire()
+    if _stopping:
+        _children_lock.release()
+        _park()
+    if main:
+        _held += 1
+    try:
+        yield
+    finally:
+        if main:
+            _held -= 1
+        _children_lock.release()
+        if main and not _held and _held_signal is not None:
+            stop_children(_held_signal, None)
+
+
+def _park():
+    """Waits, once a stop has begun, in a worker thread that would go on
+    changing --out or reaping a program, for the stop to end the sweep."""
+    with _children_lock:
+        _working.discard(threading.get_ident())
+        _parked.notify_all()
+    threading.Event().wait()
 
 
 def start_child(cmd, **kwargs):
-    """Popen in a session of its own, known to the stop; none once stopping."""
-    with _children_lock:
-        if _stopping:
-            raise RuntimeError("the sweep is being stopped")
+    """Popen in a session of its own, known to the stop; none once stopping
+    (the worker thread waits for the stop instead)."""
+    with _whole():
         proc = subprocess.Popen(cmd, start_new_session=True, **kwargs)
         _children.add(proc.pid)
     return proc
@@ -795,13 +901,11 @@ def reap_child(proc):
     """The wait status and resource usage of proc, which has ended; it is
     reaped and forgotten. Once a stop has begun, waits for the stop to end
     the sweep instead: the leader stays unreaped until then."""
-    with _children_lock:
-        if not _stopping:
-            _children.discard(proc.pid)
-            _, status, usage = os.wait4(proc.pid, 0)
-            proc.returncode = os.waitstatus_to_exitcode(status)
-            return status, usage
-    threading.Event().wait()
+    with _whole():
+        _children.discard(proc.pid)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+    return status, usage
 
 
 def _running_groups():
@@ -838,9 +942,14 @@ def _wait_groups(groups, seconds):
 
 def stop_children(signum, frame):
     """INT, TERM or HUP: TERM to every running program's group, KILL to
-    those of them still running after five seconds, then the exit with
-    128 + the signal."""
-    global _stopping
+    those of them still running after five seconds; once no thread is at
+    work on a case any more, what the sweep made beside a name is removed;
+    then the exit with 128 + the signal. Held until the main thread's step
+    ends when it comes in one (_whole)."""
+    global _stopping, _held_signal
+    if _held:
+        _held_signal = signum
+        return
     with _children_lock:
         _stopping = True
         groups = list(_children)
@@ -853,11 +962,14 @@ def stop_children(signum, frame):
         groups = _wait_groups(groups, 5.0)
         if not groups:
             break
+    # This thread is at no step of a case: its handler cut in between two.
+    me = threading.get_ident()
     with _children_lock:
-        scratch = list(_scratch)
-    for path in scratch:
+        _parked.wait_for(lambda: not _working - {me})
+        scratch = list(_scratch.items())
+    for path, made in scratch:
         try:
-            _remove(path)
+            _remove_made(path, made)
         except OSError:
             pass
     sys.stderr.write(f"sweep-bad-input.py: stopped by signal {signum}; the runs it started are ended\n")
@@ -882,6 +994,9 @@ def run_statement(build, lib, log, stdout_path, stderr_path, statement, timeout)
             pass
         timed_out = False
         while not child_ended(proc, block=False):
+            if _stopping:
+                # The stop ends the run; a run it cannot end holds no stop.
+                _park()
             if time.monotonic() - start > timeout:
                 timed_out = True
                 try:
@@ -1473,13 +1588,19 @@ def run_case(case, opts, final, base_path, keep):
     """Builds the case's library in a new folder beside final, runs it and
     checks it. Returns the result record; the folder is renamed over final
     when there is a finding or keep, else removed."""
-    workdir = dir_beside(final)
+    with _whole():
+        _working.add(threading.get_ident())
+        workdir = dir_beside(final)
     try:
         return run_case_in(case, opts, workdir, final, base_path, keep)
     finally:
-        if workdir in _scratch:
-            shutil.rmtree(workdir, ignore_errors=True)
-            _made_beside(workdir, False)
+        # Once a stop has begun the folder is the stop's to remove.
+        with _whole():
+            if workdir in _scratch:
+                shutil.rmtree(workdir, ignore_errors=True)
+                del _scratch[workdir]
+            _working.discard(threading.get_ident())
+            _parked.notify_all()
 
 
 def run_case_in(case, opts, workdir, final, base_path, keep):
@@ -1745,9 +1866,11 @@ def main():
                                         "name of a file it writes. An earlier cases/ID/ or replay/ID/ is replaced\n"
                                         "only when it holds nothing but what the sweep writes there (lib.db and\n"
                                         "its journal, log.txt, stdout.txt, stderr.txt, case.json, case.sql,\n"
-                                        "result.json, core files, first-run/ and second/ with their files); one\n"
-                                        "that holds anything else (a planner's notes.txt) is left whole, named\n"
-                                        "with what it holds, and the run's new files of the case are not kept.\n"
+                                        "result.json, core files, first-run/ and second/ with their files), each\n"
+                                        "of its kind (a link or a FIFO there is removed as a name); one that\n"
+                                        "holds anything else (a planner's notes.txt, a file at first-run) is left\n"
+                                        "whole, named with what it holds, and the run's new files of the case are\n"
+                                        "not kept; so is anything but a folder, a link or a FIFO at cases/ID.\n"
                                         "A run that gave no result (no line \"return code N\" on standard error,\n"
                                         "or an exit status other than 0 for N = 0, 1 for 1-999, 2 for 1000 and\n"
                                         "above) is counted as no-result, never ok, and its tables are not checked.\n"
@@ -1756,7 +1879,8 @@ def main():
                                         "not kept (above), or for a missing build or case; 2 usage, an --out that\n"
                                         "is not your own folder, or a folder at a file's name; 128 + N when signal N\n"
                                         "(INT, TERM, HUP) stopped it, after it ended the runs it started (TERM,\n"
-                                        "then KILL after five seconds).\n\n"
+                                        "then KILL after five seconds) and removed what it had made beside a\n"
+                                        "name and not yet renamed over it.\n\n"
                                         "Example: tools/sweep-bad-input.py --seed 7 --count 500 -j4")
     ap.add_argument("--seed", type=int, default=1, help="seed of the cases (default 1)")
     ap.add_argument("--count", type=int, default=100, help="number of cases (default 100)")

@@ -30,7 +30,11 @@ static void log_error(error_handler *h, int number, struct product *p, struct ge
     options *o = *h->options;
     int32_t *counts = static_cast<int32_t *>(h->msg_counts);
     int32_t count = counts[number];
-    int32_t limit = o->max_msgs;
+    /* A limit below 0 is the default once the options are validated; a
+     * message logged before that (a setting's own warning, in the rows
+     * after a NUM_OF_MESSAGES_PER_TYPE of -1) is counted against the
+     * default too, never dropped without even the note that says so. */
+    int32_t limit = o->max_msgs < 0 ? MAX_MSGS_DEFAULT : o->max_msgs;
 
     int keep;
     if (o->display_all_warning_msgs == 1)

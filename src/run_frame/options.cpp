@@ -13,7 +13,7 @@ options *options_new(struct request *r, pool_handle pool)
     o->enforce_total_qty_method = -1;
     o->low_data_lvl_id = -1;
     o->mismatch_rate_default = -1;
-    o->max_msgs = 20;
+    o->max_msgs = MAX_MSGS_DEFAULT;
     o->average_cluster_id = 0;
     o->size_trans_prod_lvl = -1;
     o->style_level = -1;

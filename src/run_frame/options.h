@@ -28,6 +28,10 @@ enum {
     OUT_SWITCH_COUNT
 };
 
+/* The messages of one number a run keeps when no setting says otherwise,
+ * and when the setting is below 0. */
+#define MAX_MSGS_DEFAULT 20
+
 struct options {
     pool_handle pool;
     struct request *request;

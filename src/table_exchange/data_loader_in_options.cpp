@@ -358,7 +358,7 @@ static void check_factor(options *o, double *field, const char *key)
 
 void validate_options(options *o)
 {
-    if (o->max_msgs < 0) o->max_msgs = 20;
+    if (o->max_msgs < 0) o->max_msgs = MAX_MSGS_DEFAULT;
     if (!in(o->display_all_warning_msgs, 0, 1)) {
         o->display_all_warning_msgs = 1;
         warn_default(o, 147, "DISPLAY_ALL_WARNING_MSGS", 1);

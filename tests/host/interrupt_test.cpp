@@ -75,6 +75,12 @@ bool ended_by_int(const ShellRun &ran)
     return ran.signal == SIGINT || ran.exit_status == 128 + SIGINT;
 }
 
+// The runner's words for one statement on the library at `path`.
+std::string run_on(const std::string &path)
+{
+    return tool("zandrel-run") + " --lib d=" + sh_quoted(path) + " 'PROC ZANDREL LIB=d;'";
+}
+
 // What a run left in the library: its plan and its messages.
 std::vector<std::string> library_state(const std::string &lib)
 {
@@ -97,7 +103,7 @@ TEST(Interrupt, AnInterruptInTheLpSolverEndsTheRunOrIsIgnoredAsTheCallerSays)
         const std::string lib = zdl::test::make_library(
             "interrupt_" + std::to_string(code),
             zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = " + std::to_string(code) + ";");
-        const std::string run = tool("zandrel-run") + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+        const std::string run = run_on(lib);
 
         ShellRun plain = run_shell(run);
         ASSERT_EQ(plain.exit_status, 0) << plain.err;
@@ -136,14 +142,11 @@ TEST(Interrupt, AnInterruptOnceThePlanIsCommittedWaitsForItsMessages)
     const std::string sql = zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 4;";
     const std::string lib = zdl::test::make_library("interrupt_commit", sql);
     const std::string undisturbed = zdl::test::make_library("interrupt_commit_plain", sql);
-    auto run = [](const std::string &path) {
-        return tool("zandrel-run") + " --lib d=" + sh_quoted(path) + " 'PROC ZANDREL LIB=d;'";
-    };
-    ShellRun plain = run_shell(run(undisturbed));
+    ShellRun plain = run_shell(run_on(undisturbed));
     ASSERT_EQ(plain.exit_status, 1) << plain.err;
     ASSERT_FALSE(zdl::test::res_message_numbers(undisturbed).empty());
 
-    ShellRun ended = run_shell(watched(dir / "watch", false) + "ZDL_INT_AFTER_COMMIT=1 " + run(lib));
+    ShellRun ended = run_shell(watched(dir / "watch", false) + "ZDL_INT_AFTER_COMMIT=1 " + run_on(lib));
     EXPECT_TRUE(ended_by_int(ended)) << "exit " << ended.exit_status << ", signal " << ended.signal << "\n"
                                      << ended.err;
     EXPECT_EQ(library_state(lib), library_state(undisturbed));
@@ -160,7 +163,7 @@ TEST(Interrupt, AnInterruptEndsACommitsWaitForAReadersLock)
 {
     const fs::path dir = fresh_dir("interrupt_lock");
     const std::string lib = zdl::test::make_library("interrupt_lock", zdl::test::example_sql());
-    const std::string run = tool("zandrel-run") + " --lib d=" + sh_quoted(lib) + " 'PROC ZANDREL LIB=d;'";
+    const std::string run = run_on(lib);
     ShellRun plain = run_shell(run);
     ASSERT_EQ(plain.exit_status, 0) << plain.err;
     const std::vector<std::string> planned = library_state(lib);
@@ -204,6 +207,55 @@ TEST(Interrupt, AnInterruptEndsACommitsWaitForAReadersLock)
 
     reader.reset();
     EXPECT_EQ(library_state(lib), planned);
+}
+
+// The messages' commit finds a reader holding the library (a viewer
+// refreshing) just as an INT lands, the plan already committed. The INT
+// waits while the messages wait for the reader's lock, and ends the run
+// once they are written: the library holds the run whole, as an
+// undisturbed run leaves it. The INT once ended that wait at once, leaving
+// the new plan without the messages that explain it.
+TEST(Interrupt, AnInterruptWhileTheMessagesWaitForAReaderWaitsForThem)
+{
+    const std::string sql = zdl::test::example_sql() + "UPDATE REQUEST SET OPT_ALGORITHM_CD = 4;";
+    const std::string lib = zdl::test::make_library("interrupt_messages_reader", sql);
+    const std::string undisturbed = zdl::test::make_library("interrupt_messages_plain", sql);
+    ShellRun plain = run_shell(run_on(undisturbed));
+    ASSERT_EQ(plain.exit_status, 1) << plain.err;
+    ASSERT_FALSE(zdl::test::res_message_numbers(undisturbed).empty());
+
+    // The second journal is RES_MESSAGE's: the reader takes its lock while
+    // the messages are being written, and holds it for 300 ms.
+    ShellRun ended = run_shell(preloaded(false) +
+                               "ZDL_READER_AT_JOURNAL=2 ZDL_READER_MS=300 ZDL_INT_WITH_READER=1 " + run_on(lib));
+    EXPECT_TRUE(ended_by_int(ended)) << "exit " << ended.exit_status << ", signal " << ended.signal << "\n"
+                                     << ended.err;
+    EXPECT_EQ(library_state(lib), library_state(undisturbed));
+    EXPECT_FALSE(fs::exists(lib + "-journal"));
+}
+
+// A signal the caller blocked before the run (a mask the run inherits)
+// stays pending and never ends the run, so it ends no wait either: the
+// plan's commit waits for the reader (here one second) and the run plans
+// as an undisturbed one. Such an INT once made the commit give up at once,
+// ending the run with 1020 and no plan.
+TEST(Interrupt, ASignalTheCallerBlockedEndsNoWait)
+{
+    const std::string sql = zdl::test::example_sql();
+    const std::string lib = zdl::test::make_library("interrupt_blocked", sql);
+    const std::string undisturbed = zdl::test::make_library("interrupt_blocked_plain", sql);
+    ShellRun plain = run_shell(run_on(undisturbed));
+    ASSERT_EQ(plain.exit_status, 0) << plain.err;
+    ASSERT_GT(zdl::test::plan_rows(undisturbed).size(), 20u);
+
+    // The first journal is the plan's: the reader holds the library from
+    // the plan's first write until after its commit has begun to wait.
+    ShellRun blocked = run_shell(preloaded(false) + "env --block-signal=INT " +
+                                 "ZDL_READER_AT_JOURNAL=1 ZDL_READER_MS=1000 ZDL_INT_WITH_READER=1 " + run_on(lib));
+    EXPECT_EQ(blocked.exit_status, 0) << blocked.err;
+    EXPECT_NE(blocked.err.find("return code 0"), std::string::npos) << blocked.err;
+    EXPECT_EQ(library_state(lib), library_state(undisturbed));
+    EXPECT_FALSE(fs::exists(lib + "-journal"));
 }
 
 // zandrel-milp-mps --solve with INT ignored writes every problem of the run

@@ -15,11 +15,18 @@
 //   write lock on a file is refused because another process holds a lock
 //   there: a commit that waits for a reader. Each write lock refused after
 //   that INT is a line in the file ZDL_LOCK_WAIT_LOG: a wait that went on.
+// - With ZDL_READER_AT_JOURNAL=K and ZDL_READER_MS=N, when the K-th
+//   rollback journal of a run is made (1: the plan's writes have begun, 2:
+//   RES_MESSAGE's), another process takes a reader's lock on that library
+//   and holds it for N milliseconds: that transaction's commit then waits
+//   for the reader. The call returns once the reader holds its lock; with
+//   ZDL_INT_WITH_READER set, an INT is raised then.
 // Nothing else is changed: every call goes on to the system's function.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +34,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -61,9 +69,94 @@ bool is_handler(void (*handler)(int))
     return handler != SIG_DFL && handler != SIG_IGN && handler != SIG_ERR;
 }
 
+using fcntl_fn = int (*)(int, int, ...);
+
+fcntl_fn real_fcntl()
+{
+    static const fcntl_fn real = reinterpret_cast<fcntl_fn>(dlsym(RTLD_NEXT, "fcntl64"));
+    return real;
+}
+
+bool ends_with(const char *text, const char *suffix)
+{
+    const size_t n = text ? std::strlen(text) : 0, k = std::strlen(suffix);
+    return n > k && std::strcmp(text + n - k, suffix) == 0;
+}
+
+// A reader of the library whose journal `journal` is: a process of its own
+// (a lock of this process would not keep this process out) holds the
+// shared lock a reading connection holds, for `ms` milliseconds. Returns
+// once the lock is held, or at once when the reader cannot be started.
+void start_reader(const char *journal, long ms)
+{
+    char library[4096];
+    const size_t n = std::strlen(journal) - std::strlen("-journal");
+    if (n >= sizeof library) return;
+    std::memcpy(library, journal, n);
+    library[n] = 0;
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    const pid_t child = fork();
+    if (child == 0) {
+        // The reader's child does the holding, so that the run never has a
+        // process of this stand-in's to reap; its caller's output is not
+        // held open by it.
+        if (fork() != 0) _exit(0);
+        close(ready[0]);
+        for (int fd = 0; fd < 3; ++fd) close(fd);
+        const int db = open(library, O_RDONLY | O_CLOEXEC);
+        struct flock shared {};
+        shared.l_type = F_RDLCK;
+        shared.l_whence = SEEK_SET;
+        shared.l_start = 0x40000000 + 2;  // the database's shared-lock bytes
+        shared.l_len = 510;
+        if (db < 0 || !real_fcntl() || real_fcntl()(db, F_SETLK, &shared) != 0) _exit(1);
+        const char held = 1;
+        ssize_t ignored = write(ready[1], &held, 1);
+        (void)ignored;
+        close(ready[1]);
+        struct timespec pause {ms / 1000, (ms % 1000) * 1000000L};
+        while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    if (child > 0) {
+        char held = 0;
+        while (read(ready[0], &held, 1) < 0 && errno == EINTR) {
+        }
+        waitpid(child, nullptr, 0);
+    }
+    close(ready[0]);
+}
+
 }  // namespace
 
 extern "C" {
+
+int open64(const char *path, int flags, ...)
+{
+    using open_fn = int (*)(const char *, int, ...);
+    static const open_fn real = reinterpret_cast<open_fn>(dlsym(RTLD_NEXT, "open64"));
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    int fd = real ? real(path, flags, mode) : -1;
+    static std::atomic<long> journals{0};
+    const char *at = std::getenv("ZDL_READER_AT_JOURNAL");
+    if (fd >= 0 && at && (flags & O_CREAT) && ends_with(path, "-journal") && ++journals == std::atol(at)) {
+        const int saved = errno;
+        const char *ms = std::getenv("ZDL_READER_MS");
+        start_reader(path, ms ? std::atol(ms) : 0);
+        if (std::getenv("ZDL_INT_WITH_READER")) raise(SIGINT);
+        errno = saved;
+    }
+    return fd;
+}
 
 sighandler_t signal(int sig, sighandler_t handler)
 {
@@ -103,18 +196,14 @@ int unlink(const char *path)
     static const unlink_fn real = reinterpret_cast<unlink_fn>(dlsym(RTLD_NEXT, "unlink"));
     int r = real ? real(path) : -1;
     static std::atomic<bool> raised{false};
-    const char *suffix = "-journal";
-    const size_t n = path ? std::strlen(path) : 0, k = std::strlen(suffix);
-    if (r == 0 && std::getenv("ZDL_INT_AFTER_COMMIT") && n > k && std::strcmp(path + n - k, suffix) == 0 &&
-        !raised.exchange(true))
+    if (r == 0 && std::getenv("ZDL_INT_AFTER_COMMIT") && ends_with(path, "-journal") && !raised.exchange(true))
         raise(SIGINT);
     return r;
 }
 
 int fcntl64(int fd, int cmd, ...)
 {
-    using fcntl_fn = int (*)(int, int, ...);
-    static const fcntl_fn real = reinterpret_cast<fcntl_fn>(dlsym(RTLD_NEXT, "fcntl64"));
+    const fcntl_fn real = real_fcntl();
     // Every command of interest here takes a pointer, or an int passed in
     // the same register.
     va_list args;

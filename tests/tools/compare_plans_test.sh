@@ -135,12 +135,14 @@ for kind in symlink fifo hardlink folder; do
   [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
 done
 # An earlier case's folder in a kept ZDL_OUT is replaced only when it is the
-# tool's: marked so, and holding nothing but what the tool writes there.
-# Anything else (a planner's notes beside the tables or among them, a
-# folder of theirs, a link of theirs, the journal of a writer of the kept
-# library) or a folder without the mark (an earlier version's) refuses the
-# case, named with it and counted, and the folder is left whole. What the
-# tool writes there (a cut run's journal too) is replaced: "same".
+# tool's: marked so, and holding nothing but what the tool writes there,
+# each of the kind it writes there. Anything else (a planner's notes beside
+# the tables or among them, a folder of theirs, a link of theirs, a file of
+# theirs named as one of the tool's folders, a folder at a file's name, the
+# journal of a writer of the kept library) or a folder without the mark (an
+# earlier version's) refuses the case, named with it and counted, and the
+# folder is left whole. What the tool writes there (a cut run's journal
+# too) is replaced, and so is a link or a FIFO at one of its names: "same".
 # What is done in the folder after the first run | the words the refusal
 # names it with ('-': the folder is replaced).
 snapshot() {  # DIR: each name's kind, inode, size and time, each file's sum
@@ -179,6 +181,7 @@ while IFS='|' read -r change named; do
 done <<'CASES'
 :|-
 touch a.db-journal b2.db-wal a2.timeout && rm a/rc && ln -s ../../outside/file a/rc|-
+rm b/rc && mkfifo b/rc && mkfifo a2|-
 echo "DC minimums to check with the buyer" > notes.txt|(notes.txt)
 echo "why this table differs" > a/notes.txt|(a/notes.txt)
 mkdir drafts && echo draft > drafts/plan.txt|(drafts/)
@@ -188,7 +191,92 @@ mkfifo b/notes|(b/notes)
 echo "a writer killed" > input.db-journal|(input.db-journal)
 touch library.txt result.txt a.db.bak|library.txt a.db.bak result.txt
 rm .made-by-compare-plans|lacks .made-by-compare-plans
+rm -r a && echo "a planner's table" > a|(a)
+rm -r b && echo "a planner's table" > b|(b)
+echo "a planner's table" > a2|(a2)
+echo "a planner's table" > b2|(b2)
+echo "a planner's table" > a2 && echo "DC minimums to check with the buyer" > notes.txt|notes.txt
+rm input.db && mkdir input.db|(input.db/)
 rm -r ./* .made-by-compare-plans|lacks .made-by-compare-plans
+CASES
+# At the case's own name the tool only ever makes a folder: a planner's
+# file there (of one name) refuses the case and is kept, while a hard link
+# (a file of several names) is replaced as a name, its other name keeping
+# its bytes, as a symbolic link is.
+for kind in file hardlink; do
+  what="a $kind at the case's name"
+  first_run "$what"
+  rm -r -- "$case_dir"
+  if [ "$kind" = file ]; then echo "a planner's plan" > "$case_dir"; else ln -- "$work/outside/file" "$case_dir"; fi
+  ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out timeout "$hang_seconds" "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" \
+    > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  if [ "$kind" = file ]; then
+    [ "$status" -eq 1 ] && grep -qF "REFUSED  opt-none-s0: $case_dir is a file" "$work/stdout" ||
+      fail "$what: status $status, not refused: $(cat "$work/stdout" "$work/stderr")"
+    [ -f "$case_dir" ] && [ "$(cat "$case_dir")" = "a planner's plan" ] || fail "$what: the file not kept"
+  else
+    [ "$status" -eq 0 ] && [ -d "$case_dir" ] && grep -qx 'same     opt-none-s0' "$case_dir/result" ||
+      fail "$what: status $status, not replaced: $(cat "$work/stdout" "$work/stderr")"
+  fi
+  [ "$(cat "$work/outside/file")" = "$outside_bytes" ] || fail "$what: the file outside changed"
+  [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
+done
+
+# A stop (INT, TERM or HUP) while an earlier case's folder is being
+# replaced leaves at the case's name the earlier folder whole or the new one
+# whole, and nothing of the tool's beside it. The stop lands where a
+# stand-in for mv or rm holds the tool: it does what the real one does,
+# and, the first time its arguments match HANG (CASE for the case's folder
+# in ZDL_OUT), waits to be stopped before it (before) or after it (after).
+mkdir -p "$work/bin"
+for cmd in mv rm; do
+  printf '#!/usr/bin/env bash\nreal=%q\n' "$(command -v "$cmd")" > "$work/bin/$cmd"
+  cat >> "$work/bin/$cmd" <<'STUB'
+hang=
+if [ -n "${HANG:-}" ] && [[ "$*" == $HANG ]] && mkdir -- "$HANG_ONCE" 2>/dev/null; then hang=$HANG_WHEN; fi
+wait_for_stop() { sleep 1000 & echo "$$ $!" >> "$RUN_PIDS"; wait; }
+[ "$hang" != before ] || wait_for_stop
+"$real" "$@"
+status=$?
+[ "$hang" != after ] || wait_for_stop
+exit "$status"
+STUB
+  chmod +x "$work/bin/$cmd"
+done
+# What a case's folder holds, and each file's sum, but not where or when.
+contents() {  # DIR
+  (cd "$1" && find . -mindepth 1 -printf '%p %y %s\n' | LC_ALL=C sort && find . -type f -exec cksum {} + | LC_ALL=C sort)
+}
+# signal | the command held | when | its arguments | what stands at CASE
+while IFS='|' read -r sig cmd when args left; do
+  what="$sig while $cmd $args ($when)"
+  first_run "$what"
+  before=$(snapshot "$case_dir")
+  made=$(contents "$case_dir")
+  inode=$(stat -c %i -- "$case_dir")
+  rm -rf -- "$work/hung" "$work/pids"
+  HANG=${args//CASE/$case_dir} HANG_WHEN=$when HANG_ONCE=$work/hung RUN_PIDS=$work/pids PATH=$work/bin:$PATH \
+    ZDL_GENLIB=$work/genlib ZDL_OUT=$work/out \
+    signal_tool "$what" "$sig" "$work/pids" 1 "$tool" --only '^opt-none-s0$' "$work/a" "$work/b" || continue
+  number=$(kill -l "$sig")
+  [ "$status" -eq $((128 + number)) ] || fail "$what: status $status, not $((128 + number)): $(cat "$work/stderr")"
+  left_running "$what" "$work/pids"
+  if [ "$left" = earlier ]; then
+    [ "$(snapshot "$case_dir" 2>&1)" = "$before" ] ||
+      fail "$what: the earlier folder changed: $(diff <(echo "$before") <(snapshot "$case_dir" 2>&1))"
+  else
+    [ -d "$case_dir" ] && [ "$(stat -c %i -- "$case_dir")" != "$inode" ] && [ "$(contents "$case_dir")" = "$made" ] ||
+      fail "$what: not the new folder, whole: $(ls -Ai "$work/out" "$case_dir" 2>&1)"
+  fi
+  [ "$(ls -A "$work/out")" = opt-none-s0 ] || fail "$what: left in ZDL_OUT: $(ls -A "$work/out")"
+done <<'CASES'
+INT|mv|before|*-- CASE *|earlier
+TERM|mv|after|*-- CASE *|earlier
+HUP|mv|before|*-- */.compare-plans.*/opt-none-s0 CASE|earlier
+INT|mv|after|*-- */.compare-plans.*/opt-none-s0 CASE|new
+TERM|rm|after|*/b/rc|new
+HUP|rm|after|*/a/RES_STUB|new
 CASES
 
 # A ZDL_OUT that is no folder is refused before anything runs.

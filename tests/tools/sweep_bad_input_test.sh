@@ -34,15 +34,19 @@ for kind in symlink fifo hardlink; do
   echo "$outside_bytes" > "$work/outside/file"
   rm -rf -- "$work/out"
   sweep || fail "$what: the first sweep: status $?: $(tail -3 "$work/stderr")"
+  # Where the sweep makes a folder too (a case's, its first-run/): a link,
+  # a FIFO or a file of several names there is removed as a name.
   names=(runs.jsonl summary.txt findings.txt cases/s1-00000/lib.db cases/s1-00000/case.json
-    cases/s1-00000/stderr.txt "base/$(cd "$work/out/base" && ls | head -1)")
+    cases/s1-00000/stderr.txt "base/$(cd "$work/out/base" && ls | head -1)" cases/s1-00000/first-run
+    cases/s1-00001)
   for name in "${names[@]}"; do
-    rm -f -- "$work/out/$name"
+    rm -rf -- "${work:?}/out/$name"
     plant "$kind" "$work/out/$name"
   done
   sweep
   status=$?
   for name in "${names[@]}"; do check_replaced "$what: $name" "$kind" "$work/out/$name" 0; done
+  [ -d "$work/out/cases/s1-00001" ] || fail "$what: no case folder at cases/s1-00001"
   [ -z "$(find "$work/out" -name '.*')" ] || fail "$what: left beside: $(find "$work/out" -name '.*')"
 done
 
@@ -97,38 +101,66 @@ for name in runs.jsonl summary.txt findings.txt "base/$(cd "$work/out/base" && l
 done
 
 # An earlier case folder (cases/ID, with --replay replay/ID) is replaced
-# when it holds only what the sweep writes there; anything else there (a
-# planner's notes) is the planner's: the folder is left whole and named
-# with what it holds, the run's new folder is not left beside it, and the
-# sweep ends with status 1. Each line: what is planted in the earlier
-# cases/s1-00000, and how the sweep names it.
-foreign_cases='notes.txt|notes.txt
-first-run/notes.txt|first-run/notes.txt
-second/drafts/notes.txt|second/drafts/
-drafts/notes.txt|drafts/
-lib.db/notes.txt|lib.db/'
+# when it holds only what the sweep writes there, each name of the kind
+# the sweep makes at it (a link or a FIFO there is replaced as a name);
+# anything else there is the planner's (notes, a file where the sweep makes
+# a folder, a folder or a socket where it writes a file, a file where the
+# case folder goes): the folder is left whole and named with what it
+# holds, the run's new folder is not left beside it, and the sweep ends
+# with status 1. Each line: what is planted in the earlier cases/s1-00000
+# (- for the folder itself), its kind, and the words that name it after the
+# folder's name.
+foreign_cases='notes.txt|file|holds notes.txt
+first-run/notes.txt|file|holds first-run/notes.txt
+second/drafts/notes.txt|file|holds second/drafts/
+drafts/notes.txt|file|holds drafts/
+lib.db/notes.txt|file|holds lib.db/
+first-run|file|holds first-run
+second|file|holds second
+log.txt|folder|holds log.txt/
+second/stderr.txt|folder|holds second/stderr.txt/
+case.json|socket|holds case.json
+-|file|is a file'
 # What an earlier sweep may have left in a case folder besides what the
 # stand-in's runs leave.
 sweeps_own='lib.db-journal first-run/log.txt first-run/stderr.txt second/lib.db second/stdout.txt core'
+# plant_planners KIND PATH: the planner's file, folder (their notes in it)
+# or socket at PATH.
+plant_planners() {
+  mkdir -p "$(dirname "$2")"
+  case $1 in
+    file) echo "the planner's notes" > "$2" ;;
+    folder) mkdir "$2" && echo "the planner's notes" > "$2/notes.txt" ;;
+    socket) python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$2" ;;
+  esac
+}
+# tree_ids PATH: each name under PATH with its kind and inode, which a
+# replacement changes even with equal bytes.
+tree_ids() { find "$1" -printf '%P %y %i\n' | sort; }
 rm -rf -- "$work/out"
-while IFS='|' read -r plant shown; do
-  what="a kept case holding $plant"
+while IFS='|' read -r plant kind named; do
+  what="a kept case holding $plant ($kind)"
   sweep || fail "$what: the first sweep: status $?: $(tail -3 "$work/stderr")"
   earlier=$work/out/cases/s1-00000
   rm -f -- "$earlier/lib.db"
-  mkdir -p "$(dirname "$earlier/$plant")"
-  echo "the planner's notes" > "$earlier/$plant"
+  at=$earlier/$plant
+  [ "$plant" != - ] || at=$earlier
+  rm -rf -- "$at"
+  plant_planners "$kind" "$at"
   rm -rf -- "$work/before"
   cp -a "$earlier" "$work/before"
+  tree_ids "$earlier" > "$work/before-ids"
   mkdir -p "$work/out/cases/s1-00001/first-run" "$work/out/cases/s1-00001/second"
   for name in $sweeps_own case.sql; do echo "an earlier sweep's" > "$work/out/cases/s1-00001/$name"; done
   sweep
   status=$?
   [ "$status" -eq 1 ] || fail "$what: status $status, not 1: $(tail -3 "$work/stderr")"
-  diff -r "$work/before" "$earlier" > /dev/null ||
-    fail "$what: the folder changed: $(diff -r "$work/before" "$earlier" | head -5)"
-  grep -qF "$earlier holds $shown," "$work/stderr" || fail "$what: not named so: $(tail -3 "$work/stderr")"
-  grep -qF "$earlier holds $shown," "$work/out/summary.txt" || fail "$what: not in summary.txt"
+  # diff names two sockets as differing, whatever they are.
+  changed=$(diff -r "$work/before" "$earlier" 2>&1 | grep -v ' is a socket while file .* is a socket$')
+  [ -z "$changed" ] || fail "$what: the folder changed: $(head -5 <<< "$changed")"
+  tree_ids "$earlier" 2> /dev/null | cmp -s - "$work/before-ids" || fail "$what: something in it was replaced"
+  grep -qF "$earlier $named," "$work/stderr" || fail "$what: not named so: $(tail -3 "$work/stderr")"
+  grep -qF "$earlier $named," "$work/out/summary.txt" || fail "$what: not in summary.txt"
   if [ ! -f "$work/out/cases/s1-00001/case.json" ] || grep -rq "an earlier sweep's" "$work/out/cases/s1-00001"; then
     fail "$what: the folder of the sweep's own files beside it was not replaced"
   fi
@@ -158,6 +190,67 @@ diff -r "$work/before" "$earlier" > /dev/null || fail "a replay over a planner's
 grep -qF "$earlier holds notes.txt," "$work/stderr" ||
   fail "a replay over a planner's notes: not named: $(tail -3 "$work/stderr")"
 [ -z "$(find "$work/out" -name '.*')" ] || fail "a replay over a planner's notes: left beside: $(find "$work/out" -name '.*')"
+
+# A stop (INT, TERM, HUP) of a sweep over an earlier --out, sent by one
+# run while the other workers make case folders and their libraries (and
+# a replay's, in the foreground), leaves nothing it made beside a name
+# (cases/.ID.XXXXXXXX, replay/.ID.XXXXXXXX, a list's new file), and only
+# that: a planner's folder named like one stays; each earlier case folder
+# is there, the earlier one or this sweep's, whole. The stand-in ends its
+# runs at once as runs end; the one that makes the STOP_AT-th call sends
+# the sweep the signal STOP.
+mkdir -p "$work/build-stops"
+touch "$work/build-stops/libzandrel.so"
+cat > "$work/build-stops/zandrel-run" <<'STANDIN'
+#!/bin/sh
+echo call >> "$CALLS"
+if [ -n "${STOP_AT:-}" ] && [ "$(wc -l < "$CALLS")" -ge "$STOP_AT" ] && mkdir "$CALLS.sent" 2> /dev/null; then
+  kill -s "$STOP" "$PPID"
+fi
+echo "return code 0" >&2
+STANDIN
+chmod +x "$work/build-stops/zandrel-run"
+stops_sweep() {
+  rm -rf -- "$work/calls" "$work/calls.sent"
+  CALLS=$work/calls timeout "$hang_seconds" "$work/tools/sweep-bad-input.py" --build "$work/build-stops" \
+    --out "$work/out" "$@" > "$work/stdout" 2> "$work/stderr"
+}
+replayed='s1-00000 s1-00001 s1-00002 s1-00003'
+rm -rf -- "$work/out"
+# shellcheck disable=SC2086
+if stops_sweep --count 80 --keep && stops_sweep --replay $replayed; then
+  planners=$work/out/cases/.s1-00003.planner
+  mkdir "$planners"
+  echo "the planner's notes" > "$planners/notes.txt"
+  while IFS='|' read -r sig at args; do
+    what="a stop by $sig at run $at of $args"
+    # shellcheck disable=SC2086
+    STOP=$sig STOP_AT=$at stops_sweep $args
+    status=$?
+    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] ||
+      fail "$what: status $status, not that of the stop: $(tail -3 "$work/stderr")"
+    left=$(find "$work/out" -name '.*' ! -path "$planners" ! -path "$planners/*")
+    if [ -n "$left" ]; then
+      fail "$what: left beside: $left"
+      xargs -d '\n' rm -rf -- <<< "$left"
+    fi
+    grep -qx "the planner's notes" "$planners/notes.txt" 2> /dev/null || fail "$what: the planner's folder removed"
+    for id in $(seq -f 's1-%05g' 0 79); do
+      [ -f "$work/out/cases/$id/case.json" ] || fail "$what: cases/$id is not there whole"
+    done
+    for id in $replayed; do
+      [ -f "$work/out/replay/$id/case.json" ] || fail "$what: replay/$id is not there whole"
+    done
+  done <<STOPS
+TERM|3|--count 80 -j 8 --keep
+INT|9|--count 80 -j 8 --keep
+HUP|15|--count 80 -j 8 --keep
+TERM|21|--count 80 -j 8 --keep
+TERM|2|--replay $replayed
+STOPS
+else
+  fail "stops: the earlier sweep: status $?: $(tail -3 "$work/stderr")"
+fi
 
 # A run that gave no result is counted as one ("no-result"), never by the
 # return code it may have written, and its tables are not checked as a

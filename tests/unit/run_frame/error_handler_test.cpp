@@ -69,6 +69,20 @@ TEST(ErrorHandler, LimitZeroGivesOnlyTheNote)
     EXPECT_EQ(l.host.log().size(), 1u);
 }
 
+// A limit below 0 (a setting not yet validated) counts as 20: the messages
+// up to it are kept and the note follows, nothing is dropped unheard.
+TEST(ErrorHandler, LimitBelowZeroCountsAsTheDefault)
+{
+    for (int32_t below : {-1, -2147483647 - 1}) {
+        Log l;
+        l.r->options->max_msgs = below;
+        for (int i = 0; i < 22; ++i) l.warn(300);
+        EXPECT_EQ(l.kept(300), 20) << below;
+        ASSERT_EQ(l.kept(492), 1) << below;
+        EXPECT_EQ(rc, 4);
+    }
+}
+
 TEST(ErrorHandler, SuppressionKeepsOnlyFatalMessages)
 {
     struct Case {

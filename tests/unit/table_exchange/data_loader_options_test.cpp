@@ -105,6 +105,16 @@ TEST(DataLoaderOptions, GlobalSettingsAreReadThenValidated)
         // A true fraction converts to no integer: the setting keeps its value.
         {"fractional store categories", "('ALLOW_STORE_CATEGORY','0.5')", {364}, "\"0.5\"", store_cat, 0},
         {"fractional messages", "('NUM_OF_MESSAGES_PER_TYPE','30.5')", {364}, "\"30.5\"", max_msgs, 20},
+        // A limit below 0 becomes 20 at validation, and until then the
+        // messages of the rows after it count against 20 too: none is
+        // dropped unheard. A limit of 0 acts from its row.
+        {"messages -1, a refused row after it", "('NUM_OF_MESSAGES_PER_TYPE','-1'),('MAX_OPT_GAP','abc')", {364},
+         "MAX_OPT_GAP", max_msgs, 20},
+        {"messages -7, a repeat after it",
+         "('NUM_OF_MESSAGES_PER_TYPE','-7'),('MAX_OPT_GAP','.02'),('MAX_OPT_GAP','.03')", {368}, "MAX_OPT_GAP",
+         max_msgs, 20},
+        {"messages 0, a refused row after it", "('NUM_OF_MESSAGES_PER_TYPE','0'),('MAX_OPT_GAP','abc')", {492},
+         "364", max_msgs, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
